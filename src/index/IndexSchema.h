@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+class FMDatabase;
+
+// The tables of the index files and the names the SQL of the index uses.
+// Table names are matched without regard to case, so "qlFolder" addresses qlfolder.
+inline const QString kMainFolderTable = QStringLiteral("qlFolder");
+inline const QString kMainTable = QStringLiteral("qlFile");
+inline const QString kTempTable = QStringLiteral("FILE_TABLE_TEMP");
+
+// The journal's columns, in their order.
+inline const QString kColumnFilePath = QStringLiteral("FILEPATH");
+inline const QString kColumnFileLMD = QStringLiteral("FILE_LMD");
+inline const QString kColumnFileSize = QStringLiteral("FILE_SIZE");
+inline const QString kColumnEncMethod = QStringLiteral("ENC_METHOD");
+inline const QString kColumnEncEnabled = QStringLiteral("ENC_PSWD");
+inline const QString kColumnFileType = QStringLiteral("FILE_OR_FOLDER");
+inline const QString kColumnOperationType = QStringLiteral("OPERATION_TYPE");
+inline const QString kColumnBackupsetLMD = QStringLiteral("BKSET_LMD");
+inline const QString kColumnSyncDate = QStringLiteral("SYNC_DATE");
+inline const QString kColumnVersion = QStringLiteral("VERSION");
+inline const QString kColumnFolderID = QStringLiteral("FOLDER_ID");
+inline const QString kColumnMPCName = QStringLiteral("MPC");
+inline const QString kColumnEncFileName = QStringLiteral("ENC_NAME");
+inline constexpr int kJournalColumnCount = 13;
+
+inline const QString kOperationTypeInsert = QStringLiteral("INSERT");
+inline const QString kOperationTypeDelete = QStringLiteral("DELETE");
+inline const QString kOperationTypeRename = QStringLiteral("RENAME");
+inline const QString kOperationTypeUpdate = QStringLiteral("UPDATE");
+
+// A FILE_LMD of this value marks a row as absent for every read. Nothing here writes it.
+inline const QString kAbsentRowDate = QStringLiteral("0000/00/00 00:00:00");
+// FILE_LMD and FILE_SIZE of the root and of folders made only to hold others.
+inline const QString kMadeFolderDate = QStringLiteral("0000 000");
+inline const QString kMadeFolderSize = QStringLiteral("1024");
+
+namespace IndexSchema {
+
+// Inside the caller's transaction: when the main tables are missing, creates
+// them with their indices and the root row, and sets *created. False, with the
+// connection's error, when the schema could not be made; the caller rolls back.
+bool createMainIndexIfMissing(FMDatabase &db, bool *created);
+
+// Makes sure an open main index has its schema, in a transaction of its own,
+// and switches a new one to write-ahead logging (which cannot change inside a
+// transaction). False with the reason in *error.
+bool ensureMainIndex(FMDatabase &db, QString *error);
+
+// Creates the journal table.
+bool createJournalTable(FMDatabase &db);
+
+}  // namespace IndexSchema
