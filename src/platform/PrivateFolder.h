@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <memory>
+
+class QTemporaryDir;
+
 // The folders that hold what only this user may see or touch: credential
-// files for the engine, the messaging sockets. One function makes and checks
-// them all.
+// files for the engine, the messaging sockets, the engine's scratch files.
+// One function makes and checks them all.
 namespace PrivateFolder {
 
 // The root of such folders: $XDG_RUNTIME_DIR when set (it must belong to this
@@ -16,5 +20,17 @@ QString runtimeRoot();
 // a real folder, not a link, owned by this user, mode 0700 (set when looser).
 // False with the reason when it cannot be made so; nothing is then written there.
 bool ensure(const QString &path, QString *error = nullptr);
+
+// True for a real folder (not a link) that belongs to this user.
+bool isOwnFolder(const QString &path);
+
+// The application's own folder in the temporary folder ($TMPDIR or /tmp),
+// named with this user's id; the only place there that is the application's.
+QString temporaryFolder();
+
+// A new folder, named by the prefix and a random part, inside temporaryFolder()
+// (which is made private first); it goes, with what it holds, with the object.
+// None when either could not be made.
+std::unique_ptr<QTemporaryDir> makeTemporaryFolder(const QString &prefix);
 
 }  // namespace PrivateFolder
