@@ -72,9 +72,9 @@ TEST_F(MessageSendingModuleTest, AMessageArrivesAsFourItemsWithTheSendersNames)
     auto monitor = module(mMonitor, mClient, &atMonitor);
     auto client = module(mClient, mMonitor);
     const QVariantMap notification{{"SessionLogPath", "/logs/a b.txt"}, {"AccountType", "Business"}};
-    client->sendIPCMessage(QStringLiteral("1"), 8, true);
+    client->sendIPCMessage(QStringLiteral("1"), IPCMessageType::HelloAnswer, true);
     ASSERT_TRUE(atMonitor.waitForMessages(1));
-    client->sendIPCMessage(notification, 1, false);
+    client->sendIPCMessage(notification, IPCMessageType::DesktopNotification, false);
     ASSERT_TRUE(atMonitor.waitForMessages(2));
     EXPECT_EQ(atMonitor.messages(),
               (QVariantList{message("1", "8", mClient, mMonitor), message(notification, "1", mClient, mMonitor)}));
@@ -86,7 +86,7 @@ TEST_F(MessageSendingModuleTest, MessagesOnTheSenderThreadArriveInTheOrderSent)
     auto monitor = module(mMonitor, mClient, &atMonitor);
     auto client = module(mClient, mMonitor);
     for (int i = 0; i < 5; ++i)
-        client->sendIPCMessage(QString::number(i), 2, false);
+        client->sendIPCMessage(QString::number(i), IPCMessageType::ToolTip, false);
     ASSERT_TRUE(atMonitor.waitForMessages(5));
     QStringList payloads;
     for (const QVariant &received : atMonitor.messages())
@@ -97,11 +97,11 @@ TEST_F(MessageSendingModuleTest, MessagesOnTheSenderThreadArriveInTheOrderSent)
 TEST_F(MessageSendingModuleTest, AGreetingToAProgramNotRunningIsLostAndTheNextSendReachesIt)
 {
     auto client = module(mClient, mMonitor);
-    client->sendIPCMessage(QString(), 3, false);
+    client->sendIPCMessage(QString(), IPCMessageType::Hello, false);
     ASSERT_TRUE(waitForTrace("message of type 3 lost: cannot reach " + mMonitor));
     IPCMessageRecorder atMonitor;
     auto monitor = module(mMonitor, mClient, &atMonitor);
-    client->sendIPCMessage(QString(), 3, false);
+    client->sendIPCMessage(QString(), IPCMessageType::Hello, false);
     ASSERT_TRUE(atMonitor.waitForMessages(1));
     EXPECT_EQ(atMonitor.messages(), (QVariantList{message("", "3", mClient, mMonitor)}));
 }
@@ -111,14 +111,14 @@ TEST_F(MessageSendingModuleTest, AfterTheOtherProgramRestartsTheFirstSendIsLostA
     IPCMessageRecorder beforeRestart;
     auto monitor = module(mMonitor, mClient, &beforeRestart);
     auto client = module(mClient, mMonitor);
-    client->sendIPCMessage(QStringLiteral("before"), 2, false);
+    client->sendIPCMessage(QStringLiteral("before"), IPCMessageType::ToolTip, false);
     ASSERT_TRUE(beforeRestart.waitForMessages(1));
 
     monitor.reset();
     IPCMessageRecorder afterRestart;
     monitor = module(mMonitor, mClient, &afterRestart);
-    client->sendIPCMessage(QStringLiteral("first"), 2, false);
-    client->sendIPCMessage(QStringLiteral("second"), 2, false);
+    client->sendIPCMessage(QStringLiteral("first"), IPCMessageType::ToolTip, false);
+    client->sendIPCMessage(QStringLiteral("second"), IPCMessageType::ToolTip, false);
     ASSERT_TRUE(afterRestart.waitForMessages(1));
     EXPECT_EQ(afterRestart.messages(), (QVariantList{message("second", "2", mClient, mMonitor)}));
     EXPECT_TRUE(traceText().contains("message of type 2 lost")) << qPrintable(traceText());
@@ -152,8 +152,8 @@ TEST_F(MessageSendingModuleTest, TwoUsersPairsNeverReceiveEachOthersMessages)
     auto bobMonitorModule = module(bobMonitor, bobClient, &bobMonitorGot);
     auto aliceClient = module(mClient, mMonitor);
     auto bobClientModule = module(bobClient, bobMonitor);
-    aliceClient->sendIPCMessage(QStringLiteral("for alice"), 2, false);
-    bobClientModule->sendIPCMessage(QStringLiteral("for bob"), 2, false);
+    aliceClient->sendIPCMessage(QStringLiteral("for alice"), IPCMessageType::ToolTip, false);
+    bobClientModule->sendIPCMessage(QStringLiteral("for bob"), IPCMessageType::ToolTip, false);
     ASSERT_TRUE(aliceMonitorGot.waitForMessages(1));
     ASSERT_TRUE(bobMonitorGot.waitForMessages(1));
     aliceClient.reset();  // waits for its sends; none may still be under way
@@ -191,7 +191,7 @@ TEST_F(MessageSendingModuleTest, MalformedMessagesAreRefusedWithATracedReasonAnd
         EXPECT_TRUE(waitForTrace(QStringLiteral("refused a message: ") + c.reason)) << c.reason;
     }
     auto client = module(mClient, mMonitor);
-    client->sendIPCMessage(QString(), 3, false);
+    client->sendIPCMessage(QString(), IPCMessageType::Hello, false);
     ASSERT_TRUE(atMonitor.waitForMessages(1));
     EXPECT_EQ(atMonitor.messages(), (QVariantList{good}));
 }
@@ -210,8 +210,8 @@ TEST_F(MessageSendingModuleTest, AHandlerThatThrowsIsTracedAndListeningGoesOn)
     } atMonitor;
     auto monitor = module(mMonitor, mClient, &atMonitor);
     auto client = module(mClient, mMonitor);
-    client->sendIPCMessage(QStringLiteral("first"), 2, false);
-    client->sendIPCMessage(QStringLiteral("second"), 2, false);
+    client->sendIPCMessage(QStringLiteral("first"), IPCMessageType::ToolTip, false);
+    client->sendIPCMessage(QStringLiteral("second"), IPCMessageType::ToolTip, false);
     ASSERT_TRUE(atMonitor.waitForMessages(1));
     EXPECT_EQ(atMonitor.messages(), (QVariantList{message("second", "2", mClient, mMonitor)}));
     EXPECT_TRUE(traceText().contains("the handler of a message of type 2 failed: no such window"));
@@ -222,10 +222,10 @@ TEST_F(MessageSendingModuleTest, APayloadThatIsNeitherTextNorDictionarySendsNoth
     IPCMessageRecorder atMonitor;
     auto monitor = module(mMonitor, mClient, &atMonitor);
     auto client = module(mClient, mMonitor);
-    client->sendIPCMessage(QVariant(), 4, true);
-    client->sendIPCMessage(QVariant(42), 4, true);
+    client->sendIPCMessage(QVariant(), IPCMessageType::ClientRunState, true);
+    client->sendIPCMessage(QVariant(42), IPCMessageType::ClientRunState, true);
     EXPECT_TRUE(traceText().contains("nothing sent: the payload of a message of type 4")) << qPrintable(traceText());
-    client->sendIPCMessage(QStringLiteral("Start"), 4, false);
+    client->sendIPCMessage(QStringLiteral("Start"), IPCMessageType::ClientRunState, false);
     ASSERT_TRUE(atMonitor.waitForMessages(1));
     client.reset();
     EXPECT_EQ(atMonitor.messages(), (QVariantList{message("Start", "4", mClient, mMonitor)}));

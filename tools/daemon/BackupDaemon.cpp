@@ -7,6 +7,7 @@
 #include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 
@@ -14,11 +15,6 @@
 #include <QLocale>
 
 namespace {
-
-// Message types the monitor handles.
-constexpr int kDesktopNotification = 1;
-constexpr int kToolTip = 2;
-constexpr int kClientRunState = 4;
 
 const QString kStateKey = QStringLiteral("SchedulerState");
 const QString kStatusKey = QStringLiteral("SchedulerStatus");
@@ -180,8 +176,8 @@ void BackupDaemon::startDueJob()
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
     setScheduleEntry(mRunning->tarnixUserName);
-    send(QStringLiteral("Start"), kClientRunState);
-    send(QLLocalizedString(QStringLiteral("Scheduled backup is in progress")), kToolTip);
+    send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
+    send(QLLocalizedString(QStringLiteral("Scheduled backup is in progress")), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
         ScheduledBackup::Job{claimed->username(), claimed->processReferenceFile(), claimed->destination(),
                              claimed->scheduleType()},
@@ -221,8 +217,8 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
             .arg(result.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.message));
     trace(summary);
     QLBackupProgressLogger::progressLogger().logDaemonSession(summary, true);
-    send(notification(result), kDesktopNotification);
-    send(QStringLiteral("Terminate"), kClientRunState);
+    send(notification(result), IPCMessageType::DesktopNotification);
+    send(IPCMessage::kRunTerminate, IPCMessageType::ClientRunState);
 
     // The session is still on the stack that told its end: it goes once that has unwound.
     QTimer::singleShot(0, this, [this] {
@@ -240,24 +236,24 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result) co
     const QString user = mRunning->tarnixUserName.isEmpty() ? mRunning->userName : mRunning->tarnixUserName;
     QVariantMap payload = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
         user, QuotaStatus::getQuotaDetailsForUser(user), QuotaStatus::getPlanForUser(user));
-    payload.insert(QStringLiteral("SuccessCount"), QString::number(result.successCount));
-    payload.insert(QStringLiteral("SyncFileCount"), QString::number(result.syncFileCount));
-    payload.insert(QStringLiteral("FailureCount"), QString::number(result.failureCount));
-    payload.insert(QStringLiteral("TotalCount"), QString::number(result.totalCount));
-    payload.insert(QStringLiteral("SessionLogPath"), result.sessionLogPath);
+    payload.insert(DesktopNotificationKeys::kSuccessCount, QString::number(result.successCount));
+    payload.insert(DesktopNotificationKeys::kSyncFileCount, QString::number(result.syncFileCount));
+    payload.insert(DesktopNotificationKeys::kFailureCount, QString::number(result.failureCount));
+    payload.insert(DesktopNotificationKeys::kTotalCount, QString::number(result.totalCount));
+    payload.insert(DesktopNotificationKeys::kSessionLogPath, result.sessionLogPath);
     if (result.end == ScheduledBackup::Result::End::Canceled)
-        payload.insert(QStringLiteral("ErrorMessage"), QStringLiteral("The scheduled backup was stopped."));
+        payload.insert(DesktopNotificationKeys::kErrorMessage, QStringLiteral("The scheduled backup was stopped."));
     else if (result.end == ScheduledBackup::Result::End::Failed)
-        payload.insert(QStringLiteral("ErrorMessage"),
+        payload.insert(DesktopNotificationKeys::kErrorMessage,
                        QStringLiteral("The scheduled backup failed: %1").arg(result.message));
     if (!mRunning->notify)
-        payload.insert(QStringLiteral("ShouldForceHide"), QStringLiteral("YES"));
+        payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));
 
     const QList<ArchivedJob> jobs = JobArchive::read(archivePath()).value_or(QList<ArchivedJob>());
     const auto next = JobSchedule::soonestRepeatingJob(jobs, mClock());
     // The schedule list's time form, "Mon Jan 05 2026 09:00:00 AM".
     payload.insert(
-        QStringLiteral("NextScheduledItem"),
+        DesktopNotificationKeys::kNextScheduledItem,
         next ? QLocale::c().toString(jobs[*next].scheduleTime(), QStringLiteral("ddd MMM dd yyyy hh:mm:ss AP"))
              : QString());
     return payload;
@@ -269,7 +265,7 @@ void BackupDaemon::setScheduleEntry(const QString &userName)
         trace(QStringLiteral("Cannot write the status file"));
 }
 
-void BackupDaemon::send(const QVariant &payload, int type)
+void BackupDaemon::send(const QVariant &payload, IPCMessageType type)
 {
     if (mMessenger)
         mMessenger->sendIPCMessage(payload, type, false);

@@ -3,6 +3,7 @@
 #include "daemon/JobSchedule.h"
 #include "daemon/ScheduledBackup.h"
 
+#include "common/messaging/IPCMessageType.h"
 #include "index/manager/IndexManagerTimings.h"
 #include "session/manager/SessionTimings.h"
 
@@ -67,7 +68,7 @@ private:
     void jobEnded(const ScheduledBackup::Result &result);
     void setScheduleEntry(const QString &userName);
     QVariantMap notification(const ScheduledBackup::Result &result) const;
-    void send(const QVariant &payload, int type);
+    void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
     static QString readControl(const QString &key);
     static void writeControl(const QString &key, const QString &value);

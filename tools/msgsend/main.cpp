@@ -50,7 +50,8 @@ int sendOne(const QCommandLineParser &parser)
     if (!typeIsNumber || to.isEmpty())
         return fail(QStringLiteral("send needs --to NAME and a numeric --type"), kUsageError);
     const std::optional<QVariantList> message =
-        IPCMessage::build(payloadFrom(parser), type, parser.value(QStringLiteral("from")), to);
+        // Any number goes, so that a test can also send a type no program knows.
+        IPCMessage::build(payloadFrom(parser), IPCMessageType(type), parser.value(QStringLiteral("from")), to);
     RemoteMessageConnection connection(MessageSendingModule::kRequestTimeout, MessageSendingModule::kReplyTimeout);
     connection.setTarget(to);
     QString error;

@@ -35,12 +35,23 @@ QString shapeProblem(const QVariantList &items)
 
 }  // namespace
 
-std::optional<QVariantList> build(const QVariant &payload, int type, const QString &localName,
+std::optional<QVariantList> build(const QVariant &payload, IPCMessageType type, const QString &localName,
                                   const QString &remoteName)
 {
     if (!isPayload(payload))
         return std::nullopt;
-    return QVariantList{payload, QString::number(type), localName, remoteName};
+    return QVariantList{payload, QString::number(int(type)), localName, remoteName};
+}
+
+std::optional<IPCMessageType> typeOf(const QVariantList &message)
+{
+    if (message.size() < 2)
+        return std::nullopt;
+    bool isNumber = false;
+    const int type = message.at(1).toString().toInt(&isNumber);
+    if (!isNumber)
+        return std::nullopt;
+    return IPCMessageType(type);
 }
 
 QByteArray encode(const QVariantList &message) { return PropertyList::toData(message, PropertyList::Format::Binary); }

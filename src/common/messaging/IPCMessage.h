@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/messaging/IPCMessageType.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -15,7 +17,7 @@ namespace IPCMessage {
 inline constexpr qsizetype kItemCount = 4;
 
 // None when the payload is neither a text nor a dictionary.
-std::optional<QVariantList> build(const QVariant &payload, int type, const QString &localName,
+std::optional<QVariantList> build(const QVariant &payload, IPCMessageType type, const QString &localName,
                                   const QString &remoteName);
 
 QByteArray encode(const QVariantList &message);

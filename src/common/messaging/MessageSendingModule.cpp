@@ -76,12 +76,12 @@ void MessageSendingModule::setDelegate(IPCMessageDelegate *delegate) { mDelegate
 
 IPCMessageDelegate *MessageSendingModule::delegate() const { return mDelegate; }
 
-void MessageSendingModule::sendIPCMessage(const QVariant &payload, int type, bool runInThread)
+void MessageSendingModule::sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread)
 {
     const std::optional<QVariantList> message = IPCMessage::build(payload, type, getLocalHost(), getRemoteHost());
     if (!message) {
         trace(QStringLiteral("nothing sent: the payload of a message of type %1 is neither a text nor a dictionary")
-                  .arg(type));
+                  .arg(int(type)));
         return;
     }
     if (runInThread)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/messaging/IPCMessageType.h"
 #include "common/messaging/MessageSendingProtocol.h"
 #include "common/messaging/RemoteMessageConnection.h"
 #include "common/utility/Guarded.h"
@@ -53,7 +54,7 @@ public:
     // thread and connection for this one message, or queued on the module's
     // sender thread and its connection.
     // A payload that is neither a text nor a dictionary sends nothing.
-    void sendIPCMessage(const QVariant &payload, int type, bool runInThread);
+    void sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread);
 
     void didReceiveDataFromOtherProcess(const QVariantList &message) override;
 

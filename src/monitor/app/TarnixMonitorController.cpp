@@ -73,7 +73,7 @@ void TarnixMonitorController::start()
     const QString machine = QLUtility::machineID();
     if (messaging.setupConnection(MessageSendingModule::monitorName(machine, MessageSendingModule::loginName()),
                                   MessageSendingModule::clientName(machine, MessageSendingModule::loginName())))
-        messaging.sendIPCMessage(QString(), IPCMessageTypeHello, true);
+        messaging.sendIPCMessage(QString(), IPCMessageType::Hello, true);
     else
         trace(QStringLiteral("The monitor's message name is taken: another monitor of this user runs"));
 
@@ -113,32 +113,33 @@ void TarnixMonitorController::didReceiveIPCMessage(const QVariantList &message)
 
 void TarnixMonitorController::handleIPCMessage(const QVariantList &message)
 {
-    if (message.size() < 2)
+    const std::optional<IPCMessageType> type = IPCMessage::typeOf(message);
+    if (!type)
         return;
     const QVariant payload = message.at(0);
-    switch (message.at(1).toString().toInt()) {
-    case IPCMessageTypeDesktopNotification: {
+    switch (*type) {
+    case IPCMessageType::DesktopNotification: {
         const QVariantMap details = payload.toMap();
         mSessionLogScheduledBackup = details.value(NotificationRules::kSessionLogPath).toString();
         mDisplay.displayDesktopNotfn(
             false, details.value(NotificationRules::kAccountType).toString() == QLatin1String("Business"), details);
         break;
     }
-    case IPCMessageTypeToolTip:
+    case IPCMessageType::ToolTip:
         mView.setToolTip(payload.toString());
         break;
-    case IPCMessageTypeHello:
+    case IPCMessageType::Hello:
         // Answered with another type, so that two programs never greet each other forever.
-        mContext.messaging().sendIPCMessage(QString(), IPCMessageTypeHelloAnswer, true);
+        mContext.messaging().sendIPCMessage(QString(), IPCMessageType::HelloAnswer, true);
         break;
-    case IPCMessageTypeClientRunState:
-        if (payload.toString() == QLatin1String("Start"))
+    case IPCMessageType::ClientRunState:
+        if (payload.toString() == IPCMessage::kRunStart)
             mIsOperationInProgress = true;
-        else if (payload.toString() == QLatin1String("Terminate"))
+        else if (payload.toString() == IPCMessage::kRunTerminate)
             mIsOperationInProgress = false;
         break;
-    case IPCMessageTypeShellCommand:
-    case IPCMessageTypeShellCommandOther:
+    case IPCMessageType::ShellCommand:
+    case IPCMessageType::ShellCommandOther:
         // A received text is data, never a command to run.
         trace(QStringLiteral("Ignored a command message from %1").arg(message.value(2).toString()));
         break;

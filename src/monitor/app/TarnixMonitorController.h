@@ -26,18 +26,6 @@ class TarnixMonitorController : public QObject, public IPCMessageDelegate
 {
     Q_OBJECT
 public:
-    // Message types between the monitor, the client and the daemon.
-    enum MessageType
-    {
-        IPCMessageTypeDesktopNotification = 1,
-        IPCMessageTypeToolTip = 2,
-        IPCMessageTypeHello = 3,
-        IPCMessageTypeClientRunState = 4,
-        IPCMessageTypeShellCommand = 5,
-        IPCMessageTypeShellCommandOther = 6,
-        IPCMessageTypeHelloAnswer = 8,
-    };
-
     using Clock = std::function<QDateTime()>;
 
     TarnixMonitorController(

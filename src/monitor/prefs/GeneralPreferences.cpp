@@ -160,7 +160,7 @@ void GeneralPreferences::selectRestoreDestinationPath(bool prompt)
 {
     mPromptRestoreDestination = prompt;
     if (mSendToClient)
-        mSendToClient(prompt ? QStringLiteral("1") : QStringLiteral("0"), kRestorePromptMessageType);
+        mSendToClient(prompt ? QStringLiteral("1") : QStringLiteral("0"), IPCMessageType::HelloAnswer);
     savePreferences();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/messaging/IPCMessageType.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,8 +29,7 @@ class GeneralPreferences : public QObject
     Q_OBJECT
 public:
     // Sends a message to the client: payload and type.
-    using ClientMessageSender = std::function<void(const QString &payload, int type)>;
-    static constexpr int kRestorePromptMessageType = 8;
+    using ClientMessageSender = std::function<void(const QString &payload, IPCMessageType type)>;
     static constexpr int kFolderNameLength = 50;
 
     // Follows the client's notifications and the drives being attached or detached.
@@ -52,7 +53,7 @@ public:
     // Versions are kept in backup mode only.
     bool versionsAvailable() const;
     bool promptRestoreDestination() const { return mPromptRestoreDestination; }
-    // Tells the client first ("1" or "0", type 8), then saves.
+    // Tells the client first ("1" or "0", IPCMessageType::HelloAnswer), then saves.
     void selectRestoreDestinationPath(bool prompt);
 
     bool isRuvoUser() const { return mIsRuvoUser; }

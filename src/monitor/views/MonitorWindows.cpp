@@ -134,7 +134,7 @@ void MonitorWindows::showPreferences(bool exclusionPane)
 {
     if (!mPreferences)
         mPreferences =
-            std::make_unique<PreferencesWindowView>(*mAlerts, mNotifications, [this](const QString &payload, int type) {
+            std::make_unique<PreferencesWindowView>(*mAlerts, mNotifications, [this](const QString &payload, IPCMessageType type) {
                 mMessaging.sendIPCMessage(payload, type, false);
             });
     const QString userName = ErrorReport::lastUserName().value_or(QString());

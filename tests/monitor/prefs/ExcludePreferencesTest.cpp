@@ -178,9 +178,9 @@ TEST(GeneralPreferencesRules, FolderNameFromTheComputersName)
 TEST_F(ExcludePreferencesTest, GeneralSavesForEveryAccountAndTellsTheClientBeforeSaving)
 {
     QStringList sent;
-    GeneralPreferences general(center, [&sent](const QString &payload, int type) {
+    GeneralPreferences general(center, [&sent](const QString &payload, IPCMessageType type) {
         sent << QStringLiteral("%1:%2:%3")
-                    .arg(type)
+                    .arg(int(type))
                     .arg(payload)
                     .arg(MonitorPreferenceFile::userPreferences("demo")
                              .value(Keys::kPromptRestoreDestinationPanel)

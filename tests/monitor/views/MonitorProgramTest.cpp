@@ -47,12 +47,12 @@ public:
         mModule.setupConnection(
             ownName, MessageSendingModule::monitorName(QLUtility::machineID(), MessageSendingModule::loginName()));
     }
-    void send(const QVariant &payload, int type) { mModule.sendIPCMessage(payload, type, false); }
-    int countOfType(int type) const
+    void send(const QVariant &payload, IPCMessageType type) { mModule.sendIPCMessage(payload, type, false); }
+    int countOfType(IPCMessageType type) const
     {
         int count = 0;
         for (const QVariant &message : mMessages.messages())
-            count += message.toList().value(1).toString() == QString::number(type);
+            count += IPCMessage::typeOf(message.toList()) == type;
         return count;
     }
 
@@ -79,13 +79,13 @@ TEST_F(MonitorProgramTest, TheClientsHelloIsAnsweredOnce)
 {
     Peer client(clientName());
     startMonitor();
-    ASSERT_TRUE(pumpUntil([&] { return client.countOfType(3) == 1; })) << "the monitor greets the client at its start";
+    ASSERT_TRUE(pumpUntil([&] { return client.countOfType(IPCMessageType::Hello) == 1; })) << "the monitor greets the client at its start";
 
-    client.send(QString(), 3);
-    ASSERT_TRUE(pumpUntil([&] { return client.countOfType(8) == 1; }));
+    client.send(QString(), IPCMessageType::Hello);
+    ASSERT_TRUE(pumpUntil([&] { return client.countOfType(IPCMessageType::HelloAnswer) == 1; }));
     pumpFor(500);
-    EXPECT_EQ(client.countOfType(8), 1);
-    EXPECT_EQ(client.countOfType(3), 1) << "a hello is answered with another type, never with a hello";
+    EXPECT_EQ(client.countOfType(IPCMessageType::HelloAnswer), 1);
+    EXPECT_EQ(client.countOfType(IPCMessageType::Hello), 1) << "a hello is answered with another type, never with a hello";
 }
 
 TEST_F(MonitorProgramTest, DaemonMessagesReachTheWindowsAndNeverRunCommands)
@@ -97,10 +97,10 @@ TEST_F(MonitorProgramTest, DaemonMessagesReachTheWindowsAndNeverRunCommands)
     Peer daemon(daemonName());
 
     const QString witness = root() + "/ran";
-    daemon.send("touch " + witness, 5);
-    daemon.send("touch " + witness, 6);
-    daemon.send("Start", 4);
-    daemon.send("Scheduled backup is in progress", 2);
+    daemon.send("touch " + witness, IPCMessageType::ShellCommand);
+    daemon.send("touch " + witness, IPCMessageType::ShellCommandOther);
+    daemon.send("Start", IPCMessageType::ClientRunState);
+    daemon.send("Scheduled backup is in progress", IPCMessageType::ToolTip);
     daemon.send(QVariantMap{{kUsername, "ann"},
                             {kSuccessCount, "5"},
                             {kSyncFileCount, "1"},
@@ -111,7 +111,7 @@ TEST_F(MonitorProgramTest, DaemonMessagesReachTheWindowsAndNeverRunCommands)
                             {kPercentageQuota, "75"},
                             {kAccountType, "Personal"},
                             {kSessionLogPath, sessionLog}},
-                1);
+                IPCMessageType::DesktopNotification);
     ASSERT_TRUE(pumpUntil([&] { return notification().isVisible(); }));
     EXPECT_EQ(notification().userText(), "ann");
     EXPECT_EQ(notification().countText(kSuccessCount), "5 files");
@@ -136,7 +136,7 @@ TEST_F(MonitorProgramTest, DaemonMessagesReachTheWindowsAndNeverRunCommands)
     EXPECT_TRUE(log.isVisible());
     EXPECT_EQ(log.text(), "Scheduled backup completed");
 
-    daemon.send("Terminate", 4);
+    daemon.send("Terminate", IPCMessageType::ClientRunState);
     ASSERT_TRUE(pumpUntil([&] { return !mProgram->controller().isOperationInProgress(); }));
 }
 
@@ -339,7 +339,7 @@ TEST_F(MonitorProgramTest, StatusWindowSummarisesTheAccount)
     EXPECT_EQ(notification().userText(), "ann");
 
     Peer daemon(daemonName());
-    daemon.send("Start", 4);
+    daemon.send("Start", IPCMessageType::ClientRunState);
     ASSERT_TRUE(pumpUntil([&] { return mProgram->controller().isOperationInProgress(); }));
     menuItem("Show status")->trigger();
     EXPECT_EQ(notification().nextJobText(), "Scheduled backup is in progress");

@@ -136,8 +136,8 @@ TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
     expectDriveHoldsTree();
     EXPECT_FALSE(statusPlistNamesAJob());
 
-    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(1).isEmpty(); }, 10000));
-    const QVariantMap notice = messagesOfType(1).first().toMap();
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
+    const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).first().toMap();
     const QString count = QString::number(treeFiles().size());
     EXPECT_EQ(notice.value("SuccessCount"), count);
     EXPECT_EQ(notice.value("TotalCount"), count);
@@ -148,9 +148,9 @@ TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
     const QString sessionLog = notice.value("SessionLogPath").toString();
     EXPECT_TRUE(QFileInfo(sessionLog).fileName().startsWith("Backup ")) << sessionLog.toStdString();
     EXPECT_TRUE(readText(sessionLog).contains("Scheduled backup completed")) << readText(sessionLog).toStdString();
-    ASSERT_TRUE(waitUntil([&] { return messagesOfType(4).size() == 2; }, 10000));
-    EXPECT_EQ(messagesOfType(4), (QVariantList{"Start", "Terminate"}));
-    EXPECT_TRUE(messagesOfType(5).isEmpty() && messagesOfType(6).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::ClientRunState).size() == 2; }, 10000));
+    EXPECT_EQ(messagesOfType(IPCMessageType::ClientRunState), (QVariantList{"Start", "Terminate"}));
+    EXPECT_TRUE(messagesOfType(IPCMessageType::ShellCommand).isEmpty() && messagesOfType(IPCMessageType::ShellCommandOther).isEmpty());
 
     const QList<LogNode> records = viewerRecords();
     ASSERT_EQ(records.size(), 1);
@@ -189,8 +189,8 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
         << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString()
         << readText(QLLocalizedString("InteractiveTraceFilePath")).right(3000).toStdString();
     EXPECT_EQ(store().schedulerState(), "0");
-    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(1).isEmpty(); }, 10000));
-    EXPECT_TRUE(messagesOfType(1).first().toMap().contains("ErrorMessage"));
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
+    EXPECT_TRUE(messagesOfType(IPCMessageType::DesktopNotification).first().toMap().contains("ErrorMessage"));
     EXPECT_EQ(daemon.stop(), 0);
 }
 

@@ -102,11 +102,11 @@ protected:
             mListener->setupConnection(MessageSendingModule::monitorName(QLUtility::machineID(), login), QString()));
     }
     // The payloads of the messages of one type.
-    QVariantList messagesOfType(int type) const
+    QVariantList messagesOfType(IPCMessageType type) const
     {
         QVariantList payloads;
         for (const QVariant &message : mMessages.messages())
-            if (message.toList().value(1).toString() == QString::number(type))
+            if (IPCMessage::typeOf(message.toList()) == type)
                 payloads << message.toList().value(0);
         return payloads;
     }

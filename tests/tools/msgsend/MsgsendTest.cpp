@@ -72,7 +72,7 @@ TEST_F(MsgsendTest, ReceivesWhatAModuleSends)
 
     MessageSendingModule client;
     client.setupConnection(mClient, mMonitor);
-    client.sendIPCMessage(QVariantMap{{"AccountType", "Business"}}, 1, true);
+    client.sendIPCMessage(QVariantMap{{"AccountType", "Business"}}, IPCMessageType::DesktopNotification, true);
 
     const QJsonDocument received = QJsonDocument::fromJson(readLine(listener));
     EXPECT_EQ(received.toVariant(),
@@ -96,7 +96,7 @@ TEST_F(MsgsendTest, AListenerRefusesAFrameItCannotReadAndGoesOn)
 
     MessageSendingModule client;
     client.setupConnection(mClient, mMonitor);
-    client.sendIPCMessage(QStringLiteral("after"), 3, true);
+    client.sendIPCMessage(QStringLiteral("after"), IPCMessageType::Hello, true);
     const QJsonDocument received = QJsonDocument::fromJson(readLine(listener));
     EXPECT_EQ(received.toVariant(), QVariant(QVariantList{"after", "3", mClient, mMonitor}));
     EXPECT_TRUE(listener.waitForFinished(kProcessPatienceMs));

@@ -31,10 +31,6 @@
 
 namespace {
 
-// Message types between the client and the monitor.
-constexpr int kHelloMessage = 3;
-constexpr int kBrowseButtonMessage = 8;
-
 QString pathOf(ApplicationFile file) { return TXSupportFileManager::txFileManager().pathForApplicationFile(file); }
 
 QString loginName()
@@ -262,7 +258,7 @@ void TXMainController::initiateConnections()
     mIPCWithMonitor->setupConnection(MessageSendingModule::clientName(machine, loginName()),
                                      MessageSendingModule::monitorName(machine, loginName()));
     mIPCWithMonitor->setDelegate(this);
-    mIPCWithMonitor->sendIPCMessage(QString(), kHelloMessage, true);
+    mIPCWithMonitor->sendIPCMessage(QString(), IPCMessageType::Hello, true);
 }
 
 void TXMainController::didReceiveIPCMessage(const QVariantList &message)
@@ -273,12 +269,10 @@ void TXMainController::didReceiveIPCMessage(const QVariantList &message)
 
 void TXMainController::handleMonitorMessage(const QVariantList &message)
 {
-    if (message.size() < 2)
-        return;
-    const int type = message.at(1).toString().toInt();
-    if (type == kHelloMessage && mIPCWithMonitor)
-        mIPCWithMonitor->sendIPCMessage(QString(), kHelloMessage, true);
-    if (type == kHelloMessage || type == kBrowseButtonMessage)
+    const std::optional<IPCMessageType> type = IPCMessage::typeOf(message);
+    if (type == IPCMessageType::Hello && mIPCWithMonitor)
+        mIPCWithMonitor->sendIPCMessage(QString(), IPCMessageType::Hello, true);
+    if (type == IPCMessageType::Hello || type == IPCMessageType::HelloAnswer)
         mView.canHideBrowseButton(message.at(0).toString());
 }
 
