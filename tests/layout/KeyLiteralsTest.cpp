@@ -8,19 +8,30 @@
 
 namespace {
 
-// Every source text under src/, by its path there.
-QMap<QString, QString> sourceTexts()
+// Every source text under one root, by its path there behind prefix.
+void addSourceTexts(const QString &rootPath, const QString &prefix, QMap<QString, QString> &texts)
 {
-    QMap<QString, QString> texts;
-    const QDir root(QString(TX_SOURCE_TREE));
+    const QDir root(rootPath);
     QDirIterator it(root.path(), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly))
-            texts.insert(root.relativeFilePath(file.fileName()), QString::fromUtf8(file.readAll()));
+            texts.insert(prefix + root.relativeFilePath(file.fileName()), QString::fromUtf8(file.readAll()));
     }
+}
+
+// Every source text under src/ by its path there, and under tools/ by "tools/" and its path there.
+QMap<QString, QString> sourceTexts()
+{
+    QMap<QString, QString> texts;
+    addSourceTexts(QString(TX_SOURCE_TREE), QString(), texts);
+    addSourceTexts(QString(TX_TOOLS_TREE), QStringLiteral("tools/"), texts);
     return texts;
 }
+
+// The monitor's preference file is being given one module of its own that alone
+// opens it; until then its readers and writers look its key up where they are.
+const QSet<QString> kAllowedForNow{QStringLiteral("MonitorPreferencePath")};
 
 TEST(KeyLiterals, CheckerFindsAKeySpelledInTwoLayers)
 {
@@ -46,15 +57,75 @@ TEST(KeyLiterals, CheckerFindsAKeySpelledInTwoLayers)
     EXPECT_EQ(KeyLiterals::spelledInSeveralLayers(sources), expected);
 }
 
+TEST(KeyLiterals, CheckerFindsTextTableKeysAndNotificationNamesInEveryLayerAndTool)
+{
+    const QMap<QString, QString> sources{
+        // A file key looked up in one layer and in a tool.
+        {"common/Files.cpp", R"(const QString path = QLLocalizedString(QStringLiteral("UserDetailsPath"));)"},
+        {"tools/daemon/Quota.cpp", R"(read(QLLocalizedString("UserDetailsPath"));)"},
+        // A per-user file key in two programs.
+        {"monitor/Status.cpp", R"(QFileInfo::exists(UserFiles::path(QStringLiteral("RuvoUserDetails"), user));)"},
+        {"client/Login.cpp", R"(write(UserFiles::path("RuvoUserDetails", name), details);)"},
+        // A notification posted by one program and observed by the other.
+        {"client/Shell.cpp", R"(center.postNotificationName(QStringLiteral("OpenPreferences"), object);)"},
+        {"monitor/Observer.cpp", R"(if (name == QLatin1String("OpenPreferences")) open();)"},
+        // Two tools are two layers.
+        {"tools/txruvo/Out.cpp", R"(center.postNotificationName("EngineDone");)"},
+        {"tools/daemon/In.cpp", R"(else if (name == "EngineDone"))"},
+        // A key through a named constant, and a tool's own key, are fine.
+        {"desktop/Report.cpp", R"(QLLocalizedString(FileKeys::kUserDetailsPath);)"},
+        {"tools/webservice/Own.cpp", R"(QLLocalizedString("WebServiceOnly");)"},
+        {"tools/README.cpp", R"(QLLocalizedString("UserDetailsPath");)"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"EngineDone", {"tools/daemon/In.cpp", "tools/txruvo/Out.cpp"}},
+        {"OpenPreferences", {"client/Shell.cpp", "monitor/Observer.cpp"}},
+        {"RuvoUserDetails", {"client/Login.cpp", "monitor/Status.cpp"}},
+        {"UserDetailsPath", {"common/Files.cpp", "tools/daemon/Quota.cpp"}},
+    };
+    EXPECT_EQ(KeyLiterals::spelledInSeveralLayers(sources), expected);
+    EXPECT_EQ(KeyLiterals::spelledInSeveralLayers(sources, {"UserDetailsPath", "EngineDone"}).keys(),
+              (QStringList{"OpenPreferences", "RuvoUserDetails"}))
+        << "an allowed key is left out";
+}
+
+TEST(KeyLiterals, CheckerFindsMessageTypeNumbersOutsideMessaging)
+{
+    const QMap<QString, QString> sources{
+        {"client/Main.cpp", R"(constexpr int kBrowseButtonMessage = 8;)"},
+        {"monitor/Controller.h", "enum MessageType\n{\n    IPCMessageTypeHello = 3,\n};"},
+        {"monitor/Prefs.cpp", R"(if (type == 3) answer();)"},
+        {"tools/daemon/Daemon.cpp", R"(mMessenger->sendIPCMessage(QStringLiteral("Start"), 4, false);)"},
+        {"tools/msgsend/main.cpp", R"(IPCMessage::build(payload, 2, from, to);)"},
+        // The one home of the numbers, and named types elsewhere, are fine.
+        {"common/messaging/IPCMessageType.h", R"(HelloAnswer = 8, constexpr int kAnyMessage = 1;)"},
+        {"client/Other.cpp", R"(sendIPCMessage(QString(), IPCMessageType::Hello, true); if (type == IPCMessageType::Hello))"},
+        {"monitor/Sizes.cpp", R"(constexpr int kFolderNameLength = 50; if (count == 3))"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"2", {"tools/msgsend/main.cpp"}},
+        {"3", {"monitor/Controller.h", "monitor/Prefs.cpp"}},
+        {"4", {"tools/daemon/Daemon.cpp"}},
+        {"8", {"client/Main.cpp"}},
+    };
+    EXPECT_EQ(KeyLiterals::messageTypesOutsideMessaging(sources), expected);
+}
+
 TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
 {
     const QMap<QString, QString> sources = sourceTexts();
     ASSERT_GT(sources.size(), 100) << "no sources found under " << TX_SOURCE_TREE;
-    const QMap<QString, QStringList> spelled = KeyLiterals::spelledInSeveralLayers(sources);
+    const QMap<QString, QStringList> spelled = KeyLiterals::spelledInSeveralLayers(sources, kAllowedForNow);
     for (auto key = spelled.cbegin(); key != spelled.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString()
                       << "\" is spelled in several layers: " << key.value().join(", ").toStdString()
                       << "; name it once, as a constant in the lowest layer that needs it";
+    }
+    const QMap<QString, QStringList> numbers = KeyLiterals::messageTypesOutsideMessaging(sources);
+    for (auto number = numbers.cbegin(); number != numbers.cend(); ++number) {
+        ADD_FAILURE() << "message type " << number.key().toStdString()
+                      << " is written as a number in: " << number.value().join(", ").toStdString()
+                      << "; use IPCMessageType";
     }
 }
 

@@ -19,15 +19,6 @@ inline const QString kPartialFileExclusion = QStringLiteral("Partial File Exclus
 inline const QString kEnableVersion = QStringLiteral("EnableVersion");
 inline const QString kPromptRestoreDestinationPanel = QStringLiteral("PromptRestoreDestinationPanel");
 
-// Distributed notifications that keep the client's tree and the monitor's
-// Exclude pane in step: posted by the client, and posted by the monitor.
-inline const QString kExclusionFromClient = QStringLiteral("TarnixMonitorPortableAddRemoveFileToExclude");
-inline const QString kExclusionFromMonitor = QStringLiteral("TarnixPortableAddRemoveFileToExclude");
-inline const QString kTimeMachineFromMonitor = QStringLiteral("TarnixPortableTimeMachineFileBackup");
-// The client changed its Time Machine list, or its mode (versions are kept in backup mode only).
-inline const QString kTimeMachineFromClient = QStringLiteral("TarnixPortableMonitorTimeMachineFileBackup");
-inline const QString kShouldEnableVersionsButton = QStringLiteral("ShouldEnableVerionsButton");
-
 // Sets the path's entry, making the user's dictionaries when the file has none
 // yet; every other entry stays. True when the file was written.
 bool writeFilePathToExcludePreferences(const QString &userName, const QString &storedPath, bool excluded);

@@ -1,5 +1,6 @@
 #include "desktop/logs/LogViewRules.h"
 
+#include "common/messaging/DistributedNotificationNames.h"
 #include "platform/DateFormat.h"
 
 #include <QRegularExpression>
@@ -41,13 +42,13 @@ const Operation &operation(int optype)
 struct PeriodName
 {
     int tag;
-    const char *name;
+    const QString &name;
 };
-constexpr std::array<PeriodName, 4> kPeriodNames{{
-    {kLastWeek, "LastWeek"},
-    {kLastTwoWeeks, "LastTwoWeeks"},
-    {kLastMonth, "LastOneMonth"},
-    {kFromTheBeginning, "FromTheBeginning"},
+const std::array<PeriodName, 4> kPeriodNames{{
+    {kLastWeek, DistributedNotificationNames::kLastWeek},
+    {kLastTwoWeeks, DistributedNotificationNames::kLastTwoWeeks},
+    {kLastMonth, DistributedNotificationNames::kLastOneMonth},
+    {kFromTheBeginning, DistributedNotificationNames::kFromTheBeginning},
 }};
 
 const QString kDateTimePattern = QStringLiteral("MMM dd, yyyy hh:mm:ss a");
@@ -72,7 +73,7 @@ QString periodNotificationName(int tag)
 {
     for (const PeriodName &period : kPeriodNames) {
         if (period.tag == tag)
-            return QString::fromLatin1(period.name);
+            return period.name;
     }
     return {};
 }
@@ -80,7 +81,7 @@ QString periodNotificationName(int tag)
 std::optional<int> periodForNotification(const QString &name)
 {
     for (const PeriodName &period : kPeriodNames) {
-        if (name == QLatin1String(period.name))
+        if (name == period.name)
             return period.tag;
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "monitor/app/MonitorLaunchWord.h"
 
 #include "common/files/TextFile.h"
+#include "common/messaging/DistributedNotificationNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,11 +10,11 @@ namespace MonitorLaunchWord {
 
 Action actionForWord(const QString &word)
 {
-    if (word == QLatin1String("ViewExclude"))
+    if (word == DistributedNotificationNames::kViewExclude)
         return Action::OpenExclusionPreferences;
-    if (word == QLatin1String("DisablePreferencesNotification"))
+    if (word == DistributedNotificationNames::kDisablePreferencesWord)
         return Action::LockAndOpenPreferences;
-    if (word == QLatin1String("sendErrorReport"))
+    if (word == DistributedNotificationNames::kSendErrorReport)
         return Action::SendErrorReport;
     return Action::OpenPreferences;
 }

@@ -4,6 +4,7 @@
 #include "common/files/TextFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+namespace Notices = DistributedNotificationNames;
+
 const QString kUpgradeImage = QStringLiteral("TarnixUpgradeMenuIcon");
 const QString kFirstBrandTrayImage = QStringLiteral("Portable_tray1");
 const QString kPauseImage = QStringLiteral("TarnixPauseMenuIcon");
@@ -35,8 +38,6 @@ const QString kDisableAll = QStringLiteral("Disable all scheduled jobs");
 const QString kEnableAll = QStringLiteral("Enable all scheduled jobs");
 const QString kPauseTitle = QStringLiteral("Pause the scheduled job");
 const QString kResumeTitle = QStringLiteral("Resume the scheduled job");
-const QStringList kLogPeriods = {QStringLiteral("LastWeek"), QStringLiteral("LastTwoWeeks"),
-                                 QStringLiteral("LastOneMonth"), QStringLiteral("FromTheBeginning")};
 
 QString text(const char *key) { return QLLocalizedString(QString::fromUtf8(key)); }
 
@@ -152,15 +153,15 @@ void TarnixMonitorController::observeNotifications()
 {
     connect(&mContext.notifications(), &DistributedNotificationCenter::notificationReceived, this,
             [this](const QString &name, const QString &object, const QVariantMap &) {
-                if (name == QLatin1String("TarnixPortableOpenPreferencesNotification"))
+                if (name == Notices::kOpenPreferences)
                     actOnLaunchWord(MonitorLaunchWord::actionForWord(object));
-                else if (name == QLatin1String("TarnixPortableEnablePreferencesNotification"))
+                else if (name == Notices::kEnablePreferences)
                     resetMonitorUI();
-                else if (name == QLatin1String("ShowRestoreProgress"))
+                else if (name == Notices::kShowRestoreProgress)
                     mIsRestoreProgress = true;
-                else if (name == QLatin1String("HideRestoreProgress"))
+                else if (name == Notices::kHideRestoreProgress)
                     mIsRestoreProgress = false;
-                else if (kLogPeriods.contains(name))
+                else if (Notices::kLogPeriods.contains(name))
                     mView.sortSessionLogs(name);
             });
 }

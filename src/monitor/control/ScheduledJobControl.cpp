@@ -4,6 +4,7 @@
 #include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
@@ -104,7 +105,7 @@ QString ScheduledJobControl::showProgress(bool isRestoreProgress) const
         return QLLocalizedString(QStringLiteral("No backup operation is in progress"));
     MonitorLogger::logMonitorTrace(QStringLiteral("Start of showProgress: In MonitorController"));
     if (mNotifications)
-        mNotifications->postNotificationName(QStringLiteral("ShowInteractiveBackupProgress"));
+        mNotifications->postNotificationName(DistributedNotificationNames::kShowInteractiveBackupProgress);
     TextFile::write(mPaths.schedulerProgress, QStringLiteral("1"));
     MonitorLogger::logMonitorTrace(QStringLiteral("Exit of showProgress: In MonitorController"));
     return {};

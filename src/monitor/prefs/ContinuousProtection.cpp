@@ -3,6 +3,7 @@
 #include "common/files/SettingsFileWriter.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
@@ -15,7 +16,7 @@ namespace {
 const QString kEnabledKey = QStringLiteral("Enabled");
 const QString kFrequencyKey = QStringLiteral("Frequency");
 const QString &kUsernameKey = StoredLoginDetails::kUsername;
-const QString kStateModified = QStringLiteral("CDPStateModified");
+const QString &kStateModified = DistributedNotificationNames::kContinuousProtectionStateModified;
 
 QString plistPath(const QString &userName) { return UserFiles::path(QStringLiteral("CDPFilePath"), userName); }
 

@@ -3,6 +3,7 @@
 #include "common/backupset/LocalTreeExclusions.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/categories/BoolValue.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "monitor/prefs/MonitorPreferenceFile.h"
 #include "platform/DistributedNotificationCenter.h"
 
@@ -13,9 +14,10 @@
 namespace {
 
 namespace Keys = MonitorExclusionPreferences;
-const QString kAddObject = QStringLiteral("add");
-const QString kRemoveObject = QStringLiteral("Remove");
-const QString kRemoveFromClient = QStringLiteral("remove");
+namespace Notices = DistributedNotificationNames;
+const QString &kAddObject = Notices::kAdd;
+const QString &kRemoveObject = Notices::kRemove;
+const QString &kRemoveFromClient = Notices::kRemoveFromClient;
 
 // Letter case and accents do not tell two listed paths apart.
 QString folded(const QString &path)
@@ -55,7 +57,7 @@ ExcludePreferences::ExcludePreferences(DistributedNotificationCenter &notificati
 {
     connect(&mNotifications, &DistributedNotificationCenter::notificationReceived, this,
             [this](const QString &name, const QString &, const QVariantMap &userInfo) {
-                if (name == Keys::kExclusionFromClient)
+                if (name == Notices::kExclusionFromClient)
                     addRemoveFileToExclude(userInfo);
             });
 }
@@ -265,7 +267,7 @@ void ExcludePreferences::addRemoveFileToExclude(const QVariantMap &userInfo)
 
 void ExcludePreferences::post(const QString &object, const QVariant &value)
 {
-    mNotifications.postNotificationName(Keys::kExclusionFromMonitor, object, {{object, value}});
+    mNotifications.postNotificationName(Notices::kExclusionFromMonitor, object, {{object, value}});
 }
 
 void ExcludePreferences::changed()

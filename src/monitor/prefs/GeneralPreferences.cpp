@@ -6,6 +6,7 @@
 #include "common/categories/BoolValue.h"
 #include "common/files/SettingsFileWriter.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/LocalVolumeLayout.h"
@@ -23,8 +24,7 @@ namespace {
 namespace Keys = MonitorExclusionPreferences;
 const QString &kMultipleMacEnabledKey = MultipleComputerKeys::kEnableMultipleMacBackupKey;
 const QString &kMultipleMacFolderKey = MultipleComputerKeys::kMultipleMacFolderName;
-const QString kTimeMachineAdd = QStringLiteral("add");
-const QString kTimeMachineRemove = QStringLiteral("Remove");
+namespace Notices = DistributedNotificationNames;
 
 QString multipleMacStatePath()
 {
@@ -49,9 +49,9 @@ GeneralPreferences::GeneralPreferences(DistributedNotificationCenter &notificati
     };
     connect(&mNotifications, &DistributedNotificationCenter::notificationReceived, this,
             [this, timeMachineChanged](const QString &name) {
-                if (name == Keys::kTimeMachineFromClient)
+                if (name == Notices::kTimeMachineFromClient)
                     timeMachineChanged();
-                else if (name == Keys::kShouldEnableVersionsButton)
+                else if (name == Notices::kShouldEnableVersionsButton)
                     emit preferencesChanged();
             });
     connect(mVolumeWatcher.get(), &VolumeWatcher::volumeMounted, this, timeMachineChanged);
@@ -199,8 +199,8 @@ void GeneralPreferences::toggleCheckBoxSate(int row)
         return;
     TimeMachineNode &node = mTimeMachineVolumes[size_t(row)];
     node.checkState = !node.checkState;
-    const QString object = node.checkState ? kTimeMachineAdd : kTimeMachineRemove;
-    mNotifications.postNotificationName(Keys::kTimeMachineFromMonitor, object, {{object, node.Path}});
+    const QString object = node.checkState ? Notices::kAdd : Notices::kRemove;
+    mNotifications.postNotificationName(Notices::kTimeMachineFromMonitor, object, {{object, node.Path}});
     saveTimeMachineBackupSet();
     emit preferencesChanged();
 }

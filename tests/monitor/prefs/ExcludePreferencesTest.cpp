@@ -1,5 +1,6 @@
 #include "monitor/prefs/ExcludePreferences.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "monitor/prefs/GeneralPreferences.h"
 #include "monitor/prefs/MonitorPreferenceFile.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -37,7 +38,7 @@ protected:
                 // Test programs running beside this one share the session bus.
                 const bool ours =
                     QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson().contains(root().toUtf8());
-                if (ours && (name == Keys::kExclusionFromMonitor || name == Keys::kTimeMachineFromMonitor))
+                if (ours && (name == DistributedNotificationNames::kExclusionFromMonitor || name == DistributedNotificationNames::kTimeMachineFromMonitor))
                     posted.push_back({name, object, userInfo});
             });
         exclude.setUserName("demo");

@@ -9,6 +9,7 @@
 #include "common/backupset/LocalTreeExclusions.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/backupset/TimeMachineReferenceList.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/VolumeWatcher.h"
@@ -22,17 +23,16 @@ const QString FileSystemController::kLoadingMessage = QStringLiteral("Loading...
 
 namespace {
 
-// Posted by the client.
-const QString kExclusionToMonitor = QStringLiteral("TarnixMonitorPortableAddRemoveFileToExclude");
-const QString kTimeMachineListChanged = QStringLiteral("TarnixPortableMonitorTimeMachineFileBackup");
-// Posted by the monitor.
-const QString kExclusionFromMonitor = QStringLiteral("TarnixPortableAddRemoveFileToExclude");
-const QString kTimeMachineFromMonitor = QStringLiteral("TarnixPortableTimeMachineFileBackup");
+namespace Notices = DistributedNotificationNames;
+const QString &kExclusionToMonitor = Notices::kExclusionFromClient;
+const QString &kTimeMachineListChanged = Notices::kTimeMachineFromClient;
+const QString &kExclusionFromMonitor = Notices::kExclusionFromMonitor;
+const QString &kTimeMachineFromMonitor = Notices::kTimeMachineFromMonitor;
 
 const QString kUnmountedVolumePathKey = QStringLiteral("UnmountedVolumnPath");
-const QString kAdd = QStringLiteral("add");
-const QString kRemove = QStringLiteral("remove");
-const QString kRemoveObject = QStringLiteral("Remove");
+const QString &kAdd = Notices::kAdd;
+const QString &kRemove = Notices::kRemoveFromClient;
+const QString &kRemoveObject = Notices::kRemove;
 
 QString modificationDate(const QString &diskPath, const QString &format)
 {

@@ -3,6 +3,7 @@
 #include "client/backup/localtree/SerialWorker.h"
 #include "client/backup/setlist/SetListTreeActions.h"
 #include "common/files/TextFile.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
@@ -17,7 +18,7 @@
 namespace {
 
 const QString kNotSized = QStringLiteral("--");
-const QString kViewExclude = QStringLiteral("ViewExclude");
+const QString &kViewExclude = DistributedNotificationNames::kViewExclude;
 
 QStringList readPaths(const QString &path)
 {
@@ -199,5 +200,5 @@ void BackupsetViewController::ViewExclude()
     }
     if (!mNotifications)
         mNotifications = std::make_unique<DistributedNotificationCenter>();
-    mNotifications->postNotificationName(QStringLiteral("TarnixPortableOpenPreferencesNotification"), kViewExclude);
+    mNotifications->postNotificationName(DistributedNotificationNames::kOpenPreferences, kViewExclude);
 }

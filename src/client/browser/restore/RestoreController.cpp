@@ -13,6 +13,7 @@
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const QString kPreferencesNotification = QStringLiteral("TarnixPortableEnablePreferencesNotification");
 
 QString restoreAlertTitle() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
 
@@ -160,7 +160,7 @@ void RestoreController::finalRestoreDestinationPath(bool ticked)
     RestoreDestinationStore::writePromptPreference(QLLocalizedString(QStringLiteral("MonitorPreferencePath")),
                                                    mHost.userObject().UserName(), !ticked);
     canHideBrowseButton(!ticked);
-    DistributedNotificationCenter().postNotificationName(kPreferencesNotification);
+    DistributedNotificationCenter().postNotificationName(DistributedNotificationNames::kEnablePreferences);
 }
 
 bool RestoreController::isRestoreRunning() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/messaging/DistributedNotificationNames.h"
 #include "platform/DistributedNotificationCenter.h"
 
 #include <QObject>
@@ -15,15 +16,7 @@ class MonitorNotices : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString kEnablePreferences = QStringLiteral("TarnixPortableEnablePreferencesNotification");
-    static inline const QString kDisablePreferences = QStringLiteral("TarnixPortableDisablePreferencesNotification");
-    static inline const QString kOpenPreferences = QStringLiteral("TarnixPortableOpenPreferencesNotification");
-    static inline const QString kVersionsButton = QStringLiteral("ShouldEnableVerionsButton");
-    // The object of kOpenPreferences that asks for the error report.
-    static inline const QString kSendErrorReport = QStringLiteral("sendErrorReport");
-    // The word of the monitor's command file that keeps its preferences disabled at its start.
-    static inline const QString kDisablePreferencesWord = QStringLiteral("DisablePreferencesNotification");
-
+    // The names it posts are those of DistributedNotificationNames.
     explicit MonitorNotices(QObject *parent = nullptr);
 
     void post(const QString &name, const QString &object = {});

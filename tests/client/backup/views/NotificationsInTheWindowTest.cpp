@@ -2,6 +2,7 @@
 
 #include "client/shell/account/MonitorNotices.h"
 #include "client/shell/views/account/AccountMenuView.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "desktop/logs/LogViewRules.h"
 #include "desktop/logs/views/LogViewController.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -42,23 +43,23 @@ TEST_F(NotificationsInTheWindowTest, TheMonitorHearsWhatTheUserDoes)
 {
     open(nullptr, servicesStartingAMonitor());
     logIn();
-    EXPECT_TRUE(hears(MonitorNotices::kEnablePreferences));
+    EXPECT_TRUE(hears(DistributedNotificationNames::kEnablePreferences));
 
     TXTabViewController &tabs = *client->shell.windows().tabViewController();
     tabs.sidebar()->showSwitchMode();
     tabs.sidebar()->switchModeButton()->click();
-    EXPECT_TRUE(hears(MonitorNotices::kVersionsButton));
+    EXPECT_TRUE(hears(DistributedNotificationNames::kShouldEnableVersionsButton));
 
     AccountMenuView &menu = *client->shell.loginWindows().accountMenu();
     emit menu.openPreferences();
-    EXPECT_TRUE(hears(MonitorNotices::kDisablePreferences));
-    EXPECT_TRUE(hears(MonitorNotices::kOpenPreferences));
+    EXPECT_TRUE(hears(DistributedNotificationNames::kDisablePreferences));
+    EXPECT_TRUE(hears(DistributedNotificationNames::kOpenPreferences));
     emit menu.sendErrorReport();
-    EXPECT_TRUE(hears(MonitorNotices::kOpenPreferences + ":" + MonitorNotices::kSendErrorReport));
+    EXPECT_TRUE(hears(DistributedNotificationNames::kOpenPreferences + ":" + DistributedNotificationNames::kSendErrorReport));
 
     heard.clear();
     emit menu.disconnectAccount();
-    EXPECT_TRUE(hears(MonitorNotices::kDisablePreferences));
+    EXPECT_TRUE(hears(DistributedNotificationNames::kDisablePreferences));
 }
 
 TEST_F(NotificationsInTheWindowTest, ALogPeriodChosenInAnyViewerIsFollowed)

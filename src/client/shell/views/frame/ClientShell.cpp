@@ -16,6 +16,7 @@
 #include "client/shell/views/sidebar/Sidebar.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TextFile.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
@@ -83,7 +84,7 @@ void ClientShell::connectLoginWindows()
 
     AccountMenuView *menu = mLoginWindows->accountMenu();
     connect(menu, &AccountMenuView::disconnectAccount, this, [this, &login] {
-        mNotices.post(MonitorNotices::kDisablePreferences);
+        mNotices.post(DistributedNotificationNames::kDisablePreferences);
         login.DisconnectAccount();
     });
     connect(menu, &AccountMenuView::showAccountSettings, this, [&login] { login.showAccountSettings(); });
@@ -151,9 +152,9 @@ void ClientShell::connectSidebar()
 void ClientShell::connectMonitorNotices()
 {
     connect(mMainController.get(), &TXMainController::accountDidChange, this,
-            [this] { mNotices.post(MonitorNotices::kEnablePreferences); });
+            [this] { mNotices.post(DistributedNotificationNames::kEnablePreferences); });
     connect(mWindows->sidebar(), &Sidebar::modeSwitched, this,
-            [this] { mNotices.post(MonitorNotices::kVersionsButton); });
+            [this] { mNotices.post(DistributedNotificationNames::kShouldEnableVersionsButton); });
 }
 
 void ClientShell::openPreferences()
@@ -161,9 +162,9 @@ void ClientShell::openPreferences()
     mLoginWindows->closeDisconnectWindow();
     // A monitor started now reads its command file first: its preferences stay disabled until it hears.
     if (mMainController->startMonitor() == TXMainController::MonitorStart::Started && !Brand::isTarnix())
-        TextFile::write(MonitorProgram::launchFilePath(), MonitorNotices::kDisablePreferencesWord);
-    mNotices.post(MonitorNotices::kDisablePreferences);
-    mNotices.post(MonitorNotices::kOpenPreferences);
+        TextFile::write(MonitorProgram::launchFilePath(), DistributedNotificationNames::kDisablePreferencesWord);
+    mNotices.post(DistributedNotificationNames::kDisablePreferences);
+    mNotices.post(DistributedNotificationNames::kOpenPreferences);
 }
 
 void ClientShell::sendErrorReport()
@@ -173,7 +174,7 @@ void ClientShell::sendErrorReport()
         mErrorReport->showErrorReportWindow();
         return;
     }
-    mNotices.post(MonitorNotices::kOpenPreferences, MonitorNotices::kSendErrorReport);
+    mNotices.post(DistributedNotificationNames::kOpenPreferences, DistributedNotificationNames::kSendErrorReport);
 }
 
 void ClientShell::openDesktopApplication()
