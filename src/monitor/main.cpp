@@ -1,3 +1,4 @@
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/context/MonitorContext.h"
 #include "monitor/views/MonitorProgram.h"
@@ -16,7 +17,7 @@ int main(int argc, char *argv[])
     LoginItems loginItems;
     const QString loginItem = QLLocalizedString(QStringLiteral("MonitorExecName"));
     if (!loginItems.exists(loginItem))
-        loginItems.add(loginItem, QLLocalizedString(QStringLiteral("MonitorExecPath")));
+        loginItems.add(loginItem, QLLocalizedString(FileKeys::kMonitorExecPath));
     MonitorProgram program(monitor);
     program.start();
     return app.exec();

@@ -1,7 +1,9 @@
 #include "uninstaller/QLUninstaller.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "uninstaller/removal/UninstallPlan.h"
 
 namespace {
@@ -27,7 +29,7 @@ QLUninstaller::QLUninstaller(QLUninstallerView &view, RemovalServices &services,
     , mTimings(timings)
 {}
 
-QString QLUninstaller::applicationName() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString QLUninstaller::applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
 
 void QLUninstaller::awakeFromNib() { updateUI(); }
 
@@ -36,7 +38,7 @@ void QLUninstaller::nextScreen()
     switch (mPane) {
     case kWelcomePane:
         if (mView.confirm(QLLocalizedString(QString::fromLatin1(kConfirmationKey)), applicationName(),
-                          QLLocalizedString(QStringLiteral("No")), QLLocalizedString(QStringLiteral("Yes"))))
+                          QLLocalizedString(TextKeys::kNo), QLLocalizedString(TextKeys::kYes)))
             mPane = kUninstallPane;
         break;
     case kUninstallPane:

@@ -66,6 +66,33 @@ TEST_F(MessageSendingModuleTest, NamesFollowThePairOfTheMachineAndLogin)
     EXPECT_EQ(mMonitor, "TarnixPortableMAC02XYZalice");
 }
 
+TEST(IPCMessageType, EveryTypeTravelsAsItsNumberAndIsReadBack)
+{
+    const struct
+    {
+        IPCMessageType type;
+        const char *wire;
+    } cases[] = {
+        {IPCMessageType::DesktopNotification, "1"},
+        {IPCMessageType::ToolTip, "2"},
+        {IPCMessageType::Hello, "3"},
+        {IPCMessageType::ClientRunState, "4"},
+        {IPCMessageType::ShellCommand, "5"},
+        {IPCMessageType::ShellCommandOther, "6"},
+        {IPCMessageType::HelloAnswer, "8"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QVariantList> built = IPCMessage::build(QString(), c.type, "me", "you");
+        ASSERT_TRUE(built);
+        EXPECT_EQ(built->at(1), QString(c.wire));
+        EXPECT_EQ(IPCMessage::typeOf(*built), c.type) << c.wire;
+    }
+    EXPECT_EQ(IPCMessage::typeOf({QString(), "7"}), IPCMessageType(7))
+        << "an unknown number is the receiver's to ignore";
+    EXPECT_FALSE(IPCMessage::typeOf({QString(), "hello"}));
+    EXPECT_FALSE(IPCMessage::typeOf({QString()}));
+}
+
 TEST_F(MessageSendingModuleTest, AMessageArrivesAsFourItemsWithTheSendersNames)
 {
     IPCMessageRecorder atMonitor;

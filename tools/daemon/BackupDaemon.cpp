@@ -1,5 +1,7 @@
 #include "daemon/BackupDaemon.h"
 
+#include "common/files/FileKeys.h"
+#include "common/texts/TextKeys.h"
 #include "daemon/JobArchive.h"
 
 #include "common/account/QuotaStatus.h"
@@ -16,16 +18,16 @@
 
 namespace {
 
-const QString kStateKey = QStringLiteral("SchedulerState");
-const QString kStatusKey = QStringLiteral("SchedulerStatus");
+const QString &kStateKey = FileKeys::kSchedulerState;
+const QString &kStatusKey = FileKeys::kSchedulerStatus;
 const QString kIdle = QStringLiteral("0");
 
-QString archivePath() { return QLLocalizedString(QStringLiteral("SchedulerSettingsFile")); }
+QString archivePath() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
 
 // The throttle file the monitor writes for the account's kind.
 QString throttleFile(const QString &userName)
 {
-    const bool storageServer = QFileInfo::exists(UserFiles::path(QStringLiteral("RuvoUserDetails"), userName));
+    const bool storageServer = QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName));
     return UserFiles::path(storageServer ? QStringLiteral("BandwidthThrottleFilePathForRuvo")
                                          : QStringLiteral("BandwidthThrottleFilePath"),
                            userName);
@@ -177,7 +179,7 @@ void BackupDaemon::startDueJob()
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
     setScheduleEntry(mRunning->tarnixUserName);
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
-    send(QLLocalizedString(QStringLiteral("Scheduled backup is in progress")), IPCMessageType::ToolTip);
+    send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
         ScheduledBackup::Job{claimed->username(), claimed->processReferenceFile(), claimed->destination(),
                              claimed->scheduleType()},

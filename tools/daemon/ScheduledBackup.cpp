@@ -1,5 +1,6 @@
 #include "daemon/ScheduledBackup.h"
 
+#include "common/files/FileKeys.h"
 #include "daemon/SessionDayFile.h"
 
 #include "common/backupset/BackupSetFiles.h"
@@ -81,7 +82,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     mAccount.setMEncodedKey(login.value(SLD::kEncodedKey).toString());
     mAccount.setRuvoServerIP(login.value(SLD::kServerName).toString());
     mAccount.setPort(QLUtility::portParam());
-    mAccount.setRuvoUser(QFileInfo::exists(UserFiles::path(QStringLiteral("RuvoUserDetails"), user)));
+    mAccount.setRuvoUser(QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, user)));
     mComputerFolder = computerFolder(mJob.destination);
     mDataRoot = PathStandardizer::standardizePath(
         volume + '/' + Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")) + '/' + user +
@@ -99,7 +100,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
 
 void ScheduledBackup::start()
 {
-    const QString logsFolder = QLLocalizedString(QStringLiteral("SessionLogsFolderPath"));
+    const QString logsFolder = QLLocalizedString(FileKeys::kSessionLogsFolderPath);
     QDir().mkpath(logsFolder);
     // "<operation> <month-day-year-hour-minute-second>", the form the monitor's session-log list reads.
     mResult.sessionLogPath = QDir(logsFolder)
@@ -216,7 +217,7 @@ void ScheduledBackup::sendSessionLogInformation(const QString &, int totalFileCo
     record.files = totalFileCount;
     record.filesInSync = syncFileCount;
     record.logFile = sessionLogFilePath;
-    if (!SessionDayFile::append(QLLocalizedString(QStringLiteral("SessionLogsFolderPath")), record))
+    if (!SessionDayFile::append(QLLocalizedString(FileKeys::kSessionLogsFolderPath), record))
         log(QStringLiteral("The session-log record could not be added"), true);
 }
 

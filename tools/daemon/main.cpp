@@ -5,6 +5,7 @@
 #include "daemon/BackupDaemon.h"
 
 #include "common/context/ProgramContext.h"
+#include "common/files/FileKeys.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
@@ -49,7 +50,7 @@ int main(int argc, char *argv[])
     ProgramContext program;
 
     // One daemon per user: a second one finds the lock taken and ends.
-    const QString archive = QLLocalizedString(QStringLiteral("SchedulerSettingsFile"));
+    const QString archive = QLLocalizedString(FileKeys::kSchedulerSettingsFile);
     QString error;
     const auto single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
     if (!single) {

@@ -1,7 +1,13 @@
 // Renders the monitor's tray menu, tray images and windows of the running brand to PNG
 // files in a folder, for a person to look at; scripts/screenshots runs it once per brand
 // under Xvfb inside a sandbox. Usage: txmonitorshots <folder>
+#include "common/account/QuotaFileKeys.h"
+#include "common/files/FileKeys.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/login/StoredLoginDetails.h"
+#include "common/login/UserFiles.h"
+#include "common/messaging/DesktopNotificationKeys.h"
+#include "common/messaging/IPCMessage.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "desktop/logs/SessionLogsFolder.h"
@@ -14,7 +20,6 @@
 #include "monitor/views/drawing/ProgressView.h"
 #include "monitor/views/sessionlogs/SessionLogListWindow.h"
 #include "platform/PathStandardizer.h"
-#include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
 
 #include <QApplication>
@@ -48,7 +53,7 @@ bool save(const QString &folder, const QString &name, const QPixmap &picture)
     return false;
 }
 
-QString key(const char *name) { return PathStandardizer::standardizePath(QLLocalizedString(QString::fromUtf8(name))); }
+QString key(const QString &name) { return PathStandardizer::standardizePath(QLLocalizedString(name)); }
 
 void writePlist(const QString &path, const QVariant &value)
 {
@@ -67,11 +72,12 @@ void writeText(const QString &path, const QByteArray &text)
 // The demo account after a login in the client, a few of the daemon's logs, the install marker.
 void writeDemoAccount()
 {
-    writePlist(key("LastUserLoginDetailsFilePath"), QVariantMap{{"TarnixUsername", "demo"}, {"Username", "demo"}});
-    writePlist(QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString("UserDetailsPath"), {"demo"})),
-               QVariantMap{{"TOTALQUOTASIZE", 51200.0}, {"USEDQUOTASIZE", 19456.0}});
-    writeText(QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString("PlanFilePath"), {"demo"})), "Personal");
-    const QString logs = key("SessionLogsFolderPath");
+    writePlist(key(FileKeys::kLastUserLoginDetailsFilePath),
+               QVariantMap{{StoredLoginDetails::kTarnixUsername, "demo"}, {StoredLoginDetails::kUsername, "demo"}});
+    writePlist(UserFiles::path(FileKeys::kUserDetailsPath, "demo"),
+               QVariantMap{{QuotaFileKeys::kTotalQuotaSize, 51200.0}, {QuotaFileKeys::kUsedQuotaSize, 19456.0}});
+    writeText(UserFiles::path(FileKeys::kPlanFilePath, "demo"), "Personal");
+    const QString logs = key(FileKeys::kSessionLogsFolderPath);
     writeText(logs + "/Backup 12-09-2026-22-00-05",
               "Scheduled backup completed.\n1284 files considered, 84 backed up.\n");
     writeText(logs + "/Backup 12-10-2026-22-00", "Scheduled backup completed.\n");
@@ -88,7 +94,7 @@ void writeDemoAccount()
         day.sendSessionLogInformationWithOperation("Scheduled Backup", 1280 + night, 1200, log,
                                                    "00:03:1" + QString::number(night % 10));
     }
-    writeText(key("TrayHelpMarkerFilePath"), "");
+    writeText(key(QStringLiteral("TrayHelpMarkerFilePath")), "");
 }
 
 // The tray item's images side by side on a light and a dark bar, as a tray shows them.
@@ -108,19 +114,26 @@ QPixmap trayImages()
     return bar;
 }
 
+// The daemon's message after a backup, as the monitor receives it.
+QVariantList notice(const QVariantMap &details)
+{
+    return *IPCMessage::build(details, IPCMessageType::DesktopNotification, QString(), QString());
+}
+
 QVariantMap backupNotice(const QString &logPath)
 {
-    return {{"Username", "demo"},
-            {"SuccessCount", "84"},
-            {"SyncFileCount", "1200"},
-            {"FailureCount", "3"},
-            {"TotalCount", "1287"},
-            {"UsedQuota", "19 GB"},
-            {"TotalQuota", "50 GB"},
-            {"PercentageQuota", "38"},
-            {"AccountType", "Personal"},
-            {"SessionLogPath", logPath},
-            {"NextScheduledItem", "Sat Dec 12 2026 10:00:00 PM"}};
+    using namespace DesktopNotificationKeys;
+    return {{kUsername, "demo"},
+            {kSuccessCount, "84"},
+            {kSyncFileCount, "1200"},
+            {kFailureCount, "3"},
+            {kTotalCount, "1287"},
+            {kUsedQuota, "19 GB"},
+            {kTotalQuota, "50 GB"},
+            {kPercentageQuota, "38"},
+            {kAccountType, "Personal"},
+            {kSessionLogPath, logPath},
+            {kNextScheduledItem, "Sat Dec 12 2026 10:00:00 PM"}};
 }
 
 }  // namespace
@@ -163,16 +176,17 @@ int main(int argc, char *argv[])
     settle();
     saved &= save(folder, QStringLiteral("monitor-5-status-window"), program.notificationWindow().grab());
 
-    const QString log = key("SessionLogsFolderPath") + "/Backup 12-09-2026-22-00-05";
-    program.controller().handleIPCMessage({backupNotice(log), QStringLiteral("1"), QString(), QString()});
+    const QString log = key(FileKeys::kSessionLogsFolderPath) + "/Backup 12-09-2026-22-00-05";
+    program.controller().handleIPCMessage(notice(backupNotice(log)));
     settle();
     saved &= save(folder, QStringLiteral("monitor-6-notification"), program.notificationWindow().grab());
 
     QVariantMap failed = backupNotice(log);
-    failed.insert("ErrorMessage", "The scheduled backup failed: the backup drive is not attached.\n\n"
-                                  "Attach the drive and start the backup again from the status menu.");
-    failed.insert("PercentageQuota", "100");
-    program.controller().handleIPCMessage({failed, QStringLiteral("1"), QString(), QString()});
+    failed.insert(DesktopNotificationKeys::kErrorMessage,
+                  "The scheduled backup failed: the backup drive is not attached.\n\n"
+                  "Attach the drive and start the backup again from the status menu.");
+    failed.insert(DesktopNotificationKeys::kPercentageQuota, "100");
+    program.controller().handleIPCMessage(notice(failed));
     settle();
     saved &= save(folder, QStringLiteral("monitor-7-notification-error"), program.notificationWindow().grab());
     program.notificationWindow().hide();

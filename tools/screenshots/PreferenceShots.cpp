@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
 
     AlertPanePresenter alerts;
     DistributedNotificationCenter notifications;
-    PreferencesWindowView window(alerts, notifications, [](const QString &, int) {});
+    PreferencesWindowView window(alerts, notifications, [](const QString &, IPCMessageType) {});
     window.showPreferences(QStringLiteral("demo"), true);
     bool saved = save(folder, QStringLiteral("monitor-preferences-general"), &window);
     window.generalPane()->proxyModes()->button(1)->click();

@@ -4,6 +4,8 @@
 // it once per brand under Xvfb, inside a sandbox, on schedules of its own.
 // Usage: txscheduleshots <folder>
 #include "common/context/ProgramContext.h"
+#include "common/files/FileKeys.h"
+#include "common/login/StoredLoginDetails.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
@@ -68,11 +70,10 @@ int main(int argc, char *argv[])
     const QString folder = app.arguments().value(1, QStringLiteral("."));
     QDir().mkpath(folder);
 
-    const QString login =
-        PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("LastUserLoginDetailsFilePath")));
+    const QString login = PathStandardizer::standardizePath(QLLocalizedString(FileKeys::kLastUserLoginDetailsFilePath));
     QDir().mkpath(QFileInfo(login).absolutePath());
-    PropertyList::write(login, QVariantMap{{QStringLiteral("Username"), QStringLiteral("ann")},
-                                           {QStringLiteral("TarnixUsername"), QStringLiteral("ann")}});
+    PropertyList::write(login, QVariantMap{{StoredLoginDetails::kUsername, QStringLiteral("ann")},
+                                           {StoredLoginDetails::kTarnixUsername, QStringLiteral("ann")}});
     TarnixSchedulerController store;
     const QDateTime morning(QDate::currentDate().addDays(1), QTime(9, 30));
     const QList<TarnixScheduleItem> jobs{

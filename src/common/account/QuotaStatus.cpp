@@ -2,7 +2,9 @@
 
 #include "common/account/QuotaFileKeys.h"
 #include "common/categories/QuellonExtension.h"
+#include "common/files/FileKeys.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/DesktopNotificationKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
@@ -30,15 +32,14 @@ QString formattedMegabytes(double megabytes)
 
 Quota getQuotaDetailsForUser(const QString &userName)
 {
-    const QVariantMap details =
-        PropertyList::readDictionary(UserFiles::path(QStringLiteral("UserDetailsPath"), userName));
+    const QVariantMap details = PropertyList::readDictionary(UserFiles::path(FileKeys::kUserDetailsPath, userName));
     return {megabytes(details.value(QuotaFileKeys::kTotalQuotaSize)),
             megabytes(details.value(QuotaFileKeys::kUsedQuotaSize))};
 }
 
 Plan getPlanForUser(const QString &userName)
 {
-    QFile file(UserFiles::path(QStringLiteral("PlanFilePath"), userName));
+    QFile file(UserFiles::path(FileKeys::kPlanFilePath, userName));
     if (!file.open(QIODevice::ReadOnly))
         return Plan::Unknown;
     const QString plan = QString::fromUtf8(file.readAll());
@@ -55,14 +56,15 @@ QVariantMap constructDetailsforDesktopNotificationWindowForUser(const QString &u
 {
     // A zero total has no percentage; 0 keeps the level indicator and the upgrade offer quiet.
     const int percentage = quota.totalMB > 0 ? int(quota.usedMB * 100 / quota.totalMB) : 0;
-    QVariantMap details{{QStringLiteral("Username"), userName},
-                        {QStringLiteral("PercentageQuota"), QString::number(percentage)},
-                        {QStringLiteral("UsedQuota"), formattedMegabytes(quota.usedMB)},
-                        {QStringLiteral("TotalQuota"), formattedMegabytes(quota.totalMB)}};
+    namespace Keys = DesktopNotificationKeys;
+    QVariantMap details{{Keys::kUsername, userName},
+                        {Keys::kPercentageQuota, QString::number(percentage)},
+                        {Keys::kUsedQuota, formattedMegabytes(quota.usedMB)},
+                        {Keys::kTotalQuota, formattedMegabytes(quota.totalMB)}};
     if (plan == Plan::Business)
-        details.insert(QStringLiteral("AccountType"), QStringLiteral("Business"));
+        details.insert(Keys::kAccountType, QStringLiteral("Business"));
     else if (plan == Plan::Personal)
-        details.insert(QStringLiteral("AccountType"), QStringLiteral("Personal"));
+        details.insert(Keys::kAccountType, QStringLiteral("Personal"));
     return details;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/context/ProgramContext.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -193,7 +194,7 @@ QString TXSupportFileManager::destinationDrive() const
     return gDestinationDrive;
 }
 
-QString TXSupportFileManager::applicationName() const { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString TXSupportFileManager::applicationName() const { return QLLocalizedString(FileKeys::kApplicationName); }
 
 bool TXSupportFileManager::isTarnixApplication() const { return Brand::isTarnix(); }
 

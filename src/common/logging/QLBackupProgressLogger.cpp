@@ -2,6 +2,7 @@
 
 #include "common/context/ProgramContext.h"
 
+#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/texts/QLLocalizedString.h"
@@ -13,10 +14,7 @@ namespace {
 
 QString traceLine(const QString &message) { return QLLogger::logDate() + " : " + message + " \n"; }
 
-QString standardizedLogPath(const char *key)
-{
-    return PathStandardizer::standardizePath(QLLocalizedString(QLatin1String(key)));
-}
+QString standardizedLogPath(const QString &key) { return PathStandardizer::standardizePath(QLLocalizedString(key)); }
 
 }  // namespace
 
@@ -58,7 +56,7 @@ void QLBackupProgressLogger::logDaemonSession(const QString &message, bool flush
 void QLBackupProgressLogger::logSyncInteractiveSession(const QString &message, bool flush)
 {
     appendSessionLine(QLLogger::typedLine(QLLogger::Information, message),
-                      standardizedLogPath("SyncInteractiveSessionLog"), flush);
+                      standardizedLogPath(QStringLiteral("SyncInteractiveSessionLog")), flush);
 }
 
 void QLBackupProgressLogger::logQuellonSession(const QString &message, bool flush)
@@ -84,7 +82,7 @@ void QLBackupProgressLogger::writeSessionLog(const QString &message, const QStri
 void QLBackupProgressLogger::logInteractiveTrace(const QString &message, bool flush)
 {
     Buffer &buffer = mInteractiveTraceMsgs;
-    const QString destination = standardizedLogPath("InteractiveTraceFilePath");
+    const QString destination = standardizedLogPath(FileKeys::kInteractiveTraceFilePath);
     QMutexLocker lock(&buffer.lock);
     if (!message.isNull()) {
         append(buffer, traceLine(message), destination, flush);
@@ -104,8 +102,8 @@ void QLBackupProgressLogger::logDaemonTrace(const QString &message, bool flush)
     const QString mapped = QLLogger::mappedUserName();
     if (!mapped.isEmpty())
         line.replace(mapped, QLLogger::actualUserName(), Qt::CaseInsensitive);
-    append(mDaemonTraceMsgs, message.isEmpty() ? QString() : line,
-           QLLocalizedString(QStringLiteral("DaemonTraceFilePath")), flush);
+    append(mDaemonTraceMsgs, message.isEmpty() ? QString() : line, QLLocalizedString(FileKeys::kDaemonTraceFilePath),
+           flush);
 }
 
 void QLBackupProgressLogger::flushAll()

@@ -1,6 +1,7 @@
 #include "common/logging/QLLogger.h"
 
 #include "common/account/QLApplicationDelegate.h"
+#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/DateFormat.h"
@@ -55,9 +56,8 @@ void QLLogger::logInteractiveTrace(const QString &message)
 {
     if (message.isNull())
         return;
-    LogFile::writeToFile(
-        PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("InteractiveTraceFilePath"))),
-        logDate() + " : " + message + " ");
+    LogFile::writeToFile(PathStandardizer::standardizePath(QLLocalizedString(FileKeys::kInteractiveTraceFilePath)),
+                         logDate() + " : " + message + " ");
 }
 
 QString QLLogger::constructSessionFileNameforOperarion(int operationCode)

@@ -10,12 +10,13 @@ namespace DistributedNotificationNames {
 
 // --- Client -> monitor ---
 
-// Posted by the client after every login set-up and when the Restore page's
-// prompt switch changes; the monitor reloads its login and unlocks its preferences.
+// Posted by the client after every login set-up (the account changed) and when
+// the Restore page's prompt switch changes; the monitor shows its plain tray
+// item again, without the quota warning, until its next status refresh.
 inline const QString kEnablePreferences = QStringLiteral("TarnixPortableEnablePreferencesNotification");
-// Posted by the client at a disconnect and before it opens the preferences from
-// its account menu. Nothing observes it: the monitor locks its preferences
-// window from the last user's login details each time it shows it.
+// Posted by the client at a disconnect and before it opens the monitor's
+// preferences from its account menu. Nothing observes it: the monitor locks its
+// preferences window by the last user's login details each time it shows it.
 inline const QString kDisablePreferences = QStringLiteral("TarnixPortableDisablePreferencesNotification");
 // Posted by the client's account menu and the set lists' Exclusions button; the
 // monitor opens its preferences, or what the object names (kViewExclude,

@@ -1,9 +1,10 @@
 #include "common/texts/Brand.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 
 namespace Brand {
 
-bool isTarnix() { return QLLocalizedString(QStringLiteral("ApplicationName")).startsWith(QLatin1String("Tarnix")); }
+bool isTarnix() { return QLLocalizedString(FileKeys::kApplicationName).startsWith(QLatin1String("Tarnix")); }
 
 }  // namespace Brand

@@ -1,5 +1,6 @@
 #include "common/utility/QLUtility.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/MachineFacts.h"
@@ -33,6 +34,6 @@ QVariantMap QLUtility::infoForPID(qint64 pid)
     return {{"CFBundleName", process->name}, {"CFBundleExecutable", process->executablePath}, {"pid", process->pid}};
 }
 
-QString QLUtility::applicationName() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString QLUtility::applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
 
 bool QLUtility::isTarnixApplication() { return Brand::isTarnix(); }

@@ -2,6 +2,7 @@
 
 #include "common/account/SyncDetailsKeys.h"
 #include "common/categories/BoolValue.h"
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
@@ -11,7 +12,7 @@
 
 bool QLUtility::isAppInBackupMode(const QString &userName)
 {
-    const QString path = PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("BackupModePath")), {userName});
+    const QString path = PathTemplate::fillTemplate(QLLocalizedString(FileKeys::kBackupModePath), {userName});
     QFile modeFile(path);
     if (!modeFile.exists())
         return true;
@@ -23,7 +24,7 @@ bool QLUtility::isAppInBackupMode(const QString &userName)
 QVariantMap QLUtility::syncUserDetails(const QString &userName)
 {
     const QString path = PathStandardizer::standardizePath(
-        PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("SyncDetailsFilePath")), {userName}));
+        PathTemplate::fillTemplate(QLLocalizedString(FileKeys::kSyncDetailsFilePath), {userName}));
     return QFile::exists(path) ? PropertyList::readDictionary(path) : QVariantMap();
 }
 

@@ -1,6 +1,8 @@
 #include "desktop/alerts/AlertPresenter.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 
 namespace {
 
@@ -12,12 +14,17 @@ void AlertPresenter::inform(const AlertRequest &alert) { runModalAlert(alert); }
 
 void AlertPresenter::inform(const QString &message)
 {
-    inform({localized("ApplicationName"), message, localized("OK"), {}, {}, {}});
+    inform({QLLocalizedString(FileKeys::kApplicationName), message, localized("OK"), {}, {}, {}});
 }
 
 bool AlertPresenter::confirm(const AlertRequest &question) { return runModalAlert(question) == kAnswerDefault; }
 
 bool AlertPresenter::confirm(const QString &question)
 {
-    return confirm({localized("ApplicationName"), question, localized("Yes"), localized("No"), {}, {}});
+    return confirm({QLLocalizedString(FileKeys::kApplicationName),
+                    question,
+                    QLLocalizedString(TextKeys::kYes),
+                    QLLocalizedString(TextKeys::kNo),
+                    {},
+                    {}});
 }

@@ -2,13 +2,15 @@
 
 #include "common/account/QuotaFileKeys.h"
 #include "common/categories/QuellonExtension.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/webservice/URLRequest.h"
-#include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -50,14 +52,13 @@ Facts gatherFacts(const QString &userName)
 {
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     Facts facts;
-    facts.bundleVersion = QLLocalizedString(QStringLiteral("BundleVersion"));
-    facts.releaseDate = QLLocalizedString(QStringLiteral("ReleaseDate"));
+    facts.bundleVersion = QLLocalizedString(TextKeys::kBundleVersion);
+    facts.releaseDate = QLLocalizedString(TextKeys::kReleaseDate);
     facts.operatingSystem = QSysInfo::prettyProductName();
     facts.operatingSystemVersion = QSysInfo::productVersion();
     const QVariantMap proxy = PropertyList::readDictionary(files.pathForApplicationFile(ApplicationFile::ProxySetting));
     facts.connectsThroughProxy = proxy.value(QStringLiteral("ProxyEnable")).toString().toInt() != 0;
-    const QString detailsPath =
-        PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("UserDetailsPath")), {userName});
+    const QString detailsPath = UserFiles::path(FileKeys::kUserDetailsPath, userName);
     if (QFile::exists(detailsPath)) {
         const QVariantMap details = PropertyList::readDictionary(detailsPath);
         const double used = storedMegabytes(details.value(QuotaFileKeys::kUsedQuotaSize)).value_or(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/messaging/DesktopNotificationKeys.h"
 #include "desktop/logs/SessionLogsFolder.h"
 
 #include <QDate>
@@ -29,7 +30,8 @@ public:
     // Keys of the dictionary that sessionLogInformation takes.
     static inline const QString kOpType = QStringLiteral("opType");
     static inline const QString kTotalFileCount = QStringLiteral("TotalFileCount");
-    static inline const QString kSyncFileCount = QStringLiteral("SyncFileCount");
+    // The same word as the daemon's notification after a backup.
+    static inline const QString &kSyncFileCount = DesktopNotificationKeys::kSyncFileCount;
     static inline const QString kLogFilePath = QStringLiteral("logFilePath");
     static inline const QString kDuration = QStringLiteral("duration");
 

@@ -1,6 +1,7 @@
 #include "engine/controllers/RuvoDeleteController.h"
 
 #include "common/account/SyncDetailsKeys.h"
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "engine/command/EngineCommandLines.h"
@@ -56,7 +57,7 @@ bool writeList(const QString &path, const QStringList &lines)
 // The sync account of a delete in sync mode, from the user's sync-details plist.
 EngineCommandLines::SyncAccount syncAccountOf(const QString &userName)
 {
-    const QString pathTemplate = QLLocalizedString(QStringLiteral("SyncDetailsFilePath"));
+    const QString pathTemplate = QLLocalizedString(FileKeys::kSyncDetailsFilePath);
     const QString path = PathStandardizer::standardizePath(PathTemplate::fillTemplate(pathTemplate, {userName}));
     const QVariantMap details = PropertyList::readDictionary(path);
     return {QLUtility::getSyncUserName(userName), details.value(SyncDetailsKeys::kRuvoServerIP).toString(),

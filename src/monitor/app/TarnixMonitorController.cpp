@@ -1,6 +1,7 @@
 #include "monitor/app/TarnixMonitorController.h"
 
 #include "common/account/QuotaStatus.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
@@ -8,6 +9,7 @@
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/app/ImmediateBackupRecord.h"
@@ -80,7 +82,7 @@ void TarnixMonitorController::start()
 
     trace(QStringLiteral("Start of awakeFromNib"));
     mView.setStatusImages(text("ApplicationIcon"), text("ApplicationAlternateIcon"));
-    mView.setToolTip(text("ApplicationName"));
+    mView.setToolTip(QLLocalizedString(FileKeys::kApplicationName));
     mIsRestoreProgress = false;
     mIsOperationInProgress = false;
     trace(QStringLiteral("Exit of awakeFromNib"));
@@ -215,7 +217,7 @@ void TarnixMonitorController::checkForTotalQuota()
 void TarnixMonitorController::resetMonitorUI()
 {
     // A new login: the brand's plain tray item until the next refresh says otherwise.
-    mView.setToolTip(text("ApplicationName"));
+    mView.setToolTip(QLLocalizedString(FileKeys::kApplicationName));
     mView.setStatusImages(text("ApplicationIcon"), text("ApplicationAlternateIcon"));
     mBlinkingTimer.stop();
 }
@@ -281,7 +283,7 @@ void TarnixMonitorController::showProgress()
 void TarnixMonitorController::cancelBackupFromSubmenu()
 {
     const AlertRequest question{
-        text("ApplicationName"),
+        QLLocalizedString(FileKeys::kApplicationName),
         QLLocalizedString(QStringLiteral("Are you sure you wish to stop the scheduled backup operation?")),
         text("OK"),
         QStringLiteral("Cancel"),
@@ -309,8 +311,7 @@ void TarnixMonitorController::showStatusWindow()
     const auto next = ScheduleDateRules::nextScheduledItem(records, mClock());
     details.insert(NotificationRules::kNextScheduledItem, next ? records[*next].scheduleTimeString() : QString());
     if (mIsOperationInProgress)
-        details.insert(NotificationRules::kStatusMessage,
-                       QLLocalizedString(QStringLiteral("Scheduled backup is in progress")));
+        details.insert(NotificationRules::kStatusMessage, QLLocalizedString(TextKeys::kScheduledBackupInProgress));
     mDisplay.displayDesktopNotfn(true, mIsBusinessUser, details);
 }
 

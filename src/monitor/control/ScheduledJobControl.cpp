@@ -1,6 +1,7 @@
 #include "monitor/control/ScheduledJobControl.h"
 
 #include "common/files/ApplicationStatusFile.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -27,8 +28,7 @@ QString beside(const QString &file, const QString &name) { return QFileInfo(file
 
 ScheduledJobControl::Paths ScheduledJobControl::Paths::fromTexts()
 {
-    return {QLLocalizedString(QStringLiteral("SchedulerStatus")),
-            QLLocalizedString(QStringLiteral("SchedulerProgress")),
+    return {QLLocalizedString(FileKeys::kSchedulerStatus), QLLocalizedString(QStringLiteral("SchedulerProgress")),
             PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationPreferenceFile")))};
 }
 
@@ -47,7 +47,7 @@ QString ScheduledJobControl::currentUser() const
 
 bool ScheduledJobControl::isRuvoUser(const QString &userName) const
 {
-    return QFileInfo::exists(UserFiles::path(QStringLiteral("RuvoUserDetails"), userName));
+    return QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName));
 }
 
 ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateItem &makeItem)

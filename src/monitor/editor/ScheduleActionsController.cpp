@@ -1,5 +1,6 @@
 #include "monitor/editor/ScheduleActionsController.h"
 
+#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
@@ -29,7 +30,7 @@ QStringList identitiesOf(const QList<TarnixScheduleItem> &records)
 
 ScheduleActionsController::Paths ScheduleActionsController::Paths::fromTexts()
 {
-    return {PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("LastUserLoginDetailsFilePath"))),
+    return {PathStandardizer::standardizePath(QLLocalizedString(FileKeys::kLastUserLoginDetailsFilePath)),
             PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationPreferenceFile")))};
 }
 

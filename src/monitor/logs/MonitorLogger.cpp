@@ -1,5 +1,6 @@
 #include "monitor/logs/MonitorLogger.h"
 
+#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/texts/Brand.h"
@@ -30,6 +31,6 @@ QString rewrite(const QString &line)
 
 void logMonitorTrace(const QString &message) { appendTrace(QStringLiteral("MonitorTraceFilePath"), message); }
 
-void logInteractiveTrace(const QString &message) { appendTrace(QStringLiteral("InteractiveTraceFilePath"), message); }
+void logInteractiveTrace(const QString &message) { appendTrace(FileKeys::kInteractiveTraceFilePath, message); }
 
 }  // namespace MonitorLogger

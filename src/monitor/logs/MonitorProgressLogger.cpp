@@ -1,5 +1,6 @@
 #include "monitor/logs/MonitorProgressLogger.h"
 
+#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/texts/QLLocalizedString.h"
@@ -7,19 +8,19 @@
 
 MonitorProgressLogger::~MonitorProgressLogger()
 {
-    LogFile::writeToFile(QLLocalizedString(QStringLiteral("InteractiveTraceFilePath")), mInteractiveTrace.text);
-    LogFile::writeToFile(QLLocalizedString(QStringLiteral("DaemonTraceFilePath")), mDaemonTrace.text);
+    LogFile::writeToFile(QLLocalizedString(FileKeys::kInteractiveTraceFilePath), mInteractiveTrace.text);
+    LogFile::writeToFile(QLLocalizedString(FileKeys::kDaemonTraceFilePath), mDaemonTrace.text);
 }
 
 void MonitorProgressLogger::logInteractiveTrace(const QString &message, bool flush)
 {
-    append(mInteractiveTrace, QStringLiteral("InteractiveTraceFilePath"), message, flush);
+    append(mInteractiveTrace, FileKeys::kInteractiveTraceFilePath, message, flush);
 }
 
 void MonitorProgressLogger::logDaemonTrace(const QString &message, bool flush)
 {
     if (!message.isEmpty())
-        append(mDaemonTrace, QStringLiteral("DaemonTraceFilePath"), message, flush);
+        append(mDaemonTrace, FileKeys::kDaemonTraceFilePath, message, flush);
 }
 
 void MonitorProgressLogger::append(Buffer &buffer, const QString &key, const QString &message, bool flush)

@@ -1,6 +1,7 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include "common/account/MultipleComputerKeys.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
@@ -44,8 +45,7 @@ private:
 
 TarnixSchedulerController::Paths TarnixSchedulerController::Paths::fromTexts()
 {
-    return {QLLocalizedString(QStringLiteral("SchedulerSettingsFile")),
-            QLLocalizedString(QStringLiteral("SchedulerState")),
+    return {QLLocalizedString(FileKeys::kSchedulerSettingsFile), QLLocalizedString(FileKeys::kSchedulerState),
             QLLocalizedString(QStringLiteral("MultiplePCStateFilePath")),
             Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"))};
 }

@@ -1,6 +1,7 @@
 #include "monitor/status/StatusRefresh.h"
 
 #include "common/account/QuotaStatus.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -22,8 +23,7 @@ StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
 {
     Outcome outcome;
     const QString user = lastUserLogin().value(StoredLoginDetails::kTarnixUsername).toString();
-    if (Brand::isTarnix() && !user.isEmpty() &&
-        QFileInfo::exists(UserFiles::path(QStringLiteral("UserDetailsPath"), user))) {
+    if (Brand::isTarnix() && !user.isEmpty() && QFileInfo::exists(UserFiles::path(FileKeys::kUserDetailsPath, user))) {
         if (QuotaStatus::isQuotaUsedUp(QuotaStatus::getQuotaDetailsForUser(user))) {
             if (!mBlinking)
                 outcome.blink = Blink::Start;  // one timer, however many refreshes
@@ -46,7 +46,7 @@ StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
 
 QString StatusRefresh::scheduleToolTip(const QDateTime &now) const
 {
-    if (TextFile::read(QLLocalizedString(QStringLiteral("SchedulerStatus"))).value_or(QString()) == QLatin1String("0"))
+    if (TextFile::read(QLLocalizedString(FileKeys::kSchedulerStatus)).value_or(QString()) == QLatin1String("0"))
         return QLLocalizedString(QStringLiteral("You have disabled all your scheduled job(s)"));
     const QList<TarnixScheduleItem> records =
         mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());

@@ -1,5 +1,6 @@
 #include "monitor/views/MonitorWindows.h"
 
+#include "common/files/FileKeys.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/views/AlertPanePresenter.h"
@@ -40,7 +41,7 @@ MonitorWindows::MonitorWindows(const MonitorTimings &timings, DistributedNotific
     , mAlerts(std::make_unique<AlertPanePresenter>())
     , mLogFile(std::make_unique<LogFileWindow>())
 {
-    const QString folder = PathStandardizer::standardizePath(windowText("SessionLogsFolderPath"));
+    const QString folder = PathStandardizer::standardizePath(QLLocalizedString(FileKeys::kSessionLogsFolderPath));
     mSessionLogList =
         std::make_unique<SessionLogListWindow>(folder, [this](const QString &path) { openLogFile(path); });
 }
@@ -78,7 +79,7 @@ void MonitorWindows::setItemEnabled(int tag, bool enabled)
 
 void MonitorWindows::displayWindowWithAlertMsg(const QString &message)
 {
-    mAlerts->showAlert({QLLocalizedString(QStringLiteral("ApplicationName")), message, windowText("OK"), {}, {}, {}});
+    mAlerts->showAlert({QLLocalizedString(FileKeys::kApplicationName), message, windowText("OK"), {}, {}, {}});
 }
 
 void MonitorWindows::showSessionLogList() { mSessionLogList->viewLog(); }
@@ -133,10 +134,9 @@ void MonitorWindows::showSchedules()
 void MonitorWindows::showPreferences(bool exclusionPane)
 {
     if (!mPreferences)
-        mPreferences =
-            std::make_unique<PreferencesWindowView>(*mAlerts, mNotifications, [this](const QString &payload, IPCMessageType type) {
-                mMessaging.sendIPCMessage(payload, type, false);
-            });
+        mPreferences = std::make_unique<PreferencesWindowView>(
+            *mAlerts, mNotifications,
+            [this](const QString &payload, IPCMessageType type) { mMessaging.sendIPCMessage(payload, type, false); });
     const QString userName = ErrorReport::lastUserName().value_or(QString());
     mPreferences->setLocked(userName.isEmpty());
     mPreferences->showPreferences(userName, ErrorReport::isNewArchitecture());

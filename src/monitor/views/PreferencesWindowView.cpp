@@ -1,8 +1,10 @@
 #include "monitor/views/PreferencesWindowView.h"
 
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/volumes/LocalVolumeLayout.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "desktop/kit/views/TXMainTableView.h"
@@ -42,7 +44,7 @@ PreferencesWindowView::PreferencesWindowView(AlertPresenter &alerts, Distributed
     , mContinuousProtection(std::make_unique<ContinuousProtection>(notifications))
     , mAccountPages(std::make_unique<AccountPages>([](const QUrl &page) { QDesktopServices::openUrl(page); }))
 {
-    setWindowTitle(QLLocalizedString(QStringLiteral("ApplicationName")) + tr(" Preferences"));
+    setWindowTitle(QLLocalizedString(FileKeys::kApplicationName) + tr(" Preferences"));
     // The window's background panel holds everything else.
     auto *windowLayout = new QVBoxLayout(this);
     windowLayout->setContentsMargins(0, 0, 0, 0);
@@ -74,10 +76,10 @@ PreferencesWindowView::PreferencesWindowView(AlertPresenter &alerts, Distributed
 
     auto *about = new QHBoxLayout;
     mUserName = new QLabel(background);
-    mAppVersion = new QLabel(
-        QStringLiteral("v%1  Date: %2")
-            .arg(QLLocalizedString(QStringLiteral("BundleVersion")), QLLocalizedString(QStringLiteral("ReleaseDate"))),
-        background);
+    mAppVersion =
+        new QLabel(QStringLiteral("v%1  Date: %2")
+                       .arg(QLLocalizedString(TextKeys::kBundleVersion), QLLocalizedString(TextKeys::kReleaseDate)),
+                   background);
     about->addWidget(mUserName);
     about->addStretch(1);
     about->addWidget(mAppVersion);

@@ -1,5 +1,6 @@
 #include "monitor/views/StatusItem.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/app/MonitorMenuTags.h"
 #include "monitor/app/TarnixMonitorController.h"
@@ -7,17 +8,11 @@
 
 #include <QApplication>
 
-namespace {
-
-QString itemText(const char *key) { return QLLocalizedString(QString::fromUtf8(key)); }
-
-}  // namespace
-
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent)
     , mMenu(std::make_unique<QMenu>())
 {
-    const QString application = itemText("ApplicationName");
+    const QString application = QLLocalizedString(FileKeys::kApplicationName);
     add(*mMenu, QStringLiteral("Backup now"));
     add(*mMenu, QStringLiteral("Show status"));
     mMenu->addSeparator();
@@ -68,7 +63,7 @@ QAction *StatusItem::itemTitled(const QString &title) const
 
 void StatusItem::bind(TarnixMonitorController &controller)
 {
-    const QString application = itemText("ApplicationName");
+    const QString application = QLLocalizedString(FileKeys::kApplicationName);
     const auto on = [this](const QString &title, auto &&work) {
         connect(itemTitled(title), &QAction::triggered, this, work);
     };

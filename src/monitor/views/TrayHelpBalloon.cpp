@@ -1,5 +1,6 @@
 #include "monitor/views/TrayHelpBalloon.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/views/MonitorArtwork.h"
 
@@ -44,7 +45,7 @@ void TrayHelpBalloon::paintEvent(QPaintEvent *)
         words, Qt::AlignCenter | Qt::TextWordWrap,
         QLLocalizedString(QStringLiteral("%@ runs here. Click this icon for the status of your backups and "
                                          "to start a backup now."))
-            .replace(QStringLiteral("%@"), QLLocalizedString(QStringLiteral("ApplicationName"))));
+            .replace(QStringLiteral("%@"), QLLocalizedString(FileKeys::kApplicationName)));
 }
 
 void TrayHelpBalloon::mousePressEvent(QMouseEvent *) { hide(); }

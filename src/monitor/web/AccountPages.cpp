@@ -1,5 +1,6 @@
 #include "monitor/web/AccountPages.h"
 
+#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
@@ -40,7 +41,7 @@ bool AccountPages::shouldShowWebFiles()
     if (details.value(StoredLoginDetails::kRememberDetails).toInt() != 0)
         return true;
     const QString userName = StoredLoginDetails::userNameOf(details);
-    return !userName.isEmpty() && !QFileInfo::exists(UserFiles::path(QStringLiteral("DisconnectMarkerPath"), userName));
+    return !userName.isEmpty() && !QFileInfo::exists(UserFiles::path(FileKeys::kDisconnectMarkerPath, userName));
 }
 
 void AccountPages::open(Page page)

@@ -2,6 +2,7 @@
 
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 
 #include <QUrlQuery>
 
@@ -23,7 +24,7 @@ QUrl VersionCheck::checkURL()
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("appln"),
                        Brand::isTarnix() ? QStringLiteral("TarnixVidezudMac") : QStringLiteral("QuellonVidezudMac"));
-    query.addQueryItem(QStringLiteral("version"), QLLocalizedString(QStringLiteral("BundleVersion")));
+    query.addQueryItem(QStringLiteral("version"), QLLocalizedString(TextKeys::kBundleVersion));
     url.setQuery(query);
     return url;
 }

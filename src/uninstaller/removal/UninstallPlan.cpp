@@ -1,5 +1,6 @@
 #include "uninstaller/removal/UninstallPlan.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
@@ -108,7 +109,7 @@ QList<UninstallStep> forRunningBrand()
         .remove({u"RecieptFilePath"_s})
         .remove({u"ShortcutPath"_s, u"DesktopEntryPath"_s}, false)
         .stop({u"ExecuterName"_s}, false)
-        .removeLoginItems({u"ApplicationExecPath"_s, u"MonitorExecPath"_s})
+        .removeLoginItems({u"ApplicationExecPath"_s, FileKeys::kMonitorExecPath})
         .remove({u"LoginInfo"_s})
         .remove({u"ApplicationStatusPath"_s})
         .steps();

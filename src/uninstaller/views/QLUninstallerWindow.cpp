@@ -1,6 +1,8 @@
 #include "uninstaller/views/QLUninstallerWindow.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/widgets/AlertPaneWindowController.h"
 #include "common/widgets/ResourceImage.h"
 #include "uninstaller/views/QLUWhiteBackgroundView.h"
@@ -38,7 +40,7 @@ QLUninstallerWindow::QLUninstallerWindow(QWidget *parent)
     , mBlueDot(ResourceImage::load(QStringLiteral("DotBlue.png")))
     , mGrayDot(ResourceImage::load(QStringLiteral("DotGray.png")))
 {
-    setWindowTitle(QLLocalizedString(QStringLiteral("ApplicationName")));
+    setWindowTitle(QLLocalizedString(FileKeys::kApplicationName));
     setFixedSize(600, 400);
     QPalette background = palette();
     background.setBrush(QPalette::Window, QBrush(ResourceImage::load(QStringLiteral("portable_uninstaller.png"))));
@@ -95,7 +97,7 @@ QWidget *QLUninstallerWindow::makeWelcomePane()
     icon->setAlignment(Qt::AlignCenter);
     mApplicationNameField = wrappedLabel(pane, 6, true);
     mVersionField = wrappedLabel(pane);
-    mVersionField->setText(QLLocalizedString(QStringLiteral("BundleVersion")));
+    mVersionField->setText(QLLocalizedString(TextKeys::kBundleVersion));
     auto *layout = new QVBoxLayout(pane);
     layout->addStretch();
     layout->addWidget(icon);

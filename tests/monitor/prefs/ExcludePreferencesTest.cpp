@@ -38,7 +38,8 @@ protected:
                 // Test programs running beside this one share the session bus.
                 const bool ours =
                     QJsonDocument(QJsonObject::fromVariantMap(userInfo)).toJson().contains(root().toUtf8());
-                if (ours && (name == DistributedNotificationNames::kExclusionFromMonitor || name == DistributedNotificationNames::kTimeMachineFromMonitor))
+                if (ours && (name == DistributedNotificationNames::kExclusionFromMonitor ||
+                             name == DistributedNotificationNames::kTimeMachineFromMonitor))
                     posted.push_back({name, object, userInfo});
             });
         exclude.setUserName("demo");

@@ -79,13 +79,15 @@ TEST_F(MonitorProgramTest, TheClientsHelloIsAnsweredOnce)
 {
     Peer client(clientName());
     startMonitor();
-    ASSERT_TRUE(pumpUntil([&] { return client.countOfType(IPCMessageType::Hello) == 1; })) << "the monitor greets the client at its start";
+    ASSERT_TRUE(pumpUntil([&] { return client.countOfType(IPCMessageType::Hello) == 1; }))
+        << "the monitor greets the client at its start";
 
     client.send(QString(), IPCMessageType::Hello);
     ASSERT_TRUE(pumpUntil([&] { return client.countOfType(IPCMessageType::HelloAnswer) == 1; }));
     pumpFor(500);
     EXPECT_EQ(client.countOfType(IPCMessageType::HelloAnswer), 1);
-    EXPECT_EQ(client.countOfType(IPCMessageType::Hello), 1) << "a hello is answered with another type, never with a hello";
+    EXPECT_EQ(client.countOfType(IPCMessageType::Hello), 1)
+        << "a hello is answered with another type, never with a hello";
 }
 
 TEST_F(MonitorProgramTest, DaemonMessagesReachTheWindowsAndNeverRunCommands)

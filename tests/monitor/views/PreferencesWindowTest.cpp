@@ -47,9 +47,10 @@ protected:
     {
         SandboxFixture::SetUp();
         TXSupportFileManager::txFileManager().setTarnixUserName("alice");
-        window = std::make_unique<PreferencesWindowView>(alerts, center, [this](const QString &payload, IPCMessageType type) {
-            toClient << QString::number(int(type)) + ":" + payload;
-        });
+        window = std::make_unique<PreferencesWindowView>(alerts, center,
+                                                         [this](const QString &payload, IPCMessageType type) {
+                                                             toClient << QString::number(int(type)) + ":" + payload;
+                                                         });
         window->showPreferences("alice", false);
     }
 

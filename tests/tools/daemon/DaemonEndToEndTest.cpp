@@ -150,7 +150,8 @@ TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
     EXPECT_TRUE(readText(sessionLog).contains("Scheduled backup completed")) << readText(sessionLog).toStdString();
     ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::ClientRunState).size() == 2; }, 10000));
     EXPECT_EQ(messagesOfType(IPCMessageType::ClientRunState), (QVariantList{"Start", "Terminate"}));
-    EXPECT_TRUE(messagesOfType(IPCMessageType::ShellCommand).isEmpty() && messagesOfType(IPCMessageType::ShellCommandOther).isEmpty());
+    EXPECT_TRUE(messagesOfType(IPCMessageType::ShellCommand).isEmpty() &&
+                messagesOfType(IPCMessageType::ShellCommandOther).isEmpty());
 
     const QList<LogNode> records = viewerRecords();
     ASSERT_EQ(records.size(), 1);

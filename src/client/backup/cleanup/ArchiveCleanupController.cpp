@@ -6,6 +6,7 @@
 #include "client/backup/now/BackupViewMainController.h"
 #include "client/common/destination/BackupDestination.h"
 #include "common/account/User.h"
+#include "common/files/FileKeys.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -44,7 +45,7 @@ ArchiveCleanupController::~ArchiveCleanupController() { stopScan(); }
 void ArchiveCleanupController::alert(const QString &text, bool modal)
 {
     AlertRequest request;
-    request.title = QLLocalizedString(QStringLiteral("ApplicationName"));
+    request.title = QLLocalizedString(FileKeys::kApplicationName);
     request.message = text;
     request.defaultButton = QStringLiteral("OK");
     if (modal)
@@ -171,7 +172,7 @@ void ArchiveCleanupController::sync()
         return;
     }
     AlertRequest question;
-    question.title = QLLocalizedString(QStringLiteral("ApplicationName"));
+    question.title = QLLocalizedString(FileKeys::kApplicationName);
     question.message = QStringLiteral("Would you like to delete the listed item(s)?");
     question.defaultButton = QStringLiteral("Yes");
     question.alternateButton = QStringLiteral("No");

@@ -7,8 +7,10 @@
 #include "common/account/User.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/ApplicationStatusFile.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "desktop/logs/SessionLogsFolder.h"
@@ -87,7 +89,7 @@ bool BackupViewController::isBackupRunning() const { return mDriver && mDriver->
 void BackupViewController::alert(const QString &text, const QString &title, const QString &image)
 {
     AlertRequest request;
-    request.title = title.isEmpty() ? QLLocalizedString(QStringLiteral("ApplicationName")) : title;
+    request.title = title.isEmpty() ? QLLocalizedString(FileKeys::kApplicationName) : title;
     request.message = text;
     request.defaultButton = QLLocalizedString(QStringLiteral("OK"));
     request.image = image;
@@ -97,10 +99,10 @@ void BackupViewController::alert(const QString &text, const QString &title, cons
 bool BackupViewController::ask(const QString &text)
 {
     AlertRequest request;
-    request.title = QLLocalizedString(QStringLiteral("ApplicationName"));
+    request.title = QLLocalizedString(FileKeys::kApplicationName);
     request.message = text;
-    request.defaultButton = QLLocalizedString(QStringLiteral("Yes"));
-    request.alternateButton = QLLocalizedString(QStringLiteral("No"));
+    request.defaultButton = QLLocalizedString(TextKeys::kYes);
+    request.alternateButton = QLLocalizedString(TextKeys::kNo);
     return mAlerts.runModalAlert(request) == AlertPresenter::kAnswerDefault;
 }
 
@@ -215,7 +217,7 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet()
         return paths;
     const QString question = QStringLiteral("There are no files/ folders selected for backup. Would you like %1 to "
                                             "automatically select the files/ folders for backup?")
-                                 .arg(QLLocalizedString(QStringLiteral("ApplicationName")));
+                                 .arg(QLLocalizedString(FileKeys::kApplicationName));
     if (!ask(question))
         return std::nullopt;
     if (mFileSysController)

@@ -6,8 +6,10 @@
 #include "client/backup/now/BackupViewMainController.h"
 #include "common/account/User.h"
 #include "common/files/ApplicationStatusFile.h"
+#include "common/files/FileKeys.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
@@ -125,7 +127,7 @@ void BackupViewController::offerLog(const QString &text)
     if (text.isEmpty())
         return;
     AlertRequest message;
-    message.title = QLLocalizedString(QStringLiteral("ApplicationName"));
+    message.title = QLLocalizedString(FileKeys::kApplicationName);
     message.message = text;
     message.defaultButton = QStringLiteral("View Log");
     message.alternateButton = QStringLiteral("OK");
@@ -204,7 +206,7 @@ void BackupViewController::operationDidFailWithOverQuota(const QString &)
     // and the backup is over before the user answers the alert.
     endSession(QStringLiteral("Failure"));
     AlertRequest message;
-    message.title = QLLocalizedString(QStringLiteral("Quota Exceeded"));
+    message.title = QLLocalizedString(TextKeys::kQuotaExceeded);
     message.message = QLLocalizedString(
         QStringLiteral("You have utilized the allocated storage space. For further backups, upgrade your account."));
     message.defaultButton = QLLocalizedString(QStringLiteral("Upgrade"));

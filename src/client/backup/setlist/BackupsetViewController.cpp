@@ -2,9 +2,11 @@
 
 #include "client/backup/localtree/SerialWorker.h"
 #include "client/backup/setlist/SetListTreeActions.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -128,10 +130,10 @@ void BackupsetViewController::showRows(const Rows &built)
 bool BackupsetViewController::confirm(const QString &text, bool yesIsDefault)
 {
     AlertRequest request;
-    request.title = QLLocalizedString(QStringLiteral("ApplicationName"));
+    request.title = QLLocalizedString(FileKeys::kApplicationName);
     request.message = QLLocalizedString(text);
-    const QString yes = QLLocalizedString(QStringLiteral("Yes"));
-    const QString no = QLLocalizedString(QStringLiteral("No"));
+    const QString yes = QLLocalizedString(TextKeys::kYes);
+    const QString no = QLLocalizedString(TextKeys::kNo);
     request.defaultButton = yesIsDefault ? yes : no;
     request.alternateButton = yesIsDefault ? no : yes;
     const int answer = mAlerts.runModalAlert(request);

@@ -11,6 +11,7 @@
 #include "client/browser/versions/VersionBrowser.h"
 #include "client/common/destination/BackupDestination.h"
 #include "common/account/User.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/messaging/DistributedNotificationNames.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-
-QString restoreAlertTitle() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString restoreAlertTitle() { return QLLocalizedString(FileKeys::kApplicationName); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "client/browser/versions/VersionPaneHost.h"
 #include "client/browser/versions/VersionRestoreRunner.h"
 #include "client/common/destination/BackupDestination.h"
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
 #include "desktop/alerts/AlertPresenter.h"
@@ -16,7 +17,7 @@ namespace {
 const QString kReIndexText = QStringLiteral("Unable to proceed as database re-indexing is underway.");
 const QString kNoDriveText = QStringLiteral("The backup drive is not attached: its versions cannot be reached.");
 
-QString applicationName() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
 
 // The version a selected row names, as the restore takes it.
 TXVersion versionOfRow(const FileSystemNode &row)

@@ -1,6 +1,7 @@
 #include "client/common/destination/BackupDestination.h"
 
 #include "common/account/User.h"
+#include "common/files/FileKeys.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/utility/QLUtility.h"
@@ -72,7 +73,7 @@ QString timeMachineListPath(const QString &userName, bool backupMode)
 
 QString disconnectMarkerPath(const QString &userName)
 {
-    return UserFiles::path(QStringLiteral("DisconnectMarkerPath"), userName);
+    return UserFiles::path(FileKeys::kDisconnectMarkerPath, userName);
 }
 
 }  // namespace BackupDestination

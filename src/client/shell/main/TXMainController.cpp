@@ -5,6 +5,7 @@
 #include "client/shell/main/TXMainView.h"
 #include "common/account/MultipleComputerKeys.h"
 #include "common/files/DirectiryCreation.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
@@ -89,7 +90,7 @@ void TXMainController::createShortcut()
     program.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
     program.replace(QLatin1Char('%'), QStringLiteral("%%"));
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=\"%2\"\nTerminal=false\n")
-                              .arg(QLLocalizedString(QStringLiteral("ApplicationName")), program);
+                              .arg(QLLocalizedString(FileKeys::kApplicationName), program);
     if (TextFile::write(pathOf(ApplicationFile::ShortcutPath), entry))
         TextFile::write(marker, QCoreApplication::applicationVersion());
 }
@@ -179,7 +180,7 @@ TXMainController::MonitorStart TXMainController::startMonitor()
 {
     if (MonitorProgram::isRunning())
         return MonitorStart::AlreadyRunning;
-    const QString program = QLLocalizedString(QStringLiteral("MonitorExecPath"));
+    const QString program = QLLocalizedString(FileKeys::kMonitorExecPath);
     if (mServices.startProgram && mServices.startProgram(program))
         return MonitorStart::Started;
     trace(QStringLiteral("The monitor could not be started: %1").arg(program));
@@ -216,7 +217,7 @@ void TXMainController::didDisconnect()
     mView.setSwitchModeVisible(false);
     // The disconnect marker: the monitor and the Backup page read it.
     const QString marker =
-        UserFiles::path(QStringLiteral("DisconnectMarkerPath"), TXSupportFileManager::txFileManager().TarnixUserName());
+        UserFiles::path(FileKeys::kDisconnectMarkerPath, TXSupportFileManager::txFileManager().TarnixUserName());
     TextFile::write(marker, QStringLiteral("1"));
 }
 
@@ -236,7 +237,7 @@ bool TXMainController::windowShouldClose()
         question = QStringLiteral("This action will stop the re-indexing operation which is currently in progress. "
                                   "Would you like to proceed?");
     if (!question.isEmpty()) {
-        const AlertRequest alert{QLLocalizedString(QStringLiteral("ApplicationName")),
+        const AlertRequest alert{QLLocalizedString(FileKeys::kApplicationName),
                                  question,
                                  QStringLiteral("No"),
                                  QStringLiteral("Yes"),

@@ -4,11 +4,13 @@
 
 #include "client/shell/main/TXMainView.h"
 #include "common/account/SyncDetailsKeys.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
@@ -20,10 +22,7 @@ namespace {
 
 void traceSync(const QString &text) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(text, true); }
 
-QString syncDetailsPath(const QString &userName)
-{
-    return UserFiles::path(QStringLiteral("SyncDetailsFilePath"), userName);
-}
+QString syncDetailsPath(const QString &userName) { return UserFiles::path(FileKeys::kSyncDetailsFilePath, userName); }
 
 bool isFailure(const QVariantMap &reply)
 {
@@ -53,7 +52,9 @@ void TXMainController::quotaMeasured(const std::optional<QVariantMap> &output)
         mView.setQuotaPercentage(report->percentage());
         if (report->isExceeded())
             displayQuotaExceedMessage();
-        report->store(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::UserDetailsPath));
+        const QString user = TXSupportFileManager::txFileManager().TarnixUserName();
+        if (!user.isEmpty())
+            report->store(UserFiles::path(FileKeys::kUserDetailsPath, user));
     }
     // After an accepted private key the quota answer, whatever it is, completes the login.
     if (mCompletesLoginOnQuota) {
@@ -68,7 +69,7 @@ void TXMainController::displayQuotaExceedMessage()
         return;
     shouldDisplayQuotaMessageOnce = false;
     const AlertRequest alert{
-        QLLocalizedString(QStringLiteral("Quota Exceeded")),
+        QLLocalizedString(TextKeys::kQuotaExceeded),
         QLLocalizedString(QStringLiteral(
             "You have utilized the allocated storage space. For further backups, upgrade your account.")),
         QLLocalizedString(QStringLiteral("Upgrade")),

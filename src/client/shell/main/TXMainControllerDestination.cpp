@@ -2,6 +2,7 @@
 #include "client/shell/main/TXMainController.h"
 
 #include "client/shell/main/TXMainView.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/texts/QLLocalizedString.h"
@@ -18,7 +19,7 @@ QString destinationFile()
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::DestinationDrivePath);
 }
 
-QString applicationName() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
 
 bool isInside(const QString &path, const QString &folder)
 {

@@ -6,6 +6,7 @@
 #include "client/shell/main/TXMainView.h"
 #include "common/account/SyncDetailsKeys.h"
 #include "common/categories/QuellonExtension.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
@@ -26,8 +27,6 @@ QString loginFilePath(ApplicationFile file)
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(file);
 }
-
-QString userPath(const char *key, const QString &userName) { return UserFiles::path(QLatin1String(key), userName); }
 
 }  // namespace
 
@@ -74,7 +73,7 @@ void TXMainController::onSuccessfulLogin(bool quotaMeasured)
     mView.displayGuide(false);
     // In sync mode the index manager comes once the sync account is confirmed.
     replaceIndexWorker(mBackupMode);
-    QFile::remove(userPath("DisconnectMarkerPath", userName));
+    QFile::remove(UserFiles::path(FileKeys::kDisconnectMarkerPath, userName));
     if (mBackupMode)
         mView.refreshSpaceUsed();
     // The sidebar's quota bar and the monitor's figures are those of the account now logged in.
@@ -84,7 +83,7 @@ void TXMainController::onSuccessfulLogin(bool quotaMeasured)
 
 void TXMainController::readModeOfUser(const QString &userName)
 {
-    const QString modeFile = userPath("BackupModePath", userName);
+    const QString modeFile = UserFiles::path(FileKeys::kBackupModePath, userName);
     const auto mode = TextFile::read(modeFile);
     if (mode) {
         // Only an explicit "0" is sync mode; an empty or damaged file keeps the backup mode.
@@ -94,7 +93,7 @@ void TXMainController::readModeOfUser(const QString &userName)
         mBackupMode = true;
     }
     mView.setBackupMode(mBackupMode);
-    const QString syncDetails = userPath("SyncDetailsFilePath", userName);
+    const QString syncDetails = UserFiles::path(FileKeys::kSyncDetailsFilePath, userName);
     if (QFileInfo::exists(syncDetails))
         mUserObj.setMSyncUserName(
             PropertyList::readDictionary(syncDetails).value(SyncDetailsKeys::kSyncUserName).toString());
@@ -132,7 +131,7 @@ void TXMainController::setUserData(const QVariantMap &loginDetails, const QVaria
     }
     mUserObj.setIsBusinessUser(accountDetails.value(QStringLiteral("IsBusiness")).toBool());
     // A missing plan is an empty text, never a made-up word.
-    TextFile::write(userPath("PlanFilePath", tarnixUser),
+    TextFile::write(UserFiles::path(FileKeys::kPlanFilePath, tarnixUser),
                     accountDetails.value(LoginViewController::kAccountPlan).toString());
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/errorreport/views/SendErrorReportController.h"
 
 #include "common/categories/QuellonExtension.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
 #include "common/texts/QLLocalizedString.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-QString applicationName() { return QLLocalizedString(QStringLiteral("ApplicationName")); }
+QString applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
 
 // Keeps the answer's status: the service must answer with a 2xx status for the report to count as sent.
 class StatusRecorder : public SynchronousWrapperDelegate

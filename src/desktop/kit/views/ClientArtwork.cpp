@@ -1,5 +1,6 @@
 #include "desktop/kit/views/ClientArtwork.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/widgets/ResourceImage.h"
@@ -178,7 +179,7 @@ void portableLogo(QPainter &p, const QSizeF &size)
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(QRectF(side + 6, 0, size.width() - side - 6, side), Qt::AlignVCenter | Qt::AlignLeft,
-               QLLocalizedString(QStringLiteral("ApplicationName")));
+               QLLocalizedString(FileKeys::kApplicationName));
 }
 
 // A screen with a stand: the local computer.

@@ -1,5 +1,6 @@
 #include "monitor/views/notify/NotificationWindow.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/kit/views/TXLevelIndicator.h"
 #include "monitor/notify/NotificationRules.h"
@@ -27,7 +28,7 @@ NotificationWindow::NotificationWindow(NotificationDesign design, QWidget *paren
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowOpacity(0.98);
-    setWindowTitle(notificationText(QStringLiteral("ApplicationName")));
+    setWindowTitle(QLLocalizedString(FileKeys::kApplicationName));
     const int inner = mDesign.width - 2 * kMargin;
     mBackground = new RoundedCornersView(this);
     mFirstLine = new customBox(this);

@@ -1,5 +1,6 @@
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleActionsController.h"
@@ -203,7 +204,7 @@ void ScheduleEditorSheet::cutoffClicked()
 {
     if (mCutoffBox->isChecked()) {
         AlertRequest question{
-            text(QStringLiteral("ApplicationName")),
+            QLLocalizedString(FileKeys::kApplicationName),
             text(QStringLiteral("You have set '%@' as the cut-off time for the scheduled backup "
                                 "operation. This may terminate the scheduled job before it "
                                 "completes.\n\n"))
@@ -240,7 +241,7 @@ void ScheduleEditorSheet::updateSchedule()
     const QDateTime now = QDateTime::currentDateTime();
     if (!ScheduleEditorRules::applyChoice(mState, record, mTime->dateTime(), mDayOfMonth->currentData().toInt(), now)) {
         // No choice left means no job: asked first, never deleted silently.
-        const AlertRequest question{text(QStringLiteral("ApplicationName")),
+        const AlertRequest question{QLLocalizedString(FileKeys::kApplicationName),
                                     text(QStringLiteral("No time setting is chosen. Are you sure you wish to delete "
                                                         "the Scheduled job?")),
                                     text(QStringLiteral("No")),

@@ -1,5 +1,6 @@
 #include "monitor/views/schedules/ScheduleWindow.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleMenuRules.h"
@@ -422,7 +423,7 @@ void ScheduleWindow::stopRunningSchedule()
         return;
     }
     const AlertRequest question{
-        windowText(QStringLiteral("ApplicationName")),
+        QLLocalizedString(FileKeys::kApplicationName),
         windowText(QStringLiteral("Are you sure you wish to stop the scheduled backup operation?")),
         windowText(QStringLiteral("Proceed")),
         windowText(QStringLiteral("Cancel")),
@@ -444,7 +445,7 @@ void ScheduleWindow::deleteSchedule()
         mAlerts.inform(windowText(QStringLiteral("You cannot delete a scheduled job which is in progress.")));
         return;
     }
-    const AlertRequest question{windowText(QStringLiteral("ApplicationName")),
+    const AlertRequest question{QLLocalizedString(FileKeys::kApplicationName),
                                 windowText(QStringLiteral("Are you sure you wish to delete the Scheduled job?")),
                                 windowText(QStringLiteral("No")),
                                 windowText(QStringLiteral("Yes")),

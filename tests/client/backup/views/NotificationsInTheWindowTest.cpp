@@ -55,7 +55,8 @@ TEST_F(NotificationsInTheWindowTest, TheMonitorHearsWhatTheUserDoes)
     EXPECT_TRUE(hears(DistributedNotificationNames::kDisablePreferences));
     EXPECT_TRUE(hears(DistributedNotificationNames::kOpenPreferences));
     emit menu.sendErrorReport();
-    EXPECT_TRUE(hears(DistributedNotificationNames::kOpenPreferences + ":" + DistributedNotificationNames::kSendErrorReport));
+    EXPECT_TRUE(
+        hears(DistributedNotificationNames::kOpenPreferences + ":" + DistributedNotificationNames::kSendErrorReport));
 
     heard.clear();
     emit menu.disconnectAccount();

@@ -2,6 +2,7 @@
 
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/widgets/ResourceImage.h"
 
@@ -17,9 +18,9 @@ ClientWindows::ClientWindows()
     : mMainWindow(std::make_unique<TXMainWindow>())
     , mAlerts(std::make_unique<AlertPanePresenter>(mMainWindow.get()))
     , mTabViewController(std::make_unique<TXTabViewController>(this))
-    , mSleep(QLLocalizedString(QStringLiteral("ApplicationName")))
+    , mSleep(QLLocalizedString(FileKeys::kApplicationName))
 {
-    mMainWindow->setWindowTitle(QLLocalizedString(QStringLiteral("ApplicationName")));
+    mMainWindow->setWindowTitle(QLLocalizedString(FileKeys::kApplicationName));
     mMainWindow->setWindowIcon(ResourceImage::brandIcon());
     mMainWindow->resize(kMainWindowSize);
     // The pages (BackupTab, RestoreTab, LogTab) fill their tabs when they are built.

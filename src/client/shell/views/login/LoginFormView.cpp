@@ -2,6 +2,7 @@
 
 #include "client/shell/views/login/LoginPageParts.h"
 #include "client/shell/views/login/NSButtonHover.h"
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 
 #include <QCheckBox>
@@ -23,7 +24,7 @@ LoginFormView::LoginFormView(QWidget *parent)
     : QWidget(parent)
 {
     auto *layout =
-        LoginPageParts::pageLayout(this, tr("Login to %1").arg(QLLocalizedString(QStringLiteral("ApplicationName"))),
+        LoginPageParts::pageLayout(this, tr("Login to %1").arg(QLLocalizedString(FileKeys::kApplicationName)),
                                    [this] { emit closeButtonClicked(); });
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);

@@ -6,6 +6,7 @@
 #include "client/shell/views/sidebar/FrameButtons.h"
 #include "client/shell/views/sidebar/MyTextFieldCell.h"
 #include "client/shell/views/sidebar/TXProgressIndicator.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/kit/GroundViewGeometry.h"
@@ -230,9 +231,9 @@ void Sidebar::toggleAppMode()
 
 void Sidebar::writeModeFile(bool backupMode)
 {
-    TextFile::write(PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("BackupModePath")),
-                                               {mDelegate->loggedInUserName()}),
-                    modeFileText(backupMode));
+    TextFile::write(
+        PathTemplate::fillTemplate(QLLocalizedString(FileKeys::kBackupModePath), {mDelegate->loggedInUserName()}),
+        modeFileText(backupMode));
 }
 
 void Sidebar::showVisualHelpForMode(bool backupMode)
@@ -308,7 +309,7 @@ void Sidebar::setRestoreMiniPercentage(const QString &text)
 void Sidebar::showSchedulerScreen()
 {
     if (schedulerLineEnablesJobs(mSchedulerMiniText->text())) {
-        TextFile::write(QLLocalizedString(QStringLiteral("SchedulerStatus")), QStringLiteral("1"));
+        TextFile::write(QLLocalizedString(FileKeys::kSchedulerStatus), QStringLiteral("1"));
     }
     if (selectedRow() != kLogRow)
         selectRow(kLogRow);
