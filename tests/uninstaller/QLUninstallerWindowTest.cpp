@@ -1,7 +1,7 @@
 #include "RecordingRemovalServices.h"
 #include "common/context/ProgramContext.h"
 #include "common/texts/TextTable.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "support/SandboxFixture.h"
 #include "uninstaller/views/UninstallerProgram.h"
 

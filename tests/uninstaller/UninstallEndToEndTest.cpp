@@ -6,7 +6,7 @@
 #include "common/context/ProgramContext.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/LoginItems.h"
 #include "support/SandboxFixture.h"
 #include "uninstaller/views/UninstallerProgram.h"

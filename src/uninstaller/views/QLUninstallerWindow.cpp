@@ -1,8 +1,8 @@
 #include "uninstaller/views/QLUninstallerWindow.h"
 
 #include "common/texts/QLLocalizedString.h"
-#include "common/widgets/AlertPaneWindowController.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "desktop/kit/views/ResourceImage.h"
 #include "uninstaller/views/QLUWhiteBackgroundView.h"
 
 #include <QApplication>

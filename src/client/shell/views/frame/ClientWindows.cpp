@@ -3,7 +3,7 @@
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/kit/views/ResourceImage.h"
 
 #include "desktop/alerts/views/AlertPanePresenter.h"
 

@@ -1,12 +1,12 @@
-#include "common/widgets/ProxyWindowController.h"
+#include "desktop/proxy/views/ProxyWindowController.h"
 
 #include "common/proxy/ProxyCheckBoxStateFile.h"
 #include "common/proxy/ProxySettingFile.h"
 #include "common/proxy/SystemProxySettings.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/widgets/AlertPaneWindowController.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "desktop/kit/views/ResourceImage.h"
 #include "platform/PathRoots.h"
 
 #include <QCheckBox>
