@@ -1,7 +1,7 @@
 #include "uninstaller/views/QLUninstallerWindow.h"
 
 #include "common/texts/QLLocalizedString.h"
-#include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPanePresenter.h"
 #include "desktop/kit/views/ResourceImage.h"
 #include "uninstaller/views/QLUWhiteBackgroundView.h"
 
@@ -37,6 +37,7 @@ QLUninstallerWindow::QLUninstallerWindow(QWidget *parent)
     : QWidget(parent)
     , mBlueDot(ResourceImage::load(QStringLiteral("DotBlue.png")))
     , mGrayDot(ResourceImage::load(QStringLiteral("DotGray.png")))
+    , mAlerts(std::make_unique<AlertPanePresenter>(this))
 {
     setWindowTitle(QLLocalizedString(QStringLiteral("ApplicationName")));
     setFixedSize(600, 400);
@@ -86,6 +87,8 @@ QLUninstallerWindow::QLUninstallerWindow(QWidget *parent)
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
 }
+
+QLUninstallerWindow::~QLUninstallerWindow() = default;
 
 QWidget *QLUninstallerWindow::makeWelcomePane()
 {
@@ -220,9 +223,13 @@ void QLUninstallerWindow::setButtonsEnabled(bool enabled)
 bool QLUninstallerWindow::confirm(const QString &message, const QString &title, const QString &noTitle,
                                   const QString &yesTitle)
 {
-    AlertPaneWindowController alert(noTitle, yesTitle, QString());
-    alert.setOwnerWindow(this);
-    return alert.displayMessage(message, title, true) == AlertPaneWindowController::kAnswerAlternate;
+    // "No" is the default button: Return keeps everything.
+    AlertRequest question;
+    question.title = title;
+    question.message = message;
+    question.defaultButton = noTitle;
+    question.alternateButton = yesTitle;
+    return mAlerts->runModalAlert(question) == AlertPresenter::kAnswerAlternate;
 }
 
 void QLUninstallerWindow::quit() { QApplication::quit(); }
