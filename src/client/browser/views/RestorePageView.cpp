@@ -102,7 +102,8 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     layout->addLayout(bottomRow);
 
     connect(mRestoreButton, &QPushButton::clicked, &controller, &RestoreController::RstoreFileFromServer);
-    connect(mrRestoreDestinationButton, &QPushButton::clicked, &controller, &RestoreController::openPanel);
+    connect(mrRestoreDestinationButton, &QPushButton::clicked, &controller,
+            [&controller] { controller.destination().openPanel(); });
     connect(&model, &RemoteTreeModel::statusMessage, mOutputLabel, &TXAnimatedTextField::setAnimatedText);
     // A double click opens or closes a folder; a click on a row's box is the box's own.
     connect(mOutlineView, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {

@@ -44,7 +44,7 @@ SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter 
 
     QObject::connect(page->restoreButton(), &QPushButton::clicked, page, [this] { restore.DownloadButton(); });
     QObject::connect(page->destinationButton(), &QPushButton::clicked, page,
-                     [this] { this->restoreTab.restore.openPanel(); });
+                     [this] { this->restoreTab.restore.destination().openPanel(); });
     QObject::connect(page->deleteButton(), &QPushButton::clicked, page, [this] { operations.deleteButton(); });
     QObject::connect(page->shareButton(), &QPushButton::clicked, page, [this] { operations.shareButton(); });
     QObject::connect(page->backButton(), &QPushButton::clicked, page, [this] { controller.DisplayRemoteView(); });
@@ -83,7 +83,7 @@ SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter 
     QObject::connect(&mainController, &TXMainController::searchViewRequested, page,
                      [this](const QString &key, const QString &root) {
                          this->shell.windows().tabViewController()->displaySearchViewForMenu();
-                         this->restoreTab.restore.canHideBrowseButton();
+                         this->restoreTab.restore.destination().canHideBrowseButton();
                          controller.searchforPath(key, root);
                      });
     QObject::connect(&controller, &SearchController::remoteViewRequested, page, [this] {
