@@ -7,8 +7,6 @@
 #include "engine/controllers/RuvoVersionRestoreController.h"
 #include "index/manager/TarnixDBManager.h"
 
-#include <QLineEdit>
-
 MainControllerBrowserHost::MainControllerBrowserHost(TXMainController &mainController, ClientWindows &windows)
     : MainControllerPageHost(mainController)
     , mWindows(windows)
@@ -72,7 +70,7 @@ void MainControllerBrowserHost::addFileToDelete(const QString &indexPath)
 void MainControllerBrowserHost::displaySearchView(const QString &key)
 {
     TXTabViewController &tabs = *mWindows.tabViewController();
-    tabs.sidebar()->mSearchField()->setText(key);
+    tabs.setSearchFieldText(key);
     tabs.displaySearchViewForMenu();
     emit tabs.displaySearchRequested(key, QString());
 }
