@@ -30,7 +30,7 @@ protected:
             mServices, QList<UninstallStep>{{Action::RemoveItems, {mFile}, true, {}},
                                             {Action::RemoveLoginItems, {"/opt/tx/bin/Monitor"}, true, {}},
                                             {Action::RemoveItems, {}, false, {}}});
-        mProgram->show();
+        mProgram->start();
     }
 
     // Presses Continue and answers the question with the given button when it shows.

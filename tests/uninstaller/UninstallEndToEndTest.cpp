@@ -123,7 +123,7 @@ protected:
     // Runs the window through: Continue, "Yes", Uninstall.
     void uninstall(UninstallerProgram &program)
     {
-        program.show();
+        program.start();
         QTimer::singleShot(0, [] { AlertPaneWindowController::current()->cancelButton()->click(); });
         program.window().nextButton()->click();
         ASSERT_EQ(program.window().tabView()->currentIndex(), 1);

@@ -69,7 +69,7 @@ void savePanes(const QString &folder, RemovalServices &services, bool allPanes, 
 {
     UninstallerProgram program(services, removalOnly());
     QLUninstallerWindow &window = program.window();
-    program.show();
+    program.start();
     settle();
     if (allPanes)
         save(folder, QStringLiteral("uninstaller-1-welcome"), window.grab());
