@@ -10,7 +10,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    ProgramContext program;  // what the whole program shares, for as long as it runs
+    ProgramContext context;  // what the whole program shares, for as long as it runs
     ClientShell shell;
     BackupTab backupTab(shell);
     RestoreTab restoreTab(shell);

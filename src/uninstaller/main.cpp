@@ -6,8 +6,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    ProgramContext program;  // what the whole program shares, for as long as it runs
-    UninstallerProgram uninstaller;
-    uninstaller.show();
+    ProgramContext context;  // what the whole program shares, for as long as it runs
+    UninstallerProgram program;
+    program.start();
     return app.exec();
 }

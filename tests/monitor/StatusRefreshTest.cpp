@@ -1,6 +1,6 @@
 // The status refresh: the quota warning and the next-job tool tip.
 
-#include "monitor/status/StatusRefresh.h"
+#include "monitor/control/StatusRefresh.h"
 
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "support/SandboxFixture.h"

@@ -1,7 +1,7 @@
 #include "RecordingRemovalServices.h"
 #include "common/context/ProgramContext.h"
 #include "common/texts/TextTable.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "support/SandboxFixture.h"
 #include "uninstaller/views/UninstallerProgram.h"
 
@@ -30,7 +30,7 @@ protected:
             mServices, QList<UninstallStep>{{Action::RemoveItems, {mFile}, true, {}},
                                             {Action::RemoveLoginItems, {"/opt/tx/bin/Monitor"}, true, {}},
                                             {Action::RemoveItems, {}, false, {}}});
-        mProgram->show();
+        mProgram->start();
     }
 
     // Presses Continue and answers the question with the given button when it shows.

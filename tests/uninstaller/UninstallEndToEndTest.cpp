@@ -6,7 +6,7 @@
 #include "common/context/ProgramContext.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/LoginItems.h"
 #include "support/SandboxFixture.h"
 #include "uninstaller/views/UninstallerProgram.h"
@@ -123,7 +123,7 @@ protected:
     // Runs the window through: Continue, "Yes", Uninstall.
     void uninstall(UninstallerProgram &program)
     {
-        program.show();
+        program.start();
         QTimer::singleShot(0, [] { AlertPaneWindowController::current()->cancelButton()->click(); });
         program.window().nextButton()->click();
         ASSERT_EQ(program.window().tabView()->currentIndex(), 1);

@@ -7,7 +7,7 @@
 #include "client/backup/views/BackupPageView.h"
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
 

@@ -4,7 +4,7 @@
 // removal only pretends, and one of its items pretends to fail.
 // Usage: txuninstallershots <folder>
 #include "common/context/ProgramContext.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "uninstaller/removal/UninstallPlan.h"
 #include "uninstaller/views/UninstallerProgram.h"
 
@@ -69,7 +69,7 @@ void savePanes(const QString &folder, RemovalServices &services, bool allPanes, 
 {
     UninstallerProgram program(services, removalOnly());
     QLUninstallerWindow &window = program.window();
-    program.show();
+    program.start();
     settle();
     if (allPanes)
         save(folder, QStringLiteral("uninstaller-1-welcome"), window.grab());

@@ -6,6 +6,4 @@ namespace QLXExtension {
 
 QList<qint64> getAllProcessIDsWithName(const QString &name) { return ProcessTable::processIdsNamed(name); }
 
-void killAllProcessesWithName(const QString &name) { ProcessTable::terminateProcessesNamed(name); }
-
 }  // namespace QLXExtension

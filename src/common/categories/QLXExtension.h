@@ -3,15 +3,12 @@
 #include <QList>
 #include <QString>
 
-// Finding and stopping the programs of this product by name (the monitor and
-// the uninstaller stop the engine and each other with it).
+// Finding the programs of this product by name. Stopping them is the
+// uninstaller's ProcessStopper, which asks each one and forces it after a grace.
 namespace QLXExtension {
 
 // Ids of the current user's processes whose program is exactly this name,
 // in ascending order; never this process itself.
 QList<qint64> getAllProcessIDsWithName(const QString &name);
-
-// Asks every one of those processes to end.
-void killAllProcessesWithName(const QString &name);
 
 }  // namespace QLXExtension

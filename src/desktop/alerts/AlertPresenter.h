@@ -20,6 +20,7 @@ class AlertPresenter
 {
 public:
     static constexpr int kAnswerDefault = 1;
+    static constexpr int kAnswerAlternate = 0;
 
     virtual ~AlertPresenter() = default;
     // Waits for the answer: 1 for the default button, 0 for the alternate one,

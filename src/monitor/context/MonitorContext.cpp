@@ -2,8 +2,8 @@
 
 #include "common/messaging/MessageSendingModule.h"
 #include "monitor/control/ScheduledJobControl.h"
+#include "monitor/control/StatusRefresh.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
-#include "monitor/status/StatusRefresh.h"
 #include "platform/DistributedNotificationCenter.h"
 
 MonitorContext::MonitorContext(MonitorTimings timings)

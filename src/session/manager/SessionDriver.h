@@ -25,6 +25,15 @@ public:
         QString applicationSupportFolder;
         QString destinationPath;  // "/" and the computer folder until Backup Now sets the real one
     };
+    // What one restore brings back: the picked folders (relative to the data root,
+    // no leading "/"), the picked files (their index paths), and the local folder
+    // they go into.
+    struct RestoreRequest
+    {
+        QStringList folders;
+        QStringList files;
+        QString localTarget;
+    };
     using Factory =
         std::function<std::unique_ptr<SessionDriver>(const Setup &, RuvoBackupRestoreHandlerProtocol &events)>;
 
@@ -49,6 +58,14 @@ public:
     virtual QStringList &mFolderSetForRelativeRestore() = 0;
     virtual QStringList &mFileSetForRestore() = 0;
     virtual void startRestore() = 0;
+    // The whole selection in one call: the target and both sets, then the start.
+    void startRestore(const RestoreRequest &request)
+    {
+        setBackupSourceFolder(request.localTarget);
+        mFolderSetForRelativeRestore() = request.folders;
+        mFileSetForRestore() = request.files;
+        startRestore();
+    }
 
     virtual bool isRunning() const = 0;
     virtual void setRunningState(bool running) = 0;

@@ -3,8 +3,8 @@
 #include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
-#include "common/widgets/AlertPaneWindowController.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPanePresenter.h"
+#include "desktop/kit/views/ResourceImage.h"
 #include "uninstaller/views/QLUWhiteBackgroundView.h"
 
 #include <QApplication>
@@ -39,6 +39,7 @@ QLUninstallerWindow::QLUninstallerWindow(QWidget *parent)
     : QWidget(parent)
     , mBlueDot(ResourceImage::load(QStringLiteral("DotBlue.png")))
     , mGrayDot(ResourceImage::load(QStringLiteral("DotGray.png")))
+    , mAlerts(std::make_unique<AlertPanePresenter>(this))
 {
     setWindowTitle(QLLocalizedString(FileKeys::kApplicationName));
     setFixedSize(600, 400);
@@ -88,6 +89,8 @@ QLUninstallerWindow::QLUninstallerWindow(QWidget *parent)
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
 }
+
+QLUninstallerWindow::~QLUninstallerWindow() = default;
 
 QWidget *QLUninstallerWindow::makeWelcomePane()
 {
@@ -222,9 +225,13 @@ void QLUninstallerWindow::setButtonsEnabled(bool enabled)
 bool QLUninstallerWindow::confirm(const QString &message, const QString &title, const QString &noTitle,
                                   const QString &yesTitle)
 {
-    AlertPaneWindowController alert(noTitle, yesTitle, QString());
-    alert.setOwnerWindow(this);
-    return alert.displayMessage(message, title, true) == AlertPaneWindowController::kAnswerAlternate;
+    // "No" is the default button: Return keeps everything.
+    AlertRequest question;
+    question.title = title;
+    question.message = message;
+    question.defaultButton = noTitle;
+    question.alternateButton = yesTitle;
+    return mAlerts->runModalAlert(question) == AlertPresenter::kAnswerAlternate;
 }
 
 void QLUninstallerWindow::quit() { QApplication::quit(); }

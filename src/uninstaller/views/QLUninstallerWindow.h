@@ -6,6 +6,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+
+class AlertPresenter;
 
 class QLabel;
 class QProgressBar;
@@ -18,6 +21,7 @@ class QLUninstallerWindow : public QWidget, public QLUninstallerView
 {
 public:
     explicit QLUninstallerWindow(QWidget *parent = nullptr);
+    ~QLUninstallerWindow() override;
 
     // The buttons' actions, set by whoever drives the window.
     void setActions(std::function<void()> previous, std::function<void()> next);
@@ -63,4 +67,5 @@ private:
     QLabel *mResultDetailsField = nullptr;
     QPushButton *mPreviousButton = nullptr;
     QPushButton *mNextButton = nullptr;
+    std::unique_ptr<AlertPresenter> mAlerts;  // the confirmation before the removal
 };

@@ -33,7 +33,7 @@ void UninstallerProgram::connectWindow()
     mController.awakeFromNib();
 }
 
-void UninstallerProgram::show()
+void UninstallerProgram::start()
 {
     mWindow.show();
     mWindow.raise();

@@ -19,7 +19,8 @@ public:
     explicit UninstallerProgram(UninstallerTimings timings = {});
     UninstallerProgram(RemovalServices &services, QList<UninstallStep> steps, UninstallerTimings timings = {});
 
-    void show();
+    // Shows the window in front.
+    void start();
 
     QLUninstallerWindow &window() { return mWindow; }
     QLUninstaller &controller() { return mController; }

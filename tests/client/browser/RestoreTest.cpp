@@ -268,7 +268,7 @@ protected:
         };
         controller = std::make_unique<RestoreController>(host, alerts, chooser, workspace, *tree, services);
         controller->setView(&view);
-        controller->setRestoreDestinationUI();
+        controller->destination().setRestoreDestinationUI();
         controller->restoreInitialise();
     }
 
@@ -333,7 +333,7 @@ TEST_F(RestoreControllerTest, RestoresTheCheckedItemsIntoTheDefaultFolderAfterOn
     EXPECT_FALSE(view.paneShown);
     ASSERT_EQ(host.reports.size(), 1);
     chooser.answers = {{writable("elsewhere"), {}}};
-    controller->openPanel();
+    controller->destination().openPanel();
     const qsizetype asked = alerts.shown.size();
     controller->RstoreFileFromServer();
     EXPECT_EQ(driver->starts, 2);
@@ -350,7 +350,7 @@ TEST_F(RestoreControllerTest, WithTheVersionPaneOpenRestoreTakesTheSelectedVersi
     versions.showVersionHistory(StoredFileIdentity{"/Office/a.txt", "f1", "61", "/Office"});
     source.listAnswers.last()({true, {versionRow("1", 13, "d1"), versionRow("2", 23, "d2")}, {}});
     const QString elsewhere = writable("elsewhere");
-    controller->setRestoreDestination(elsewhere);
+    controller->destination().setRestoreDestination(elsewhere);
 
     // Nothing checked and no version selected: no empty restore.
     controller->RstoreFileFromServer();
@@ -382,7 +382,7 @@ TEST_F(RestoreControllerTest, TheChooserKeepsTheDestinationOnCancelAndAsksAgainF
 {
     const QString before = controller->restoreDestination();
     chooser.answers = {{std::nullopt, {}}};
-    controller->openPanel();
+    controller->destination().openPanel();
     EXPECT_EQ(controller->restoreDestination(), before);
     EXPECT_FALSE(QFileInfo::exists(RestoreDestinationStore::restorePathFile()));
 
@@ -392,7 +392,7 @@ TEST_F(RestoreControllerTest, TheChooserKeepsTheDestinationOnCancelAndAsksAgainF
         chooser.answers = {{locked, {}}, {writable("open"), {}}};
     else  // as root every folder is writable: a missing one stands in
         chooser.answers = {{root() + "/missing", {}}, {writable("open"), {}}};
-    controller->openPanel();
+    controller->destination().openPanel();
     EXPECT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown[0].title, "Permission denied!");
     EXPECT_EQ(chooser.starts.size(), 3);

@@ -163,7 +163,7 @@ TEST_F(LoginFlowTest, NewAccountSetsUpItsEncryptionBeforeLoggingIn)
     EXPECT_EQ(PropertyList::readDictionary(pathOf(ApplicationFile::DefaultKeyPath)).value("fresh").toString(),
               "PRIVATE");
 
-    // The service now knows the key: a second set-up is refused with the Part's message.
+    // The service now knows the key: a second set-up is refused with the set-up failure message.
     controller->loginViewController().configureAccount();
     ASSERT_TRUE(waitUntil([&] { return !loginView->setupSpinning; }));
     EXPECT_EQ(loginView->setupError, LoginValidator::kConfigurationFailedMessage);

@@ -18,7 +18,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
 
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 
 #include <QDialog>

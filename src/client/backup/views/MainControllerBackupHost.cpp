@@ -5,36 +5,11 @@
 #include "index/manager/TarnixDBManager.h"
 
 MainControllerBackupHost::MainControllerBackupHost(TXMainController &mainController, TXTabViewController &tabs)
-    : mMainController(mainController)
+    : MainControllerPageHost(mainController)
     , mTabs(tabs)
 {}
 
-bool MainControllerBackupHost::isReIndexInProgress() const { return mMainController.isReIndexInProgress(); }
-
-QString MainControllerBackupHost::currentDestinationDrive() const { return mMainController.currentDestinationDrive(); }
-
-QString MainControllerBackupHost::mpcName() const { return mMainController.mpcName(); }
-
-bool MainControllerBackupHost::isAppInBackupMode() const { return mMainController.isAppInBackupMode(); }
-
-const User &MainControllerBackupHost::userObject() { return mMainController.userObject(); }
-
-QVariantMap MainControllerBackupHost::getPreferencesSettingForUser(const QString &userName) const
-{
-    return TXMainController::getPreferencesSettingForUser(userName);
-}
-
-void MainControllerBackupHost::setOperationActive(bool active) { mMainController.setOperationActive(active); }
-
-void MainControllerBackupHost::sendSessionLogInformation(const SessionLogReport &report)
-{
-    mMainController.sendSessionLogInformation(report.operation, report.totalFileCount, report.syncFileCount,
-                                              report.sessionLogFilePath, report.duration);
-}
-
 void MainControllerBackupHost::displayLogView() { mTabs.displayLogView(); }
-
-void MainControllerBackupHost::upgrade() { mMainController.upgrade(); }
 
 void MainControllerBackupHost::setBackupMiniProgressHidden(bool hidden)
 {

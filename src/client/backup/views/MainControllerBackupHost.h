@@ -2,31 +2,25 @@
 
 #include "client/backup/cleanup/ArchiveCleanupIndex.h"
 #include "client/backup/now/BackupViewMainController.h"
+#include "client/shell/main/MainControllerPageHost.h"
 #include "session/manager/BackedUpFileQueue.h"
 
-class TXMainController;
 class TXTabViewController;
 
 // The Backup tab's main controller in the program: the client's TXMainController
-// for the account, drive, index and day file, and the sidebar for the mini
-// progress, the log view and the quota. The index is the current drive's index
-// manager, for Backup Now and Cleanup Now.
-class MainControllerBackupHost : public BackupViewMainController, public ArchiveCleanupIndex, private BackedUpFileQueue
+// for the account, drive, index and day file (most of it through
+// MainControllerPageHost), and the sidebar for the mini progress, the log view and
+// the quota. The index is the current drive's index manager, for Backup Now and
+// Cleanup Now.
+class MainControllerBackupHost : public MainControllerPageHost<BackupViewMainController>,
+                                 public ArchiveCleanupIndex,
+                                 private BackedUpFileQueue
 {
 public:
     MainControllerBackupHost(TXMainController &mainController, TXTabViewController &tabs);
 
-    bool isReIndexInProgress() const override;
-    QString currentDestinationDrive() const override;
-    QString mpcName() const override;
-    bool isAppInBackupMode() const override;
-    const User &userObject() override;
-    QVariantMap getPreferencesSettingForUser(const QString &userName) const override;
-    void setOperationActive(bool active) override;
     BackedUpFileQueue *backedUpFileQueue() override { return this; }
-    void sendSessionLogInformation(const SessionLogReport &report) override;
     void displayLogView() override;
-    void upgrade() override;
     void setBackupMiniProgressHidden(bool hidden) override;
     void setBackupMiniPercentage(const QString &text) override;
     void indexQueuedFilesNow() override;
@@ -42,6 +36,5 @@ private:
     // The index manager of the current drive, when there is one.
     void addBackedUpFile(const BackedUpFile &file) override;
 
-    TXMainController &mMainController;
     TXTabViewController &mTabs;
 };

@@ -2,11 +2,11 @@
 
 #include "client/browser/operations/DeleteOperation.h"
 #include "client/browser/operations/FolderSizeOperation.h"
+#include "client/browser/operations/ReIndexOperation.h"
 #include "client/browser/operations/RemoteActivity.h"
 #include "client/browser/operations/RemoteMenuRules.h"
 #include "client/browser/operations/RenameOperation.h"
 #include "client/browser/operations/ShareOperation.h"
-#include "client/browser/reindex/ReIndexOperation.h"
 
 #include <QObject>
 

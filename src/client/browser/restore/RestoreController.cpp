@@ -1,9 +1,7 @@
 #include "client/browser/restore/RestoreController.h"
 
 #include "client/browser/host/BrowserHost.h"
-#include "client/browser/host/FolderChooser.h"
 #include "client/browser/host/Workspace.h"
-#include "client/browser/restore/RestoreDestinationStore.h"
 #include "client/browser/restore/RestoreRules.h"
 #include "client/browser/restore/RestoreView.h"
 #include "client/browser/tree/RemoteTreeController.h"
@@ -20,7 +18,6 @@
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "desktop/logs/SessionLogsFolder.h"
-#include "platform/DistributedNotificationCenter.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -37,10 +34,16 @@ RestoreController::RestoreController(BrowserHost &host, AlertPresenter &alerts, 
     : QObject(parent)
     , mHost(host)
     , mAlerts(alerts)
-    , mChooser(chooser)
     , mWorkspace(workspace)
     , mTree(tree)
     , mServices(std::move(services))
+    , mDestination(host, alerts, chooser,
+                   {[this](const QString &path) {
+                        forEachView([&path](RestoreView &view) { view.showRestoreDestination(path); });
+                    },
+                    [this](bool hidden) {
+                        forEachView([hidden](RestoreView &view) { view.setDestinationControlsHidden(hidden); });
+                    }})
     , mProgressViewController(paneTimings)
 {
     mProgressViewController.setDelegate(this);
@@ -84,84 +87,13 @@ void RestoreController::restoreInitialise()
             TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::UserFolder);
         setup.destinationPath = root;
         mDriver = mServices.makeDriver(setup, *this);
-        mDriver->setBackupSourceFolder(mDestination);
         mDriver->setuserInfo(mHost.userObject());
         mDriver->setExecutorPath(executorPath());
     }
-    canHideBrowseButton();
-}
-
-void RestoreController::setRestoreDestinationUI() { setRestoreDestination(RestoreDestinationStore::loadDestination()); }
-
-void RestoreController::setRestoreDestination(const QString &path)
-{
-    mDestination = path;
-    forEachView([&path](RestoreView &view) { view.showRestoreDestination(path); });
-}
-
-bool RestoreController::promptsForDestination()
-{
-    return RestoreDestinationStore::promptPreference(mHost.getPreferencesSettingForUser(mHost.userObject().UserName()));
-}
-
-void RestoreController::canHideBrowseButton(const std::optional<bool> &prompt)
-{
-    const bool hidden = prompt.value_or(promptsForDestination());
-    forEachView([hidden](RestoreView &view) { view.setDestinationControlsHidden(hidden); });
-}
-
-void RestoreController::canHideBrowseButton(const QString &monitorValue)
-{
-    if (monitorValue.trimmed().isEmpty())
-        canHideBrowseButton();
-    else
-        canHideBrowseButton(monitorValue.trimmed().toInt() != 0);
+    mDestination.canHideBrowseButton();
 }
 
 void RestoreController::inform(const QString &text) { mAlerts.inform(text); }
-
-std::optional<QString> RestoreController::chooseWritableFolder(bool withPromptBox)
-{
-    for (;;) {
-        const std::optional<QString> folder =
-            withPromptBox ? mChooser.chooseFolderWithPromptBox(
-                                mDestination, [this](bool ticked) { finalRestoreDestinationPath(ticked); })
-                          : mChooser.chooseFolder(mDestination);
-        if (!folder)
-            return std::nullopt;
-        if (QLUtility::isWritableFileAtPath(*folder))
-            return folder;
-        AlertRequest denied;
-        denied.title = QLLocalizedString(QStringLiteral("Permission denied!"));
-        denied.message =
-            QLLocalizedString(QStringLiteral("The destination folder selected does not have write permission"));
-        denied.defaultButton = QLLocalizedString(QStringLiteral("OK"));
-        mAlerts.inform(denied);
-    }
-}
-
-void RestoreController::useDestination(const QString &folder)
-{
-    setRestoreDestination(folder);
-    if (mDriver)
-        mDriver->setBackupSourceFolder(folder);
-    RestoreDestinationStore::saveDestination(folder);
-}
-
-void RestoreController::openPanel()
-{
-    // Cancel leaves the destination as it was.
-    if (const std::optional<QString> folder = chooseWritableFolder(false))
-        useDestination(*folder);
-}
-
-void RestoreController::finalRestoreDestinationPath(bool ticked)
-{
-    RestoreDestinationStore::writePromptPreference(QLLocalizedString(QStringLiteral("MonitorPreferencePath")),
-                                                   mHost.userObject().UserName(), !ticked);
-    canHideBrowseButton(!ticked);
-    DistributedNotificationCenter().postNotificationName(DistributedNotificationNames::kEnablePreferences);
-}
 
 bool RestoreController::isRestoreRunning() const
 {
@@ -200,10 +132,7 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
         }
         return;
     }
-    const QVariantMap preferences = mHost.getPreferencesSettingForUser(mHost.userObject().UserName());
-    const bool prompt = RestoreDestinationStore::promptPreference(preferences);
-    if (!preferences.isEmpty())
-        canHideBrowseButton(prompt);
+    const bool prompt = mDestination.readPromptPreference();
     if (!mDriver) {
         inform(kNoDataRootText);
         return;
@@ -213,22 +142,8 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
             inform(nothingSelectedText);
         return;
     }
-    if (!prompt) {
-        if (RestoreRules::asksBeforeRestore(mDestination, RestoreDestinationStore::defaultDestination()) &&
-            !mAlerts.confirm(QStringLiteral("Selected files/ folders will be restored to '%1' folder. Would you like "
-                                            "to proceed?")
-                                 .arg(mDestination)))
-            return;
+    if (mDestination.settleForRestore(prompt))
         restoreSelection(selection, page);
-        return;
-    }
-    const std::optional<QString> folder = chooseWritableFolder(true);
-    if (!folder) {
-        finalRestoreDestinationPath(false);  // a ticked box is undone
-        return;
-    }
-    useDestination(*folder);
-    restoreSelection(selection, page);
 }
 
 void RestoreController::restoreFiles() { restoreSelection(treeSelection(), Page::Restore); }
@@ -241,7 +156,6 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     }
     if (isRestoreRunning())
         return false;
-    mDriver->setBackupSourceFolder(mDestination);
     VersionBrowser *versions = mPages[pageIndex(page)].versions;
     if (isVersionSelected(page)) {
         versions->performVersionRestore();
@@ -263,11 +177,9 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     const QString startTime = QLUtility::getSessionLogTime();
     OnlineLogController::SharedOnlineLogController().setOperationStartTime(startTime);
     mSessionLog = std::make_unique<RestoreSessionLog>(sessionLogPath, mSyncDownLogger, page);
-    mSessionLog->started(mHost.userObject().UserName(), startTime, mDestination, mRestoreFilesList);
+    mSessionLog->started(mHost.userObject().UserName(), startTime, restoreDestination(), mRestoreFilesList);
     mTotalFileCount = 0;
 
-    mDriver->mFolderSetForRelativeRestore() = selection.folders;
-    mDriver->mFileSetForRestore() = selection.indexPathsOfFiles();
     mDriver->setExecutorPath(executorPath());
     mDriver->setuserInfo(mHost.userObject());
     // Both pages wait for this restore's end.
@@ -275,7 +187,7 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
         view.setRestoreButtonEnabled(false);
         view.setDestinationButtonEnabled(false);
     });
-    mDriver->startRestore();
+    mDriver->startRestore({selection.folders, selection.indexPathsOfFiles(), restoreDestination()});
 
     mHost.setSearchInProgress(page == Page::Search);
     mProgressViewController.setPercentage(QStringLiteral("0"));
@@ -348,7 +260,7 @@ void RestoreController::versionRestoreDidEnd()
         view.setRestoreButtonEnabled(true);
         view.setDestinationButtonEnabled(true);
     });
-    canHideBrowseButton();
+    mDestination.canHideBrowseButton();
 }
 
 // --- The pane ---
@@ -360,7 +272,7 @@ void RestoreController::toggleProgressView(ProgressViewController &, bool hidden
     if (RestoreView *view = runningView())
         view->setProgressPaneShown(false);
     mHost.setRestoreMiniProgressHidden(false);
-    canHideBrowseButton();
+    mDestination.canHideBrowseButton();
 }
 
 void RestoreController::stopProcess(ProgressViewController &pane)
@@ -457,7 +369,7 @@ void RestoreController::reapplyXattributes()
         return;
     QList<RestoredXattrs::Item> items;
     for (const QString &path : std::as_const(mRestoreFilesList))
-        items.append({RestoreRules::restoredLocation(mDestination, path, mRestoreComputerFolder),
+        items.append({RestoreRules::restoredLocation(restoreDestination(), path, mRestoreComputerFolder),
                       mDriver->DestinationPath() + QLatin1Char('/') + path});
     RestoredXattrs::searchXattributesIn(items, mServices.resetXattributes);
 }
@@ -481,7 +393,7 @@ void RestoreController::operationDidFinishSuccessfully(SessionDriver *)
     done.defaultButton = QLLocalizedString(QStringLiteral("View"));
     done.alternateButton = QLLocalizedString(QStringLiteral("OK"));
     if (mAlerts.runModalAlert(done) == AlertPresenter::kAnswerDefault)
-        mWorkspace.openFolder(mDestination);
+        mWorkspace.openFolder(restoreDestination());
 }
 
 void RestoreController::operationDidFailWithError(const QString &message, SessionDriver *)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/browser/restore/RestoreDestinationController.h"
 #include "client/browser/restore/RestoreRules.h"
 #include "client/browser/restore/RestoreSessionLog.h"
 #include "client/browser/restore/RestoredXattrs.h"
@@ -26,11 +27,11 @@ class RestoreView;
 class VersionBrowser;
 class Workspace;
 
-// The restore of the Restore page: the destination (saved, chosen, or asked for
-// before each restore), the Restore button's checks, the start of one restore
-// session of the checked items, its progress in the pane and the sidebar, its
-// session log and summary, and its four ends. The search results restore
-// through it too, over the same driver and destination, so one restore runs at
+// The restore of the Restore page: the Restore button's checks, the start of one
+// restore session of the checked items into the destination (saved, chosen, or
+// asked for before each restore: RestoreDestinationController), its progress in
+// the pane and the sidebar, its session log and summary, and its four ends. The
+// search results restore through it too, over the same driver and destination, so one restore runs at
 // a time on both pages, counting the program's version restore; the page that
 // started a restore shows its pane, and both pages' controls wait for its end.
 class RestoreController : public QObject, public RuvoBackupRestoreHandlerProtocol, public ProgressViewDelegateProtocol
@@ -71,17 +72,10 @@ public:
 
     // A fresh driver for the account and drive (login, account or drive change); none without a data root.
     void restoreInitialise();
-    // Shows the saved destination, else the default.
-    void setRestoreDestinationUI();
-    QString restoreDestination() const { return mDestination; }
-    void setRestoreDestination(const QString &path);
-    // Hides the destination controls while the user is asked at every restore. The
-    // monitor's message brings the preference as "%d"; none or "" reads it from the preferences.
-    void canHideBrowseButton(const std::optional<bool> &prompt = std::nullopt);
-    void canHideBrowseButton(const QString &monitorValue);
+    // Where the restores of both pages go.
+    RestoreDestinationController &destination() { return mDestination; }
+    QString restoreDestination() const { return mDestination.restoreDestination(); }
 
-    // The destination button and the path label: choose a destination.
-    void openPanel();
     // The Restore button.
     void RstoreFileFromServer();
     // What a Restore button does with the items a page picked: refused while the index is
@@ -148,12 +142,6 @@ private:
     RestoreRules::Selection treeSelection() const;
     QString dataRoot();
     QString executorPath();
-    bool promptsForDestination();
-    // Asks until a writable folder is chosen; none for Cancel.
-    std::optional<QString> chooseWritableFolder(bool withPromptBox);
-    // The prompt's box: ticked means "do not prompt" again.
-    void finalRestoreDestinationPath(bool ticked);
-    void useDestination(const QString &folder);
     void inform(const QString &text);
     RestoreSessionLog::Counts counts() const;
     // What every end does first.
@@ -164,17 +152,16 @@ private:
 
     BrowserHost &mHost;
     AlertPresenter &mAlerts;
-    FolderChooser &mChooser;
     Workspace &mWorkspace;
     RemoteTreeController &mTree;
     Services mServices;
     std::array<PageViews, 2> mPages;
+    RestoreDestinationController mDestination;
     Page mRunningPage = Page::Restore;  // the page that started the last restore
     ProgressViewController mProgressViewController;
     std::unique_ptr<SessionDriver> mDriver;
     QLBackupProgressLogger mSyncDownLogger;
     std::unique_ptr<RestoreSessionLog> mSessionLog;
-    QString mDestination;
     QStringList mRestoreFilesList;
     QString mRestoreComputerFolder;  // of the running restore, as the index names it
     int mTotalFileCount = 0;

@@ -7,39 +7,12 @@
 #include "engine/controllers/RuvoVersionRestoreController.h"
 #include "index/manager/TarnixDBManager.h"
 
-#include <QLineEdit>
-
 MainControllerBrowserHost::MainControllerBrowserHost(TXMainController &mainController, ClientWindows &windows)
-    : mMainController(mainController)
+    : MainControllerPageHost(mainController)
     , mWindows(windows)
 {}
 
-bool MainControllerBrowserHost::isReIndexInProgress() const { return mMainController.isReIndexInProgress(); }
-
-QString MainControllerBrowserHost::currentDestinationDrive() const { return mMainController.currentDestinationDrive(); }
-
-QString MainControllerBrowserHost::mpcName() const { return mMainController.mpcName(); }
-
-bool MainControllerBrowserHost::isAppInBackupMode() const { return mMainController.isAppInBackupMode(); }
-
-const User &MainControllerBrowserHost::userObject() { return mMainController.userObject(); }
-
-QVariantMap MainControllerBrowserHost::getPreferencesSettingForUser(const QString &userName) const
-{
-    return TXMainController::getPreferencesSettingForUser(userName);
-}
-
-void MainControllerBrowserHost::setOperationActive(bool active) { mMainController.setOperationActive(active); }
-
-void MainControllerBrowserHost::sendSessionLogInformation(const SessionLogReport &report)
-{
-    mMainController.sendSessionLogInformation(report.operation, report.totalFileCount, report.syncFileCount,
-                                              report.sessionLogFilePath, report.duration);
-}
-
 void MainControllerBrowserHost::displayLogView() { mWindows.tabViewController()->displayLogView(); }
-
-void MainControllerBrowserHost::upgrade() { mMainController.upgrade(); }
 
 void MainControllerBrowserHost::calQuota() { mMainController.calQuota(); }
 
@@ -97,7 +70,7 @@ void MainControllerBrowserHost::addFileToDelete(const QString &indexPath)
 void MainControllerBrowserHost::displaySearchView(const QString &key)
 {
     TXTabViewController &tabs = *mWindows.tabViewController();
-    tabs.sidebar()->mSearchField()->setText(key);
+    tabs.setSearchFieldText(key);
     tabs.displaySearchViewForMenu();
     emit tabs.displaySearchRequested(key, QString());
 }

@@ -1,29 +1,21 @@
 #pragma once
 
 #include "client/browser/host/OperationsHost.h"
+#include "client/shell/main/MainControllerPageHost.h"
 
 class ClientWindows;
-class TXMainController;
 
 // The Restore page's host in the program: the client's TXMainController for the
-// account, drive, engine set-up, version restore and day file, and the sidebar
+// account, drive, engine set-up, version restore and day file (most of it through
+// MainControllerPageHost), and the sidebar
 // for the restore box, the log view and the mode switch's running flags, the
 // search field and the Search page.
-class MainControllerBrowserHost : public OperationsHost
+class MainControllerBrowserHost : public MainControllerPageHost<OperationsHost>
 {
 public:
     MainControllerBrowserHost(TXMainController &mainController, ClientWindows &windows);
 
-    bool isReIndexInProgress() const override;
-    QString currentDestinationDrive() const override;
-    QString mpcName() const override;
-    bool isAppInBackupMode() const override;
-    const User &userObject() override;
-    QVariantMap getPreferencesSettingForUser(const QString &userName) const override;
-    void setOperationActive(bool active) override;
-    void sendSessionLogInformation(const SessionLogReport &report) override;
     void displayLogView() override;
-    void upgrade() override;
     void setDisplayRefreshGuide(bool shown) override;
     void calQuota() override;
     void setUserAndProxyToObject(TXEngineController &controller) override;
@@ -40,6 +32,5 @@ public:
     void displaySearchView(const QString &key) override;
 
 private:
-    TXMainController &mMainController;
     ClientWindows &mWindows;
 };

@@ -17,13 +17,13 @@ void RestorePageVersionHost::showVersionView()
     if (mPage.isProgressPaneShown())
         mRestore.toggleProgressView(mRestore.progressViewController(), true);
     mPage.setVersionPaneShown(true);
-    mRestore.canHideBrowseButton();
+    mRestore.destination().canHideBrowseButton();
 }
 
 void RestorePageVersionHost::removeVersionView()
 {
     mPage.setVersionPaneShown(false);
-    mRestore.canHideBrowseButton();
+    mRestore.destination().canHideBrowseButton();
 }
 
 bool RestorePageVersionHost::isVersionViewShown() const { return mPage.isVersionPaneShown(); }

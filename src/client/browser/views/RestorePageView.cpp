@@ -53,6 +53,14 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     , mImgViewRefreshGuide(new GuideImageView(tr("Refresh the list to see your latest backup"),
                                               GuideImageView::Arrow::UpLeft, mOutlineView))
 {
+    buildTree(model);
+    buildRows();
+    layOut();
+    connectControls(controller, model);
+}
+
+void RestorePageView::buildTree(RemoteTreeModel &model)
+{
     mOutlineView->setModel(&model);
     mOutlineView->setUniformRowHeights(true);
     mOutlineView->setIconSize(QSize(16, 16));
@@ -70,7 +78,10 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     mProgressPane->hide();
     mSplitView->setChildrenCollapsible(false);
     mSplitView->setHandleWidth(1);
+}
 
+void RestorePageView::buildRows()
+{
     mRestoreDestinationLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mRestoreDestinationLabel->setMinimumWidth(120);
     mRestoreDestinationLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -80,12 +91,16 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     mContinuousProgress->setTextVisible(false);
     mContinuousProgress->setFixedSize(60, 10);
     mContinuousProgress->hide();
+    mDeleteButton->hide();
+    mShareButton->hide();
+}
+
+void RestorePageView::layOut()
+{
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(mContinuousProgress);
     statusRow->addWidget(mOpLabel);
     statusRow->addWidget(mOutputLabel, 1);
-    mDeleteButton->hide();
-    mShareButton->hide();
 
     auto *bottomRow = new QHBoxLayout;
     bottomRow->addWidget(mDeleteButton);
@@ -100,9 +115,13 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     layout->addWidget(mSplitView, 1);
     layout->addLayout(statusRow);
     layout->addLayout(bottomRow);
+}
 
+void RestorePageView::connectControls(RestoreController &controller, RemoteTreeModel &model)
+{
     connect(mRestoreButton, &QPushButton::clicked, &controller, &RestoreController::RstoreFileFromServer);
-    connect(mrRestoreDestinationButton, &QPushButton::clicked, &controller, &RestoreController::openPanel);
+    connect(mrRestoreDestinationButton, &QPushButton::clicked, &controller,
+            [&controller] { controller.destination().openPanel(); });
     connect(&model, &RemoteTreeModel::statusMessage, mOutputLabel, &TXAnimatedTextField::setAnimatedText);
     // A double click opens or closes a folder; a click on a row's box is the box's own.
     connect(mOutlineView, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {

@@ -84,6 +84,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tree over the model, and the progress pane below it.
+    void buildTree(RemoteTreeModel &model);
+    // The destination label, the spinner, and the Delete and Share buttons (hidden here).
+    void buildRows();
+    // The split view, then the status and bottom rows.
+    void layOut();
+    // The Restore and destination buttons, the tree's status line and double click, the guides' watch.
+    void connectControls(RestoreController &controller, RemoteTreeModel &model);
     // The guides follow the tree and the bottom row when they move or change size.
     void placeGuides();
     // The destination controls that make room for the pane, hidden also by the prompt preference.

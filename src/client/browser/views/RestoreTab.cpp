@@ -63,7 +63,7 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     QObject::connect(&mainController, &TXMainController::destinationDidChange, page, [this] { reload(); });
     QObject::connect(&tabs, &TXTabViewController::backupOrSyncSetViewChanged, page, [this] { reload(); });
     QObject::connect(&tabs, &TXTabViewController::reloadRemoteView, page,
-                     [this] { restore.setRestoreDestinationUI(); });
+                     [this] { restore.destination().setRestoreDestinationUI(); });
     QObject::connect(&tabs, &TXTabViewController::showRestoreProgress, page, [this] {
         // The pane shows on the page that started the restore.
         TXTabViewController &sidebar = *this->shell.windows().tabViewController();
@@ -86,7 +86,7 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
             tree.clearWithMessage(QString());
     });
     QObject::connect(&shell.windows(), &ClientWindows::browseButtonStateChanged, page,
-                     [this](const QString &state) { restore.canHideBrowseButton(state); });
+                     [this](const QString &state) { restore.destination().canHideBrowseButton(state); });
     tabs.setPageView(Tab::Restore, page);
 }
 
@@ -96,7 +96,7 @@ void RestoreTab::reload()
 {
     // Sync mode keeps no versions: no "Version" column.
     page->treeView()->setColumnHidden(RemoteTreeModel::VersionColumn, !host.isAppInBackupMode());
-    restore.setRestoreDestinationUI();
+    restore.destination().setRestoreDestinationUI();
     restore.restoreInitialise();
     // Its versions lie on the drive and under the account that were.
     versions->closePane();

@@ -42,6 +42,14 @@ SearchPageView::SearchPageView(SearchController &controller, ProgressViewControl
     , mRestoreButton(new QPushButton(tr("Restore"), this))
     , mRuvoMenu(new QMenu(this))
 {
+    buildTable(model);
+    buildRows();
+    layOut();
+    buildMenu();
+}
+
+void SearchPageView::buildTable(SearchTableModel &model)
+{
     mTableView->setModel(&model);
     mTableView->setIconSize(QSize(16, 16));
     mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -65,7 +73,10 @@ SearchPageView::SearchPageView(SearchController &controller, ProgressViewControl
     mProgressPane->hide();
     mSplitView->setChildrenCollapsible(false);
     mSplitView->setHandleWidth(1);
+}
 
+void SearchPageView::buildRows()
+{
     mContinuousProgress->setRange(0, 0);
     mContinuousProgress->setTextVisible(false);
     mContinuousProgress->setFixedSize(80, 12);
@@ -75,7 +86,10 @@ SearchPageView::SearchPageView(SearchController &controller, ProgressViewControl
     mRestoreDestinationLabel->setMinimumWidth(120);
     mRestoreDestinationLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     mRestoreButton->setToolTip(tr("Restore files"));
+}
 
+void SearchPageView::layOut()
+{
     auto *statusRow = new QHBoxLayout;
     statusRow->addWidget(mContinuousProgress);
     statusRow->addWidget(mOpLabel);
@@ -100,7 +114,10 @@ SearchPageView::SearchPageView(SearchController &controller, ProgressViewControl
     layout->addLayout(statusRow);
     layout->addLayout(destinationRow);
     layout->addLayout(buttonRow);
+}
 
+void SearchPageView::buildMenu()
+{
     const std::pair<SearchController::MenuItem, QString> entries[] = {
         {SearchController::MenuItem::Restore, tr("Restore")},
         {SearchController::MenuItem::Delete, tr("Delete")},

@@ -72,6 +72,14 @@ signals:
     void menuItemTriggered(SearchController::MenuItem item, int row);
 
 private:
+    // The results table over the model, and the progress pane below it.
+    void buildTable(SearchTableModel &model);
+    // The spinner, the destination label and the Restore button's tip.
+    void buildRows();
+    // The split view, then the status, destination and button rows.
+    void layOut();
+    // The results' context menu, opened on a right click in the table.
+    void buildMenu();
     // The browse button and the path label make way for the progress pane and for the prompt preference.
     void updateDestinationControls();
 

@@ -10,7 +10,6 @@
 #include "client/shell/views/frame/ClientWindows.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 
 SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter *alerts)
@@ -24,6 +23,16 @@ SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter 
     , model(nullptr)
     , page(nullptr)
 {
+    buildPage();
+    buildVersionPane();
+    connectButtons();
+    connectMenu();
+    connectProgram();
+    shell.windows().tabViewController()->setPageView(Tab::Search, page);
+}
+
+void SearchTab::buildPage()
+{
     RestoreController &restoreController = restoreTab.restore;
     auto *tableModel = new SearchTableModel(controller);
     page = new SearchPageView(controller, restoreController.progressViewController(), *tableModel);
@@ -34,24 +43,35 @@ SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter 
     // The page's pane took the progress over when it was made; each restore hands it to the page that starts it.
     restoreController.setSearchView(page, page->progressPane());
     page->showRestoreDestination(restoreController.restoreDestination());
+}
 
+void SearchTab::buildVersionPane()
+{
+    RestoreController &restoreController = restoreTab.restore;
     versionPage = std::make_unique<RestorePageVersionHost>(*page, restoreController, RestoreController::Page::Search);
     versions = std::make_unique<VersionBrowser>(VersionBrowser::Services{restoreTab.host, *versionPage, this->alerts,
                                                                          restoreTab.workspace, restoreTab.versionSource,
                                                                          restoreTab.versionRunner});
     page->setVersionPane(new VersionPaneView(versions->versionViewController()));
     restoreController.setVersionBrowser(versions.get(), RestoreController::Page::Search);
+}
 
+void SearchTab::connectButtons()
+{
     QObject::connect(page->restoreButton(), &QPushButton::clicked, page, [this] { restore.DownloadButton(); });
     QObject::connect(page->destinationButton(), &QPushButton::clicked, page,
-                     [this] { this->restoreTab.restore.openPanel(); });
+                     [this] { restoreTab.restore.destination().openPanel(); });
     QObject::connect(page->deleteButton(), &QPushButton::clicked, page, [this] { operations.deleteButton(); });
     QObject::connect(page->shareButton(), &QPushButton::clicked, page, [this] { operations.shareButton(); });
     QObject::connect(page->backButton(), &QPushButton::clicked, page, [this] { controller.DisplayRemoteView(); });
     QObject::connect(page->helpButton(), &QPushButton::clicked, page, [this] {
-        this->restoreTab.workspace.openURL(
+        restoreTab.workspace.openURL(
             AccountHosts::page(AccountHosts::brandWebSite(), QStringLiteral("/help/Mac/search.htm")));
     });
+}
+
+void SearchTab::connectMenu()
+{
     QObject::connect(page, &SearchPageView::menuItemTriggered, page, [this](SearchController::MenuItem item, int row) {
         if (!controller.results().contains(row))
             return;
@@ -77,19 +97,21 @@ SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter 
         if (versionPage->isVersionViewShown())
             versionPage->removeVersionView();
     });
+}
 
+void SearchTab::connectProgram()
+{
     TXMainController &mainController = shell.mainController();
-    TXTabViewController &tabs = *shell.windows().tabViewController();
     QObject::connect(&mainController, &TXMainController::searchViewRequested, page,
                      [this](const QString &key, const QString &root) {
-                         this->shell.windows().tabViewController()->displaySearchViewForMenu();
-                         this->restoreTab.restore.canHideBrowseButton();
+                         shell.windows().tabViewController()->displaySearchViewForMenu();
+                         restoreTab.restore.destination().canHideBrowseButton();
                          controller.searchforPath(key, root);
                      });
     QObject::connect(&controller, &SearchController::remoteViewRequested, page, [this] {
-        TXTabViewController &pages = *this->shell.windows().tabViewController();
+        TXTabViewController &pages = *shell.windows().tabViewController();
         pages.displayRestoreView();
-        pages.sidebar()->mSearchField()->clear();
+        pages.clearSearchField();
     });
     QObject::connect(&mainController, &TXMainController::enableViewsChanged, page, [this](bool enabled) {
         page->setEnabled(enabled);
@@ -97,7 +119,6 @@ SearchTab::SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter 
             controller.clearResults();
     });
     QObject::connect(&mainController, &TXMainController::accountDidChange, page, [this] { controller.clearResults(); });
-    tabs.setPageView(Tab::Search, page);
 }
 
 SearchTab::~SearchTab()

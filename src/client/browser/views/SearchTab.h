@@ -37,4 +37,16 @@ struct SearchTab
     SearchPageView *page;     // owned by the tab view once handed over
     std::unique_ptr<RestorePageVersionHost> versionPage;
     std::unique_ptr<VersionBrowser> versions;
+
+private:
+    // The results page with its table, handed to the search and its operations.
+    void buildPage();
+    // The page's version pane, over the Restore tab's version source and runner.
+    void buildVersionPane();
+    // The page's buttons: restore, destination, delete, share link, back and help.
+    void connectButtons();
+    // The results' context menu, and the pane's closing at a new search.
+    void connectMenu();
+    // The main controller's search requests, account changes and the views' state.
+    void connectProgram();
 };

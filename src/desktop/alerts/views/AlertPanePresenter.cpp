@@ -1,7 +1,7 @@
 #include "desktop/alerts/views/AlertPanePresenter.h"
 
-#include "common/widgets/AlertPaneWindowController.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "desktop/kit/views/ResourceImage.h"
 
 #include <QLabel>
 

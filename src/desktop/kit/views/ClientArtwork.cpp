@@ -3,7 +3,7 @@
 #include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/kit/views/ResourceImage.h"
 
 #include <QFile>
 #include <QHash>

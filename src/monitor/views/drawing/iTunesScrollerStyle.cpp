@@ -1,6 +1,6 @@
 #include "monitor/views/drawing/iTunesScrollerStyle.h"
 
-#include "monitor/drawing/CTGradient.h"
+#include "monitor/views/drawing/CTGradient.h"
 #include "monitor/views/drawing/MRGradientFill.h"
 
 #include <QPainter>

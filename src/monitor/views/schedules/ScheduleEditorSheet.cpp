@@ -60,7 +60,18 @@ ScheduleEditorSheet::ScheduleEditorSheet(ScheduleActionsController &actions, Ale
 void ScheduleEditorSheet::build()
 {
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildTimeSettings());
+    layout->addWidget(buildNotifications());
+    mNotSaved = new QLabel(this);
+    mNotSaved->setWordWrap(true);
+    mNotSaved->setStyleSheet(QStringLiteral("color: #b00000;"));
+    mNotSaved->hide();
+    layout->addWidget(mNotSaved);
+    layout->addLayout(buildButtons());
+}
 
+QWidget *ScheduleEditorSheet::buildTimeSettings()
+{
     auto *when = new QGroupBox(text(QStringLiteral("Time Settings")), this);
     auto *whenLayout = new QVBoxLayout(when);
     const QList<QString> titles{ScheduleEditorRules::kDailyTitle, ScheduleEditorRules::kHourlyTitle,
@@ -96,8 +107,12 @@ void ScheduleEditorSheet::build()
     mDayOfMonth = dayList;
     times->addRow(text(QStringLiteral("Day of the month:")), mDayOfMonth);
     whenLayout->addLayout(times);
-    layout->addWidget(when);
 
+    return when;
+}
+
+QWidget *ScheduleEditorSheet::buildNotifications()
+{
     auto *notify = new QGroupBox(text(QStringLiteral("Notifications")), this);
     auto *notifyLayout = new QVBoxLayout(notify);
     mEmailBox = new QCheckBox(text(QStringLiteral("Send e-mail notification to:")), notify);
@@ -127,19 +142,16 @@ void ScheduleEditorSheet::build()
     notifyLayout->addWidget(mDesktop);
     notifyLayout->addWidget(mMissed);
     notifyLayout->addLayout(cutoffRow);
-    layout->addWidget(notify);
     connect(mEmailBox, &QCheckBox::clicked, this, [this](bool on) {
         mState.emailOn = on;
         showState();
     });
     connect(mCutoffBox, &QCheckBox::clicked, this, [this] { cutoffClicked(); });
+    return notify;
+}
 
-    mNotSaved = new QLabel(this);
-    mNotSaved->setWordWrap(true);
-    mNotSaved->setStyleSheet(QStringLiteral("color: #b00000;"));
-    mNotSaved->hide();
-    layout->addWidget(mNotSaved);
-
+QLayout *ScheduleEditorSheet::buildButtons()
+{
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     auto *cancel = new QPushButton(text(QStringLiteral("Cancel")), this);
@@ -147,9 +159,9 @@ void ScheduleEditorSheet::build()
     mUpdate->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(mUpdate);
-    layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(mUpdate, &QPushButton::clicked, this, [this] { updateSchedule(); });
+    return buttons;
 }
 
 void ScheduleEditorSheet::fill()

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -49,6 +50,12 @@ public:
 
 private:
     void build();
+    // The repeat rows with the weekday row, the time and the day of the month.
+    QWidget *buildTimeSettings();
+    // E-mail, desktop notifications, missed backups and the cut-off time.
+    QWidget *buildNotifications();
+    // Cancel and Update.
+    QLayout *buildButtons();
     void fill();
     void showState();
     void rowClicked(int row);

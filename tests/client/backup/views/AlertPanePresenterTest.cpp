@@ -1,5 +1,5 @@
 #include "desktop/alerts/views/AlertPanePresenter.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "support/SandboxFixture.h"
 
 #include <QDialog>

@@ -16,7 +16,7 @@
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "support/SandboxFixture.h"
 #include "support/WebServiceStandIn.h"
 

@@ -4,7 +4,7 @@
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/kit/views/ResourceImage.h"
 
 #include "desktop/alerts/views/AlertPanePresenter.h"
 

@@ -165,3 +165,7 @@ void TXTabViewController::setLogoForMainScreen(bool mainScreen)
     mLogoButton->setIcon(logo);
     mLogoButton->setIconSize(logo.deviceIndependentSize().toSize());
 }
+
+void TXTabViewController::setSearchFieldText(const QString &key) { searchField().setText(key); }
+
+void TXTabViewController::clearSearchField() { searchField().clear(); }

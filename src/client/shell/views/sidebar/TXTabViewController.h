@@ -49,6 +49,9 @@ public:
     void displayTrashViewForMenu();
     Tab selectedTab() const;
     void search();
+    // The sidebar's search field: the key of a search started elsewhere, or empty again.
+    void setSearchFieldText(const QString &key);
+    void clearSearchField();
 
     void setSearchInProgress(bool running) { mIsSearchProgress = running; }
     void setTrashSearchInProgress(bool running) { mIsTrashSearchProgress = running; }

@@ -1,6 +1,6 @@
 // The gradient object of the drawing kit.
 
-#include "monitor/drawing/CTGradient.h"
+#include "monitor/views/drawing/CTGradient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/browser/reindex/ReIndexOperation.h"
+#include "client/browser/operations/ReIndexOperation.h"
 
 #include "client/browser/host/OperationsHost.h"
 #include "client/browser/operations/RemoteActivity.h"

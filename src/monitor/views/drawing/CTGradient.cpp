@@ -1,4 +1,4 @@
-#include "monitor/drawing/CTGradient.h"
+#include "monitor/views/drawing/CTGradient.h"
 
 #include <QVariantList>
 

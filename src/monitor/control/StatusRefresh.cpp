@@ -1,4 +1,4 @@
-#include "monitor/status/StatusRefresh.h"
+#include "monitor/control/StatusRefresh.h"
 
 #include "common/account/QuotaStatus.h"
 #include "common/files/FileKeys.h"

@@ -1,7 +1,7 @@
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 
-#include "common/widgets/AlertPaneWindowControllerDelegateProtocol.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPaneWindowControllerDelegateProtocol.h"
+#include "desktop/kit/views/ResourceImage.h"
 
 #include <QApplication>
 #include <QDialog>

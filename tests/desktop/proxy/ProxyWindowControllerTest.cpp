@@ -1,4 +1,4 @@
-#include "common/widgets/ProxyWindowController.h"
+#include "desktop/proxy/views/ProxyWindowController.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/context/ProgramContext.h"
 #include "common/proxy/ProxyCheckBoxStateFile.h"
@@ -6,7 +6,7 @@
 #include "common/proxy/ProxySettingFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 

@@ -1,4 +1,4 @@
-#include "common/widgets/ResourceImage.h"
+#include "desktop/kit/views/ResourceImage.h"
 
 #include "common/texts/Brand.h"
 #include "platform/PathRoots.h"

@@ -1,12 +1,13 @@
-#include "common/widgets/ProxyWindowController.h"
+#include "desktop/proxy/views/ProxyWindowController.h"
 
+#include "common/files/FileKeys.h"
 #include "common/proxy/ProxyCheckBoxStateFile.h"
 #include "common/proxy/ProxySettingFile.h"
 #include "common/proxy/SystemProxySettings.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/widgets/AlertPaneWindowController.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "desktop/kit/views/ResourceImage.h"
 #include "platform/PathRoots.h"
 
 #include <QCheckBox>
@@ -32,7 +33,7 @@ QString stateText(const QCheckBox *box) { return box->isChecked() ? QStringLiter
 void showNotice(const QString &message)
 {
     AlertPaneWindowController alert(text("OK"), {}, {});
-    alert.displayMessage(message, text("ApplicationName"), true);
+    alert.displayMessage(message, QLLocalizedString(FileKeys::kApplicationName), true);
 }
 
 }  // namespace

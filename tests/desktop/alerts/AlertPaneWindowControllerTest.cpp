@@ -1,9 +1,9 @@
-#include "common/widgets/AlertPaneWindowController.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "common/context/ProgramContext.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
-#include "common/widgets/AlertPaneWindowControllerDelegateProtocol.h"
-#include "common/widgets/ResourceImage.h"
+#include "desktop/alerts/views/AlertPaneWindowControllerDelegateProtocol.h"
+#include "desktop/kit/views/ResourceImage.h"
 #include "support/SandboxFixture.h"
 
 #include <QApplication>

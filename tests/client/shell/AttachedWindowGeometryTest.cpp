@@ -8,7 +8,7 @@ using namespace AttachedWindowGeometry;
 
 namespace {
 
-// The login window's style (Part of the login view): margin 2, border 0.5, radius 4.
+// The login window's style, as the login view draws it: margin 2, border 0.5, radius 4.
 Style loginStyle()
 {
     Style style;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "client/common/pages/PageHost.h"
+#include "client/shell/main/TXMainController.h"
+
+#include <concepts>
+
+// What every page's host in the program answers from the client's TXMainController:
+// the account, the mode, the drive and computer folder, the operation flag, the
+// preferences, the day file of session logs and the upgrade page. A page's host
+// derives from it over its own host interface and adds only what that page asks
+// beyond PageHost (the sidebar, the log view, the guide, the quota).
+template <std::derived_from<PageHost> Host>
+class MainControllerPageHost : public Host
+{
+public:
+    explicit MainControllerPageHost(TXMainController &mainController)
+        : mMainController(mainController)
+    {}
+
+    bool isReIndexInProgress() const override { return mMainController.isReIndexInProgress(); }
+    QString currentDestinationDrive() const override { return mMainController.currentDestinationDrive(); }
+    QString mpcName() const override { return mMainController.mpcName(); }
+    bool isAppInBackupMode() const override { return mMainController.isAppInBackupMode(); }
+    const User &userObject() override { return mMainController.userObject(); }
+    QVariantMap getPreferencesSettingForUser(const QString &user) const override
+    {
+        return TXMainController::getPreferencesSettingForUser(user);
+    }
+    void setOperationActive(bool active) override { mMainController.setOperationActive(active); }
+    void sendSessionLogInformation(const SessionLogReport &report) override
+    {
+        mMainController.sendSessionLogInformation(report.operation, report.totalFileCount, report.syncFileCount,
+                                                  report.sessionLogFilePath, report.duration);
+    }
+    void upgrade() override { mMainController.upgrade(); }
+
+protected:
+    TXMainController &mMainController;
+};
