@@ -23,6 +23,20 @@ bool isSameOrAbove(const QString &path, const QString &folder)
 
 }  // namespace
 
+QString anchorOf(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString deepest;
+    // The installation's receipt lies in its own folder, its desktop entry in the prefix's folder of them.
+    const QString desktopEntries = PathRoots::installPrefix() + QStringLiteral("/share/applications");
+    for (QString folder : protectedFolders() + QStringList{PathRoots::applicationFolder(), desktopEntries}) {
+        folder = QDir::cleanPath(folder);
+        if (!folder.isEmpty() && clean != folder && isSameOrAbove(folder, clean) && folder.size() > deepest.size())
+            deepest = folder;
+    }
+    return deepest;
+}
+
 QString refusal(const QString &path)
 {
     if (path.isEmpty())
