@@ -35,48 +35,57 @@ QString realPath(const QString &path)
 }
 
 // The steps of each brand, in order, each of that brand's own folders and programs. Paths are
-// joined as the brand's texts join them, so that a build folder right below "/" (an
-// installation prefix of "/") gives the same paths.
+// joined as the brand's texts join them, wherever the programs lie: also in a build folder
+// right below a top-level folder, whose installation prefix is "/".
 TEST_F(UninstallPlanTest, EachBrandRemovesItsOwnInstallationAndFolders)
 {
     const QString data = home() + "/.local/share";
     const QString config = home() + "/.config";
-    const QString bin = PathRoots::programFolder();
-    const QString app = PathRoots::applicationFolder();
     const auto join = [](const QString &folder, const QString &name) {
         return PathStandardizer::standardizePath(folder + '/' + name);
     };
+    const struct RestoredAtTheEnd
+    {
+        QByteArray programs = qgetenv("TX_BIN_DIR");
+        ~RestoredAtTheEnd() { qputenv("TX_BIN_DIR", programs); }
+    } builtIn;
     for (const char *brand : {"Tarnix", "Quellon"}) {
-        SCOPED_TRACE(brand);
-        useBrand(brand);
-        const QString p = QString::fromLatin1(brand) + "Videzud";
-        const QString receipt = join(app, p + ".receipt");
-        const QString entry = join(PathRoots::installPrefix(), "share/applications/" + p + ".desktop");
-        const QList<UninstallStep> expected = {
-            {Action::StopProgram, {realPath(join(bin, p))}, true, {}, {}, {}},
-            {Action::StopProgram, {realPath(join(bin, p + "Monitor"))}, true, {}, {}, {}},
-            {Action::StopProgram, {realPath(join(bin, "txdaemon"))}, false, {}, {}, receipt},
-            {Action::RemoveInstall, {receipt}, true, {}, entry, {}},
-            {Action::RemoveItems, {support() + '/' + p}, true, {}, {}, {}},
-            {Action::RemoveItems, {data + '/' + p, config + '/' + p}, true, {}, {}, {}},
-            {Action::RemoveItems, {config + '/' + p + "/Scheduler.plist"}, true, {}, {}, {}},
-            {Action::RemoveItems, {config + '/' + p + "/Monitor.plist"}, true, {}, {}, {}},
-            {Action::RemoveItems, {receipt}, true, {}, {}, {}},
-            {Action::RemoveItems, {data + "/applications/" + p + ".desktop", entry}, false, {}, {}, {}},
-            {Action::StopProgram, {realPath(join(bin, "txruvo"))}, false, {}, {}, receipt},
-            {Action::RemoveLoginItems, {join(bin, p), join(bin, p + "Monitor")}, true, {}, {}, {}},
-            {Action::RemoveNamedLoginItems, {p + "Monitor"}, false, {}, {}, {}},
-            {Action::RemoveItems, {data + '/' + p + "/LoginInfo.plist"}, true, {}, {}, {}},
-            {Action::RemoveItems, {data + '/' + p + "/ApplicationStatus.plist"}, true, {}, {}, {}},
-        };
-        const QList<UninstallStep> steps = UninstallPlan::forRunningBrand();
-        ASSERT_EQ(steps.size(), expected.size());
-        for (qsizetype i = 0; i < steps.size(); ++i) {
-            EXPECT_EQ(steps[i].subjects, expected[i].subjects) << "step " << i;
-            EXPECT_EQ(steps[i], expected[i]) << "step " << i << ": " << steps[i].refusals.join(", ").toStdString();
+        for (const QByteArray &programs : {builtIn.programs, QByteArray("/build/bin")}) {
+            SCOPED_TRACE(brand + (" in " + programs).toStdString());
+            qputenv("TX_BIN_DIR", programs);
+            useBrand(brand);
+            const QString bin = PathRoots::programFolder();
+            const QString app = PathRoots::applicationFolder();
+            const QString p = QString::fromLatin1(brand) + "Videzud";
+            const QString receipt = join(app, p + ".receipt");
+            const QString entry = join(PathRoots::installPrefix(), "share/applications/" + p + ".desktop");
+            const QList<UninstallStep> expected = {
+                {Action::StopProgram, {realPath(join(bin, p))}, true, {}, {}, {}},
+                {Action::StopProgram, {realPath(join(bin, p + "Monitor"))}, true, {}, {}, {}},
+                {Action::StopProgram, {realPath(join(bin, "txdaemon"))}, false, {}, {}, receipt},
+                {Action::RemoveInstall, {receipt}, true, {}, entry, {}},
+                {Action::RemoveItems, {support() + '/' + p}, true, {}, {}, {}},
+                {Action::RemoveItems, {data + '/' + p, config + '/' + p}, true, {}, {}, {}},
+                {Action::RemoveItems, {config + '/' + p + "/Scheduler.plist"}, true, {}, {}, {}},
+                {Action::RemoveItems, {config + '/' + p + "/Monitor.plist"}, true, {}, {}, {}},
+                {Action::RemoveItems, {receipt}, true, {}, {}, {}},
+                {Action::RemoveItems, {data + "/applications/" + p + ".desktop", entry}, false, {}, {}, {}},
+                {Action::StopProgram, {realPath(join(bin, "txruvo"))}, false, {}, {}, receipt},
+                {Action::RemoveLoginItems, {join(bin, p), join(bin, p + "Monitor")}, true, {}, {}, {}},
+                {Action::RemoveNamedLoginItems, {p + "Monitor"}, false, {}, {}, {}},
+                {Action::RemoveItems, {data + '/' + p + "/LoginInfo.plist"}, true, {}, {}, {}},
+                {Action::RemoveItems, {data + '/' + p + "/ApplicationStatus.plist"}, true, {}, {}, {}},
+            };
+            const QList<UninstallStep> steps = UninstallPlan::forRunningBrand();
+            ASSERT_EQ(steps.size(), expected.size());
+            for (qsizetype i = 0; i < steps.size(); ++i) {
+                EXPECT_EQ(steps[i].subjects, expected[i].subjects) << "step " << i;
+                EXPECT_EQ(steps[i], expected[i]) << "step " << i << ": " << steps[i].refusals.join(", ").toStdString();
+            }
+            EXPECT_EQ(
+                std::count_if(steps.begin(), steps.end(), [](const UninstallStep &s) { return s.advancesProgress; }),
+                11);
         }
-        EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const UninstallStep &s) { return s.advancesProgress; }),
-                  11);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "uninstaller/removal/RemovalPathCheck.h"
 
 #include "platform/PathRoots.h"
+#include "platform/PathStandardizer.h"
 
 #include <QDir>
 #include <QStringList>
@@ -30,7 +31,7 @@ QString anchorOf(const QString &path)
     // The installation's receipt lies in its own folder, its desktop entry in the prefix's folder of them.
     const QString desktopEntries = PathRoots::installPrefix() + QStringLiteral("/share/applications");
     for (QString folder : protectedFolders() + QStringList{PathRoots::applicationFolder(), desktopEntries}) {
-        folder = QDir::cleanPath(folder);
+        folder = PathStandardizer::standardizePath(folder);  // as the texts' paths are joined
         if (!folder.isEmpty() && clean != folder && isSameOrAbove(folder, clean) && folder.size() > deepest.size())
             deepest = folder;
     }
