@@ -161,7 +161,7 @@ QWidget *QLUninstallerWindow::makeUninstallPane()
     return pane;
 }
 
-// The result may list many items left behind.
+// The headline, and below it the items left behind, which scroll when there are many.
 QWidget *QLUninstallerWindow::makeDonePane()
 {
     auto *pane = new QWidget;
