@@ -31,9 +31,9 @@ public:
     bool remove(const QString &name);
 
     QString folder() const { return mFolder; }
-
-private:
+    // The file of the entry of that name.
     QString entryPath(const QString &name) const;
 
+private:
     QString mFolder;
 };

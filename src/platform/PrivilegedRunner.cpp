@@ -2,15 +2,18 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSet>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // pkexec's own exit codes: the rights were refused or the dialog dismissed (126),
-// or it was not authorised or failed before running anything (127).
+// or it was not authorised, found no authentication agent, or failed before
+// running anything (127).
 constexpr int kPkexecDismissed = 126;
 constexpr int kPkexecNotAuthorised = 127;
 
@@ -36,9 +39,17 @@ PrivilegedAllowList::PrivilegedAllowList(QList<PrivilegedVerb> verbs, QStringLis
 bool PrivilegedAllowList::permits(const QString &tool, const QStringList &arguments) const
 {
     for (const PrivilegedVerb &verb : mVerbs) {
-        if (verb.tool != tool || !isCleanAbsolutePath(tool) || arguments.size() != verb.options.size() + 1)
+        const QStringList operands = arguments.mid(verb.options.size());
+        const bool operandCountFits =
+            verb.operand == PrivilegedVerb::Operand::AllowedPaths ? !operands.isEmpty() : operands.size() == 1;
+        if (verb.tool != tool || !isCleanAbsolutePath(tool) || !operandCountFits ||
+            arguments.mid(0, verb.options.size()) != verb.options)
             continue;
-        if (arguments.mid(0, verb.options.size()) == verb.options && permitsOperand(verb.operand, arguments.last()))
+        if (verb.operand == PrivilegedVerb::Operand::AllowedPaths &&
+            QSet(operands.begin(), operands.end()).size() != operands.size())
+            continue;
+        if (std::all_of(operands.begin(), operands.end(),
+                        [&](const QString &operand) { return permitsOperand(verb.operand, operand); }))
             return true;
     }
     return false;
@@ -48,6 +59,7 @@ bool PrivilegedAllowList::permitsOperand(PrivilegedVerb::Operand kind, const QSt
 {
     switch (kind) {
     case PrivilegedVerb::Operand::AllowedPath:
+    case PrivilegedVerb::Operand::AllowedPaths:
         return isCleanAbsolutePath(operand) && mPaths.contains(operand);
     case PrivilegedVerb::Operand::ProcessId:
         return isProcessId(operand);
@@ -104,6 +116,6 @@ PrivilegedRunner::Result PkexecPrivilegedRunner::execute(const QString &tool, co
     Result result = runProgram(mPkexecPath, QStringList{tool} + arguments);
     if (result.outcome == Outcome::Finished &&
         (result.exitCode == kPkexecDismissed || result.exitCode == kPkexecNotAuthorised))
-        result = {Outcome::Refused, result.exitCode};
+        result = {Outcome::NotAuthorised, result.exitCode};
     return result;
 }

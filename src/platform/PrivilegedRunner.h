@@ -7,13 +7,14 @@
 #include <memory>
 
 // One command the privileged runner may run: a tool by its absolute path, its
-// fixed options, and one operand of a given kind ("/bin/rm -rvf <path>").
+// fixed options, and its operands of a given kind ("/bin/rm -rf -- <path>...").
 struct PrivilegedVerb
 {
     enum class Operand
     {
-        AllowedPath,  // an absolute, clean path named in the allow-list
-        ProcessId,    // a positive decimal process id
+        AllowedPath,   // an absolute, clean path named in the allow-list
+        AllowedPaths,  // one or more of them, each once
+        ProcessId,     // a positive decimal process id
     };
     QString tool;
     QStringList options;
@@ -27,7 +28,7 @@ class PrivilegedAllowList
 public:
     PrivilegedAllowList(QList<PrivilegedVerb> verbs, QStringList paths);
 
-    // True when tool and arguments are one verb's tool, its options and one fitting operand.
+    // True when tool and arguments are one verb's tool, its options and fitting operands.
     bool permits(const QString &tool, const QStringList &arguments) const;
 
 private:
@@ -45,9 +46,10 @@ class PrivilegedRunner
 public:
     enum class Outcome
     {
-        Refused,     // not on the allow-list, or the rights were not granted: nothing ran
-        NotStarted,  // the tool (or the rights helper) could not be started
-        Finished,    // the tool ran; its exit code is in the result
+        Refused,        // not on the allow-list: nothing ran
+        NotAuthorised,  // the rights were refused or could not be asked for: nothing ran
+        NotStarted,     // the tool (or the rights helper) could not be started
+        Finished,       // the tool ran; its exit code is in the result
     };
     struct Result
     {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,17 +77,34 @@ QList<Process> processes(Owners owners)
 
 QList<Process> userProcesses() { return processes(Owners::CurrentUser); }
 
-QList<qint64> processIdsNamed(const QString &name, Owners owners)
+namespace {
+
+QList<qint64> processIdsWhere(Owners owners, const std::function<bool(const Process &)> &matches)
 {
     QList<qint64> ids;
-    if (name.isEmpty())
-        return ids;
     const qint64 self = ::getpid();
     for (const Process &candidate : processes(owners)) {
-        if (candidate.name == name && candidate.pid != self)
+        if (candidate.pid != self && matches(candidate))
             ids.append(candidate.pid);
     }
     return ids;
+}
+
+}  // namespace
+
+QList<qint64> processIdsNamed(const QString &name, Owners owners)
+{
+    if (name.isEmpty())
+        return {};
+    return processIdsWhere(owners, [&](const Process &candidate) { return candidate.name == name; });
+}
+
+QList<qint64> processIdsRunning(const QString &executablePath, Owners owners)
+{
+    if (executablePath.isEmpty())
+        return {};
+    return processIdsWhere(owners,
+                           [&](const Process &candidate) { return candidate.executablePath == executablePath; });
 }
 
 int terminateProcessesNamed(const QString &name)

@@ -35,6 +35,12 @@ std::optional<Process> process(qint64 pid, Owners owners = Owners::CurrentUser);
 // exactly this name, this process itself excluded.
 QList<qint64> processIdsNamed(const QString &name, Owners owners = Owners::CurrentUser);
 
+// Ids of the current user's (or every user's) processes that run the
+// executable at exactly this path (by its real location, as the kernel gives
+// it; also after the file was replaced or removed), this process itself excluded.
+// A program of the same name elsewhere is not one of them.
+QList<qint64> processIdsRunning(const QString &executablePath, Owners owners = Owners::CurrentUser);
+
 // Asks each of those processes to end (SIGTERM). The name is checked again
 // just before each signal, so an id reused meanwhile is left alone.
 // Returns how many processes were signalled.

@@ -58,6 +58,7 @@ void QLUninstaller::previousScreen()
 {
     if (mPane > kWelcomePane)
         --mPane;
+    mReport = {};
     updateUI();
 }
 
@@ -71,17 +72,22 @@ void QLUninstaller::updateUI()
     switch (mPane) {
     case kWelcomePane:
         state.nextTitle = QStringLiteral("Continue");
-        state.tabTitle = Brand::pick(QStringLiteral("Welcome to  Tarnix Rizered Uninstaller"),
-                                     QStringLiteral("Welcome to  Quellon Rizered Uninstaller"));
+        state.tabTitle = Brand::pick(QStringLiteral("Welcome to Tarnix Rizered Uninstaller"),
+                                     QStringLiteral("Welcome to Quellon Rizered Uninstaller"));
         state.applicationName = Brand::pick(QStringLiteral("Tarnix Rizered"), QStringLiteral("Quellon Rizered"));
         break;
     case kUninstallPane:
         state.backEnabled = true;
         state.nextTitle = QStringLiteral("Uninstall");
         state.resetProgress = true;
-        state.tabTitle = QStringLiteral("Easy Uninstaller on Mac ");
+        state.tabTitle = QStringLiteral("Easy Uninstaller on this computer");
         state.box1Text = Brand::pick(QStringLiteral("Click Uninstall to remove Tarnix Rizered from your machine"),
                                      QStringLiteral("Click Uninstall to remove Quellon Rizered from your machine"));
+        // After rights that could not be had, the pane says so and lists what stays, and may be tried again.
+        if (!mReport.leftInPlace.isEmpty()) {
+            state.resultText = QStringLiteral("Administrator rights could not be obtained. Nothing was removed.");
+            state.leftBehind = mReport.leftInPlace;
+        }
         mProgress = 0;
         break;
     case kDonePane:
@@ -99,7 +105,7 @@ void QLUninstaller::increamentProgress()
     mView.showProgress(mProgress, QString::asprintf("%lf", mProgress));
 }
 
-// A refused authorisation leaves everything in place and shows the uninstall pane afresh.
+// Rights that could not be had leave everything in place and show the uninstall pane afresh.
 void QLUninstaller::executeUninstallerScript()
 {
     UninstallRun run(mServices, mTimings);

@@ -23,8 +23,8 @@ public:
         QString tabTitle;
         QString applicationName;  // pane 0
         QString box1Text;         // pane 1, before the removal
-        QString resultText;       // pane 2: the headline
-        QStringList leftBehind;   // pane 2: what could not be done, one item each
+        QString resultText;       // pane 2: the headline; pane 1: why nothing was removed, or ""
+        QStringList leftBehind;   // what could not be done, or (pane 1) what stays, one item each
         bool resetProgress = false;
     };
 

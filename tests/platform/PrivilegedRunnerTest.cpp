@@ -23,6 +23,7 @@ protected:
     {
         return PrivilegedAllowList({{"/bin/rm", {"-rvf"}, PrivilegedVerb::Operand::AllowedPath},
                                     {"/bin/kill", {"-9"}, PrivilegedVerb::Operand::ProcessId},
+                                    {"/bin/rm", {"-rf", "--"}, PrivilegedVerb::Operand::AllowedPaths},
                                     {"/no/such/tool", {}, PrivilegedVerb::Operand::AllowedPath}},
                                    {removable(), "/", root() + "/odd \"$(touch pwned)\"; name"});
     }
@@ -72,6 +73,10 @@ TEST_F(PrivilegedRunnerTest, ACommandOutsideTheAllowListRunsNothing)
         {"/bin/kill", {"-9", "0"}},                             // the own process group
         {"/bin/kill", {"-9", "12; rm -rf /"}},
         {"/bin/kill", {"-9", "+12"}},
+        {"/bin/rm", {"-rf", "--"}},                            // no operand at all
+        {"/bin/rm", {"-rf", "--", removable(), outside}},      // one of several not listed
+        {"/bin/rm", {"-rf", "--", removable(), removable()}},  // one twice
+        {"/bin/rm", {"-rf", "--", "-rf", removable()}},        // an option among them
     };
     DirectPrivilegedRunner direct(allowList());
     PkexecPrivilegedRunner pkexec(allowList(), pkexecStandIn(0));
@@ -109,16 +114,19 @@ TEST_F(PrivilegedRunnerTest, PkexecGetsTheArgumentVectorUnchangedAndNoShellSeesI
     PkexecPrivilegedRunner runner(allowList(), pkexecStandIn(0));
     EXPECT_TRUE(runner.run("/bin/rm", {"-rvf", odd}).succeeded());
     EXPECT_EQ(recordedArguments(), (QStringList{"/bin/rm", "-rvf", odd}));
+    // Several listed paths go in one request.
+    EXPECT_TRUE(runner.run("/bin/rm", {"-rf", "--", odd, removable()}).succeeded());
+    EXPECT_EQ(recordedArguments(), (QStringList{"/bin/rm", "-rf", "--", odd, removable()}));
     EXPECT_FALSE(QFile::exists(QDir::currentPath() + "/pwned"));
     EXPECT_FALSE(QFile::exists(root() + "/pwned"));
 }
 
-TEST_F(PrivilegedRunnerTest, RightsRefusedThroughPkexecAreARefusal)
+TEST_F(PrivilegedRunnerTest, RightsRefusedThroughPkexecAreNotAuthorised)
 {
     for (int code : {126, 127}) {
         PkexecPrivilegedRunner runner(allowList(), pkexecStandIn(code));
         const PrivilegedRunner::Result result = runner.run("/bin/rm", {"-rvf", removable()});
-        EXPECT_EQ(result.outcome, PrivilegedRunner::Outcome::Refused) << code;
+        EXPECT_EQ(result.outcome, PrivilegedRunner::Outcome::NotAuthorised) << code;
         EXPECT_FALSE(result.succeeded());
     }
     PkexecPrivilegedRunner failing(allowList(), pkexecStandIn(1));  // the tool ran and failed

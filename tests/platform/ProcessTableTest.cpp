@@ -2,6 +2,7 @@
 #include "support/SandboxFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QUuid>
@@ -63,6 +64,25 @@ TEST_F(ProcessTableTest, FindsAndEndsOnlyProcessesRunningExactlyThatProgram)
     EXPECT_TRUE(ProcessTable::processIdsNamed(name).isEmpty());
     mention.kill();
     mention.waitForFinished();
+}
+
+// A program is its executable's path: a copy of the same name elsewhere is another program,
+// and a program whose file was removed meanwhile is still found by the path it had.
+TEST_F(ProcessTableTest, FindsProcessesByTheFullPathOfTheirExecutable)
+{
+    const QString name = "txsleep-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    QDir().mkpath(root() + "/installed");
+    QDir().mkpath(root() + "/elsewhere");
+    NamedProgram installed(root() + "/installed", name, {"30"});
+    NamedProgram elsewhere(root() + "/elsewhere", name, {"30"});
+    const QString path = root() + "/installed/" + name;
+
+    EXPECT_EQ(ProcessTable::processIdsRunning(path), QList<qint64>{installed.pid()});
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(ProcessTable::processIdsRunning(path), QList<qint64>{installed.pid()});
+    EXPECT_EQ(ProcessTable::processIdsNamed(name).size(), 2);
+    EXPECT_TRUE(ProcessTable::processIdsRunning(QString()).isEmpty());
+    EXPECT_TRUE(ProcessTable::processIdsRunning(root() + "/" + name).isEmpty());
 }
 
 TEST_F(ProcessTableTest, NeverListsItselfAndKnowsNoForeignOrMissingProcess)

@@ -48,7 +48,7 @@ QProcessEnvironment startEnvironment()
 
 }  // namespace
 
-bool rerunAsAnotherUser()
+bool rerunAsAnotherUser(const QMap<QString, QString> &extraEnvironment)
 {
     if (::geteuid() != 0)
         return false;
@@ -58,6 +58,8 @@ bool rerunAsAnotherUser()
     QProcessEnvironment environment = startEnvironment();
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     environment.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+    for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+        environment.insert(it.key(), it.value());
     rerunThisTest(QStringLiteral("setpriv"),
                   {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                    QStringLiteral("--"), QStringLiteral("dbus-run-session"), QStringLiteral("--")},

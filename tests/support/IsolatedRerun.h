@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 // A test that needs a folder or file its user cannot read calls this first.
@@ -7,8 +8,9 @@
 // test again in a child process as the unprivileged user "nobody" (setpriv),
 // reports the child's failures as its own and returns true: the caller then
 // returns at once. Run as any other user it returns false and the test runs
-// in this process.
-bool rerunAsAnotherUser();
+// in this process. The child gets the extra environment (where root put what
+// the test needs, say).
+bool rerunAsAnotherUser(const QMap<QString, QString> &extraEnvironment = {});
 
 // A test that mounts a file system calls this first. It runs the same test
 // again in a child process inside a user and mount namespace of its own

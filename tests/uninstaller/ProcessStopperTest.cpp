@@ -51,7 +51,7 @@ TEST_F(ProcessStopperTest, AsksFirstAndForcesOnlyWhatOutlivesTheGrace)
         if (test.killed > 0) {
             ASSERT_TRUE(target.waitForOutput("trapped"));
         }
-        const ProcessStopper::Result result = ProcessStopper(false, kStopGrace).stopProcessesNamed(name);
+        const ProcessStopper::Result result = ProcessStopper(false, kStopGrace).stopProcessesRunning(target.path());
         EXPECT_EQ(result.found, 1);
         EXPECT_EQ(result.killed, test.killed);
         EXPECT_EQ(result.remaining, 0);
@@ -66,13 +66,16 @@ TEST_F(ProcessStopperTest, LeavesLookAlikesAndNamesInArgumentsAlone)
     NamedProgram target(folder, name, "/bin/sleep", {"30"});
     NamedProgram longer(folder, name + "x", "/bin/sleep", {"30"});
     NamedProgram mention(folder, uniqueName(), "/usr/bin/tail", {"-f", target.path()});
+    QDir().mkpath(root() + "/elsewhere");
+    NamedProgram sameName(root() + "/elsewhere", name, "/bin/sleep", {"30"});
 
-    const ProcessStopper::Result result = ProcessStopper(false, kStopGrace).stopProcessesNamed(name);
+    const ProcessStopper::Result result = ProcessStopper(false, kStopGrace).stopProcessesRunning(target.path());
     EXPECT_EQ(result.found, 1);
     EXPECT_TRUE(target.endsWithin(10000));
     EXPECT_TRUE(longer.isRunning());
     EXPECT_TRUE(mention.isRunning());
-    EXPECT_EQ(ProcessStopper(false, kStopGrace).stopProcessesNamed(uniqueName()).found, 0);
+    EXPECT_TRUE(sameName.isRunning());
+    EXPECT_EQ(ProcessStopper(false, kStopGrace).stopProcessesRunning(folder + '/' + uniqueName()).found, 0);
 }
 
 // Another user's copy is stopped only with administrator rights (the tests run as root).
@@ -85,9 +88,9 @@ TEST_F(ProcessStopperTest, AnotherUsersProgramIsStoppedOnlyWithAdministratorRigh
                          {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     ASSERT_TRUE(foreign.waitUntilNamed());  // setpriv has become the program
 
-    EXPECT_EQ(ProcessStopper(false, kStopGrace).stopProcessesNamed(name).found, 0);
+    EXPECT_EQ(ProcessStopper(false, kStopGrace).stopProcessesRunning(foreign.path()).found, 0);
     EXPECT_TRUE(foreign.isRunning());
-    const ProcessStopper::Result result = ProcessStopper(true, kStopGrace).stopProcessesNamed(name);
+    const ProcessStopper::Result result = ProcessStopper(true, kStopGrace).stopProcessesRunning(foreign.path());
     EXPECT_EQ(result.found, 1);
     EXPECT_EQ(result.remaining, 0);
     EXPECT_TRUE(foreign.endsWithin(10000));

@@ -27,9 +27,9 @@ protected:
         writeText(mFile, "x");
         mServices.loginItems = {"/opt/tx/bin/Monitor"};
         mProgram = std::make_unique<UninstallerProgram>(
-            mServices, QList<UninstallStep>{{Action::RemoveItems, {mFile}, true, {}},
-                                            {Action::RemoveLoginItems, {"/opt/tx/bin/Monitor"}, true, {}},
-                                            {Action::RemoveItems, {}, false, {}}});
+            mServices, QList<UninstallStep>{{Action::RemoveItems, {mFile}, true, {}, {}, {}},
+                                            {Action::RemoveLoginItems, {"/opt/tx/bin/Monitor"}, true, {}, {}, {}},
+                                            {Action::RemoveItems, {}, false, {}, {}, {}}});
         mProgram->start();
     }
 
@@ -57,7 +57,7 @@ TEST_F(QLUninstallerWindowTest, ContinueAsksFirstAndOnlyYesGoesOn)
     EXPECT_EQ(pane(), 0);
     EXPECT_EQ(window().nextButton()->text(), "Continue");
     EXPECT_FALSE(window().previousButton()->isEnabled());
-    EXPECT_EQ(window().tabTitle()->text(), "Welcome to  Tarnix Rizered Uninstaller");
+    EXPECT_EQ(window().tabTitle()->text(), "Welcome to Tarnix Rizered Uninstaller");
 
     continueAnswering(&AlertPaneWindowController::okButton);  // "No", the default
     EXPECT_EQ(pane(), 0);
@@ -89,7 +89,7 @@ TEST_F(QLUninstallerWindowTest, TheQuestionNamesTheBrandBeingRemoved)
         program.window().nextButton()->click();
         EXPECT_TRUE(question.contains(QString("completely remove %1 Rizered and all").arg(brand)))
             << question.toStdString();
-        EXPECT_EQ(program.window().tabTitle()->text(), QString("Welcome to  %1 Rizered Uninstaller").arg(brand));
+        EXPECT_EQ(program.window().tabTitle()->text(), QString("Welcome to %1 Rizered Uninstaller").arg(brand));
     }
 }
 
@@ -109,22 +109,33 @@ TEST_F(QLUninstallerWindowTest, UninstallRemovesAdvancesAndReportsSuccess)
     EXPECT_FALSE(window().previousButton()->isEnabled());
 }
 
-TEST_F(QLUninstallerWindowTest, RefusedRightsShowTheUninstallPaneAfreshAndAskAgain)
+// Rights that cannot be had are said so, with what stays, and the user may try again.
+TEST_F(QLUninstallerWindowTest, RightsNotObtainedAreSaidAndTheUninstallPaneAsksAgain)
 {
     mServices.grantsRights = false;
+    mServices.rightsPaths = {mFile};
     continueAnswering(&AlertPaneWindowController::cancelButton);
+    EXPECT_FALSE(window().uninstallNoticeField()->isVisible());
     window().nextButton()->click();
     EXPECT_EQ(pane(), 1);
     EXPECT_TRUE(window().uninstallPaneBox1()->isVisible());
     EXPECT_FALSE(window().uninstallPaneBox2()->isVisible());
+    EXPECT_EQ(window().uninstallNoticeField()->text(),
+              "Administrator rights could not be obtained. Nothing was removed.");
+    EXPECT_TRUE(window().uninstallNoticeField()->isVisible());
+    EXPECT_EQ(window().uninstallItemsField()->text(), "• " + mFile);
+    EXPECT_EQ(window().tabTitle()->text(), "Easy Uninstaller on this computer");
     EXPECT_EQ(window().progressBar()->value(), 0);
     EXPECT_TRUE(window().nextButton()->isEnabled());
     EXPECT_TRUE(QFileInfo::exists(mFile));
+    EXPECT_TRUE(mServices.removed.isEmpty());
+    EXPECT_EQ(mServices.loginItems.size(), 1);
 
     mServices.grantsRights = true;
     window().nextButton()->click();
-    EXPECT_EQ(mServices.authentications, 2);
+    EXPECT_EQ(mServices.rightsRequests, (QList<QStringList>{{mFile}, {mFile}}));
     EXPECT_EQ(pane(), 2);
+    EXPECT_FALSE(QFileInfo::exists(mFile));
 }
 
 TEST_F(QLUninstallerWindowTest, AFailureIsReportedNeverPassedOffAsSuccess)

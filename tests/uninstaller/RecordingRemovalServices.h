@@ -8,34 +8,43 @@
 #include <QStringList>
 
 // Removes for real, with the rights this process has, and records what it was
-// asked; it can refuse the rights, fail chosen paths and keep login items.
+// asked; chosen paths need administrator rights, which it may refuse, and it
+// can fail chosen paths and keep login items.
 class RecordingRemovalServices : public RemovalServices
 {
 public:
     bool grantsRights = true;
+    QSet<QString> rightsPaths;        // the user may not remove these
     QSet<QString> failingPaths;       // removal reports an error and leaves the item
     QSet<QString> silentlyKeptPaths;  // removal reports success but leaves the item
     QSet<QString> loginItems;         // program paths with a login item
     QSet<QString> stuckLoginItems;    // login items that stay
+    QSet<QString> namedLoginItems;    // names of the brand's own login items
+    QSet<QString> stuckNamedLoginItems;
 
-    int authentications = 0;
-    QStringList removed;  // every path asked for, in order
+    QList<QStringList> rightsRequests;  // each request for administrator rights, with its items
+    QStringList removed;                // every path asked for, in order
     QStringList loginItemRemovals;
 
-    bool authenticate() override
-    {
-        ++authentications;
-        return grantsRights;
-    }
     bool runsAsAdministrator() const override { return false; }
-    QString removeItem(const QString &path) override
+    bool mayRemove(const QString &path) override { return !rightsPaths.contains(path); }
+    QString removeItem(const RemovalItem &item) override
     {
-        removed.append(path);
-        if (failingPaths.contains(path))
+        removed.append(item.path);
+        if (failingPaths.contains(item.path))
             return QStringLiteral("Operation not permitted");
-        if (!silentlyKeptPaths.contains(path))
-            ItemRemoval::removeItemRecursively(path);
+        if (!silentlyKeptPaths.contains(item.path))
+            ItemRemoval::removeItemRecursively(item.path);
         return {};
+    }
+    Rights removeWithRights(const QStringList &paths, QString &) override
+    {
+        rightsRequests.append(paths);
+        if (!grantsRights)
+            return Rights::NotObtained;
+        for (const QString &path : paths)
+            ItemRemoval::removeItemRecursively(path);
+        return Rights::Used;
     }
     bool removeLoginItemWithPath(const QString &programPath) override
     {
@@ -43,4 +52,11 @@ public:
         return stuckLoginItems.contains(programPath) ? false : loginItems.remove(programPath);
     }
     bool hasLoginItemWithPath(const QString &programPath) override { return loginItems.contains(programPath); }
+    QString removeLoginItemNamed(const QString &name) override
+    {
+        if (stuckNamedLoginItems.contains(name))
+            return QStringLiteral("/autostart/%1.desktop").arg(name);
+        namedLoginItems.remove(name);
+        return {};
+    }
 };

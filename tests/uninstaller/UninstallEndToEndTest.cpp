@@ -155,9 +155,10 @@ TEST_F(UninstallEndToEndTest, EachBrandRemovesExactlyItsInstallationAndReportsWh
     QProcess &client = startInstalled("TarnixVidezud");
     QProcess &monitor = startInstalled("TarnixVidezudMonitor");
     QProcess &otherMonitor = startInstalled("QuellonVidezudMonitor");
-    NamedProgram daemon(root(), "txdaemon", "/bin/sleep", {"60"});
+    // The engine both brands use, at its installed path, and one of the same name elsewhere.
+    NamedProgram engine(app() + "/bin", "txruvo", "/bin/sleep", {"60"});
     QDir().mkpath(root() + "/engine");
-    NamedProgram engine(root() + "/engine", "txruvo", "/bin/sleep", {"60"});
+    NamedProgram developersEngine(root() + "/engine", "txruvo", "/bin/sleep", {"60"});
     LoginItems loginItems;
     ASSERT_TRUE(waitFor(
         [&] { return loginItems.exists("TarnixVidezudMonitor") && loginItems.exists("QuellonVidezudMonitor"); }));
@@ -172,9 +173,8 @@ TEST_F(UninstallEndToEndTest, EachBrandRemovesExactlyItsInstallationAndReportsWh
 
     EXPECT_TRUE(client.waitForFinished(10000));
     EXPECT_TRUE(monitor.waitForFinished(10000));
-    EXPECT_TRUE(daemon.endsWithin(10000));
-    EXPECT_TRUE(engine.endsWithin(10000));
     EXPECT_EQ(otherMonitor.state(), QProcess::Running);  // the other brand's program is not this one
+    EXPECT_TRUE(engine.isRunning());                     // the other brand still uses it
 
     QStringList tarnixOnly;  // the installation less what the other brand uses too
     for (const QString &path : beforeAll) {
@@ -208,6 +208,8 @@ TEST_F(UninstallEndToEndTest, EachBrandRemovesExactlyItsInstallationAndReportsWh
     const QString details = quellon.window().resultDetailsField()->text();
     EXPECT_TRUE(details.contains(support() + "/QuellonVidezud could not be removed")) << details.toStdString();
     EXPECT_TRUE(otherMonitor.waitForFinished(10000));
+    EXPECT_TRUE(engine.endsWithin(10000));  // the last brand's engine goes with it
+    EXPECT_TRUE(developersEngine.isRunning());
     EXPECT_FALSE(loginItems.exists("QuellonVidezudMonitor"));
     QStringList left = usersOwn + QStringList{stuck};
     left.sort();

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
 #include <QTextStream>
@@ -35,24 +36,29 @@ bool save(const QString &folder, const QString &name, const QPixmap &picture)
     return false;
 }
 
-// Grants the rights and reports every removal done, but the ones it was told to fail.
+// Reports every removal done, but the ones it was told to fail; without
+// rights, every item needs them and they cannot be had.
 class PretendedRemoval : public RemovalServices
 {
 public:
-    explicit PretendedRemoval(QStringList failingPaths = {})
+    explicit PretendedRemoval(QStringList failingPaths = {}, bool rights = true)
         : mFailingPaths(std::move(failingPaths))
+        , mRights(rights)
     {}
-    bool authenticate() override { return true; }
     bool runsAsAdministrator() const override { return false; }
-    QString removeItem(const QString &path) override
+    bool mayRemove(const QString &) override { return mRights; }
+    QString removeItem(const RemovalItem &item) override
     {
-        return mFailingPaths.contains(path) ? QStringLiteral("Operation not permitted") : QString();
+        return mFailingPaths.contains(item.path) ? QStringLiteral("Operation not permitted") : QString();
     }
+    Rights removeWithRights(const QStringList &, QString &) override { return Rights::NotObtained; }
     bool removeLoginItemWithPath(const QString &) override { return false; }
     bool hasLoginItemWithPath(const QString &) override { return false; }
+    QString removeLoginItemNamed(const QString &) override { return {}; }
 
 private:
     QStringList mFailingPaths;
+    bool mRights;
 };
 
 // The brand's removal of its folders and files: no running program is touched,
@@ -124,5 +130,12 @@ int main(int argc, char *argv[])
         everyPath += step.subjects;
     PretendedRemoval failing(everyPath);
     savePanes(folder, failing, false, QStringLiteral("uninstaller-6-done-with-failure"));
+    // The brand's folders are there (in the sandbox), and stay.
+    for (const QString &path : everyPath) {
+        if (QFileInfo(path).suffix().isEmpty())
+            QDir().mkpath(path);
+    }
+    PretendedRemoval withoutRights({}, false);
+    savePanes(folder, withoutRights, false, QStringLiteral("uninstaller-7-without-rights"));
     return 0;
 }

@@ -7,9 +7,8 @@
 namespace {
 
 const QString kRemoveTool = QStringLiteral("/bin/rm");
-const QStringList kRemoveOptions = {QStringLiteral("-rf")};
-const QString kProbeTool = QStringLiteral("/usr/bin/test");
-const QStringList kProbeOptions = {QStringLiteral("-e")};
+// "--": no path is ever taken for an option.
+const QStringList kRemoveOptions = {QStringLiteral("-rf"), QStringLiteral("--")};
 
 QStringList removablePaths(const QList<UninstallStep> &steps)
 {
@@ -17,13 +16,13 @@ QStringList removablePaths(const QList<UninstallStep> &steps)
     for (const UninstallStep &step : steps) {
         if (step.action == UninstallStep::Action::RemoveItems)
             paths += step.subjects;
-        if (step.action != UninstallStep::Action::RemoveInstall)
+        if (step.action != UninstallStep::Action::RemoveInstall || step.subjects.isEmpty())
             continue;
-        for (const QString &receiptPath : step.subjects) {
-            const InstallReceipt receipt = InstallReceipt::read(receiptPath);
-            paths += receiptPath;
-            paths += receipt.installedFiles();
-            paths += receipt.foldersDeepestFirst();
+        const InstallReceipt receipt = InstallReceipt::read(step.subjects.first(), step.desktopEntry);
+        for (const QList<RemovalItem> &items :
+             {receipt.installedFiles(), QList<RemovalItem>{receipt.receiptItem()}, receipt.foldersDeepestFirst()}) {
+            for (const RemovalItem &item : items)
+                paths += item.path;
         }
     }
     paths.removeDuplicates();
@@ -34,39 +33,24 @@ QStringList removablePaths(const QList<UninstallStep> &steps)
 
 PrivilegedAllowList QLAuthentication::allowListFor(const QList<UninstallStep> &steps)
 {
-    return PrivilegedAllowList({{kRemoveTool, kRemoveOptions, PrivilegedVerb::Operand::AllowedPath},
-                                {kProbeTool, kProbeOptions, PrivilegedVerb::Operand::AllowedPath}},
+    return PrivilegedAllowList({{kRemoveTool, kRemoveOptions, PrivilegedVerb::Operand::AllowedPaths}},
                                removablePaths(steps));
-}
-
-QString QLAuthentication::probePathFor(const QList<UninstallStep> &steps)
-{
-    const QStringList paths = removablePaths(steps);
-    return paths.isEmpty() ? QString() : paths.first();
-}
-
-bool QLAuthentication::authenticate()
-{
-    if (mProbePath.isEmpty())
-        return isAdministrator();
-    // "test -e" ends with 0 or 1 by whether the path exists; either way it ran with the rights.
-    return mRunner.run(kProbeTool, kProbeOptions + QStringList{mProbePath}).outcome ==
-           PrivilegedRunner::Outcome::Finished;
 }
 
 bool QLAuthentication::isAdministrator() { return ::geteuid() == 0; }
 
-QString QLAuthentication::removeItem(const QString &path)
+QLAuthentication::Outcome QLAuthentication::removeItems(const QStringList &paths, QString &problem)
 {
-    const PrivilegedRunner::Result result = mRunner.run(kRemoveTool, kRemoveOptions + QStringList{path});
+    const PrivilegedRunner::Result result = mRunner.run(kRemoveTool, kRemoveOptions + paths);
     switch (result.outcome) {
     case PrivilegedRunner::Outcome::Refused:
-        return QStringLiteral("removing it was not permitted");
+    case PrivilegedRunner::Outcome::NotAuthorised:
     case PrivilegedRunner::Outcome::NotStarted:
-        return QStringLiteral("%1 could not be started").arg(kRemoveTool);
+        return Outcome::NotObtained;
     case PrivilegedRunner::Outcome::Finished:
         break;
     }
-    return result.exitCode == 0 ? QString()
-                                : QStringLiteral("%1 ended with status %2").arg(kRemoveTool).arg(result.exitCode);
+    problem = result.exitCode == 0 ? QString()
+                                   : QStringLiteral("%1 ended with status %2").arg(kRemoveTool).arg(result.exitCode);
+    return Outcome::Ran;
 }

@@ -5,33 +5,36 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-// The uninstaller's administrator rights: it asks for them, and removes items
-// with them through the privileged runner, which may act on exactly the paths
-// of the removal steps (with, for an installation, what its receipt lists) and
-// runs no shell. Processes need no rights of it: the uninstaller signals its
-// own, and every user's when it runs as root.
+// The uninstaller's administrator rights: it removes, in one request for the
+// rights, the items the user may not remove, through the privileged runner,
+// which may act on exactly the paths of the removal steps (with, for an
+// installation, what its receipt lists) and runs no shell. Processes need no
+// rights of it: the uninstaller signals its own, and every user's when it
+// runs as root.
 class QLAuthentication
 {
 public:
-    // The verbs the removal needs, on exactly the paths the steps may remove.
-    static PrivilegedAllowList allowListFor(const QList<UninstallStep> &steps);
-    // The path the rights are first asked with: one the removal may act on.
-    static QString probePathFor(const QList<UninstallStep> &steps);
+    enum class Outcome
+    {
+        Ran,          // the tool ran with the rights
+        NotObtained,  // the rights could not be had: nothing ran
+    };
 
-    QLAuthentication(PrivilegedRunner &runner, QString probePath)
+    // The verb the removal needs, on exactly the paths the steps may remove.
+    static PrivilegedAllowList allowListFor(const QList<UninstallStep> &steps);
+
+    explicit QLAuthentication(PrivilegedRunner &runner)
         : mRunner(runner)
-        , mProbePath(std::move(probePath))
     {}
 
-    // Asks for the rights by running a harmless check on one allowed path.
-    bool authenticate();
     // True when this process itself has the rights (root).
     static bool isAdministrator();
-    // Removes the item with the rights. Returns why it failed, or "" (also when nothing was there).
-    QString removeItem(const QString &path);
+    // Removes the items with the rights, asking for them once. problem gets why
+    // the tool failed when it ran and failed.
+    Outcome removeItems(const QStringList &paths, QString &problem);
 
 private:
     PrivilegedRunner &mRunner;
-    QString mProbePath;
 };

@@ -36,3 +36,9 @@ bool ZRLoginItemRegistry::hasLoginItemWithPath(const QString &programPath) const
     }
     return false;
 }
+
+QString ZRLoginItemRegistry::removeLoginItemNamed(const QString &name)
+{
+    mItems.remove(name);  // false only says there was none
+    return mItems.exists(name) ? mItems.entryPath(name) : QString();
+}

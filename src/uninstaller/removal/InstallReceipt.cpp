@@ -1,10 +1,13 @@
 #include "uninstaller/removal/InstallReceipt.h"
 
+#include "platform/LinkFreeRemoval.h"
+#include "platform/PathTrust.h"
 #include "uninstaller/removal/RemovalPathCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -12,9 +15,7 @@ namespace {
 
 const QString kReceiptSuffix = QStringLiteral(".receipt");
 
-}  // namespace
-
-QStringList InstallReceipt::listedPaths(const QString &receiptPath, QString *problem)
+QStringList listedPaths(const QString &receiptPath, QString *problem)
 {
     QFile file(receiptPath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -29,45 +30,118 @@ QStringList InstallReceipt::listedPaths(const QString &receiptPath, QString *pro
     return lines;
 }
 
-InstallReceipt InstallReceipt::read(const QString &receiptPath)
+QStringList otherReceipts(const QString &receiptPath)
+{
+    const QFileInfo receipt(receiptPath);
+    QStringList others;
+    for (const QString &name :
+         QDir(receipt.absolutePath()).entryList({QLatin1Char('*') + kReceiptSuffix}, QDir::Files)) {
+        if (name != receipt.fileName())
+            others.append(receipt.absolutePath() + QLatin1Char('/') + name);
+    }
+    return others;
+}
+
+QString folderAbove(const QString &path) { return QDir::cleanPath(path + QStringLiteral("/..")); }
+
+}  // namespace
+
+bool InstallReceipt::hasOtherReceiptsBeside(const QString &receiptPath)
+{
+    return !otherReceipts(receiptPath).isEmpty();
+}
+
+InstallReceipt InstallReceipt::read(const QString &receiptPath, const QString &desktopEntryPath)
 {
     InstallReceipt receipt;
-    receipt.mFolder = QFileInfo(receiptPath).absolutePath();
+    receipt.mPath = QDir::cleanPath(receiptPath);
+    receipt.mFolder = folderAbove(receipt.mPath);
     const QStringList lines = listedPaths(receiptPath, &receipt.mProblem);
     if (!receipt.mProblem.isEmpty())
         return receipt;
+    if (const QString open = PathTrust::writableByOthers(receiptPath); !open.isEmpty()) {
+        receipt.mProblem = QStringLiteral("%1 was not used: %2 can be changed by another user").arg(receiptPath, open);
+        return receipt;
+    }
 
     QSet<QString> stillInstalled;
-    const QString ownName = QFileInfo(receiptPath).fileName();
-    for (const QString &other : QDir(receipt.mFolder).entryList({QLatin1Char('*') + kReceiptSuffix}, QDir::Files)) {
-        if (other != ownName) {
-            for (const QString &path : listedPaths(receipt.mFolder + QLatin1Char('/') + other, nullptr))
-                stillInstalled.insert(QDir::cleanPath(path));
-        }
+    for (const QString &other : otherReceipts(receiptPath)) {
+        for (const QString &path : listedPaths(other, nullptr))
+            stillInstalled.insert(QDir::cleanPath(path));
     }
-    for (const QString &path : lines) {
-        const QString refusal = RemovalPathCheck::refusal(path);
-        if (!refusal.isEmpty())
+    for (const QString &line : lines) {
+        QString anchor;
+        const QString clean = QDir::cleanPath(line);
+        if (const QString refusal = receipt.refusalOf(line, desktopEntryPath, anchor); !refusal.isEmpty())
             receipt.mRefusals.append(refusal);
-        else if (!stillInstalled.contains(QDir::cleanPath(path)) &&
-                 QDir::cleanPath(path) != QDir::cleanPath(receiptPath))
-            receipt.mFiles.append(QDir::cleanPath(path));
+        else if (!stillInstalled.contains(clean) && clean != receipt.mPath)
+            receipt.mFiles.append({anchor, clean});
     }
     return receipt;
 }
 
-QStringList InstallReceipt::foldersDeepestFirst() const
+// A file of the installation lies below the receipt's folder; the desktop entry,
+// beside it under the prefix, is reached from the folder the two share.
+QString InstallReceipt::anchorFor(const QString &path, const QString &desktopEntryPath) const
+{
+    if (!LinkFreeRemoval::relativeBelow(mFolder, path).isEmpty())
+        return mFolder;
+    if (desktopEntryPath.isEmpty() || path != QDir::cleanPath(desktopEntryPath))
+        return {};
+    QString shared = mFolder;
+    while (shared != QLatin1String("/") && LinkFreeRemoval::relativeBelow(shared, path).isEmpty())
+        shared = folderAbove(shared);
+    return shared;
+}
+
+QString InstallReceipt::refusalOf(const QString &line, const QString &desktopEntryPath, QString &anchor) const
+{
+    if (QString refusal = RemovalPathCheck::refusal(line); !refusal.isEmpty())
+        return refusal;
+    const QString clean = QDir::cleanPath(line);
+    anchor = anchorFor(clean, desktopEntryPath);
+    if (anchor.isEmpty())
+        return QStringLiteral("%1 lies outside the installation").arg(line);
+    if (const QString link = LinkFreeRemoval::linkOnTheWay(anchor, clean); !link.isEmpty())
+        return QStringLiteral("%1 was left in place: %2").arg(line, link);
+    return {};
+}
+
+QList<RemovalItem> InstallReceipt::foldersDeepestFirst() const
 {
     QSet<QString> folders;
-    for (const QString &file : mFiles) {
-        for (QString folder = QFileInfo(file).path(); folder.startsWith(mFolder + QLatin1Char('/'));
-             folder = QFileInfo(folder).path())
+    for (const RemovalItem &file : mFiles) {
+        for (QString folder = folderAbove(file.path); !LinkFreeRemoval::relativeBelow(mFolder, folder).isEmpty();
+             folder = folderAbove(folder))
             folders.insert(folder);
     }
-    folders.insert(mFolder);
     QStringList ordered(folders.begin(), folders.end());
     const auto depth = [](const QString &path) { return path.count(QLatin1Char('/')); };
     std::sort(ordered.begin(), ordered.end(),
               [&](const QString &a, const QString &b) { return depth(a) != depth(b) ? depth(a) > depth(b) : a < b; });
-    return ordered;
+    QList<RemovalItem> items;
+    for (const QString &folder : ordered)
+        items.append({mFolder, folder});
+    items.append({folderAbove(mFolder), mFolder});
+    return items;
+}
+
+QList<RemovalItem> InstallReceipt::foldersLeftEmpty() const
+{
+    QSet<QString> removed{mPath};
+    for (const RemovalItem &file : mFiles)
+        removed.insert(file.path);
+    QList<RemovalItem> empty;
+    for (const RemovalItem &folder : foldersDeepestFirst()) {
+        const QStringList entries =
+            QDir(folder.path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!QFileInfo(folder.path).isDir() || QFileInfo(folder.path).isSymLink())
+            continue;
+        if (std::all_of(entries.begin(), entries.end(),
+                        [&](const QString &name) { return removed.contains(folder.path + QLatin1Char('/') + name); })) {
+            removed.insert(folder.path);
+            empty.append(folder);
+        }
+    }
+    return empty;
 }

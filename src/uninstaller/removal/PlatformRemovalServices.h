@@ -4,8 +4,9 @@
 #include "uninstaller/loginitems/ZRLoginItemRegistry.h"
 #include "uninstaller/removal/RemovalServices.h"
 
-// The removal on this machine: items go with administrator rights, login items
-// are the user's autostart entries.
+// The removal on this machine: items go link-free with the user's own rights,
+// or with administrator rights through the privileged runner; login items are
+// the user's autostart entries.
 class PlatformRemovalServices : public RemovalServices
 {
 public:
@@ -14,9 +15,10 @@ public:
         , mLoginItems(loginItems)
     {}
 
-    bool authenticate() override { return mAuthentication.authenticate(); }
     bool runsAsAdministrator() const override { return QLAuthentication::isAdministrator(); }
-    QString removeItem(const QString &path) override { return mAuthentication.removeItem(path); }
+    bool mayRemove(const QString &path) override;
+    QString removeItem(const RemovalItem &item) override;
+    Rights removeWithRights(const QStringList &paths, QString &problem) override;
     bool removeLoginItemWithPath(const QString &programPath) override
     {
         return mLoginItems.removeLoginItemWithPath(programPath);
@@ -25,6 +27,7 @@ public:
     {
         return mLoginItems.hasLoginItemWithPath(programPath);
     }
+    QString removeLoginItemNamed(const QString &name) override { return mLoginItems.removeLoginItemNamed(name); }
 
 private:
     QLAuthentication &mAuthentication;

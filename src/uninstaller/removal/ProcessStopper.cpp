@@ -9,15 +9,15 @@
 
 namespace {
 
-class NamedProcesses
+class ProgramProcesses
 {
 public:
-    NamedProcesses(const QString &name, ProcessTable::Owners owners)
-        : mName(name)
+    ProgramProcesses(const QString &executablePath, ProcessTable::Owners owners)
+        : mExecutablePath(executablePath)
         , mOwners(owners)
     {}
 
-    QList<qint64> running() const { return ProcessTable::processIdsNamed(mName, mOwners); }
+    QList<qint64> running() const { return ProcessTable::processIdsRunning(mExecutablePath, mOwners); }
 
     // Those of the ids that still run the program (a zombie runs none).
     QList<qint64> stillRunning(const QList<qint64> &ids) const
@@ -48,19 +48,19 @@ private:
     bool runsProgram(qint64 pid) const
     {
         const auto current = ProcessTable::process(pid, mOwners);
-        return current && current->name == mName;
+        return current && current->executablePath == mExecutablePath;
     }
 
-    QString mName;
+    QString mExecutablePath;
     ProcessTable::Owners mOwners;
 };
 
 }  // namespace
 
-ProcessStopper::Result ProcessStopper::stopProcessesNamed(const QString &name) const
+ProcessStopper::Result ProcessStopper::stopProcessesRunning(const QString &executablePath) const
 {
-    const NamedProcesses processes(name,
-                                   mEveryUser ? ProcessTable::Owners::EveryUser : ProcessTable::Owners::CurrentUser);
+    const ProgramProcesses processes(executablePath,
+                                     mEveryUser ? ProcessTable::Owners::EveryUser : ProcessTable::Owners::CurrentUser);
     Result result;
     const QList<qint64> running = processes.running();
     result.found = int(running.size());

@@ -4,11 +4,10 @@
 
 #include <QString>
 
-// Stops every running copy of a program, found by its exact program name:
-// each is asked to end (SIGTERM) and, when it has not ended after the grace,
-// made to (SIGKILL). Without administrator rights only the user's own
-// processes are looked at; with them, every user's, since the programs of
-// every user are about to be removed.
+// Stops every process that runs a program, found by the full path of its
+// executable (a program of the same name elsewhere is not this one): each is asked to end (SIGTERM) and, when it has
+// not ended after the grace, made to (SIGKILL). Without administrator rights only the user's own processes are looked
+// at; with them, every user's, since the programs of every user are about to be removed.
 class ProcessStopper
 {
 public:
@@ -24,7 +23,7 @@ public:
         , mTimings(timings)
     {}
 
-    Result stopProcessesNamed(const QString &name) const;
+    Result stopProcessesRunning(const QString &executablePath) const;
 
 private:
     bool mEveryUser;

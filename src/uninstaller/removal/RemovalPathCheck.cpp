@@ -1,6 +1,7 @@
 #include "uninstaller/removal/RemovalPathCheck.h"
 
 #include "platform/PathRoots.h"
+#include "platform/PathStandardizer.h"
 
 #include <QDir>
 #include <QStringList>
@@ -22,6 +23,20 @@ bool isSameOrAbove(const QString &path, const QString &folder)
 }
 
 }  // namespace
+
+QString anchorOf(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    QString deepest;
+    // The installation's receipt lies in its own folder, its desktop entry in the prefix's folder of them.
+    const QString desktopEntries = PathRoots::installPrefix() + QStringLiteral("/share/applications");
+    for (QString folder : protectedFolders() + QStringList{PathRoots::applicationFolder(), desktopEntries}) {
+        folder = PathStandardizer::standardizePath(folder);  // as the texts' paths are joined
+        if (!folder.isEmpty() && clean != folder && isSameOrAbove(folder, clean) && folder.size() > deepest.size())
+            deepest = folder;
+    }
+    return deepest;
+}
 
 QString refusal(const QString &path)
 {

@@ -1,7 +1,7 @@
 #include "uninstaller/removal/UninstallRun.h"
 
-#include "uninstaller/removal/InstallReceipt.h"
 #include "uninstaller/removal/ProcessStopper.h"
+#include "uninstaller/removal/RemovalPathCheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,24 +17,26 @@ UninstallRun::Report UninstallRun::execute(const QList<UninstallStep> &steps,
                                            const std::function<void()> &advanceProgress)
 {
     Report report;
-    report.authenticated = mServices.authenticate();
-    if (!report.authenticated)
+    if (!removeWhatNeedsRights(steps, report))
         return report;
+    report.authenticated = true;
     for (const UninstallStep &step : steps) {
         report.failures.append(step.refusals);
         switch (step.action) {
         case UninstallStep::Action::StopProgram:
-            stopPrograms(step.subjects, report.failures);
+            stopPrograms(step, report.failures);
             break;
         case UninstallStep::Action::RemoveItems:
-            removeItems(step.subjects, report.failures);
+            removeItems(itemsOf(step), report.failures);
             break;
         case UninstallStep::Action::RemoveInstall:
-            for (const QString &receipt : step.subjects)
-                removeInstall(receipt, report.failures);
+            removeInstall(step, report.failures);
             break;
         case UninstallStep::Action::RemoveLoginItems:
             removeLoginItems(step.subjects, report.failures);
+            break;
+        case UninstallStep::Action::RemoveNamedLoginItems:
+            removeNamedLoginItems(step.subjects, report.failures);
             break;
         }
         if (step.advancesProgress && advanceProgress)
@@ -43,31 +45,90 @@ UninstallRun::Report UninstallRun::execute(const QList<UninstallStep> &steps,
     return report;
 }
 
-void UninstallRun::stopPrograms(const QStringList &names, QStringList &failures) const
+const InstallReceipt &UninstallRun::receiptOf(const UninstallStep &step)
 {
+    const QString path = step.subjects.value(0);
+    auto found = mReceipts.find(path);
+    if (found == mReceipts.end())
+        found = mReceipts.insert(path, InstallReceipt::read(path, step.desktopEntry));
+    return *found;
+}
+
+// Every item a step may remove. An installation's folders count only when
+// nothing but its own files is in them.
+QList<RemovalItem> UninstallRun::itemsOf(const UninstallStep &step)
+{
+    QList<RemovalItem> items;
+    if (step.action == UninstallStep::Action::RemoveItems) {
+        for (const QString &path : step.subjects)
+            items.append({RemovalPathCheck::anchorOf(path), path});
+    } else if (step.action == UninstallStep::Action::RemoveInstall && !step.subjects.isEmpty()) {
+        const InstallReceipt &receipt = receiptOf(step);
+        if (receipt.problem().isEmpty())
+            items << receipt.installedFiles() << receipt.receiptItem() << receipt.foldersLeftEmpty();
+    }
+    return items;
+}
+
+// Administrator rights are asked for once, before anything else happens, for
+// exactly the items the user may not remove. Without them nothing is done.
+bool UninstallRun::removeWhatNeedsRights(const QList<UninstallStep> &steps, Report &report)
+{
+    if (mServices.runsAsAdministrator())
+        return true;
+    QStringList present;
+    QStringList needRights;
+    for (const UninstallStep &step : steps) {
+        for (const RemovalItem &item : itemsOf(step)) {
+            if (!isThere(item.path) || present.contains(item.path))
+                continue;
+            present.append(item.path);
+            if (!mServices.mayRemove(item.path))
+                needRights.append(item.path);
+        }
+    }
+    if (needRights.isEmpty())
+        return true;
+    if (mServices.removeWithRights(needRights, mRightsProblem) == RemovalServices::Rights::NotObtained) {
+        report.leftInPlace = present;
+        return false;
+    }
+    mRemovedWithRights = QSet<QString>(needRights.begin(), needRights.end());
+    return true;
+}
+
+void UninstallRun::stopPrograms(const UninstallStep &step, QStringList &failures) const
+{
+    // The other brand still uses what both share.
+    if (!step.sharedBesideReceipt.isEmpty() && InstallReceipt::hasOtherReceiptsBeside(step.sharedBesideReceipt))
+        return;
     const ProcessStopper stopper(mServices.runsAsAdministrator(), mTimings);
-    for (const QString &name : names) {
-        const ProcessStopper::Result result = stopper.stopProcessesNamed(name);
+    for (const QString &program : step.subjects) {
+        const ProcessStopper::Result result = stopper.stopProcessesRunning(program);
         if (result.remaining > 0)
             failures.append(QStringLiteral("%1 is still running (%2 of %3 processes did not end)")
-                                .arg(name)
+                                .arg(program)
                                 .arg(result.remaining)
                                 .arg(result.found));
     }
 }
 
-QString UninstallRun::removeItem(const QString &path) const
+QString UninstallRun::removeItem(const RemovalItem &item)
 {
-    QString problem = mServices.removeItem(path);
-    if (problem.isEmpty() && isThere(path))
+    QString problem;
+    if (mRemovedWithRights.contains(item.path))
+        problem = isThere(item.path) ? mRightsProblem : QString();
+    else
+        problem = mServices.removeItem(item);
+    if (problem.isEmpty() && isThere(item.path))
         problem = QStringLiteral("it is still there");
-    return problem.isEmpty() ? QString() : QStringLiteral("%1 could not be removed: %2").arg(path, problem);
+    return problem.isEmpty() ? QString() : QStringLiteral("%1 could not be removed: %2").arg(item.path, problem);
 }
 
-void UninstallRun::removeItems(const QStringList &paths, QStringList &failures) const
+void UninstallRun::removeItems(const QList<RemovalItem> &items, QStringList &failures)
 {
-    for (const QString &path : paths) {
-        if (const QString failure = removeItem(path); !failure.isEmpty())
+    for (const RemovalItem &item : items) {
+        if (const QString failure = removeItem(item); !failure.isEmpty())
             failures.append(failure);
     }
 }
@@ -75,18 +136,19 @@ void UninstallRun::removeItems(const QStringList &paths, QStringList &failures) 
 // The installed programs are what the receipt lists, so that nothing else in
 // their folders (another brand's programs, say) goes with them. Folders the
 // removal leaves empty go too, the receipt last.
-void UninstallRun::removeInstall(const QString &receiptPath, QStringList &failures) const
+void UninstallRun::removeInstall(const UninstallStep &step, QStringList &failures)
 {
-    const InstallReceipt receipt = InstallReceipt::read(receiptPath);
+    const InstallReceipt &receipt = receiptOf(step);
     if (!receipt.problem().isEmpty()) {
         failures.append(receipt.problem());
         return;
     }
     failures.append(receipt.refusals());
     removeItems(receipt.installedFiles(), failures);
-    removeItems({receiptPath}, failures);
-    for (const QString &folder : receipt.foldersDeepestFirst()) {
-        if (QFileInfo(folder).isDir() && QDir(folder).isEmpty())
+    removeItems({receipt.receiptItem()}, failures);
+    for (const RemovalItem &folder : receipt.foldersDeepestFirst()) {
+        const QFileInfo info(folder.path);
+        if (info.isDir() && !info.isSymLink() && QDir(folder.path).isEmpty())
             removeItems({folder}, failures);
     }
 }
@@ -97,5 +159,13 @@ void UninstallRun::removeLoginItems(const QStringList &programPaths, QStringList
         mServices.removeLoginItemWithPath(program);  // false only says there was none
         if (mServices.hasLoginItemWithPath(program))
             failures.append(QStringLiteral("The login item of %1 could not be removed").arg(program));
+    }
+}
+
+void UninstallRun::removeNamedLoginItems(const QStringList &names, QStringList &failures) const
+{
+    for (const QString &name : names) {
+        if (const QString left = mServices.removeLoginItemNamed(name); !left.isEmpty())
+            failures.append(QStringLiteral("%1 could not be removed").arg(left));
     }
 }

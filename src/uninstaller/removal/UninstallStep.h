@@ -8,10 +8,11 @@ struct UninstallStep
 {
     enum class Action
     {
-        StopProgram,       // subjects: program names
-        RemoveItems,       // subjects: absolute paths
-        RemoveInstall,     // subjects: the receipt of the installed programs
-        RemoveLoginItems,  // subjects: program paths whose login items go
+        StopProgram,            // subjects: the programs' executables, by their real paths
+        RemoveItems,            // subjects: absolute paths
+        RemoveInstall,          // subjects: the receipt of the installed programs
+        RemoveLoginItems,       // subjects: program paths whose login items go
+        RemoveNamedLoginItems,  // subjects: names of the brand's own login items
     };
 
     Action action = Action::RemoveItems;
@@ -20,6 +21,12 @@ struct UninstallStep
     // What of the step must not run: a key without a value, or a path that is
     // not safe to remove. Each is reported; the rest of the step runs.
     QStringList refusals;
+    // RemoveInstall: the brand's desktop entry, the one file outside the
+    // receipt's folder that the receipt may list.
+    QString desktopEntry;
+    // A step on what both brands share (the engine, the daemon): it runs only
+    // when no other brand's receipt lies beside this brand's receipt.
+    QString sharedBesideReceipt;
 
     bool operator==(const UninstallStep &) const = default;
 };

@@ -33,6 +33,30 @@ QLabel *wrappedLabel(QWidget *parent, int pointSizeDelta = 0, bool bold = false)
     return label;
 }
 
+// A list of items, one a line; it scrolls rather than outgrow the pane.
+QScrollArea *itemList(QWidget *parent, QLabel *&field)
+{
+    field = wrappedLabel(parent);
+    field->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *scroller = new QScrollArea(parent);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidget(field);
+    scroller->viewport()->setAutoFillBackground(false);
+    field->setAutoFillBackground(false);
+    return scroller;
+}
+
+void showItems(QWidget *list, QLabel *field, QStringList items)
+{
+    for (QString &item : items)
+        item.prepend(QStringLiteral("• "));
+    field->setText(items.join(QLatin1Char('\n')));
+    list->setVisible(!items.isEmpty());
+}
+
 }  // namespace
 
 QLUninstallerWindow::QLUninstallerWindow(QWidget *parent)
@@ -114,8 +138,12 @@ QWidget *QLUninstallerWindow::makeUninstallPane()
 {
     auto *pane = new QWidget;
     mUninstallPaneBox1 = new QWidget(pane);
+    mPaneBox1NoticeField = wrappedLabel(mUninstallPaneBox1, 1, true);
     mPaneBox1TextField = wrappedLabel(mUninstallPaneBox1, 2);
+    mPaneBox1ItemList = itemList(mUninstallPaneBox1, mPaneBox1ItemsField);
     auto *box1 = new QVBoxLayout(mUninstallPaneBox1);
+    box1->addWidget(mPaneBox1NoticeField);
+    box1->addWidget(mPaneBox1ItemList, 1);
     box1->addWidget(mPaneBox1TextField);
 
     mUninstallPaneBox2 = new QWidget(pane);
@@ -138,30 +166,18 @@ QWidget *QLUninstallerWindow::makeUninstallPane()
     return pane;
 }
 
-// The result may list many items left behind: it scrolls rather than outgrow the pane.
+// The headline, and below it the items left behind, which scroll when there are many.
 QWidget *QLUninstallerWindow::makeDonePane()
 {
     auto *pane = new QWidget;
     mPaneBox3TextField = wrappedLabel(pane, 2);
-    mResultDetailsField = wrappedLabel(pane);
-    mResultDetailsField->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    mResultDetailsField->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *content = new QWidget;
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->addStretch();
-    contentLayout->addWidget(mPaneBox3TextField);
-    contentLayout->addWidget(mResultDetailsField);
-    contentLayout->addStretch();
-    auto *scroller = new QScrollArea(pane);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setWidget(content);
-    scroller->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    mResultDetailsList = itemList(pane, mResultDetailsField);
     auto *layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroller);
+    layout->addStretch();
+    layout->addWidget(mPaneBox3TextField);
+    layout->addWidget(mResultDetailsList, 1);
+    layout->addStretch();
     return pane;
 }
 
@@ -183,6 +199,9 @@ void QLUninstallerWindow::showPane(const UninstallerPaneState &state)
         mApplicationNameField->setText(state.applicationName);
     if (state.pane == 1) {
         mPaneBox1TextField->setText(state.box1Text);
+        mPaneBox1NoticeField->setText(state.resultText);
+        mPaneBox1NoticeField->setVisible(!state.resultText.isEmpty());
+        showItems(mPaneBox1ItemList, mPaneBox1ItemsField, state.leftBehind);
         mUninstallPaneBox1->show();
         mUninstallPaneBox2->hide();
     }
@@ -190,11 +209,7 @@ void QLUninstallerWindow::showPane(const UninstallerPaneState &state)
         mUninstallationProgress->setValue(0);
     if (state.pane == 2) {
         mPaneBox3TextField->setText(state.resultText);
-        QStringList items = state.leftBehind;
-        for (QString &item : items)
-            item.prepend(QStringLiteral("• "));
-        mResultDetailsField->setText(items.join(QLatin1Char('\n')));
-        mResultDetailsField->setVisible(!items.isEmpty());
+        showItems(mResultDetailsList, mResultDetailsField, state.leftBehind);
     }
     repaint();
 }

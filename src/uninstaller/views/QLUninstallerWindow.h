@@ -40,6 +40,9 @@ public:
     QLabel *tabTitle() const { return mTabTitle; }
     QLabel *resultField() const { return mPaneBox3TextField; }
     QLabel *resultDetailsField() const { return mResultDetailsField; }
+    QWidget *resultDetailsList() const { return mResultDetailsList; }
+    QLabel *uninstallNoticeField() const { return mPaneBox1NoticeField; }
+    QLabel *uninstallItemsField() const { return mPaneBox1ItemsField; }
     QLabel *progressText() const { return mUninstallProgressText; }
     QProgressBar *progressBar() const { return mUninstallationProgress; }
     QWidget *uninstallPaneBox1() const { return mUninstallPaneBox1; }
@@ -60,11 +63,15 @@ private:
     QWidget *mUninstallPaneBox1 = nullptr;
     QWidget *mUninstallPaneBox2 = nullptr;
     QLabel *mPaneBox1TextField = nullptr;
+    QLabel *mPaneBox1NoticeField = nullptr;  // why nothing was removed
+    QWidget *mPaneBox1ItemList = nullptr;    // and what stays
+    QLabel *mPaneBox1ItemsField = nullptr;
     QLabel *mPaneBox2TextField = nullptr;
     QProgressBar *mUninstallationProgress = nullptr;
     QLabel *mUninstallProgressText = nullptr;
     QLabel *mPaneBox3TextField = nullptr;
     QLabel *mResultDetailsField = nullptr;
+    QWidget *mResultDetailsList = nullptr;
     QPushButton *mPreviousButton = nullptr;
     QPushButton *mNextButton = nullptr;
     std::unique_ptr<AlertPresenter> mAlerts;  // the confirmation before the removal

@@ -4,7 +4,7 @@
 
 UninstallerProgram::MachineServices::MachineServices(const QList<UninstallStep> &steps)
     : runner(PrivilegedRunner::forThisProcess(QLAuthentication::allowListFor(steps)))
-    , authentication(*runner, QLAuthentication::probePathFor(steps))
+    , authentication(*runner)
     , services(authentication, loginItems)
 {}
 
