@@ -18,6 +18,9 @@ int main(int argc, char *argv[])
     if (!loginItems.exists(loginItem))
         loginItems.add(loginItem, QLLocalizedString(QStringLiteral("MonitorExecPath")));
     MonitorProgram program(monitor);
-    program.start();
+    if (!program.start()) {
+        // One pass of the event loop sends the hand-over before the program ends.
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
     return app.exec();
 }

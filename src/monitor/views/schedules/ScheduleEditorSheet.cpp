@@ -4,6 +4,7 @@
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleEditorRules.h"
+#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/views/schedules/DayControl.h"
 
 #include <QButtonGroup>
@@ -154,11 +155,12 @@ void ScheduleEditorSheet::build()
 void ScheduleEditorSheet::fill()
 {
     mState = ScheduleEditorRules::open(mEdited);
-    mTime->setDateTime(mEdited.scheduleTime());
+    // The choice the job's runs come from, which a daylight-saving gap or a short month did not move.
+    mTime->setDateTime(QDateTime(mEdited.scheduleTime().date(), ScheduleDateRules::chosenTime(mEdited)));
+    const int chosenDay =
+        mEdited.chosenDayOfMonth() > 0 ? mEdited.chosenDayOfMonth() : mEdited.scheduleTime().date().day();
     mDayOfMonth->setCurrentIndex(
-        (mState.checkedRow == ScheduleEditorState::MonthlyRow ? mEdited.scheduleTime().date() : QDate::currentDate())
-            .day() -
-        1);
+        (mState.checkedRow == ScheduleEditorState::MonthlyRow ? chosenDay : QDate::currentDate().day()) - 1);
     mEmailBox->setChecked(mEdited.sendEmailNotification());
     mEmails->setText(mEdited.emailids());
     mLogExtract->setChecked(mEdited.sendLogExtract());
@@ -168,8 +170,9 @@ void ScheduleEditorSheet::fill()
     mCutoffBox->setChecked(settings.cutoffOn);
     mCutoff->setDateTime(settings.cutoffOn && settings.cutoff.isValid() ? settings.cutoff
                                                                         : QDateTime::currentDateTime());
-    mDesktop->setChecked(settings.desktopNotification);
-    mMissed->setChecked(settings.startMissed);
+    // The job's own flags, which the daemon honours and the window's panel shows.
+    mDesktop->setChecked(mEdited.displayDesktopNotification());
+    mMissed->setChecked(mEdited.shouldStartMissedScheduleBackup());
     showState();
 }
 
@@ -237,6 +240,7 @@ void ScheduleEditorSheet::updateSchedule()
     record.setSendLogExtract(mLogExtract->isChecked());
     record.setNotifyOnFailure(mNotifyOnFailure->isChecked());
     record.setShouldStartMissedScheduleBackup(mMissed->isChecked());
+    record.setDisplayDesktopNotification(mDesktop->isChecked());
     const QDateTime now = QDateTime::currentDateTime();
     if (!ScheduleEditorRules::applyChoice(mState, record, mTime->dateTime(), mDayOfMonth->currentData().toInt(), now)) {
         // No choice left means no job: asked first, never deleted silently.
