@@ -45,7 +45,8 @@ QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const Sc
         if (record.status() == TarnixScheduleItem::InProgress && record.frequency() == TarnixScheduleItem::Immediate)
             continue;
         // An unchanged choice keeps the job's time: a run due now is not moved on by a change of e-mail address.
-        const bool choiceChanged = panel.kindChosen || panel.time != ScheduleDateRules::chosenTime(record);
+        const QTime time = panel.time.isValid() ? panel.time : ScheduleDateRules::chosenTime(record);
+        const bool choiceChanged = panel.kindChosen || time != ScheduleDateRules::chosenTime(record);
         record.setSendEmailNotification(panel.emailOn);
         record.setEmailids(panel.emails);
         record.setDisplayDesktopNotification(panel.desktopNotification);
@@ -55,7 +56,7 @@ QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const Sc
             record.setFrequency(frequencyFor(panel, record.frequency()));
         }
         if (choiceChanged)
-            ScheduleDateRules::scheduleFromChoice(record, panel.time, now);
+            ScheduleDateRules::scheduleFromChoice(record, time, now);
     }
     return records;
 }
