@@ -7,8 +7,11 @@
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -84,13 +87,25 @@ TEST_F(OneMonitorPerUserTest, ASecondMonitorHandsOverAndEndsAndTheFirstStillAnsw
     start(mFirst);
     ASSERT_TRUE(waitForMessageOfType(kHello, 0)) << "the first monitor greets the client";
 
+    // The second hands its launch word over as the client's notification does; the bus carries it to every program.
+    DistributedNotificationCenter bus;
+    QStringList handedOver;
+    QObject::connect(&bus, &DistributedNotificationCenter::notificationReceived,
+                     [&handedOver](const QString &name, const QString &object) {
+                         if (name == QLatin1String("TarnixPortableOpenPreferencesNotification"))
+                             handedOver << object;
+                     });
     const QString launchFile = PathStandardizer::standardizePath(QLLocalizedString("MonitorLaunchFilePath"));
     writeText(launchFile, "ViewExclude");
     start(mSecond);
     ASSERT_TRUE(mSecond.waitForFinished(30000)) << "a second monitor of the user ends";
     EXPECT_EQ(mSecond.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(mSecond.exitCode(), 0);
-    EXPECT_FALSE(QFileInfo::exists(launchFile)) << "its launch word went to the first";
+    EXPECT_FALSE(QFileInfo::exists(launchFile)) << "its launch word was taken";
+    QDeadlineTimer patience(30000);
+    while (handedOver.isEmpty() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(handedOver, QStringList{"ViewExclude"}) << "and handed to the first";
     EXPECT_EQ(typeCount(kHello), 1) << "the second never took the monitor's name";
 
     ASSERT_EQ(mFirst.state(), QProcess::Running);
