@@ -1,5 +1,5 @@
 # Sourced by scripts/run and scripts/screenshots: a sandbox of the program's folders,
-# the stand-in web service, and the stop of what the script started when it ends.
+# the stand-in web service, the backup daemon and the tray monitor, and their stop.
 
 # on_exit <function>: runs the function when the script (or subshell) ends, after the
 # ones registered later.
@@ -14,10 +14,13 @@ run_exit_functions() {
   for function in "${tx_exit_functions[@]}"; do "$function" || true; done
 }
 
-# enter_sandbox <folder>: every per-user and machine-wide folder inside the sandbox.
+# enter_sandbox <folder>: every per-user and machine-wide folder inside the sandbox. Every
+# program started from here on carries the sandbox's mark (TX_RUN_SANDBOX), by which a
+# stop finds them, and no program of another sandbox or session.
 enter_sandbox() {
   local sandbox=$1
   mkdir -p "$sandbox"/{home,runtime,support,volumes/BackupDrive}
+  export TX_RUN_SANDBOX=$sandbox
   chmod 700 "$sandbox/runtime"
   export HOME="$sandbox/home"
   export XDG_DATA_HOME="$sandbox/home/.local/share"
@@ -31,7 +34,8 @@ enter_sandbox() {
 # start_webservice <folder> <build> [port]: the stand-in web service on loopback (the
 # port the texts name, 47443, unless another is given; 0 takes a free one), with the
 # sandbox's own test authority, which the client trusts through ${SUPPORT}/webservice/ca.pem.
-# It is stopped when the script ends; $webservice_port is the port it listens on.
+# It is stopped when the script ends unless it is handed on (keep_running); $webservice_port
+# is the port it listens on.
 start_webservice() {
   local webservice=$1/webservice build=$2 top
   top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -40,8 +44,8 @@ start_webservice() {
   mkdir -p "$TX_SUPPORT_ROOT/webservice"
   cp "$webservice/certificates/ca.pem" "$TX_SUPPORT_ROOT/webservice/ca.pem"
   [ -f "$webservice/accounts.json" ] || cp "$top/tools/webservice/demo-accounts.json" "$webservice/accounts.json"
-  "$build/bin/txwebservice" --certificates "$webservice/certificates" --config "$webservice/accounts.json" \
-    --port "$webservice_port" --log "$webservice/requests.log" >"$webservice/service.out" 2>&1 &
+  setsid "$build/bin/txwebservice" --certificates "$webservice/certificates" --config "$webservice/accounts.json" \
+    --port "$webservice_port" --log "$webservice/requests.log" </dev/null >"$webservice/service.out" 2>&1 &
   webservice_pid=$!
   on_exit stop_webservice
   for _ in $(seq 50); do
@@ -49,40 +53,60 @@ start_webservice() {
       webservice_port=$(sed -n 's|^webservice https://127.0.0.1:\([0-9]*\).*|\1|p' "$webservice/service.out")
       return 0
     fi
-    kill -0 "$webservice_pid" 2>/dev/null || { cat "$webservice/service.out" >&2; exit 1; }
+    is_alive "$webservice_pid" || { cat "$webservice/service.out" >&2; exit 1; }
     sleep 0.1
   done
 }
 
 # start_daemon <folder> <build>: the stand-in backup daemon of this user (tools/daemon/README.md),
-# stopped when the script ends (a running scheduled backup ends as cancelled).
+# stopped when the script ends unless it is handed on (keep_running).
 start_daemon() {
   local sandbox_folder=$1 build=$2
-  "$build/bin/txdaemon" >"$sandbox_folder/daemon.out" 2>&1 &
+  setsid "$build/bin/txdaemon" </dev/null >"$sandbox_folder/daemon.out" 2>&1 &
   daemon_pid=$!
   on_exit stop_daemon
   for _ in $(seq 50); do
     grep -q '^txdaemon running' "$sandbox_folder/daemon.out" 2>/dev/null && return 0
-    kill -0 "$daemon_pid" 2>/dev/null || { cat "$sandbox_folder/daemon.out" >&2; return 1; }
+    is_alive "$daemon_pid" || { cat "$sandbox_folder/daemon.out" >&2; return 1; }
     sleep 0.1
   done
 }
 
-# start_monitor <folder> <build>: the tray program of this user, marked as this script's
-# (mark_session), so that it ends with the script like the one the client would start.
+# start_monitor <folder> <build>: the tray program of this user, in a session of its own.
 start_monitor() {
   local sandbox_folder=$1 build=$2
-  "$build/bin/TarnixVidezudMonitor" >"$sandbox_folder/monitor.out" 2>&1 &
+  setsid "$build/bin/TarnixVidezudMonitor" </dev/null >"$sandbox_folder/monitor.out" 2>&1 &
+  monitor_pid=$!
+  on_exit stop_monitor
 }
 
-stop_daemon() {
-  kill "$daemon_pid" 2>/dev/null
-  wait "$daemon_pid" 2>/dev/null || true
+stop_daemon() { stop_programs "$daemon_pid"; }
+stop_webservice() { stop_programs "$webservice_pid"; }
+stop_monitor() { stop_programs "$monitor_pid"; }
+
+# is_alive <pid>: the process exists and has not ended (an ended child not yet reaped has).
+is_alive() {
+  local state
+  state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
 }
 
-stop_webservice() {
-  kill "$webservice_pid" 2>/dev/null || true  # it may have ended first
-  wait "$webservice_pid" 2>/dev/null || true
+# stop_programs <pid>...: SIGTERM to each, then SIGKILL to those still there after 5 s.
+stop_programs() {
+  local pids=() pid
+  for pid in "$@"; do [ -n "$pid" ] && pids+=("$pid"); done
+  [ ${#pids[@]} -gt 0 ] || return 0
+  kill -TERM "${pids[@]}" 2>/dev/null || true
+  for _ in $(seq 50); do
+    local left=()
+    for pid in "${pids[@]}"; do if is_alive "$pid"; then left+=("$pid"); fi; done
+    pids=("${left[@]}")
+    [ ${#pids[@]} -gt 0 ] || break
+    sleep 0.1
+  done
+  [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
+  # Reaps those that are this shell's children.
+  for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
 }
 
 # resources_for_webservice <folder> <build>: a copy of the brands' resources whose
@@ -97,43 +121,79 @@ resources_for_webservice() {
   echo "$copy"
 }
 
-# mark_session: marks every program started from here on, so that the monitor the
-# client starts (detached, in a session of its own) is known as this script's and
-# stopped when it ends. A monitor of another sandbox or session lacks the mark.
-mark_session() {
-  TX_RUN_SESSION="$$.$(date +%s%N)"
-  export TX_RUN_SESSION
-  on_exit stop_session_monitors
-}
-
-# session_monitors: the ids of this user's monitors (either brand) that carry the mark.
-session_monitors() {
-  local folder name program
+# sandbox_programs <folder> <kind>: the ids of this user's programs of one kind ("monitor",
+# "daemon" or "webservice") that carry the sandbox's mark.
+sandbox_programs() {
+  local sandbox=$1 kind=$2 folder name program
   for folder in /proc/[0-9]*; do
     [ -O "$folder" ] || continue
     # The short name (cut to 15 characters) is read without starting a program: a busy
     # machine has hundreds of processes, and one readlink each took many seconds.
     read -r name 2>/dev/null <"$folder/comm" || continue
-    case $name in TarnixVidezudMo* | QuellonVidezudM*) ;; *) continue ;; esac
+    case $kind.$name in monitor.TarnixVidezudMo* | monitor.QuellonVidezudM* | daemon.txdaemon | webservice.txwebservice) ;; *) continue ;; esac
     program=$(readlink "$folder/exe" 2>/dev/null) || continue
     program=${program% (deleted)}
-    case ${program##*/} in TarnixVidezudMonitor | QuellonVidezudMonitor) ;; *) continue ;; esac
-    if grep -qzxF "TX_RUN_SESSION=$TX_RUN_SESSION" "$folder/environ" 2>/dev/null; then
+    case $kind.${program##*/} in monitor.TarnixVidezudMonitor | monitor.QuellonVidezudMonitor | daemon.txdaemon | webservice.txwebservice) ;; *) continue ;; esac
+    is_alive "${folder#/proc/}" || continue
+    if grep -qzxF "TX_RUN_SANDBOX=$sandbox" "$folder/environ" 2>/dev/null; then
       echo "${folder#/proc/}"
     fi
   done
 }
 
-# stop_session_monitors: asks the marked monitors to end, and ends those still there after 3 s.
-stop_session_monitors() {
-  local pids pid
-  pids=$(session_monitors)
-  [ -n "$pids" ] || return 0
-  kill -TERM $pids 2>/dev/null || true
-  for _ in $(seq 30); do
-    pids=$(for pid in $pids; do if kill -0 "$pid" 2>/dev/null; then echo "$pid"; fi; done)
-    [ -n "$pids" ] || return 0
-    sleep 0.1
-  done
-  kill -KILL $pids 2>/dev/null || true
+# sandbox_runs <folder>: the sandbox's monitor or daemon runs.
+sandbox_runs() {
+  [ -n "$(sandbox_programs "$1" monitor)$(sandbox_programs "$1" daemon)" ]
+}
+
+# stop_sandbox <folder>: ends the sandbox's monitors, daemon and web service (SIGTERM, then
+# SIGKILL after 5 s); the web service always, whatever the others do.
+stop_sandbox() {
+  local sandbox=$1
+  # shellcheck disable=SC2046 # one id a word
+  stop_programs $(sandbox_programs "$sandbox" monitor) $(sandbox_programs "$sandbox" daemon) \
+    $(sandbox_programs "$sandbox" webservice)
+}
+
+# watch_sandbox <folder>: waits until no monitor of the sandbox runs (the user quit it from
+# its menu, or a stop), then stops the sandbox's daemon and web service.
+watch_sandbox() {
+  local sandbox=$1
+  while [ -n "$(sandbox_programs "$sandbox" monitor)" ]; do sleep 0.5; done
+  stop_sandbox "$sandbox"
+}
+
+# keep_running <folder>: what the script started runs on after it ends, until the monitor
+# is quit or `scripts/run stop` is given; a watcher in a session of its own stops the rest.
+keep_running() {
+  local sandbox=$1 here
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  for _ in $(seq 100); do [ -n "$(sandbox_programs "$sandbox" monitor)" ] && break; sleep 0.1; done
+  setsid bash -c 'source "$1/sandbox.sh"; watch_sandbox "$2"' watch "$here" "$sandbox" \
+    </dev/null >"$sandbox/watcher.out" 2>&1 &
+  tx_exit_functions=()
+  trap - EXIT
+}
+
+# run_sandbox <folder> <build> <client>...: the sandbox's web service, daemon and tray
+# monitor (unless they run already), then the client in the foreground; they stay when it ends.
+run_sandbox() {
+  local sandbox=$1 build=$2
+  shift 2
+  enter_sandbox "$sandbox"
+  if sandbox_runs "$sandbox"; then
+    webservice_port=$(sed -n 's|^webservice https://127.0.0.1:\([0-9]*\).*|\1|p' "$sandbox/webservice/service.out" 2>/dev/null)
+    echo "the sandbox's web service, daemon and monitor run already"
+  else
+    start_webservice "$sandbox" "$build" "${TX_WEBSERVICE_PORT:-47443}"
+    start_daemon "$sandbox" "$build"
+    start_monitor "$sandbox" "$build"
+    keep_running "$sandbox"
+  fi
+  echo "sandbox: $sandbox (backup drive: $sandbox/volumes/BackupDrive)"
+  echo "web service: https://127.0.0.1:${webservice_port:-?} (accounts: $sandbox/webservice/accounts.json)"
+  echo "log in as \"demo\" with the password \"demo password\""
+  echo "the tray monitor, the backup daemon and the web service run on when the window closes:"
+  echo "quit the monitor from its menu, or run: scripts/run stop${sandbox:+ \"$sandbox\"}"
+  "$@"
 }

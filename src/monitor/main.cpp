@@ -12,6 +12,9 @@ int main(int argc, char *argv[])
     MonitorContext context;  // what the whole program shares, for as long as it runs
     MonitorLoginItem::addAtFirstStart();
     MonitorProgram program(context);
-    program.start();
+    if (!program.start()) {
+        // One pass of the event loop sends the hand-over before the program ends.
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
     return app.exec();
 }

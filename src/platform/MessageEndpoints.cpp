@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 namespace MessageEndpoints {
+
+QString folder() { return PrivateFolder::runtimeRoot() + QStringLiteral("/txv-msg"); }
+
 namespace {
 
 // A name of any length or content becomes a short file name of fixed length,
@@ -26,11 +29,24 @@ QString fileNameFor(const QString &name)
     return QStringLiteral("m-") + QString::fromLatin1(digest.toHex().left(24));
 }
 
-}  // namespace
+// Where a socket path below folder() would not fit a socket address (a long
+// home without a system runtime folder): a private folder with a short name in
+// /tmp, named by this user's id and by folder(), so that every program of this
+// user with the same roots finds the same one and sandboxes stay apart. Its
+// owner and mode are checked as folder()'s are: a folder another user made in
+// its place is refused, never used.
+QString shortFolder()
+{
+    const QByteArray digest = QCryptographicHash::hash(folder().toUtf8(), QCryptographicHash::Sha256);
+    return QStringLiteral("/tmp/txv-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(digest.toHex().left(16)));
+}
 
-// Short names, so that a socket path fits below a home folder of some 55 characters
-// even in the fallback runtime root.
-QString folder() { return PrivateFolder::runtimeRoot() + QStringLiteral("/txv-msg"); }
+bool fitsSocketAddress(const QString &path)
+{
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+}  // namespace
 
 std::optional<QString> socketPath(const QString &name, QString *error)
 {
@@ -38,12 +54,15 @@ std::optional<QString> socketPath(const QString &name, QString *error)
         *error = QStringLiteral("an endpoint needs a name");
         return std::nullopt;
     }
-    const QString path = folder() + '/' + fileNameFor(name);
-    if (QFile::encodeName(path).size() >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+    QString endpoints = folder();
+    if (!fitsSocketAddress(endpoints + '/' + fileNameFor(name)))
+        endpoints = shortFolder();
+    const QString path = endpoints + '/' + fileNameFor(name);
+    if (!fitsSocketAddress(path)) {
         *error = QStringLiteral("the endpoint path %1 is too long for a local socket").arg(path);
         return std::nullopt;
     }
-    if (!PrivateFolder::ensure(folder(), error))
+    if (!PrivateFolder::ensure(endpoints, error))
         return std::nullopt;
     return path;
 }

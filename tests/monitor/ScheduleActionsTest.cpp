@@ -105,7 +105,7 @@ TEST_F(ScheduleActionsTest, RunNowAddsAOneOffBesideTheJobsAndAsksForItOnlyFromId
         EXPECT_EQ(records[0].identityKey(), daily.identityKey());
         const TarnixScheduleItem &once = records[2];
         EXPECT_EQ(once.frequency(), TarnixScheduleItem::Immediate);
-        EXPECT_EQ(once.scheduleTime(), now.addSecs(45));
+        EXPECT_EQ(once.scheduleTime(), now) << "due at once: the daemon's next scan starts it, as the notice says";
         EXPECT_EQ(TarnixScheduleItem::dayIndexes(once.selectedDaysForSchedule()), QList<int>{1});
         EXPECT_NE(once.identityKey(), daily.identityKey());
         // "2" only over "0"; a stop request stays, a missing file stays missing.
@@ -158,19 +158,20 @@ TEST_F(ScheduleActionsTest, PanelCreatesAOneOffFromTheLoginWhenTheUserHasNoJob)
                             QVariantMap{{"Username", "ann"}, {"TarnixUsername", "ann"}, {"serverName", "srv"}}));
     SchedulePanel panel;
     panel.immediateOn = true;
-    panel.time = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
-    ASSERT_TRUE(mActions->savePanel(mActions->loginUsername(), panel).saved());
+    panel.time = QTime(10, 0);
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
+    ASSERT_TRUE(mActions->savePanel(mActions->loginUsername(), panel, now).saved());
     const QList<TarnixScheduleItem> records = archived();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].frequency(), TarnixScheduleItem::Immediate);
     EXPECT_TRUE(records[0].displayDesktopNotification());
     EXPECT_TRUE(records[0].isUseSSL());
     EXPECT_EQ(records[0].serverName(), "srv");
-    EXPECT_EQ(records[0].scheduleTime(), panel.time);
+    EXPECT_EQ(records[0].scheduleTime(), now.addSecs(30)) << "as the edit sheet's one-off job";
 
     // Without a box on, nothing is made.
     ASSERT_TRUE(mActions->removeJobsOfUser("ann").saved());
-    ASSERT_TRUE(mActions->savePanel("ann", SchedulePanel{}).saved());
+    ASSERT_TRUE(mActions->savePanel("ann", SchedulePanel{}, now).saved());
     EXPECT_TRUE(archived().isEmpty());
 }
 

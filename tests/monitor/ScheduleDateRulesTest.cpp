@@ -140,6 +140,69 @@ TEST(ScheduleDateRulesTest, DaylightSavingChangesKeepTheWallClock)
         << "a day of 23 hours is a whole day";
 }
 
+// The day of each month from January 2025 to January 2026 that a monthly job
+// chosen for the 29th, 30th or 31st runs on, by hand.
+const QList<int> kMonthlyDays29 = {29, 28, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29};
+const QList<int> kMonthlyDays30 = {30, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+const QList<int> kMonthlyDays31 = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31};
+
+TEST(ScheduleDateRulesTest, AChoiceKeepsItsWallClockAndDayAcrossDaylightSavingAndMonthEnds)
+{
+    const QTimeZone berlin("Europe/Berlin");      // 2025-03-30 02:00 -> 03:00, 2025-10-26 03:00 -> 02:00
+    const QTimeZone newYork("America/New_York");  // 2025-03-09 02:00 -> 03:00, 2025-11-02 02:00 -> 01:00
+    ASSERT_TRUE(berlin.isValid() && newYork.isValid());
+    struct Case
+    {
+        const char *name;
+        TarnixScheduleItem record;
+        QTime chosen;
+        QDateTime now;
+        QDateTime expectedUtc;
+    };
+    TarnixScheduleItem afterGap = daysRecord({0}, at(2025, 3, 30, 3, 30, 0, berlin));
+    afterGap.setChosenRun(QTime(2, 30));
+    const Case cases[] = {
+        {"Berlin, the gap day", job(2, at(2025, 3, 1, 2, 30, 0, berlin)), QTime(2, 30),
+         at(2025, 3, 29, 12, 0, 0, berlin), at(2025, 3, 30, 1, 30)},
+        {"Berlin, the day after the gap", job(2, at(2025, 3, 30, 3, 30, 0, berlin)), QTime(2, 30),
+         at(2025, 3, 30, 4, 0, 0, berlin), at(2025, 3, 31, 0, 30)},
+        {"Berlin, before the repeated hour", job(2, at(2025, 10, 1, 2, 30, 0, berlin)), QTime(2, 30),
+         at(2025, 10, 26, 1, 0, 0, berlin), at(2025, 10, 26, 0, 30)},
+        {"Berlin, in the repeated hour's second pass", job(2, at(2025, 10, 1, 2, 30, 0, berlin)), QTime(2, 30),
+         at(2025, 10, 26, 1, 40).toTimeZone(berlin), at(2025, 10, 27, 1, 30)},
+        {"New York, the gap day", job(2, at(2025, 3, 1, 2, 30, 0, newYork)), QTime(2, 30),
+         at(2025, 3, 8, 12, 0, 0, newYork), at(2025, 3, 9, 7, 30)},
+        {"New York, the day after the gap", job(2, at(2025, 3, 9, 3, 30, 0, newYork)), QTime(2, 30),
+         at(2025, 3, 9, 4, 0, 0, newYork), at(2025, 3, 10, 6, 30)},
+        {"New York, before the repeated hour", job(2, at(2025, 10, 1, 1, 30, 0, newYork)), QTime(1, 30),
+         at(2025, 11, 2, 0, 30, 0, newYork), at(2025, 11, 2, 5, 30)},
+        {"New York, in the repeated hour's second pass", job(2, at(2025, 10, 1, 1, 30, 0, newYork)), QTime(1, 30),
+         at(2025, 11, 2, 6, 40).toTimeZone(newYork), at(2025, 11, 3, 6, 30)},
+        {"Sundays, the gap day", daysRecord({0}, at(2025, 3, 23, 2, 30, 0, berlin)), QTime(2, 30),
+         at(2025, 3, 29, 12, 0, 0, berlin), at(2025, 3, 30, 1, 30)},
+        {"Sundays, a week after the gap", afterGap, QTime(2, 30), at(2025, 3, 30, 4, 0, 0, berlin),
+         at(2025, 4, 6, 0, 30)},
+    };
+    for (Case c : cases) {
+        scheduleFromChoice(c.record, c.chosen, c.now);
+        EXPECT_EQ(c.record.scheduleTime().toUTC(), c.expectedUtc) << c.name;
+        EXPECT_EQ(c.record.chosenTimeOfDay(), c.chosen) << c.name;
+    }
+
+    const std::pair<int, QList<int>> monthly[] = {{29, kMonthlyDays29}, {30, kMonthlyDays30}, {31, kMonthlyDays31}};
+    for (const auto &[day, expected] : monthly)
+        for (int month = 0; month < 13; ++month) {
+            const QDate first = QDate(2025, 1, 1).addMonths(month);
+            TarnixScheduleItem record = job(TarnixScheduleItem::Monthly, at(2024, 12, 2, 9, 0, 0, berlin));
+            record.setChosenRun(QTime(9, 0), day);
+            scheduleFromChoice(record, QTime(9, 0), QDateTime(first, QTime(10, 0), berlin));
+            EXPECT_EQ(record.scheduleTime().toTimeZone(berlin),
+                      QDateTime(QDate(first.year(), first.month(), expected[month]), QTime(9, 0), berlin))
+                << "day " << day << " in " << first.toString("yyyy-MM").toStdString();
+            EXPECT_EQ(record.chosenDayOfMonth(), day);
+        }
+}
+
 TEST(ScheduleDateRulesTest, SoonestJobIsTheOneOverdueTheLongest)
 {
     const QDateTime now = at(2026, 1, 5, 12, 0);

@@ -12,6 +12,7 @@ namespace {
 using Row = ScheduleEditorState::Row;
 
 const QDateTime kMonday0800(QDate(2026, 1, 5), QTime(8, 0));  // a Monday
+const QDateTime kMonday0700 = kMonday0800.addSecs(-3600);
 
 TarnixScheduleItem jobOf(int frequency, const QVariantList &days = {})
 {
@@ -169,13 +170,22 @@ TEST(ScheduleEditorRulesTest, SaveGivesFrequencyTimeAndDays)
         int frequency;
         QDateTime time;
         QList<int> storedDays;
+        std::optional<QTime> chosenTime;  // what later runs are computed from
+        int chosenDay;
     };
     const QList<Case> cases{
-        {Row::DailyRow, false, {0, 1, 2, 3, 4, 5, 6}, TarnixScheduleItem::Daily, picked, {}},
-        {Row::DailyRow, true, {3, 5}, TarnixScheduleItem::SelectedDays, picked.addDays(2), {3, 5}},
-        {Row::MonthlyRow, false, {}, TarnixScheduleItem::Monthly, QDateTime(QDate(2026, 1, 20), QTime(9, 0)), {1}},
-        {Row::ImmediateRow, false, {}, TarnixScheduleItem::Immediate, kMonday0800.addSecs(30), {1}},
-        {Row::HourlyRow, false, {}, TarnixScheduleItem::Hourly, picked, {1}},
+        {Row::DailyRow, false, {0, 1, 2, 3, 4, 5, 6}, TarnixScheduleItem::Daily, picked, {}, QTime(9, 0), 0},
+        {Row::DailyRow, true, {3, 5}, TarnixScheduleItem::SelectedDays, picked.addDays(2), {3, 5}, QTime(9, 0), 0},
+        {Row::MonthlyRow,
+         false,
+         {},
+         TarnixScheduleItem::Monthly,
+         QDateTime(QDate(2026, 1, 20), QTime(9, 0)),
+         {1},
+         QTime(9, 0),
+         20},
+        {Row::ImmediateRow, false, {}, TarnixScheduleItem::Immediate, kMonday0800.addSecs(30), {1}, std::nullopt, 0},
+        {Row::HourlyRow, false, {}, TarnixScheduleItem::Hourly, picked, {1}, std::nullopt, 0},
     };
     for (const Case &c : cases) {
         TarnixScheduleItem record = jobOf(TarnixScheduleItem::Daily);
@@ -187,6 +197,16 @@ TEST(ScheduleEditorRulesTest, SaveGivesFrequencyTimeAndDays)
         EXPECT_EQ(record.frequency(), c.frequency) << c.row;
         EXPECT_EQ(record.scheduleTime(), c.time) << c.row;
         EXPECT_EQ(TarnixScheduleItem::dayIndexes(record.selectedDaysForSchedule()), c.storedDays) << c.row;
+        EXPECT_EQ(record.chosenTimeOfDay(), c.chosenTime) << c.row;
+        EXPECT_EQ(record.chosenDayOfMonth(), c.chosenDay) << c.row;
+        const auto fields = record.toArchivedObject().fields;
+        EXPECT_EQ(fields.contains(TarnixScheduleItem::kChosenTimeOfDay), c.chosenTime.has_value()) << c.row;
+        if (c.chosenTime) {
+            EXPECT_EQ(fields.value(TarnixScheduleItem::kChosenTimeOfDay), "09:00:00") << c.row;
+            EXPECT_EQ(TarnixScheduleItem::fromArchivedObject(record.toArchivedObject())->chosenTimeOfDay(),
+                      c.chosenTime)
+                << c.row;
+        }
     }
     TarnixScheduleItem record = jobOf(TarnixScheduleItem::Daily);
     EXPECT_FALSE(ScheduleEditorRules::applyChoice(ScheduleEditorState{}, record, picked, 1, kMonday0800));
@@ -230,8 +250,8 @@ TEST(SchedulePanelRulesTest, DaysAndBoxesGiveTheFrequency)
         panel.dailyOn = c.daily;
         panel.immediateOn = c.immediate;
         panel.kindChosen = true;
-        panel.time = kMonday0800;
-        const auto saved = SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Monthly)}, panel);
+        panel.time = QTime(8, 0);
+        const auto saved = SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Monthly)}, panel, kMonday0700);
         EXPECT_EQ(saved.first().frequency(), c.frequency) << c.days.size();
         EXPECT_EQ(SchedulePanelRules::dailyTitle(c.days.size()), c.title);
     }
@@ -239,7 +259,7 @@ TEST(SchedulePanelRulesTest, DaysAndBoxesGiveTheFrequency)
     weekdays.kindChosen = true;
     weekdays.dailyOn = true;
     weekdays.days.setSelectedDays({1, 2, 3, 4, 5});
-    const auto saved = SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, weekdays);
+    const auto saved = SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, weekdays, kMonday0700);
     EXPECT_EQ(saved.first().selectedDaysForSchedule(), (QVariantList{"1", "2", "3", "4", "5"}));
     SchedulePanel noDay;
     noDay.kindChosen = true;
@@ -250,24 +270,69 @@ TEST(SchedulePanelRulesTest, DaysAndBoxesGiveTheFrequency)
     // A change of the time only: an hourly job, which the panel shows as daily, stays hourly.
     const TarnixScheduleItem hourly = jobOf(TarnixScheduleItem::Hourly, {3});
     SchedulePanel shown = SchedulePanelRules::panelFor(hourly);
-    shown.time = kMonday0800.addSecs(600);
-    const auto kept = SchedulePanelRules::applyPanel({hourly}, shown);
+    shown.time = QTime(8, 10);
+    const auto kept = SchedulePanelRules::applyPanel({hourly}, shown, kMonday0700);
     EXPECT_EQ(kept.first().frequency(), TarnixScheduleItem::Hourly);
     EXPECT_EQ(kept.first().selectedDaysForSchedule(), hourly.selectedDaysForSchedule());
-    EXPECT_EQ(kept.first().scheduleTime(), shown.time);
+    EXPECT_EQ(kept.first().scheduleTime(), kMonday0800.addSecs(600));
 }
 
-TEST(SchedulePanelRulesTest, NotificationBoxKeepsOneSenseAndARunningOneOffIsLeftAlone)
+TEST(SchedulePanelRulesTest, TheTimeAndDaysSaveTheNextMatchingRun)
+{
+    const QDateTime saturday0504(QDate(2026, 1, 10), QTime(5, 4));  // a Saturday
+    struct Case
+    {
+        const char *name;
+        QList<int> days;  // empty: the time alone changes
+        QTime time;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"today's weekday, a few minutes ahead", {6}, QTime(5, 7), QDateTime(QDate(2026, 1, 10), QTime(5, 7))},
+        {"a weekday clicked: its next day at the time", {1}, QTime(8, 0), QDateTime(QDate(2026, 1, 12), QTime(8, 0))},
+        {"daily, a time already past today",
+         {0, 1, 2, 3, 4, 5, 6},
+         QTime(4, 0),
+         QDateTime(QDate(2026, 1, 11), QTime(4, 0))},
+        {"the time alone, of a daily job", {}, QTime(5, 7), QDateTime(QDate(2026, 1, 10), QTime(5, 7))},
+    };
+    for (const Case &c : cases) {
+        SchedulePanel panel = SchedulePanelRules::panelFor(jobOf(TarnixScheduleItem::Daily));
+        if (!c.days.isEmpty()) {
+            panel.kindChosen = true;
+            panel.days = DayRowState();
+            panel.days.setSelectedDays(c.days);
+        }
+        panel.time = c.time;
+        const TarnixScheduleItem saved =
+            SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, panel, saturday0504).first();
+        EXPECT_EQ(saved.scheduleTime(), c.expected) << c.name;
+        EXPECT_EQ(saved.chosenTimeOfDay(), c.time) << c.name;
+    }
+    // A change of e-mail alone leaves a job that is due now where it is.
+    SchedulePanel email = SchedulePanelRules::panelFor(jobOf(TarnixScheduleItem::Daily));
+    email.emails = "ann@example.com";
+    EXPECT_EQ(SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, email, kMonday0800.addSecs(300))
+                  .first()
+                  .scheduleTime(),
+              kMonday0800);
+}
+
+TEST(SchedulePanelRulesTest, NotificationBoxIsTheJobsDesktopNotificationAndARunningOneOffIsLeftAlone)
 {
     TarnixScheduleItem daily = jobOf(TarnixScheduleItem::Daily);
     daily.setNotifyOnFailure(true);
+    daily.setDisplayDesktopNotification(true);
     TarnixScheduleItem running = jobOf(TarnixScheduleItem::Immediate);
     running.setStatus(TarnixScheduleItem::InProgress);
-    const SchedulePanel shown = SchedulePanelRules::panelFor(daily);
-    EXPECT_FALSE(shown.desktopNotification);
+    SchedulePanel shown = SchedulePanelRules::panelFor(daily);
+    EXPECT_TRUE(shown.desktopNotification) << "as the edit sheet shows it";
     EXPECT_TRUE(shown.dailyOn);
-    const auto saved = SchedulePanelRules::applyPanel({daily, running}, shown);
-    EXPECT_TRUE(saved[0].notifyOnFailure());  // shown and saved: unchanged
+    auto saved = SchedulePanelRules::applyPanel({daily, running}, shown, kMonday0700);
+    EXPECT_TRUE(saved[0].displayDesktopNotification());  // shown and saved: unchanged
+    EXPECT_TRUE(saved[0].notifyOnFailure()) << "the e-mail choice is not the panel's";
+    shown.desktopNotification = false;
+    EXPECT_FALSE(SchedulePanelRules::applyPanel({daily}, shown, kMonday0700)[0].displayDesktopNotification());
     EXPECT_EQ(saved[1].frequency(), TarnixScheduleItem::Immediate);
     EXPECT_EQ(saved[1].selectedDaysForSchedule(), running.selectedDaysForSchedule());
     EXPECT_EQ(saved[1].notifyOnFailure(), running.notifyOnFailure());

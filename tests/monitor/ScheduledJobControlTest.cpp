@@ -7,6 +7,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,8 +147,16 @@ TEST_F(ScheduledJobControlTest, DisableEnableAndTheProgressRequest)
     EXPECT_FALSE(QFileInfo::exists(QLLocalizedString("SchedulerProgress")));
     ASSERT_TRUE(store->tarnixaddSchedulerDetails(job()).saved());
     writePlist(QLLocalizedString("ApplicationStatusPath"), QVariantMap{{"Schedule", "ann"}});
-    EXPECT_EQ(control->showProgress(false), "");
-    EXPECT_EQ(text(QLLocalizedString("SchedulerProgress")), "1");
+    EXPECT_EQ(control->showProgress(false), "No backup operation is in progress")
+        << "the entry of a daemon that was killed: no daemon holds its lock";
+    EXPECT_FALSE(control->isBackupInProgress());
+    {
+        const auto daemon = SidecarLock::tryAcquire(store->paths().archive + ".daemon");  // as the daemon holds it
+        ASSERT_TRUE(daemon);
+        EXPECT_TRUE(control->isBackupInProgress());
+        EXPECT_EQ(control->showProgress(false), "");
+        EXPECT_EQ(text(QLLocalizedString("SchedulerProgress")), "1");
+    }
 }
 
 TEST_F(ScheduledJobControlTest, CutOffFiresOnceWhenItsTimeHasCome)

@@ -208,6 +208,41 @@ TEST_F(LocalMessageTransportTest, WithoutASystemRuntimeFolderAHomeOfFortyCharact
     EXPECT_TRUE(socketFile(name).startsWith(home + "/.cache/")) << qPrintable(socketFile(name));
 }
 
+TEST_F(LocalMessageTransportTest, WithoutASystemRuntimeFolderAHomeOfAnyLengthCarriesMessagesPrivately)
+{
+    // 200 characters: far beyond what a socket address holds below it.
+    QTemporaryDir base(QStringLiteral("/tmp/h-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    const QString home = base.path() + '/' + QString(199 - base.path().size(), 'h');
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", home.toUtf8());
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString name = QStringLiteral("TarnixPortableMAC02XK1ABJGH5") + QString(32, 'n');
+    auto listener = listen(name);
+    ASSERT_TRUE(listener);
+    QString error;
+    EXPECT_TRUE(sendOnce(name, "hello", &error)) << qPrintable(error);
+    const QString folder = QFileInfo(socketFile(name)).absolutePath();
+    EXPECT_TRUE(folder.startsWith("/tmp/txv-")) << qPrintable(folder);
+    struct stat info
+    {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    // Another home has a folder of its own; the same home finds the same one.
+    qputenv("HOME", (home + "2").toUtf8());
+    const QString otherFolder = QFileInfo(socketFile(name)).absolutePath();
+    EXPECT_NE(otherFolder, folder);
+    qputenv("HOME", home.toUtf8());
+    EXPECT_EQ(QFileInfo(socketFile(name)).absolutePath(), folder);
+    listener.reset();
+    QDir(folder).removeRecursively();
+    QDir(otherFolder).removeRecursively();
+}
+
 TEST_F(LocalMessageTransportTest, ANameServedByARunningListenerCannotBeTaken)
 {
     auto first = listen(QStringLiteral("alpha"));

@@ -59,6 +59,7 @@ BackupDaemon::~BackupDaemon() = default;
 void BackupDaemon::start()
 {
     trace(QStringLiteral("Daemon started"));
+    mWatchingSince = mLastLook = mClock();
     recoverLeftovers();
     mPoll.start();
     tick();
@@ -82,11 +83,13 @@ void BackupDaemon::recoverLeftovers()
     QString error;
     const bool done = JobArchive::update(
         archivePath(),
-        [](QList<ArchivedJob> &jobs) {
+        [this](QList<ArchivedJob> &jobs) {
             bool changed = false;
             for (ArchivedJob &job : jobs)
                 if (job.isSchedule() && job.status() == JobSchedule::InProgress) {
                     job.setStatus(JobSchedule::Canceled);  // its daemon ended before it did
+                    job.ensureIdentity();
+                    mRerun.insert(job.identity());
                     changed = true;
                 }
             return changed;
@@ -97,8 +100,23 @@ void BackupDaemon::recoverLeftovers()
     setScheduleEntry(QString());
 }
 
+void BackupDaemon::look(const QDateTime &now)
+{
+    // A scan late by less than a minute is a busy machine, not a sleep.
+    const qint64 longestGap = std::max<qint64>(mTimings.missedAfter.count(), 60) +
+                              std::chrono::duration_cast<std::chrono::seconds>(mTimings.poll).count();
+    // While a job runs the daemon is watching, however long the job takes.
+    if (!mRunning && mLastLook.isValid() && mLastLook.secsTo(now) > longestGap) {
+        trace(QStringLiteral("No scan since %1: what came due meanwhile was missed")
+                  .arg(mLastLook.toString(Qt::ISODate)));
+        mWatchingSince = now;
+    }
+    mLastLook = now;
+}
+
 void BackupDaemon::tick()
 {
+    look(mClock());
     if (mRunning)
         followRunningJob();
     else if (!mStopping)
@@ -131,6 +149,8 @@ void BackupDaemon::startDueJob()
     scan.immediateRequested = state == QLatin1String("2");
     scan.schedulesEnabled = readControl(kStatusKey) != kIdle;
     scan.missedAfter = mTimings.missedAfter;
+    scan.watchingSince = mWatchingSince;
+    scan.rerun = mRerun;
     scan.busyUser = ApplicationStatusFile::read().value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
     if (state == QLatin1String("3") || state == QLatin1String("5"))
         writeControl(kStateKey, kIdle);  // nothing runs: a stale stop must not end the next job
@@ -156,6 +176,7 @@ void BackupDaemon::startDueJob()
                 }
                 job.ensureIdentity();
                 job.setStatus(JobSchedule::InProgress);
+                mRerun.remove(job.identity());
                 claimed = job;
                 return true;
             }
@@ -190,6 +211,7 @@ void BackupDaemon::startDueJob()
 void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 {
     const QDateTime now = mClock();
+    mLastLook = now;
     const int status =
         result.end == ScheduledBackup::Result::End::Completed ? JobSchedule::Completed : JobSchedule::Canceled;
     const QString identity = mRunning->identity;

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <chrono>
@@ -39,7 +40,8 @@ public:
     BackupDaemon(Timings timings, Clock clock, MessageSendingModule *messenger, QObject *parent = nullptr);
     ~BackupDaemon() override;
 
-    // Marks records left In progress by a daemon that died as cancelled, then scans every poll.
+    // Marks records left In progress by a daemon that died as cancelled (they
+    // run again first), then scans every poll.
     void start();
     // Stops scanning and cancels the running job; `stopped` follows once nothing runs.
     void stop();
@@ -63,6 +65,9 @@ private:
     };
 
     void recoverLeftovers();
+    // Notes the moment of a scan; a gap far longer than a poll means the
+    // machine slept (or the daemon was held): what came due in it was missed.
+    void look(const QDateTime &now);
     void followRunningJob();
     void startDueJob();
     void jobEnded(const ScheduledBackup::Result &result);
@@ -78,5 +83,8 @@ private:
     MessageSendingModule *mMessenger;
     QTimer mPoll;
     std::unique_ptr<RunningJob> mRunning;
+    QDateTime mWatchingSince;
+    QDateTime mLastLook;
+    QSet<QString> mRerun;
     bool mStopping = false;
 };

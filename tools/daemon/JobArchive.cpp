@@ -14,6 +14,8 @@ const QString kRootKey = QStringLiteral("Schedules");
 const QString kRecordClass = QStringLiteral("TarnixScheduleItem");
 const QString kIdentity = QStringLiteral("scheduleIdentifier");
 const QString kTime = QStringLiteral("scheduleTime");
+const QString kChosenTimeOfDay = QStringLiteral("chosenTimeOfDay");
+const QString kChosenDayOfMonth = QStringLiteral("chosenDayOfMonth");
 
 // The jobs, and beside them the archive's other root entries, which a rewrite keeps.
 std::optional<QList<ArchivedJob>> readUnlocked(const QString &path, QString *error, QVariantMap *rootEntries = nullptr)
@@ -66,6 +68,19 @@ QDateTime ArchivedJob::scheduleTime() const
 void ArchivedJob::setScheduleTime(const QDateTime &time)
 {
     mObject.fields.insert(kTime, QDateTime::fromSecsSinceEpoch(time.toSecsSinceEpoch(), Qt::UTC));
+}
+
+std::optional<QTime> ArchivedJob::chosenTimeOfDay() const
+{
+    const QTime time = QTime::fromString(mObject.fields.value(kChosenTimeOfDay).toString(), QStringLiteral("HH:mm:ss"));
+    return time.isValid() ? std::optional(time) : std::nullopt;
+}
+
+std::optional<int> ArchivedJob::chosenDayOfMonth() const
+{
+    bool number = false;
+    const int day = mObject.fields.value(kChosenDayOfMonth).toInt(&number);
+    return number && day >= 1 && day <= 31 ? std::optional(day) : std::nullopt;
 }
 
 namespace JobArchive {

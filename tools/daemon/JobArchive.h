@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <QVariantList>
 
 #include <functional>
@@ -40,6 +41,11 @@ public:
     bool displayDesktopNotification() const { return field("displayDesktopNotification").toBool(); }
     bool shouldStartMissedScheduleBackup() const { return field("shouldStartMissedScheduleBackup").toBool(); }
     QVariantList selectedDays() const { return field("selectedDaysForSchedule").toList(); }
+    // The wall-clock time and the day of the month the user chose ("chosenTimeOfDay", "chosenDayOfMonth"):
+    // a run the calendar moved (a daylight-saving gap, a short month) does not move the ones after it.
+    // None for a record written without them: its time then stands for the choice.
+    std::optional<QTime> chosenTimeOfDay() const;
+    std::optional<int> chosenDayOfMonth() const;
 
 private:
     QVariant field(const char *key) const { return mObject.fields.value(QLatin1String(key)); }

@@ -6,28 +6,40 @@ namespace JobSchedule {
 namespace {
 
 // The day at the wall-clock time in now's zone; a time a daylight-saving gap
-// skips is read with the offset before the gap (it moves forward by the gap).
+// skips is read with the offset before the gap (it moves forward by the gap),
+// and one that the change back repeats is the first of the two.
 QDateTime at(const QDate &day, const QTime &time, const QDateTime &now)
 {
     const QDateTime local(day, time, now.timeZone());
-    if (local.isValid())
-        return local;
+    if (local.isValid()) {
+        const int repeated = now.timeZone().offsetFromUtc(local.addDays(-1)) - local.offsetFromUtc();
+        const QDateTime first = local.addSecs(-repeated);
+        return repeated > 0 && first.toTimeZone(now.timeZone()).time() == time ? first : local;
+    }
     const QDateTime asUtc(day, time, QTimeZone::utc());
     return asUtc.addSecs(-now.timeZone().offsetFromUtc(asUtc.addDays(-1))).toTimeZone(now.timeZone());
 }
 
-// The first of the next eight days, today included, whose weekday (0 Sunday) is
-// chosen, at the time, later than now; a week on when none is chosen.
-QDateTime nextChosenDay(const QList<int> &weekdays, const QTime &time, const QDateTime &now)
+// The first day after the run's day, not before today, whose weekday (0
+// Sunday) is chosen, at the time, later than now; a week on when none is chosen.
+QDateTime nextChosenDay(const QList<int> &weekdays, const QTime &time, const QDate &runDay, const QDateTime &now)
 {
-    for (int offset = 0; offset < 8; ++offset) {
-        const QDate day = now.date().addDays(offset);
+    if (weekdays.isEmpty()) {
+        QDate day = runDay.addDays(7);
+        while (at(day, time, now) <= now)
+            day = day.addDays(7);
+        return at(day, time, now);
+    }
+    const QDate first = std::max(runDay.addDays(1), now.date());
+    for (int offset = 0;; ++offset) {
+        const QDate day = first.addDays(offset);
         const QDateTime run = at(day, time, now);
         if (weekdays.contains(day.dayOfWeek() % 7) && run > now)
             return run;
     }
-    return at(now.date().addDays(7), time, now);
 }
+
+bool isRepeating(const ArchivedJob &job) { return job.frequency() >= Hourly && job.frequency() <= SelectedDays; }
 
 bool isPendingOneOff(const ArchivedJob &job) { return job.frequency() == Immediate && job.status() == NoStatus; }
 
@@ -35,8 +47,12 @@ bool isPendingOneOff(const ArchivedJob &job) { return job.frequency() == Immedia
 
 std::optional<QDateTime> nextRunAfter(const ArchivedJob &job, const QDateTime &now)
 {
+    if (!job.scheduleTime().isValid())
+        return std::nullopt;
     const QDateTime scheduled = job.scheduleTime().toTimeZone(now.timeZone());
-    const QTime time(scheduled.time().hour(), scheduled.time().minute(), scheduled.time().second());
+    const QTime time = job.chosenTimeOfDay().value_or(
+        QTime(scheduled.time().hour(), scheduled.time().minute(), scheduled.time().second()));
+    const QDate runDay = scheduled.date();
     switch (job.frequency()) {
     case Hourly: {
         const qint64 hoursBehind = std::max<qint64>(0, scheduled.secsTo(now) / 3600);
@@ -44,26 +60,26 @@ std::optional<QDateTime> nextRunAfter(const ArchivedJob &job, const QDateTime &n
         return next > now ? next : next.addSecs(3600);
     }
     case Daily:
-        return nextChosenDay({0, 1, 2, 3, 4, 5, 6}, time, now);
+        return nextChosenDay({0, 1, 2, 3, 4, 5, 6}, time, runDay, now);
     case Weekdays:
-        return nextChosenDay({1, 2, 3, 4, 5}, time, now);
+        return nextChosenDay({1, 2, 3, 4, 5}, time, runDay, now);
     case SelectedDays: {
         QList<int> weekdays;
         for (const QVariant &day : job.selectedDays())
-            weekdays << day.toInt();
-        return nextChosenDay(weekdays, time, now);
+            if (const int index = day.toInt(); index >= 0 && index <= 6)
+                weekdays << index;
+        return nextChosenDay(weekdays, time, runDay, now);
     }
-    case Monthly:
-        // The job's day of the month (the month's last day when it is shorter), in the first month it lies ahead.
-        for (int months = 0; months <= 12; ++months) {
-            const QDate month = now.date().addMonths(months);
-            const QDate first(month.year(), month.month(), 1);
-            const QDateTime run = at(
-                QDate(first.year(), first.month(), std::min(scheduled.date().day(), first.daysInMonth())), time, now);
+    case Monthly: {
+        const int chosenDay = job.chosenDayOfMonth().value_or(runDay.day());
+        for (int months = 1;; ++months) {
+            const QDate month = QDate(runDay.year(), runDay.month(), 1).addMonths(months);
+            const QDateTime run =
+                at(QDate(month.year(), month.month(), std::min(chosenDay, month.daysInMonth())), time, now);
             if (run > now)
                 return run;
         }
-        return std::nullopt;
+    }
     default:
         return std::nullopt;
     }
@@ -98,15 +114,19 @@ std::optional<Pick> pickNext(const QList<ArchivedJob> &jobs, const Scan &scan)
                 return Pick{Pick::Run, i};
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         const ArchivedJob &job = jobs[i];
+        if (!startsNow(job))
+            continue;
+        const bool enabled = !isRepeating(job) || scan.schedulesEnabled;
+        if (!job.identity().isEmpty() && scan.rerun.contains(job.identity()) && enabled)
+            return Pick{Pick::Run, i};  // its run was cut short by a kill
         const QDateTime time = job.scheduleTime();
-        if (!startsNow(job) || !time.isValid() || time > scan.now)
+        if (!time.isValid() || time > scan.now)
             continue;
         if (isPendingOneOff(job))
             return Pick{Pick::Run, i};  // the user's own request: late or not, it runs
-        const bool repeating = job.frequency() >= Hourly && job.frequency() <= SelectedDays;
-        if (!repeating || !scan.schedulesEnabled)
+        if (!isRepeating(job) || !enabled)
             continue;
-        const bool missed = time.secsTo(scan.now) > scan.missedAfter.count();
+        const bool missed = time < scan.watchingSince && time.secsTo(scan.now) > scan.missedAfter.count();
         return Pick{missed && !job.shouldStartMissedScheduleBackup() ? Pick::SkipMissed : Pick::Run, i};
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 
 #include <chrono>
 #include <optional>
@@ -29,12 +30,15 @@ enum Status
 };
 
 // The time after `now` at which a repeating job runs again, by the rules the
-// monitor uses to set a job's first run: hourly, the job's time plus whole
-// hours; daily, its wall-clock time on the next day it lies ahead; weekdays
-// and selected days, that time on the next such weekday (a week on when no
-// day is selected); monthly, its day of the month (the month's last day in a
-// shorter month) in the next month it lies ahead. A missed run is not made
-// up: the next time is the first one after `now`. None for a one-off job.
+// monitor uses to set a job's first run, from the wall-clock time and the day
+// of the month the user chose (the record's time where it names no choice):
+// hourly, the job's time plus whole hours; daily, the chosen time on a day
+// after the day of the run just made; weekdays and selected days, that time on
+// the next such weekday (a week on when no day is selected); monthly, the
+// chosen day (the month's last day in a shorter month) in a month after the
+// run's. A time a daylight-saving gap skips moves forward by the gap on that
+// day only. A missed run is not made up: the next time is the first one after
+// `now`. None for a one-off job.
 std::optional<QDateTime> nextRunAfter(const ArchivedJob &job, const QDateTime &now);
 
 // The repeating job that runs soonest (the one overdue the longest, first on a
@@ -46,9 +50,15 @@ struct Scan
     QDateTime now;
     bool immediateRequested = false;  // the state file reads "2"
     bool schedulesEnabled = true;     // the status file does not read "0"
-    // A timed job whose time is further behind than this was missed while no
-    // daemon ran: it runs only when it asks to start missed backups.
+    // A timed job whose time is further behind than this, and came before the
+    // daemon began watching, was missed (the daemon was not running, or the
+    // machine slept): it runs only when it asks to start missed backups.
     std::chrono::seconds missedAfter{120};
+    // Since when the daemon has watched without a break; a job that came due
+    // since then (while another job ran, say) was not missed. Invalid: always.
+    QDateTime watchingSince;
+    // Jobs a daemon that was killed left running: they run again, however late.
+    QSet<QString> rerun;
     QString busyUser;  // an interactive backup runs for this user: none of their jobs starts
 };
 
@@ -64,9 +74,9 @@ struct Pick
 };
 
 // The next thing to do, in archive order: with an immediate request the first
-// one-off job not yet run; otherwise the first due job (a one-off job not yet
-// run whose time has come; a repeating job whose time has come, while
-// schedules are enabled). A job already In progress is never picked.
+// one-off job not yet run; otherwise the first due job (a job to run again; a
+// one-off job not yet run whose time has come; a repeating job whose time has
+// come, while schedules are enabled). A job already In progress is never picked.
 std::optional<Pick> pickNext(const QList<ArchivedJob> &jobs, const Scan &scan);
 
 }  // namespace JobSchedule

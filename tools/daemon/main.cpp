@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QTimer>
 
 #include <csignal>
@@ -52,7 +53,12 @@ int main(int argc, char *argv[])
     // One daemon per user: a second one finds the lock taken and ends.
     const QString archive = QLLocalizedString(FileKeys::kSchedulerSettingsFile);
     QString error;
-    const auto single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
+    auto single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
+    // The monitor takes the lock for a moment to learn whether a daemon runs: a second look tells.
+    for (int tries = 0; !single && tries < 20; ++tries) {
+        QThread::msleep(100);
+        single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
+    }
     if (!single) {
         std::fprintf(stderr, "txdaemon: another daemon runs for this user (%s)\n", qPrintable(error));
         return 1;

@@ -18,7 +18,8 @@ inline const QString kEnablePreferences = QStringLiteral("TarnixPortableEnablePr
 // preferences from its account menu. Nothing observes it: the monitor locks its
 // preferences window by the last user's login details each time it shows it.
 inline const QString kDisablePreferences = QStringLiteral("TarnixPortableDisablePreferencesNotification");
-// Posted by the client's account menu and the set lists' Exclusions button; the
+// Posted by the client's account menu and the set lists' Exclusions button, and
+// by a second monitor of the user handing its launch word to the first; the
 // monitor opens its preferences, or what the object names (kViewExclude,
 // kSendErrorReport).
 inline const QString kOpenPreferences = QStringLiteral("TarnixPortableOpenPreferencesNotification");

@@ -19,13 +19,19 @@ Action actionForWord(const QString &word)
     return Action::OpenPreferences;
 }
 
-Action take(const QString &path)
+std::optional<QString> takeWord(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
-        return Action::None;
-    const Action action = actionForWord(TextFile::read(path).value_or(QString()));
+        return std::nullopt;
+    const QString word = TextFile::read(path).value_or(QString());
     QFile::remove(path);
-    return action;
+    return word;
+}
+
+Action take(const QString &path)
+{
+    const auto word = takeWord(path);
+    return word ? actionForWord(*word) : Action::None;
 }
 
 }  // namespace MonitorLaunchWord

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The one-word command file (".launch", per user) that the client leaves for
 // the monitor to act on when it starts. The word is read whole, acted on once,
 // and the file removed. No word is ever run as a command.
@@ -19,7 +21,9 @@ enum class Action
 // What a word asks for.
 Action actionForWord(const QString &word);
 
-// Reads and removes the file; None when there is none.
+// Reads and removes the file: its word (empty when unreadable); none when there is no file.
+std::optional<QString> takeWord(const QString &path);
+// The same, as the action the word asks for; None when there is no file.
 Action take(const QString &path);
 
 }  // namespace MonitorLaunchWord

@@ -67,6 +67,17 @@ TarnixMonitorController::~TarnixMonitorController()
     mContext.messaging().setDelegate(nullptr);
 }
 
+bool TarnixMonitorController::handOverToRunningMonitor()
+{
+    mOnlyMonitor = SidecarLock::tryAcquire(mContext.schedules().paths().archive + QStringLiteral(".monitor"));
+    if (mOnlyMonitor)
+        return false;
+    trace(QStringLiteral("Another monitor of this user runs: this one hands over to it and ends"));
+    if (const auto word = MonitorLaunchWord::takeWord(PathStandardizer::standardizePath(text("MonitorLaunchFilePath"))))
+        mContext.notifications().postNotificationName(DistributedNotificationNames::kOpenPreferences, *word);
+    return true;
+}
+
 void TarnixMonitorController::start()
 {
     observeNotifications();

@@ -3,6 +3,7 @@
 #include "common/account/QuotaStatus.h"
 #include "common/messaging/IPCMessageDelegate.h"
 #include "monitor/app/MonitorLaunchWord.h"
+#include "platform/SidecarLock.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class AlertPresenter;
 class DisplayController;
@@ -33,6 +35,10 @@ public:
         Clock clock = [] { return QDateTime::currentDateTime(); });
     ~TarnixMonitorController() override;
 
+    // One monitor per user: true when another monitor of this user runs. This
+    // one then hands its launch word to it (as the client's notification does)
+    // and is to end; otherwise it holds the user's monitor lock from now on.
+    bool handOverToRunningMonitor();
     // The start-up: messaging and the hello, the tray item, the launch word,
     // the scheduler items, the tray help, the first status refresh and its timer.
     void start();
@@ -91,4 +97,5 @@ private:
     bool mIsBusinessUser = false;
     QString mSessionLogScheduledBackup;
     MonitorLaunchWord::Action mLaunchFileAction = MonitorLaunchWord::Action::None;
+    std::optional<SidecarLock> mOnlyMonitor;
 };

@@ -89,7 +89,8 @@ bool ScheduledJobControl::shouldExecuteBackup(QString *message) const
 bool ScheduledJobControl::isBackupInProgress() const
 {
     const QVariantMap status = ApplicationStatusFile::read();
-    if (status.contains(kSchedule)) {
+    // A killed daemon leaves its entry behind: no daemon, no scheduled job running.
+    if (status.contains(kSchedule) && mStore.isDaemonRunning()) {
         const QString running = status.value(kSchedule).toString();
         for (const TarnixScheduleItem &record :
              mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))

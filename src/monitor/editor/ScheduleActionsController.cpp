@@ -78,7 +78,7 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
     TarnixScheduleItem oneOff = selected->copy();
     oneOff.setFrequency(TarnixScheduleItem::Immediate);
     oneOff.setStatus(TarnixScheduleItem::NoStatus);
-    oneOff.setScheduleTime(now.addSecs(45));
+    oneOff.setScheduleTime(now);
     oneOff.setScheduleTimeSettings(ScheduleEditorState::ImmediateRow);
     oneOff.setSelectedDaysForSchedule({ScheduleDateRules::weekdayIndex(oneOff.scheduleTime())});
     const Outcome outcome = mStore.tarnixaddSchedulerDetails(oneOff);
@@ -102,29 +102,28 @@ ScheduleActionsController::Outcome ScheduleActionsController::removeJobsOfUser(c
     return mStore.deleteSchedules(identitiesOf(mStore.tarnixSchedulerDetailsForUser(username)));
 }
 
-ScheduleActionsController::Outcome ScheduleActionsController::savePanel(const QString &username,
-                                                                        const SchedulePanel &panel)
+ScheduleActionsController::Outcome
+ScheduleActionsController::savePanel(const QString &username, const SchedulePanel &panel, const QDateTime &now)
 {
     mStore.tarnixInitializeSchedulerSettings();
     const QList<TarnixScheduleItem> jobs = mStore.tarnixSchedulerDetailsForUser(username);
     if (jobs.isEmpty()) {
         if (!panel.dailyOn && !panel.immediateOn)
             return {};
-        return mStore.tarnixaddSchedulerDetails(newRecordFromLogin(panel));
+        return mStore.tarnixaddSchedulerDetails(newRecordFromLogin(panel, now));
     }
-    const QList<TarnixScheduleItem> saved = SchedulePanelRules::applyPanel(jobs, panel);
+    const QList<TarnixScheduleItem> saved = SchedulePanelRules::applyPanel(jobs, panel, now);
     QHash<QString, TarnixScheduleItem> replacements;
     for (qsizetype i = 0; i < jobs.size(); ++i)
         replacements.insert(jobs[i].identityKey(), saved[i]);
     return mStore.tarnixReplaceSchedules(replacements);
 }
 
-TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const SchedulePanel &panel) const
+TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const SchedulePanel &panel, const QDateTime &now) const
 {
     namespace Login = StoredLoginDetails;
     const QVariantMap login = PropertyList::readDictionary(mPaths.lastUserLogin);
     TarnixScheduleItem record;
-    record.setDisplayDesktopNotification(true);
     record.setTarnixUserName(login.value(Login::kTarnixUsername).toString());
     record.setUsername(login.value(Login::kUsername).toString());
     record.setPassword(login.value(Login::kPassword).toString());
@@ -138,7 +137,8 @@ TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const ScheduleP
     record.setFrequency(TarnixScheduleItem::Daily);
     SchedulePanel chosen = panel;
     chosen.kindChosen = true;
-    return SchedulePanelRules::applyPanel({record}, chosen).first();
+    chosen.desktopNotification = true;  // a new job tells of its end; the panel then shows it so
+    return SchedulePanelRules::applyPanel({record}, chosen, now).first();
 }
 
 ScheduleActionsController::Outcome ScheduleActionsController::saveEdit(const TarnixScheduleItem &original,

@@ -45,8 +45,9 @@ public:
     // The user of the last login ("Username" of the last-user login details).
     QString loginUsername() const;
 
-    // A one-off run of the job beside the user's jobs, 45 seconds ahead; "2"
-    // asks the daemon to run it now when the state file reads "0". Refused,
+    // A one-off run of the job beside the user's jobs, due at once, so that the
+    // daemon starts it at its next scan, as the notice says; "2" asks for it as
+    // well when the state file reads "0". Refused,
     // with the message, while the job runs, while a one-off job waits, or
     // when its backup set is missing or empty.
     struct Answer
@@ -63,8 +64,8 @@ public:
     Outcome removeJobsOfUser(const QString &username);
 
     // The panel's settings onto every job of the user (a running one-off job
-    // aside); with no job, a new one from the login details when a box asks for one.
-    Outcome savePanel(const QString &username, const SchedulePanel &panel);
+    // aside), at `now`; with no job, a new one from the login details when a box asks for one.
+    Outcome savePanel(const QString &username, const SchedulePanel &panel, const QDateTime &now);
 
     // The editor's save: `edited` takes the place of `original`. A one-off job
     // turned repeating first replaces the user's other repeating jobs; a
@@ -73,7 +74,7 @@ public:
     Outcome saveEdit(const TarnixScheduleItem &original, TarnixScheduleItem edited, bool replacesRepeatingJobs);
 
 private:
-    TarnixScheduleItem newRecordFromLogin(const SchedulePanel &panel) const;
+    TarnixScheduleItem newRecordFromLogin(const SchedulePanel &panel, const QDateTime &now) const;
     void requestImmediateRun() const;
 
     TarnixSchedulerController &mStore;

@@ -118,6 +118,7 @@ bool applyChoice(const ScheduleEditorState &state, TarnixScheduleItem &record, c
     const QTime chosen = picked.time();
     switch (state.checkedRow) {
     case ScheduleEditorState::DailyRow:
+        record.setChosenRun(chosen);
         if (!state.weekDaysTitle) {
             record.setSelectedDaysForSchedule({});
             record.setFrequency(TarnixScheduleItem::Daily);
@@ -130,12 +131,14 @@ bool applyChoice(const ScheduleEditorState &state, TarnixScheduleItem &record, c
         }
         return true;
     case ScheduleEditorState::HourlyRow:
+        record.setChosenRun(QTime());
         record.setFrequency(TarnixScheduleItem::Hourly);
         record.setScheduleTime(picked);
         record.setSelectedDaysForSchedule(ScheduleDateRules::hourlyDays(now));
         return true;
     case ScheduleEditorState::ImmediateRow: {
         record.setFrequency(TarnixScheduleItem::Immediate);
+        record.setChosenRun(QTime());
         const auto run = ScheduleDateRules::immediateRun(now);
         record.setScheduleTime(run.time);
         record.setSelectedDaysForSchedule(run.days);
@@ -143,6 +146,7 @@ bool applyChoice(const ScheduleEditorState &state, TarnixScheduleItem &record, c
     }
     case ScheduleEditorState::MonthlyRow: {
         record.setFrequency(TarnixScheduleItem::Monthly);
+        record.setChosenRun(chosen, dayOfMonth);
         const auto run = ScheduleDateRules::monthlyRun(dayOfMonth, chosen, now);
         record.setScheduleTime(run.time);
         record.setSelectedDaysForSchedule(run.days);

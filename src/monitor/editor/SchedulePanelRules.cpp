@@ -1,5 +1,7 @@
 #include "monitor/editor/SchedulePanelRules.h"
 
+#include "monitor/schedules/ScheduleDateRules.h"
+
 namespace SchedulePanelRules {
 
 QString dailyTitle(int dayCount) { return dayCount >= 1 && dayCount <= 6 ? kWeekDaysTitle : kDailyTitle; }
@@ -13,10 +15,10 @@ SchedulePanel panelFor(const TarnixScheduleItem &record)
         panel.days.setSelectedDays(TarnixScheduleItem::dayIndexes(record.selectedDaysForSchedule()));
     panel.dailyOn = panel.days.count() > 0 && record.frequency() != TarnixScheduleItem::Immediate;
     panel.immediateOn = record.frequency() == TarnixScheduleItem::Immediate;
-    panel.time = record.scheduleTime();
+    panel.time = ScheduleDateRules::chosenTime(record);
     panel.emailOn = record.sendEmailNotification();
     panel.emails = record.emailids();
-    panel.desktopNotification = !record.notifyOnFailure();
+    panel.desktopNotification = record.displayDesktopNotification();
     panel.startMissed = record.shouldStartMissedScheduleBackup();
     return panel;
 }
@@ -33,7 +35,8 @@ bool removesAllJobs(const SchedulePanel &panel)
     return panel.kindChosen && !panel.immediateOn && (!panel.dailyOn || panel.days.count() == 0);
 }
 
-QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const SchedulePanel &panel)
+QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const SchedulePanel &panel,
+                                     const QDateTime &now)
 {
     QVariantList days;
     for (int day : panel.days.selectedDays())
@@ -41,15 +44,19 @@ QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const Sc
     for (TarnixScheduleItem &record : records) {
         if (record.status() == TarnixScheduleItem::InProgress && record.frequency() == TarnixScheduleItem::Immediate)
             continue;
-        record.setScheduleTime(panel.time);
+        // An unchanged choice keeps the job's time: a run due now is not moved on by a change of e-mail address.
+        const QTime time = panel.time.isValid() ? panel.time : ScheduleDateRules::chosenTime(record);
+        const bool choiceChanged = panel.kindChosen || time != ScheduleDateRules::chosenTime(record);
         record.setSendEmailNotification(panel.emailOn);
         record.setEmailids(panel.emails);
-        record.setNotifyOnFailure(!panel.desktopNotification);
+        record.setDisplayDesktopNotification(panel.desktopNotification);
         record.setShouldStartMissedScheduleBackup(panel.startMissed);
-        if (!panel.kindChosen)
-            continue;
-        record.setSelectedDaysForSchedule(days);
-        record.setFrequency(frequencyFor(panel, record.frequency()));
+        if (panel.kindChosen) {
+            record.setSelectedDaysForSchedule(days);
+            record.setFrequency(frequencyFor(panel, record.frequency()));
+        }
+        if (choiceChanged)
+            ScheduleDateRules::scheduleFromChoice(record, time, now);
     }
     return records;
 }

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 // What the schedule window's inline panel shows of a user's job, and what its
 // controls make of the user's records when saved.
@@ -16,14 +17,16 @@
 //   a one-off job in progress         -> left as it is by a save
 //   only the time or a notification changed -> frequency and days stay (an hourly
 //                                      or monthly job, which the boxes cannot show, keeps its kind)
-// The desktop-notification box stands for e-mails on every run: on when the
-// record's notifyOnFailure is off, and saved the same way round.
+//   a new time or kind               -> the first matching day and time after now,
+//                                      by the edit sheet's rules; otherwise the time stays
+// The desktop-notification box is the record's displayDesktopNotification,
+// which the daemon honours and the edit sheet shows.
 struct SchedulePanel
 {
     bool dailyOn = false;
     DayRowState days;
     bool immediateOn = false;
-    QDateTime time;
+    QTime time;  // the wall-clock time of the job
     bool emailOn = false;
     QString emails;
     bool desktopNotification = false;
@@ -52,7 +55,8 @@ int frequencyFor(const SchedulePanel &panel, int current);
 // were changed to no day and no immediate run.
 bool removesAllJobs(const SchedulePanel &panel);
 
-// The user's records with the panel's settings; a one-off job in progress stays as it is.
-QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const SchedulePanel &panel);
+// The user's records with the panel's settings at `now`; a one-off job in progress stays as it is.
+QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const SchedulePanel &panel,
+                                     const QDateTime &now);
 
 }  // namespace SchedulePanelRules

@@ -12,8 +12,12 @@ QDateTime at(const QDate &day, const QTime &time, const QDateTime &now)
 {
     const QTime wholeSeconds(time.hour(), time.minute(), time.second());
     const QDateTime local(day, wholeSeconds, now.timeZone());
-    if (local.isValid())
-        return local;
+    if (local.isValid()) {
+        // A time the change back repeats: the first of the two.
+        const int repeated = now.timeZone().offsetFromUtc(local.addDays(-1)) - local.offsetFromUtc();
+        const QDateTime first = local.addSecs(-repeated);
+        return repeated > 0 && first.toTimeZone(now.timeZone()).time() == wholeSeconds ? first : local;
+    }
     const QDateTime asUtc(day, wholeSeconds, QTimeZone::utc());
     const int offsetBefore = now.timeZone().offsetFromUtc(asUtc.addDays(-1));
     return asUtc.addSecs(-offsetBefore).toTimeZone(now.timeZone());
@@ -77,18 +81,19 @@ std::optional<QDateTime> nextScheduleDateFromTheSelectedDaysArray(const TarnixSc
     if (!record.scheduleTime().isValid())
         return std::nullopt;
     const QDateTime stored = inZoneOf(record.scheduleTime(), now);
-    const QDateTime todayAtStored = at(now.date(), stored.time(), now);
+    const QTime time = chosenTime(record);
+    const QDateTime todayAtStored = at(now.date(), time, now);
     QDateTime start = wholeMinutesSince(todayAtStored, now) < 0 ? stored : todayAtStored;
     if (wholeDaysSince(start, now) > 0)
         start = todayAtStored;
     else if (wholeMinutesSince(start, now) > 0)
         start = daysLater(start, 1, now);
     for (int offset = 0; offset < 7; ++offset) {
-        const QDateTime candidate = at(start.date().addDays(offset), stored.time(), now);
+        const QDateTime candidate = at(start.date().addDays(offset), time, now);
         if (isSelected(record, candidate) && wholeMinutesSince(candidate, now) <= 0)
             return candidate;
     }
-    return at(start.date().addDays(7), stored.time(), now);
+    return at(start.date().addDays(7), time, now);
 }
 
 bool currentDayIndexExsistsInTheSelectedArray(const TarnixScheduleItem &record, const QDateTime &now)
@@ -121,6 +126,42 @@ NextRun immediateRun(const QDateTime &now)
 {
     const QDateTime run = now.addSecs(30);
     return {run, {weekdayIndex(run)}};
+}
+
+QTime chosenTime(const TarnixScheduleItem &record)
+{
+    const QTime scheduled = record.scheduleTime().time();
+    return record.chosenTimeOfDay().value_or(QTime(scheduled.hour(), scheduled.minute(), scheduled.second()));
+}
+
+void scheduleFromChoice(TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now)
+{
+    switch (record.frequency()) {
+    case TarnixScheduleItem::Daily:
+        record.setChosenRun(chosen);
+        record.setScheduleTime(nextscheduleDateForDailySchedule(chosen, now));
+        break;
+    case TarnixScheduleItem::Weekdays:
+    case TarnixScheduleItem::SelectedDays:
+        record.setChosenRun(chosen);
+        record.setScheduleTime(nextScheduleTransferDate(record, chosen, now));
+        break;
+    case TarnixScheduleItem::Monthly: {
+        const int day = record.chosenDayOfMonth() > 0 ? record.chosenDayOfMonth()
+                                                      : inZoneOf(record.scheduleTime(), now).date().day();
+        record.setChosenRun(chosen, day);
+        record.setScheduleTime(monthlyRun(day, chosen, now).time);
+        break;
+    }
+    case TarnixScheduleItem::Hourly:
+        record.setChosenRun(QTime());
+        record.setScheduleTime(nextscheduleDateForHourlySchedule(at(now.date(), chosen, now), now));
+        break;
+    default:
+        record.setChosenRun(QTime());
+        record.setScheduleTime(immediateRun(now).time);
+        break;
+    }
 }
 
 std::optional<qsizetype> nextScheduledItem(const QList<TarnixScheduleItem> &records, const QDateTime &now)

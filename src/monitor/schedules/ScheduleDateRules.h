@@ -32,7 +32,7 @@ QDateTime nextscheduleDateForDailySchedule(const QTime &chosen, const QDateTime 
 // the time is not past, else the next selected day from the record's time.
 QDateTime nextScheduleTransferDate(const TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now);
 
-// The next selected weekday at the record's own time, within a week of where
+// The next selected weekday at the record's chosen time, within a week of where
 // the search starts; that start plus seven days when no day is selected. None
 // for a record without a time.
 std::optional<QDateTime> nextScheduleDateFromTheSelectedDaysArray(const TarnixScheduleItem &record,
@@ -61,6 +61,16 @@ QVariantList hourlyDays(const QDateTime &now);
 NextRun monthlyRun(int dayOfMonth, const QTime &chosen, const QDateTime &now);
 // One-off ("Immediate") save: thirty seconds from now.
 NextRun immediateRun(const QDateTime &now);
+
+// The wall-clock time a record's runs are at: the one the user chose, else its time's.
+QTime chosenTime(const TarnixScheduleItem &record);
+
+// Keeps the chosen wall-clock time (and, monthly, the chosen day of the month,
+// else the day of the record's time) in the record and sets its time to its
+// first run by the rule of its frequency: daily and selected days as above,
+// monthly the chosen day of this or the next month, hourly today at that time
+// or an hour from now once it is past, a one-off job thirty seconds from now.
+void scheduleFromChoice(TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now);
 
 // The index of the soonest repeating job (frequency other than Immediate): the
 // fewest whole minutes from now to its time, so the job overdue the longest

@@ -7,6 +7,8 @@
 
 namespace {
 
+const QString kTimeOfDayForm = QStringLiteral("HH:mm:ss");
+
 QString newIdentifier() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // A stored time (a calendar date or a plain date) as a local date of whole seconds.
@@ -89,6 +91,10 @@ KeyedArchive::ArchivedObject TarnixScheduleItem::toArchivedObject() const
     fields.insert(kIsAutoSyncEnabled, mIsAutoSyncEnabled);
     if (!mScheduleIdentifier.isEmpty())
         fields.insert(kScheduleIdentifier, mScheduleIdentifier);
+    if (mChosenTimeOfDay)
+        fields.insert(kChosenTimeOfDay, mChosenTimeOfDay->toString(kTimeOfDayForm));
+    if (mChosenDayOfMonth > 0)
+        fields.insert(kChosenDayOfMonth, mChosenDayOfMonth);
     return {kClassName, fields};
 }
 
@@ -122,11 +128,20 @@ std::optional<TarnixScheduleItem> TarnixScheduleItem::fromArchivedObject(const K
     item.mNotifyOnFailure = f.value(kNotifyOnFailure).toBool();
     item.mIsAutoSyncEnabled = f.value(kIsAutoSyncEnabled).toBool();
     item.mScheduleIdentifier = f.value(kScheduleIdentifier).toString();
+    const QTime chosen = QTime::fromString(f.value(kChosenTimeOfDay).toString(), kTimeOfDayForm);
+    item.setChosenRun(chosen, f.value(kChosenDayOfMonth).toInt());
     item.mUnknownFields = f;
-    for (const QString &key : archivedKeys())
+    for (const QString &key : archivedKeys() + QStringList{kScheduleIdentifier, kChosenTimeOfDay, kChosenDayOfMonth})
         item.mUnknownFields.remove(key);
-    item.mUnknownFields.remove(kScheduleIdentifier);
     return item;
+}
+
+void TarnixScheduleItem::setChosenRun(const QTime &timeOfDay, int dayOfMonth)
+{
+    mChosenTimeOfDay = timeOfDay.isValid()
+                           ? std::optional(QTime(timeOfDay.hour(), timeOfDay.minute(), timeOfDay.second()))
+                           : std::nullopt;
+    mChosenDayOfMonth = dayOfMonth >= 1 && dayOfMonth <= 31 ? dayOfMonth : 0;
 }
 
 QString TarnixScheduleItem::identityKey() const

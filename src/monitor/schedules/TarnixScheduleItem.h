@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -68,6 +69,12 @@ public:
     // Our own addition: a record's identity, so that a selection or a delete
     // names a record and not a row while the daemon rewrites the list.
     static inline const QString kScheduleIdentifier = QStringLiteral("scheduleIdentifier");
+    // Also ours: the wall-clock time ("HH:mm:ss") and the day of the month the
+    // user chose, which the daemon computes every later run from, so that a
+    // run the calendar moved (a daylight-saving gap, a short month) does not
+    // move the ones after it.
+    static inline const QString kChosenTimeOfDay = QStringLiteral("chosenTimeOfDay");
+    static inline const QString kChosenDayOfMonth = QStringLiteral("chosenDayOfMonth");
 
     static const QStringList &archivedKeys();  // the 22 keys above, in order
 
@@ -132,6 +139,11 @@ public:
     bool isBackupNow() const { return mIsBackupNow; }
     void setBackupNow(bool on) { mIsBackupNow = on; }
 
+    // The choice a repeating job's times come from; none for a record saved without one.
+    std::optional<QTime> chosenTimeOfDay() const { return mChosenTimeOfDay; }
+    int chosenDayOfMonth() const { return mChosenDayOfMonth; }  // 1-31; 0 when none was chosen
+    void setChosenRun(const QTime &timeOfDay, int dayOfMonth = 0);
+
     QString scheduleIdentifier() const { return mScheduleIdentifier; }
     void setScheduleIdentifier(const QString &identifier) { mScheduleIdentifier = identifier; }
     // What names this job across reloads: its identity, or for a record written
@@ -188,5 +200,7 @@ private:
     bool mIsAutoSyncEnabled = false;
     bool mIsBackupNow = false;
     QString mScheduleIdentifier;
+    std::optional<QTime> mChosenTimeOfDay;
+    int mChosenDayOfMonth = 0;
     QVariantMap mUnknownFields;  // keys of newer or other writers, written back as read
 };

@@ -279,6 +279,12 @@ TarnixSchedulerController::SaveOutcome TarnixSchedulerController::deleteSchedule
     return outcome;
 }
 
+bool TarnixSchedulerController::isDaemonRunning() const
+{
+    // Held for a moment only; a daemon starting just then tries again.
+    return !SidecarLock::tryAcquire(mPaths.archive + QStringLiteral(".daemon")).has_value();
+}
+
 std::optional<QString> TarnixSchedulerController::schedulerState() const
 {
     return TextFile::read(mPaths.schedulerState);

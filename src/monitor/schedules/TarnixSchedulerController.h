@@ -70,6 +70,10 @@ public:
     std::optional<QList<TarnixScheduleItem>> tarnixSchedulerDetailsForAllUsers() const;
     // Whether a record of the archive file (not the working list) is In progress.
     bool isScheduleBackupInProgress() const;
+    // Whether this user's backup daemon runs: it holds the lock "<archive>.daemon.lock"
+    // for its whole life, so a free lock means that none runs (one that was killed
+    // leaves its job's entries behind until it restarts).
+    bool isDaemonRunning() const;
     // Reloads, then recomputes the destinations (saved once, and only on a change).
     void ReloadSchedules();
 

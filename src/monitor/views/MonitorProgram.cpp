@@ -19,10 +19,13 @@ MonitorProgram::MonitorProgram(MonitorContext &context, OpenFile openWithTextEdi
                      [this](bool exclusionPane) { mWindows.showPreferences(exclusionPane); });
 }
 
-void MonitorProgram::start()
+bool MonitorProgram::start()
 {
+    if (mController.handOverToRunningMonitor())
+        return false;
     mWindows.statusItem().show();
     mController.start();
+    return true;
 }
 
 bool MonitorProgram::openWithDesktop(const QString &path)

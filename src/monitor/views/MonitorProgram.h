@@ -20,8 +20,9 @@ public:
     // desktop's application for text files.
     explicit MonitorProgram(MonitorContext &context, OpenFile openWithTextEditor = openWithDesktop);
 
-    // Shows the tray item and runs the start-up.
-    void start();
+    // Shows the tray item and runs the start-up; false, showing nothing, when
+    // another monitor of this user runs (it was handed over to) and this one is to end.
+    bool start();
 
     TarnixMonitorController &controller() { return mController; }
     MonitorWindows &windows() { return mWindows; }

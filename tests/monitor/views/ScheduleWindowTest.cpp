@@ -280,6 +280,7 @@ TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs
     mWindow->selectRecord(daily.identityKey());
     EXPECT_EQ(mWindow->dailyBox()->text(), "Daily schedule");
 
+    const QDateTime before = QDateTime::currentDateTime();
     mWindow->dayCells()->item(0)->click();
     mWindow->dayCells()->item(6)->click();
     EXPECT_EQ(archived(daily)->frequency(), TarnixScheduleItem::SelectedDays);
@@ -287,12 +288,34 @@ TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs
     EXPECT_EQ(mWindow->dailyBox()->text(), "Week-Day(s)");
     EXPECT_EQ(mWindow->selectedIdentity(), daily.identityKey());
 
-    // The desktop-notification box keeps its sense through a save and a show.
+    // A click on a day or a new time stores the next matching day at the panel's time, never a time past.
+    const auto expectNextWeekdayAt = [&](const QTime &time) {
+        const QDateTime stored = archived(daily)->scheduleTime();
+        EXPECT_EQ(stored.time(), time) << stored.toString().toStdString();
+        EXPECT_GT(stored, before) << stored.toString().toStdString();
+        EXPECT_LE(stored, before.addDays(4)) << stored.toString().toStdString();
+        EXPECT_TRUE(stored.date().dayOfWeek() <= 5) << stored.toString().toStdString();
+    };
+    expectNextWeekdayAt(mWindow->panelTimePicker()->time());
+    const QTime soon = QTime(before.addSecs(180).time().hour(), before.addSecs(180).time().minute());
+    mWindow->panelTimePicker()->setTime(soon);
+    emit mWindow->panelTimePicker()->editingFinished();
+    expectNextWeekdayAt(soon);
+    EXPECT_EQ(mWindow->panelTimePicker()->time(), soon) << "the panel shows what was stored";
+
+    // The desktop-notification box is the job's own, as the edit sheet shows it.
     ASSERT_TRUE(mWindow->panelDesktopBox()->isChecked());
     mWindow->panelDesktopBox()->click();
-    EXPECT_TRUE(archived(daily)->notifyOnFailure());
+    EXPECT_FALSE(archived(daily)->displayDesktopNotification());
     mWindow->ReloadSchedules();
     EXPECT_FALSE(mWindow->panelDesktopBox()->isChecked());
+    {
+        ScheduleEditorSheet *sheet = openEditor();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_FALSE(sheet->desktopNotificationBox()->isChecked());
+        sheet->reject();
+        ASSERT_TRUE(sheetClosed());
+    }
 
     // The editor's cut-off: "No" leaves the box off, recorded under the job's user.
     mWindow->selectRecord(bobs.identityKey());

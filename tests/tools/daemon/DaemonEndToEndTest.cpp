@@ -7,6 +7,7 @@
 
 #include "daemon/BackupDaemon.h"
 
+#include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
@@ -33,10 +34,10 @@ public:
         }
     }
 
-    bool start()
+    bool start(const QStringList &arguments = {})
     {
         mProcess.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
-        mProcess.setArguments({"--poll-ms", "100"});
+        mProcess.setArguments(QStringList{"--poll-ms", "100"} + arguments);
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess.start();
         if (!mProcess.waitForStarted(5000))
@@ -195,6 +196,32 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
     EXPECT_EQ(daemon.stop(), 0);
 }
 
+TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
+{
+    // Each job takes longer than the missed-after limit of one second.
+    const QString scenario = root() + "/scenario.plist";
+    ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{{"lineDelayMs", 400}}));
+    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start({"--missed-after-seconds", "1"}));
+    const QDateTime soon = QDateTime::currentDateTime().addSecs(2);
+    const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, soon);
+    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, soon);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
+
+    ASSERT_TRUE(waitUntil([&] { return statusOf(first) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(first) << ", " << daemon.describe();
+    ASSERT_TRUE(waitUntil([&] { return statusOf(second) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(second) << ", " << daemon.describe() << "\n"
+        << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
+    for (const TarnixScheduleItem &job : {first, second})
+        EXPECT_EQ(archived(job)->scheduleTime(),
+                  QDateTime(soon.date().addDays(1), soon.time().addMSecs(-soon.time().msec())))
+            << "once, then tomorrow at its time";
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 TEST_F(DaemonEndToEndTest, OneDaemonPerUser)
 {
     DaemonProgram first, second;
@@ -264,6 +291,73 @@ TEST_F(DaemonClockTest, DailyRecordRunsOnceAtItsTimeAndSkipsAMissedDay)
     tickAndWait();
     EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(2));
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+}
+
+TEST_F(DaemonClockTest, TwoJobsDueTogetherRunOnceEachThoughTheFirstTakesTenMinutes)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, at);
+    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, at.addSecs(30));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+
+    now = at.addSecs(40);
+    daemon->tick();
+    ASSERT_TRUE(daemon->isRunningJob());
+    now = at.addSecs(640);  // the first job ends ten minutes later
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(first), TarnixScheduleItem::Completed);
+    EXPECT_EQ(statusOf(second), 0);
+
+    now = at.addSecs(645);
+    daemon->tick();
+    EXPECT_TRUE(daemon->isRunningJob()) << "the second job came due while the first ran: it was not missed";
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(second), TarnixScheduleItem::Completed);
+    EXPECT_EQ(archived(first)->scheduleTime(), at.addDays(1));
+    EXPECT_EQ(archived(second)->scheduleTime(), at.addDays(1).addSecs(30));
+    now = at.addSecs(650);
+    daemon->tick();
+    EXPECT_FALSE(daemon->isRunningJob()) << "each once";
+}
+
+TEST_F(DaemonClockTest, AJobWaitingBehindTheUsersOwnBackupRunsWhenItEnds)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, "ann"));
+    now = at.addSecs(-60);
+    daemon->start();
+    for (int minute = 0; minute <= 5; ++minute) {
+        now = at.addSecs(minute * 60 + 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob()) << "the user's own backup runs";
+    }
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString()));
+    now = at.addSecs(6 * 60);
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run after it, not missed";
+    EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(1));
+}
+
+TEST_F(DaemonClockTest, AJobAKilledDaemonLeftRunningRunsAgainAfterARestartHoursLater)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    daily.setStatus(TarnixScheduleItem::InProgress);  // as the killed daemon left it
+    ASSERT_TRUE(ScheduleArchive::write(store().paths().archive, {{daily}, {}, {}}));
+    now = at.addSecs(4 * 3600);
+    daemon->start();
+    EXPECT_TRUE(daemon->isRunningJob()) << "far past the missed-after limit, it runs again";
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(1));
+    now = now.addSecs(5);
+    daemon->tick();
+    EXPECT_FALSE(daemon->isRunningJob()) << "once";
 }
 
 TEST_F(DaemonClockTest, TheMonitorsPauseHoldsTheRunningJob)

@@ -5,6 +5,8 @@
 #include "monitor/schedules/TarnixScheduleItem.h"
 #include "support/QtPrinters.h"
 
+#include <QTimeZone>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,18 +16,29 @@ using namespace JobSchedule;
 // 2026-01-05 is a Monday.
 QDateTime local(int d, int h, int mi, int s = 0, int mo = 1) { return QDateTime(QDate(2026, mo, d), QTime(h, mi, s)); }
 
+TarnixScheduleItem item(int frequency, const QDateTime &time, int status = NoStatus, const QVariantList &days = {},
+                        bool startMissed = false, const QString &user = "ann")
+{
+    TarnixScheduleItem record;
+    record.setFrequency(frequency);
+    record.setScheduleTime(time);
+    record.setStatus(status);
+    record.setSelectedDaysForSchedule(days);
+    record.setShouldStartMissedScheduleBackup(startMissed);
+    record.setUsername(user);
+    record.setTarnixUserName(user);
+    return record;
+}
+
+ArchivedJob archived(const TarnixScheduleItem &record)
+{
+    return ArchivedJob(QVariant::fromValue(record.toArchivedObject()));
+}
+
 ArchivedJob job(int frequency, const QDateTime &time, int status = NoStatus, const QVariantList &days = {},
                 bool startMissed = false, const QString &user = "ann")
 {
-    TarnixScheduleItem item;
-    item.setFrequency(frequency);
-    item.setScheduleTime(time);
-    item.setStatus(status);
-    item.setSelectedDaysForSchedule(days);
-    item.setShouldStartMissedScheduleBackup(startMissed);
-    item.setUsername(user);
-    item.setTarnixUserName(user);
-    return ArchivedJob(QVariant::fromValue(item.toArchivedObject()));
+    return archived(item(frequency, time, status, days, startMissed, user));
 }
 
 TEST(JobScheduleTest, RepeatingJobsAdvanceByTheirFrequency)
@@ -56,9 +69,12 @@ TEST(JobScheduleTest, PicksTheDueJobInArchiveOrder)
 {
     const QDateTime now = local(5, 12, 0);
     const auto pick = [&now](const QList<ArchivedJob> &jobs, bool immediate = false, bool enabled = true,
-                             const QString &busy = {}) -> std::optional<std::pair<Pick::Kind, qsizetype>> {
+                             const QString &busy = {}, const QDateTime &watchingSince = {},
+                             const QSet<QString> &rerun = {}) -> std::optional<std::pair<Pick::Kind, qsizetype>> {
         Scan scan;
         scan.now = now;
+        scan.watchingSince = watchingSince.isValid() ? watchingSince : now;  // the daemon started just now
+        scan.rerun = rerun;
         scan.immediateRequested = immediate;
         scan.schedulesEnabled = enabled;
         scan.busyUser = busy;
@@ -85,6 +101,92 @@ TEST(JobScheduleTest, PicksTheDueJobInArchiveOrder)
     EXPECT_EQ(pick({dueDaily}, false, true, "ann"), std::nullopt) << "the user's interactive backup runs";
     EXPECT_EQ(pick({job(Daily, now.addSecs(30))}), std::nullopt);
     EXPECT_EQ(pick({job(9, now.addSecs(-600)), dueDaily}), run(1)) << "a frequency it does not know never runs";
+
+    // Late, but it came due while the daemon watched (another job ran): not missed.
+    EXPECT_EQ(pick({job(Daily, now.addSecs(-600))}, false, true, {}, now.addSecs(-601)), run(0));
+    EXPECT_EQ(pick({job(Daily, now.addSecs(-600))}, false, true, {}, now.addSecs(-599)),
+              std::pair(Pick::SkipMissed, qsizetype(0)))
+        << "due before the daemon began watching";
+    // A job a killed daemon left running runs again, however late, whatever its status now.
+    TarnixScheduleItem interrupted = item(Daily, now.addSecs(-86000), Canceled);
+    interrupted.setScheduleIdentifier("killed");
+    TarnixScheduleItem interruptedOnce = item(Immediate, now.addSecs(-86000), Canceled);
+    interruptedOnce.setScheduleIdentifier("killed once");
+    EXPECT_EQ(pick({archived(interrupted)}, false, true, {}, {}, {"killed"}), run(0));
+    EXPECT_EQ(pick({archived(interruptedOnce)}, false, true, {}, {}, {"killed once"}), run(0));
+    EXPECT_EQ(pick({archived(interruptedOnce)}), std::nullopt) << "an ended one-off job otherwise stays";
+}
+
+// The day of each month from January 2025 to January 2026 that a monthly job
+// chosen for the 29th, 30th or 31st runs on, by hand.
+const QList<int> kMonthlyDays29 = {29, 28, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29};
+const QList<int> kMonthlyDays30 = {30, 28, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};
+const QList<int> kMonthlyDays31 = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 31};
+
+// The run after one that was just made, ten minutes after it.
+std::optional<QDateTime> advance(TarnixScheduleItem record, const QDateTime &ran)
+{
+    record.setScheduleTime(ran);
+    return nextRunAfter(archived(record), ran.addSecs(600).toTimeZone(ran.timeZone()));
+}
+
+TEST(JobScheduleTest, TheChosenWallClockAndDayHoldAcrossDaylightSavingAndMonthEnds)
+{
+    const QTimeZone berlin("Europe/Berlin");      // 2025-03-30 02:00 -> 03:00, 2025-10-26 03:00 -> 02:00
+    const QTimeZone newYork("America/New_York");  // 2025-03-09 02:00 -> 03:00, 2025-11-02 02:00 -> 01:00
+    ASSERT_TRUE(berlin.isValid() && newYork.isValid());
+    const auto in = [](const QTimeZone &zone, int mo, int d, int h, int mi) {
+        return QDateTime(QDate(2025, mo, d), QTime(h, mi), zone);
+    };
+    const auto utc = [](int mo, int d, int h, int mi) {
+        return QDateTime(QDate(2025, mo, d), QTime(h, mi), QTimeZone::utc());
+    };
+    const auto chosen = [](TarnixScheduleItem record, const QTime &time) {
+        record.setChosenRun(time);
+        return record;
+    };
+    const TarnixScheduleItem daily0230 = chosen(item(Daily, {}), QTime(2, 30));
+    const TarnixScheduleItem daily0130 = chosen(item(Daily, {}), QTime(1, 30));
+    const TarnixScheduleItem sundays0230 = chosen(item(SelectedDays, {}, NoStatus, {0}), QTime(2, 30));
+    struct Case
+    {
+        const char *name;
+        TarnixScheduleItem record;
+        QDateTime ran;
+        QDateTime nextUtc;
+    };
+    const Case cases[] = {
+        {"Berlin: into the gap day, moved forward", daily0230, in(berlin, 3, 29, 2, 30), utc(3, 30, 1, 30)},
+        {"Berlin: the day after the gap, back at 02:30", daily0230, in(berlin, 3, 30, 3, 30), utc(3, 31, 0, 30)},
+        {"Berlin: the first 02:30 of the change back runs once", daily0230, utc(10, 26, 0, 30).toTimeZone(berlin),
+         utc(10, 27, 1, 30)},
+        {"Berlin: a week of Sundays across the gap", sundays0230, in(berlin, 3, 23, 2, 30), utc(3, 30, 1, 30)},
+        {"Berlin: the Sunday after the gap", sundays0230, in(berlin, 3, 30, 3, 30), utc(4, 6, 0, 30)},
+        {"New York: into the gap day", daily0230, in(newYork, 3, 8, 2, 30), utc(3, 9, 7, 30)},
+        {"New York: the day after the gap", daily0230, in(newYork, 3, 9, 3, 30), utc(3, 10, 6, 30)},
+        {"New York: the first 01:30 of the change back runs once", daily0130, utc(11, 2, 5, 30).toTimeZone(newYork),
+         utc(11, 3, 6, 30)},
+        {"a record without a choice keeps its time's wall clock", item(Daily, {}), in(berlin, 3, 29, 9, 0),
+         utc(3, 30, 7, 0)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(advance(c.record, c.ran), c.nextUtc) << c.name;
+
+    const std::pair<int, QList<int>> monthly[] = {{29, kMonthlyDays29}, {30, kMonthlyDays30}, {31, kMonthlyDays31}};
+    for (const auto &[day, expected] : monthly) {
+        TarnixScheduleItem record = item(Monthly, {});
+        record.setChosenRun(QTime(9, 0), day);
+        QDateTime ran(QDate(2025, 1, day), QTime(9, 0), berlin);
+        for (int month = 1; month < 13; ++month) {
+            const QDate first = QDate(2025, 1, 1).addMonths(month);
+            const auto next = advance(record, ran);
+            ASSERT_TRUE(next) << day;
+            EXPECT_EQ(next->toTimeZone(berlin),
+                      QDateTime(QDate(first.year(), first.month(), expected[month]), QTime(9, 0), berlin))
+                << "day " << day << " after " << ran.toString("yyyy-MM-dd").toStdString();
+            ran = next->toTimeZone(berlin);
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleEditorRules.h"
+#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/views/schedules/DayControl.h"
 
 #include <QButtonGroup>
@@ -167,11 +168,12 @@ QLayout *ScheduleEditorSheet::buildButtons()
 void ScheduleEditorSheet::fill()
 {
     mState = ScheduleEditorRules::open(mEdited);
-    mTime->setDateTime(mEdited.scheduleTime());
+    // The choice the job's runs come from, which a daylight-saving gap or a short month did not move.
+    mTime->setDateTime(QDateTime(mEdited.scheduleTime().date(), ScheduleDateRules::chosenTime(mEdited)));
+    const int chosenDay =
+        mEdited.chosenDayOfMonth() > 0 ? mEdited.chosenDayOfMonth() : mEdited.scheduleTime().date().day();
     mDayOfMonth->setCurrentIndex(
-        (mState.checkedRow == ScheduleEditorState::MonthlyRow ? mEdited.scheduleTime().date() : QDate::currentDate())
-            .day() -
-        1);
+        (mState.checkedRow == ScheduleEditorState::MonthlyRow ? chosenDay : QDate::currentDate().day()) - 1);
     mEmailBox->setChecked(mEdited.sendEmailNotification());
     mEmails->setText(mEdited.emailids());
     mLogExtract->setChecked(mEdited.sendLogExtract());
@@ -181,8 +183,9 @@ void ScheduleEditorSheet::fill()
     mCutoffBox->setChecked(settings.cutoffOn);
     mCutoff->setDateTime(settings.cutoffOn && settings.cutoff.isValid() ? settings.cutoff
                                                                         : QDateTime::currentDateTime());
-    mDesktop->setChecked(settings.desktopNotification);
-    mMissed->setChecked(settings.startMissed);
+    // The job's own flags, which the daemon honours and the window's panel shows.
+    mDesktop->setChecked(mEdited.displayDesktopNotification());
+    mMissed->setChecked(mEdited.shouldStartMissedScheduleBackup());
     showState();
 }
 
@@ -250,6 +253,7 @@ void ScheduleEditorSheet::updateSchedule()
     record.setSendLogExtract(mLogExtract->isChecked());
     record.setNotifyOnFailure(mNotifyOnFailure->isChecked());
     record.setShouldStartMissedScheduleBackup(mMissed->isChecked());
+    record.setDisplayDesktopNotification(mDesktop->isChecked());
     const QDateTime now = QDateTime::currentDateTime();
     if (!ScheduleEditorRules::applyChoice(mState, record, mTime->dateTime(), mDayOfMonth->currentData().toInt(), now)) {
         // No choice left means no job: asked first, never deleted silently.

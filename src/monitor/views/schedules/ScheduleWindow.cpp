@@ -313,7 +313,7 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
     mDailyBox->setText(windowText(SchedulePanelRules::dailyTitle(panel.days.count())));
     mImmediateBox->setChecked(panel.immediateOn);
     mDayCells->setState(panel.days);
-    mPanelTime->setDateTime(panel.time);
+    mPanelTime->setTime(panel.time);
     mPanelCutoff->setDateTime(QDateTime::currentDateTime());
     mPanelEmailBox->setChecked(panel.emailOn);
     mPanelEmails->setText(panel.emails);
@@ -331,7 +331,7 @@ SchedulePanel ScheduleWindow::panelFromControls(bool kindChosen) const
     panel.dailyOn = mDailyBox->isChecked();
     panel.days = mDayCells->state();
     panel.immediateOn = mImmediateBox->isChecked();
-    panel.time = mPanelTime->dateTime();
+    panel.time = mPanelTime->time();
     panel.emailOn = mPanelEmailBox->isChecked();
     panel.emails = mPanelEmails->text().trimmed();
     panel.desktopNotification = mPanelDesktop->isChecked();
@@ -360,7 +360,7 @@ void ScheduleWindow::updateSchedulerDetails(bool kindChosen)
         }
         showOutcome(mActions.removeJobsOfUser(user));
     } else {
-        showOutcome(mActions.savePanel(user, panel));
+        showOutcome(mActions.savePanel(user, panel, QDateTime::currentDateTime()));
     }
 }
 
