@@ -12,9 +12,7 @@ int main(int argc, char *argv[])
     MonitorContext context;  // what the whole program shares, for as long as it runs
     MonitorLoginItem::addAtFirstStart();
     MonitorProgram program(context);
-    if (!program.start()) {
-        // One pass of the event loop sends the hand-over before the program ends.
-        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
-    }
+    if (!program.start())
+        return 0;  // another monitor of the user runs and has its launch word
     return app.exec();
 }

@@ -40,6 +40,18 @@ void DistributedNotificationCenter::postNotificationName(const QString &name, co
     sessionBus().send(signal);
 }
 
+void DistributedNotificationCenter::waitUntilPosted()
+{
+    if (!mConnected)
+        return;
+    // The bus answers in order: its reply to a ping comes after it took every
+    // message sent before it on this connection.
+    const QDBusMessage ping =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    sessionBus().call(ping, QDBus::Block);
+}
+
 void DistributedNotificationCenter::deliver(const QString &name, const QString &object, const QVariantMap &userInfo)
 {
     emit notificationReceived(name, object, userInfo);

@@ -18,6 +18,9 @@ public:
     // False when there is no session bus to post on or listen to.
     bool isConnected() const { return mConnected; }
     void postNotificationName(const QString &name, const QString &object = {}, const QVariantMap &userInfo = {});
+    // Returns once what this program posted has left it: a program that posts and
+    // then ends at once calls it, or its last notification may never go out.
+    void waitUntilPosted();
 
 signals:
     void notificationReceived(const QString &name, const QString &object, const QVariantMap &userInfo);

@@ -73,8 +73,11 @@ bool TarnixMonitorController::handOverToRunningMonitor()
     if (mOnlyMonitor)
         return false;
     trace(QStringLiteral("Another monitor of this user runs: this one hands over to it and ends"));
-    if (const auto word = MonitorLaunchWord::takeWord(PathStandardizer::standardizePath(text("MonitorLaunchFilePath"))))
+    if (const auto word =
+            MonitorLaunchWord::takeWord(PathStandardizer::standardizePath(text("MonitorLaunchFilePath")))) {
         mContext.notifications().postNotificationName(DistributedNotificationNames::kOpenPreferences, *word);
+        mContext.notifications().waitUntilPosted();  // this program ends right after
+    }
     return true;
 }
 
