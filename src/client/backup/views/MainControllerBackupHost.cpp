@@ -19,7 +19,7 @@ bool MainControllerBackupHost::isAppInBackupMode() const { return mMainControlle
 
 const User &MainControllerBackupHost::userObject() { return mMainController.userObject(); }
 
-QVariantMap MainControllerBackupHost::getPreferencesSettingForUser(const QString &userName) const
+UserPreferences MainControllerBackupHost::getPreferencesSettingForUser(const QString &userName) const
 {
     return TXMainController::getPreferencesSettingForUser(userName);
 }

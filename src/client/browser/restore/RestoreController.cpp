@@ -13,6 +13,7 @@
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
@@ -101,7 +102,7 @@ void RestoreController::setRestoreDestination(const QString &path)
 
 bool RestoreController::promptsForDestination()
 {
-    return RestoreDestinationStore::promptPreference(mHost.getPreferencesSettingForUser(mHost.userObject().UserName()));
+    return mHost.getPreferencesSettingForUser(mHost.userObject().UserName()).promptRestoreDestinationPanel();
 }
 
 void RestoreController::canHideBrowseButton(const std::optional<bool> &prompt)
@@ -157,8 +158,14 @@ void RestoreController::openPanel()
 
 void RestoreController::finalRestoreDestinationPath(bool ticked)
 {
-    RestoreDestinationStore::writePromptPreference(QLLocalizedString(QStringLiteral("MonitorPreferencePath")),
-                                                   mHost.userObject().UserName(), !ticked);
+    QString error;
+    if (!RestoreDestinationStore::writePromptPreference(PreferenceFile::path(), mHost.userObject().UserName(), !ticked,
+                                                        &error)) {
+        // The browse button keeps following what the file holds.
+        inform(QStringLiteral("The restore destination choice could not be saved: %1").arg(error));
+        canHideBrowseButton(std::nullopt);
+        return;
+    }
     canHideBrowseButton(!ticked);
     DistributedNotificationCenter().postNotificationName(kPreferencesNotification);
 }
@@ -200,9 +207,9 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
         }
         return;
     }
-    const QVariantMap preferences = mHost.getPreferencesSettingForUser(mHost.userObject().UserName());
-    const bool prompt = RestoreDestinationStore::promptPreference(preferences);
-    if (!preferences.isEmpty())
+    const UserPreferences preferences = mHost.getPreferencesSettingForUser(mHost.userObject().UserName());
+    const bool prompt = preferences.promptRestoreDestinationPanel();
+    if (!preferences.entries().isEmpty())
         canHideBrowseButton(prompt);
     if (!mDriver) {
         inform(kNoDataRootText);

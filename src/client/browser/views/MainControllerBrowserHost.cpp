@@ -24,7 +24,7 @@ bool MainControllerBrowserHost::isAppInBackupMode() const { return mMainControll
 
 const User &MainControllerBrowserHost::userObject() { return mMainController.userObject(); }
 
-QVariantMap MainControllerBrowserHost::getPreferencesSettingForUser(const QString &userName) const
+UserPreferences MainControllerBrowserHost::getPreferencesSettingForUser(const QString &userName) const
 {
     return TXMainController::getPreferencesSettingForUser(userName);
 }

@@ -19,7 +19,7 @@ public:
     QString mpcName() const override;
     bool isAppInBackupMode() const override;
     const User &userObject() override;
-    QVariantMap getPreferencesSettingForUser(const QString &userName) const override;
+    UserPreferences getPreferencesSettingForUser(const QString &userName) const override;
     void setOperationActive(bool active) override;
     void sendSessionLogInformation(const SessionLogReport &report) override;
     void displayLogView() override;
