@@ -83,7 +83,7 @@ public:
     QString mpcName() const override { return QStringLiteral("/Office"); }
     bool isAppInBackupMode() const override { return true; }
     const User &userObject() override { return account; }
-    QVariantMap getPreferencesSettingForUser(const QString &) const override { return {}; }
+    UserPreferences getPreferencesSettingForUser(const QString &) const override { return {}; }
     void setOperationActive(bool) override {}
     void sendSessionLogInformation(const SessionLogReport &) override {}
     void displayLogView() override {}

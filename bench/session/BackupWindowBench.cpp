@@ -144,7 +144,7 @@ public:
     QString mpcName() const override { return QStringLiteral("/Bench"); }
     bool isAppInBackupMode() const override { return true; }
     const User &userObject() override { return mAccount; }
-    QVariantMap getPreferencesSettingForUser(const QString &) const override { return {}; }
+    UserPreferences getPreferencesSettingForUser(const QString &) const override { return {}; }
     void setOperationActive(bool) override {}
     BackedUpFileQueue *backedUpFileQueue() override { return nullptr; }
     void sendSessionLogInformation(const SessionLogReport &report) override { lastReport = report.operation; }

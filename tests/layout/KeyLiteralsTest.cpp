@@ -29,11 +29,6 @@ QMap<QString, QString> sourceTexts()
     return texts;
 }
 
-// The monitor's preference file is being given one module of its own that alone
-// opens it; until then its readers and writers spell its key, and the daemon its
-// version switch, where they are.
-const QSet<QString> kAllowedForNow{"MonitorPreferencePath", "EnableVersion"};
-
 // A stand-in speaks the outside program's side of a protocol in its own words, so
 // that a change on the product's side fails a test instead of moving both sides at
 // once: the web services' request and reply fields, the engine's output fields,
@@ -133,8 +128,7 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
 {
     const QMap<QString, QString> sources = sourceTexts();
     ASSERT_GT(sources.size(), 100) << "no sources found under " << TX_SOURCE_TREE;
-    const QMap<QString, QStringList> spelled =
-        KeyLiterals::spelledInSeveralLayers(sources, kAllowedForNow + kStandInProtocolKeys);
+    const QMap<QString, QStringList> spelled = KeyLiterals::spelledInSeveralLayers(sources, kStandInProtocolKeys);
     for (auto key = spelled.cbegin(); key != spelled.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString()
                       << "\" is spelled in several layers: " << key.value().join(", ").toStdString()

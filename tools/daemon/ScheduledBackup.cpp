@@ -9,6 +9,7 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -138,10 +139,7 @@ void ScheduledBackup::start()
             TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
     manager.setExecutorPath(
         QLLocalizedString(mAccount.isRuvoUser() ? QStringLiteral("ExecuterPathRuvo") : QStringLiteral("ExecuterPath")));
-    const QVariantMap preferences =
-        PropertyList::readDictionary(QLLocalizedString(QStringLiteral("MonitorPreferencePath")));
-    manager.shouldBackupVersions(
-        preferences.value(mJob.userName).toMap().value(QStringLiteral("EnableVersion")).toBool());
+    manager.shouldBackupVersions(PreferenceFile::user(mJob.userName).enableVersion());
     manager.setBackedUpFileQueue(&mIndexQueue);
     manager.setFileFolderSetForOperation(selection);
     QDir().mkpath(mDataRoot);

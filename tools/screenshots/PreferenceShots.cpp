@@ -1,13 +1,12 @@
 // Renders the monitor's preferences panes and its error report window of the running brand to PNG files in a folder,
 // for a person to look at; scripts/screenshots runs it once per brand under
 // Xvfb, inside a sandbox. Usage: txpreferenceshots <folder>
-#include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/preferences/PreferenceFile.h"
 #include "desktop/alerts/views/AlertPanePresenter.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
-#include "monitor/prefs/MonitorPreferenceFile.h"
 #include "monitor/views/ExcludeViewController.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/PreferencesWindowView.h"
@@ -57,11 +56,10 @@ void writeDemoUser()
     const QString home = PathRoots::homeFolder();
     for (const char *folder : {"/Videos", "/Downloads/old", "/.cache"})
         QDir().mkpath(home + QLatin1String(folder));
-    MonitorPreferenceFile::updateUser(QStringLiteral("demo"), [&home](QVariantMap &user) {
-        user.insert(MonitorExclusionPreferences::kUserSpecifiedExclusion,
-                    QVariantMap{{home + QStringLiteral("/Videos"), 1}, {home + QStringLiteral("/Downloads/old"), 0}});
-        user.insert(MonitorExclusionPreferences::kPartialFileExclusion,
-                    QVariantMap{{QStringLiteral("/TarnixVidezud"), 1}, {QStringLiteral("*.tmp"), 1}});
+    PreferenceFile::updateUser(QStringLiteral("demo"), [&home](UserPreferences &user) {
+        user.setUserSpecifiedExclusion(
+            QVariantMap{{home + QStringLiteral("/Videos"), 1}, {home + QStringLiteral("/Downloads/old"), 0}});
+        user.setPartialFileExclusion(QVariantMap{{QStringLiteral("/TarnixVidezud"), 1}, {QStringLiteral("*.tmp"), 1}});
     });
 }
 

@@ -11,7 +11,7 @@
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/texts/QLLocalizedString.h"
+#include "common/preferences/PreferenceFile.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
 
@@ -173,13 +173,8 @@ void saveVersionPane(TXTabViewController &tabs, BackupPage &backup, RestoreTab &
                      const BackupPagePictures &pictures)
 {
     // The monitor's preference that keeps earlier versions, then a backup of the changed report.
-    const QString preferencePath = QLLocalizedString(QStringLiteral("MonitorPreferencePath"));
-    const QString user = TXSupportFileManager::txFileManager().TarnixUserName();
-    QVariantMap preferences = PropertyList::readDictionary(preferencePath);
-    QVariantMap own = preferences.value(user).toMap();
-    own.insert(QStringLiteral("EnableVersion"), true);
-    preferences.insert(user, own);
-    PropertyList::write(preferencePath, preferences);
+    PreferenceFile::updateUser(TXSupportFileManager::txFileManager().TarnixUserName(),
+                               [](UserPreferences &user) { user.setEnableVersion(true); });
     const QString report = PathRoots::homeFolder() + QStringLiteral("/Documents/Report 2026.odt");
     QFile file(report);
     if (file.open(QIODevice::WriteOnly))

@@ -1,23 +1,10 @@
 #include "common/utility/QLUtility.h"
 
-#include "common/backupset/MonitorExclusionPreferences.h"
-#include "common/categories/BoolValue.h"
-#include "common/texts/QLLocalizedString.h"
-#include "platform/PropertyList.h"
+#include "common/preferences/PreferenceFile.h"
 
-namespace {
-
-bool monitorPreference(const QString &key)
-{
-    const QString path = QLLocalizedString(QStringLiteral("MonitorPreferencePath"));
-    return BoolValue::variantBoolValue(PropertyList::readDictionary(path).value(key));
-}
-
-}  // namespace
-
-bool QLUtility::ShowHiddenFilesKey() { return monitorPreference(MonitorExclusionPreferences::kShowHiddenFilesKey); }
+bool QLUtility::ShowHiddenFilesKey() { return PreferenceFile::readOrEmpty().showHiddenFiles().value_or(false); }
 
 bool QLUtility::EnableExcludeHiddenFiles()
 {
-    return monitorPreference(MonitorExclusionPreferences::kEnableExcludeHiddenFilesKey);
+    return PreferenceFile::readOrEmpty().enableExcludeHiddenFiles().value_or(false);
 }

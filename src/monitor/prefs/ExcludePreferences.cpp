@@ -4,7 +4,7 @@
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/categories/BoolValue.h"
 #include "common/messaging/DistributedNotificationNames.h"
-#include "monitor/prefs/MonitorPreferenceFile.h"
+#include "common/preferences/PreferenceFile.h"
 #include "platform/DistributedNotificationCenter.h"
 
 #include <QFileInfo>
@@ -71,10 +71,9 @@ void ExcludePreferences::loadExcludeSet()
 {
     if (!mUserName.isEmpty())
         fetchPreferenceValuesFromFile();
-    const QVariantMap file = MonitorPreferenceFile::read();
-    const QVariant hidden = file.value(Keys::kEnableExcludeHiddenFilesKey);
-    mExcludeHidden = !hidden.isValid() || BoolValue::variantBoolValue(hidden);
-    const QVariantMap user = file.value(mUserName).toMap();
+    const MonitorPreferences file = PreferenceFile::readOrEmpty();
+    mExcludeHidden = file.enableExcludeHiddenFiles().value_or(true);
+    const UserPreferences user = file.user(mUserName);
     loadExcludePreference(user);
     loadPartialExcludePreference(user);
     saveExcludePreference();
@@ -83,21 +82,20 @@ void ExcludePreferences::loadExcludeSet()
 
 void ExcludePreferences::fetchPreferenceValuesFromFile()
 {
-    if (MonitorPreferenceFile::userPreferences(mUserName).contains(Keys::kDefaultExclusion))
+    if (PreferenceFile::user(mUserName).hasDefaultExclusion())
         return;
-    MonitorPreferenceFile::updateUser(mUserName, [](QVariantMap &user) {
+    PreferenceFile::updateUser(mUserName, [](UserPreferences &user) {
         QVariantMap defaults;
         for (const QString &path : defaultExcludeFiles())
             defaults.insert(path, true);
-        user.insert(Keys::kDefaultExclusion, defaults);
+        user.setDefaultExclusion(defaults);
     });
 }
 
-void ExcludePreferences::loadExcludePreference(const QVariantMap &user)
+void ExcludePreferences::loadExcludePreference(const UserPreferences &user)
 {
     mRows.clear();
-    for (const QString &key : {Keys::kDefaultExclusion, Keys::kUserSpecifiedExclusion}) {
-        const QVariantMap states = user.value(key).toMap();
+    for (const QVariantMap &states : {user.defaultExclusion(), user.userSpecifiedExclusion()}) {
         for (auto it = states.cbegin(); it != states.cend(); ++it) {
             SourceListNode row = rowFor(it.key());
             row.state = it.value().toInt();
@@ -107,10 +105,10 @@ void ExcludePreferences::loadExcludePreference(const QVariantMap &user)
     sortRows();
 }
 
-void ExcludePreferences::loadPartialExcludePreference(const QVariantMap &user)
+void ExcludePreferences::loadPartialExcludePreference(const UserPreferences &user)
 {
     mPartialRows.clear();
-    const QVariantMap states = user.value(Keys::kPartialFileExclusion).toMap();
+    const QVariantMap states = user.partialFileExclusion();
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         mPartialRows.push_back({it.key(), it.value().toInt(), it.key() != kPartialDefault});
     if (mPartialRows.empty())
@@ -124,14 +122,20 @@ bool ExcludePreferences::saveExcludePreference()
     QVariantMap partial;
     for (const SourceListNode &row : mPartialRows)
         partial.insert(row.name, qint64(row.state));
-    return MonitorPreferenceFile::update([&](QVariantMap &preferences) {
-        preferences.insert(Keys::kEnableExcludeHiddenFilesKey, mExcludeHidden);
-        QVariantMap user = preferences.value(mUserName).toMap();
-        user.insert(Keys::kDefaultExclusion, statesOf(mRows, true));
-        user.insert(Keys::kUserSpecifiedExclusion, statesOf(mRows, false));
-        user.insert(Keys::kPartialFileExclusion, partial);
-        preferences.insert(mUserName, user);
-    });
+    QString error;
+    const bool written = PreferenceFile::update(
+        [&](MonitorPreferences &preferences) {
+            preferences.setEnableExcludeHiddenFiles(mExcludeHidden);
+            UserPreferences user = preferences.user(mUserName);
+            user.setDefaultExclusion(statesOf(mRows, true));
+            user.setUserSpecifiedExclusion(statesOf(mRows, false));
+            user.setPartialFileExclusion(partial);
+            preferences.setUser(mUserName, user);
+        },
+        &error);
+    if (!written)
+        emit saveFailed(error);
+    return written;
 }
 
 void ExcludePreferences::setExcludeHidden(bool exclude)

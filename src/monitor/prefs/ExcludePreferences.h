@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/preferences/UserPreferences.h"
 #include "common/volumes/LocalVolumeLayout.h"
 
 #include <QObject>
@@ -74,11 +75,13 @@ public:
 
 signals:
     void rowsChanged();
+    // The preference file was damaged or could not be written: the change is not kept.
+    void saveFailed(const QString &reason);
 
 private:
     void fetchPreferenceValuesFromFile();
-    void loadExcludePreference(const QVariantMap &user);
-    void loadPartialExcludePreference(const QVariantMap &user);
+    void loadExcludePreference(const UserPreferences &user);
+    void loadPartialExcludePreference(const UserPreferences &user);
     void addToExclusionList(const QStringList &storedPaths);
     void sortRows();
     SourceListNode rowFor(const QString &storedPath) const;

@@ -3,15 +3,14 @@
 #include "common/account/MultipleComputerKeys.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
-#include "common/categories/BoolValue.h"
 #include "common/files/SettingsFileWriter.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/LocalVolumeLayout.h"
 #include "common/volumes/VolumeWatcher.h"
-#include "monitor/prefs/MonitorPreferenceFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathRoots.h"
 #include "platform/PathStandardizer.h"
@@ -29,11 +28,6 @@ namespace Notices = DistributedNotificationNames;
 QString multipleMacStatePath()
 {
     return PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("MultiplePCStateFilePath")));
-}
-
-bool flag(const QVariant &value, bool whenAbsent)
-{
-    return value.isValid() ? BoolValue::variantBoolValue(value) : whenAbsent;
 }
 
 }  // namespace
@@ -87,17 +81,21 @@ QString GeneralPreferences::getRemoteFolderName(const QString &computerName)
 
 void GeneralPreferences::loadPrefrences()
 {
-    const QVariantMap file = MonitorPreferenceFile::read();
-    const QVariantMap user = file.value(mUserName).toMap();
+    // Loading writes nothing to the preference file: a damaged file stays as it is
+    // for the user to see, and a missing key keeps its default until the user changes it.
+    const MonitorPreferences file = PreferenceFile::readOrEmpty();
+    const UserPreferences user = file.user(mUserName);
     if (mIsRuvoUser) {
         const QString stored = multipleMacFolderNameFromFile();
         mFolderName = stored.isEmpty() ? getRemoteFolderName(QLUtility::machineName()) : stored;
+        // The client finds this computer's folder in its own file, so it is kept there from the start.
+        if (stored.isEmpty() && !mUserName.isEmpty())
+            saveMultipleMacState();
     }
-    mShowHiddenFiles = flag(file.value(Keys::kShowHiddenFilesKey), true);
-    mEnableVersion = flag(user.value(Keys::kEnableVersion), false);
-    mPromptRestoreDestination = flag(user.value(Keys::kPromptRestoreDestinationPanel), false);
+    mShowHiddenFiles = file.showHiddenFiles().value_or(true);
+    mEnableVersion = user.enableVersion();
+    mPromptRestoreDestination = user.promptRestoreDestinationPanel();
     loadTimeMachineBackupSet();
-    savePreferences();
     emit preferencesChanged();
 }
 
@@ -105,16 +103,23 @@ bool GeneralPreferences::savePreferences()
 {
     // Every account keeps its versions and prompt choices; only the folder name
     // belongs to storage-server accounts.
-    const bool written = MonitorPreferenceFile::update([this](QVariantMap &preferences) {
-        preferences.insert(Keys::kShowHiddenFilesKey, mShowHiddenFiles);
-        if (mUserName.isEmpty())
-            return;
-        QVariantMap user = preferences.value(mUserName).toMap();
-        user.insert(Keys::kEnableVersion, mEnableVersion);
-        user.insert(Keys::kPromptRestoreDestinationPanel, mPromptRestoreDestination);
-        preferences.insert(mUserName, user);
-    });
-    return written && (!mIsRuvoUser || mUserName.isEmpty() || saveMultipleMacState());
+    QString error;
+    const bool written = PreferenceFile::update(
+        [this](MonitorPreferences &preferences) {
+            preferences.setShowHiddenFiles(mShowHiddenFiles);
+            if (mUserName.isEmpty())
+                return;
+            UserPreferences user = preferences.user(mUserName);
+            user.setEnableVersion(mEnableVersion);
+            user.setPromptRestoreDestinationPanel(mPromptRestoreDestination);
+            preferences.setUser(mUserName, user);
+        },
+        &error);
+    if (!written) {
+        emit saveFailed(error);
+        return false;
+    }
+    return !mIsRuvoUser || mUserName.isEmpty() || saveMultipleMacState();
 }
 
 bool GeneralPreferences::saveMultipleMacState()

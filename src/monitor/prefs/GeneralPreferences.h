@@ -41,9 +41,9 @@ public:
     void setUser(const QString &userName, bool isRuvoUser);
     const QString &userName() const { return mUserName; }
 
-    // Reads every setting and saves them back, so the files hold what is shown.
+    // Reads every setting; the preference file is not written (a missing key shows its default).
     void loadPrefrences();
-    // False when a file could not be written.
+    // False when a file could not be written; saveFailed tells why.
     bool savePreferences();
 
     bool showHiddenFiles() const { return mShowHiddenFiles; }
@@ -76,6 +76,8 @@ public:
 
 signals:
     void preferencesChanged();
+    // The preference file was damaged or could not be written: the change is not kept.
+    void saveFailed(const QString &reason);
 
 private:
     QString multipleMacFolderNameFromFile() const;

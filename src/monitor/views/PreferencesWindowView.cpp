@@ -70,6 +70,12 @@ PreferencesWindowView::PreferencesWindowView(AlertPresenter &alerts, Distributed
     mTabView = new QStackedWidget(background);
     mGeneralPane = new GeneralViewController(*mGeneral, *mProxy, *mContinuousProtection, alerts, mTabView);
     mExcludePane = new ExcludeViewController(*mExclude, mTabView);
+    // A change the preference file did not take is never shown as kept without a word.
+    const auto notSaved = [this](const QString &reason) {
+        mAlerts.inform(QStringLiteral("The preferences could not be saved: %1").arg(reason));
+    };
+    connect(mGeneral.get(), &GeneralPreferences::saveFailed, this, notSaved);
+    connect(mExclude.get(), &ExcludePreferences::saveFailed, this, notSaved);
     mTabView->addWidget(mGeneralPane);
     mTabView->addWidget(mExcludePane);
     right->addWidget(mTabView, 1);

@@ -1,14 +1,11 @@
 #include "session/filtering/ExclusionFilter.h"
 
-#include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/categories/BoolValue.h"
 #include "common/categories/Extention.h"
 #include "common/categories/QLRegExpMatcherCategory.h"
 #include "common/categories/QuellonExtension.h"
-#include "common/texts/QLLocalizedString.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/utility/QLUtility.h"
-#include "platform/PathStandardizer.h"
-#include "platform/PropertyList.h"
 
 #include <QSet>
 
@@ -16,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-const QString &kDefaultKey = MonitorExclusionPreferences::kDefaultExclusion;
-const QString &kUserKey = MonitorExclusionPreferences::kUserSpecifiedExclusion;
-const QString &kPartialKey = MonitorExclusionPreferences::kPartialFileExclusion;
 
 bool isRootStar(const QString &entry) { return entry == QLatin1String("/") || entry == QLatin1String("*"); }
 
@@ -59,12 +52,11 @@ ExclusionFilter::Settings ExclusionFilter::read(const QString &userName)
 {
     // One exclusion file for every window: the monitor's preference file, which its
     // Exclude pane and the client's tree both write.
-    const QString file = PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("MonitorPreferencePath")));
-    const QVariantMap forUser = PropertyList::readDictionary(file).value(userName).toMap();
+    const UserPreferences forUser = PreferenceFile::user(userName);
     Settings settings;
-    settings.defaults = forUser.value(kDefaultKey).toMap();
-    settings.user = forUser.value(kUserKey).toMap();
-    settings.partial = forUser.value(kPartialKey).toMap();
+    settings.defaults = forUser.defaultExclusion();
+    settings.user = forUser.userSpecifiedExclusion();
+    settings.partial = forUser.partialFileExclusion();
     settings.excludeHidden = QLUtility::EnableExcludeHiddenFiles();
     return settings;
 }

@@ -71,7 +71,10 @@ public:
     QString mpcName() const override { return "/Office"; }
     bool isAppInBackupMode() const override { return backupMode; }
     const User &userObject() override { return account; }
-    QVariantMap getPreferencesSettingForUser(const QString &) const override { return preferences; }
+    UserPreferences getPreferencesSettingForUser(const QString &) const override
+    {
+        return UserPreferences(preferences);
+    }
     void setOperationActive(bool active) override { operationActive = active; }
     void sendSessionLogInformation(const SessionLogReport &report) override { reports.append(report); }
     void displayLogView() override {}

@@ -1,8 +1,9 @@
 #include "monitor/prefs/ExcludePreferences.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/preferences/PreferenceFile.h"
+#include "common/preferences/PreferenceKeys.h"
 #include "monitor/prefs/GeneralPreferences.h"
-#include "monitor/prefs/MonitorPreferenceFile.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "session/filtering/ExclusionFilter.h"
 #include "support/SandboxFixture.h"
@@ -54,7 +55,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    QVariantMap user() { return MonitorPreferenceFile::userPreferences("demo"); }
+    QVariantMap user() { return PreferenceFile::user("demo").entries(); }
 
     DistributedNotificationCenter center;
     DistributedNotificationCenter listener;
@@ -65,23 +66,23 @@ protected:
 TEST_F(ExcludePreferencesTest, NewUserIsSeededAndTheClientsKeysSurviveEverySave)
 {
     // Keys the client wrote into the same user dictionary before the monitor ran.
-    MonitorPreferenceFile::updateUser("demo", [](QVariantMap &user) {
-        user.insert(Keys::kPromptRestoreDestinationPanel, true);
-        user.insert("ArchiveCleanupDays", 30);
-        user.insert(Keys::kUserSpecifiedExclusion, QVariantMap{{"/home/me/Cache", 1}});
+    PreferenceFile::updateUser("demo", [](UserPreferences &user) {
+        user.setPromptRestoreDestinationPanel(true);
+        user.setEntry("ArchiveCleanupDays", 30);
+        user.setUserSpecifiedExclusion(QVariantMap{{"/home/me/Cache", 1}});
     });
     exclude.loadExcludeSet();
 
     const QStringList defaults = ExcludePreferences::defaultExcludeFiles();
     EXPECT_EQ(defaults.size(), 26) << "the 23 places and Linux's /proc, /sys and /run";
     const QVariantMap stored = user();
-    EXPECT_EQ(stored.value(Keys::kDefaultExclusion).toMap().size(), defaults.size());
-    EXPECT_EQ(stored.value(Keys::kDefaultExclusion).toMap().value("/usr").toInt(), 1);
-    EXPECT_EQ(stored.value(Keys::kPartialFileExclusion).toMap(), (QVariantMap{{"/TarnixVidezud", 1}}));
-    EXPECT_EQ(stored.value(Keys::kUserSpecifiedExclusion).toMap(), (QVariantMap{{"/home/me/Cache", 1}}));
-    EXPECT_TRUE(stored.value(Keys::kPromptRestoreDestinationPanel).toBool());
+    EXPECT_EQ(stored.value(PreferenceKeys::kDefaultExclusion).toMap().size(), defaults.size());
+    EXPECT_EQ(stored.value(PreferenceKeys::kDefaultExclusion).toMap().value("/usr").toInt(), 1);
+    EXPECT_EQ(stored.value(PreferenceKeys::kPartialFileExclusion).toMap(), (QVariantMap{{"/TarnixVidezud", 1}}));
+    EXPECT_EQ(stored.value(PreferenceKeys::kUserSpecifiedExclusion).toMap(), (QVariantMap{{"/home/me/Cache", 1}}));
+    EXPECT_TRUE(stored.value(PreferenceKeys::kPromptRestoreDestinationPanel).toBool());
     EXPECT_EQ(stored.value("ArchiveCleanupDays").toInt(), 30);
-    EXPECT_TRUE(MonitorPreferenceFile::read().value(Keys::kEnableExcludeHiddenFilesKey).toBool());
+    EXPECT_TRUE(PreferenceFile::readOrEmpty().entries().value(PreferenceKeys::kEnableExcludeHiddenFilesKey).toBool());
     EXPECT_EQ(exclude.rows().size(), size_t(defaults.size() + 1));
 
     // Default rows can be neither removed nor unchecked.
@@ -124,7 +125,7 @@ TEST_F(ExcludePreferencesTest, UserRowsPostBothFormsAndALetterCaseTwinReChecksTh
     EXPECT_EQ(posted[0].userInfo.value("add").toStringList(), QStringList{stored});
     EXPECT_EQ(posted[1].object, "Remove");
     EXPECT_EQ(posted[1].userInfo, (QVariantMap{{"Remove", stored}}));
-    EXPECT_EQ(user().value(Keys::kUserSpecifiedExclusion).toMap().value(stored).toInt(), 1);
+    EXPECT_EQ(user().value(PreferenceKeys::kUserSpecifiedExclusion).toMap().value(stored).toInt(), 1);
 
     // The client's notifications change the list and post nothing back.
     posted.clear();
@@ -134,7 +135,7 @@ TEST_F(ExcludePreferencesTest, UserRowsPostBothFormsAndALetterCaseTwinReChecksTh
     EXPECT_EQ(rowOf(stored), -1);
     settle();
     EXPECT_TRUE(posted.empty());
-    EXPECT_FALSE(user().value(Keys::kUserSpecifiedExclusion).toMap().contains(stored));
+    EXPECT_FALSE(user().value(PreferenceKeys::kUserSpecifiedExclusion).toMap().contains(stored));
 }
 
 TEST_F(ExcludePreferencesTest, PartialNewItemBlocksAnotherUntilNamedAndTheFilterReadsTheResult)
@@ -156,7 +157,7 @@ TEST_F(ExcludePreferencesTest, PartialNewItemBlocksAnotherUntilNamedAndTheFilter
 
     ExcludePreferences nobody(center, LocalVolumeLayout::current());
     nobody.loadExcludeSet();
-    EXPECT_FALSE(MonitorPreferenceFile::read().contains(QString())) << "no user name: nothing is written";
+    EXPECT_FALSE(PreferenceFile::readOrEmpty().entries().contains(QString())) << "no user name: nothing is written";
 }
 
 TEST(GeneralPreferencesRules, FolderNameFromTheComputersName)
@@ -184,23 +185,47 @@ TEST_F(ExcludePreferencesTest, GeneralSavesForEveryAccountAndTellsTheClientBefor
         sent << QStringLiteral("%1:%2:%3")
                     .arg(int(type))
                     .arg(payload)
-                    .arg(MonitorPreferenceFile::userPreferences("demo")
-                             .value(Keys::kPromptRestoreDestinationPanel)
+                    .arg(PreferenceFile::user("demo")
+                             .entries()
+                             .value(PreferenceKeys::kPromptRestoreDestinationPanel)
                              .toBool());
     });
-    MonitorPreferenceFile::updateUser("demo", [](QVariantMap &user) { user.insert("ArchiveCleanupDays", 7); });
+    PreferenceFile::updateUser("demo", [](UserPreferences &user) { user.setEntry("ArchiveCleanupDays", 7); });
     general.setUser("demo", false);
+    const QByteArray beforeLoad = readText(PreferenceFile::path());
     general.loadPrefrences();
     EXPECT_TRUE(general.showHiddenFiles()) << "no key: shown";
-    EXPECT_TRUE(MonitorPreferenceFile::read().value(Keys::kShowHiddenFilesKey).toBool());
+    EXPECT_EQ(readText(PreferenceFile::path()), beforeLoad) << "loading writes nothing";
 
     general.selectRestoreDestinationPath(true);
     EXPECT_EQ(sent, QStringList{"8:1:0"}) << "the message goes before the file changes";
+    EXPECT_TRUE(PreferenceFile::readOrEmpty().entries().value(PreferenceKeys::kShowHiddenFilesKey).toBool())
+        << "the shown value is saved with the first change";
     general.setEnableVersion(true);
-    const QVariantMap stored = MonitorPreferenceFile::userPreferences("demo");
-    EXPECT_TRUE(stored.value(Keys::kPromptRestoreDestinationPanel).toBool()) << "saved for an account of any kind";
-    EXPECT_TRUE(stored.value(Keys::kEnableVersion).toBool());
+    const QVariantMap stored = PreferenceFile::user("demo").entries();
+    EXPECT_TRUE(stored.value(PreferenceKeys::kPromptRestoreDestinationPanel).toBool())
+        << "saved for an account of any kind";
+    EXPECT_TRUE(stored.value(PreferenceKeys::kEnableVersion).toBool());
     EXPECT_EQ(stored.value("ArchiveCleanupDays").toInt(), 7);
+}
+
+TEST_F(ExcludePreferencesTest, ADamagedFileIsLeftAsItIsAndEverySaveSaysWhy)
+{
+    const QByteArray torn = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>demo</key>";
+    writeText(PreferenceFile::path(), torn);
+    GeneralPreferences general(center, {});
+    QStringList reasons;
+    QObject::connect(&general, &GeneralPreferences::saveFailed, [&reasons](const QString &why) { reasons << why; });
+    QObject::connect(&exclude, &ExcludePreferences::saveFailed, [&reasons](const QString &why) { reasons << why; });
+    general.setUser("demo", false);
+    general.loadPrefrences();
+    exclude.loadExcludeSet();
+    general.setEnableVersion(true);
+    exclude.setExcludeHidden(false);
+    EXPECT_EQ(readText(PreferenceFile::path()), torn);
+    ASSERT_EQ(reasons.size(), 3) << reasons.join('\n').toStdString();  // the Exclude pane's load saves too
+    for (const QString &reason : reasons)
+        EXPECT_TRUE(reason.contains("damaged")) << reason.toStdString();
 }
 
 TEST_F(ExcludePreferencesTest, TimeMachineRowsFollowTheDrivesAndTellTheClient)

@@ -4,10 +4,11 @@
 #include "client/backup/now/BackupViewController.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/preferences/PreferenceFile.h"
+#include "common/preferences/PreferenceKeys.h"
 #include "common/proxy/ProxySettingFile.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/kit/views/TXMainTableView.h"
-#include "monitor/prefs/MonitorPreferenceFile.h"
 #include "monitor/views/ExcludeViewController.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/PreferencesWindowView.h"
@@ -150,19 +151,19 @@ TEST_F(PreferencesWindowTest, AFolderExcludedAndAProxySavedHereAreWhatTheClients
 
 TEST_F(PreferencesWindowTest, PanesSaveBesideTheClientsKeysAndTheRestorePromptGoesToTheClientFirst)
 {
-    MonitorPreferenceFile::updateUser("alice", [](QVariantMap &user) { user.insert("ArchiveCleanupDays", 14); });
+    PreferenceFile::updateUser("alice", [](UserPreferences &user) { user.setEntry("ArchiveCleanupDays", 14); });
     general().restoreDestinationButton()->click();
     EXPECT_EQ(toClient, QStringList{"8:1"});
     exclude().excludeHiddenBox()->click();
     general().showHiddenFilesButton()->click();
 
-    const QVariantMap file = MonitorPreferenceFile::read();
+    const QVariantMap file = PreferenceFile::readOrEmpty().entries();
     const QVariantMap user = file.value("alice").toMap();
-    EXPECT_TRUE(user.value(Keys::kPromptRestoreDestinationPanel).toBool());
+    EXPECT_TRUE(user.value(PreferenceKeys::kPromptRestoreDestinationPanel).toBool());
     EXPECT_EQ(user.value("ArchiveCleanupDays").toInt(), 14) << "a key the client wrote is kept";
-    EXPECT_FALSE(file.value(Keys::kEnableExcludeHiddenFilesKey).toBool());
-    EXPECT_FALSE(file.value(Keys::kShowHiddenFilesKey).toBool());
-    EXPECT_EQ(user.value(Keys::kDefaultExclusion).toMap().size(), 26);
+    EXPECT_FALSE(file.value(PreferenceKeys::kEnableExcludeHiddenFilesKey).toBool());
+    EXPECT_FALSE(file.value(PreferenceKeys::kShowHiddenFilesKey).toBool());
+    EXPECT_EQ(user.value(PreferenceKeys::kDefaultExclusion).toMap().size(), 26);
 
     // Default rows offer no remove, by button or by key.
     QTableWidget *table = exclude().exclusionTable();

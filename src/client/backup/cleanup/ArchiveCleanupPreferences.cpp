@@ -1,50 +1,42 @@
 #include "client/backup/cleanup/ArchiveCleanupPreferences.h"
 
-#include "platform/PropertyList.h"
-
-#include <QFileInfo>
-#include <QVariantMap>
+#include "common/preferences/PreferenceFile.h"
 
 namespace {
 
-const QString kAutomaticSync = QStringLiteral("AutomaticSync");
-const QString kNumberOfDays = QStringLiteral("mNumberOfDays");
-const QString kPercentageOfFiles = QStringLiteral("mPercentageOfFiles");
-
-int storedOr(const QVariantMap &settings, const QString &key, int fallback)
-{
-    const int stored = settings.value(key).toInt();
-    return stored == 0 ? fallback : stored;
-}
+int storedOr(int stored, int fallback) { return stored == 0 ? fallback : stored; }
 
 }  // namespace
 
 ArchiveCleanupPreferences ArchiveCleanupPreferences::loadPrefrences(const QString &file, const QString &userName,
                                                                     bool isRuvoUser)
 {
-    const QVariantMap settings = PropertyList::readDictionary(file).value(userName).toMap();
+    const UserPreferences settings = PreferenceFile::user(userName, file);
     ArchiveCleanupPreferences preferences;
-    preferences.automaticSync = settings.value(kAutomaticSync).toBool();
+    preferences.automaticSync = settings.automaticSync();
     if (isRuvoUser) {
-        preferences.mNumberOfDays = storedOr(settings, kNumberOfDays, kDefaultNumberOfDays);
-        preferences.mPercentageOfFiles = storedOr(settings, kPercentageOfFiles, kDefaultPercentageOfFiles);
+        preferences.mNumberOfDays = storedOr(settings.numberOfDays(), kDefaultNumberOfDays);
+        preferences.mPercentageOfFiles = storedOr(settings.percentageOfFiles(), kDefaultPercentageOfFiles);
     }
     return preferences;
 }
 
-bool ArchiveCleanupPreferences::savePreferences(const QString &file, const QString &userName, bool isRuvoUser) const
+bool ArchiveCleanupPreferences::savePreferences(const QString &file, const QString &userName, bool isRuvoUser,
+                                                QString *error) const
 {
-    if (!QFileInfo::exists(file))
+    // An account the file does not know yet has nothing stored, as before the monitor
+    // first saved it; a damaged file goes on to be refused with its reason.
+    const std::optional<MonitorPreferences> stored = PreferenceFile::read(file);
+    if (stored && !stored->hasUser(userName))
         return false;
-    QVariantMap all = PropertyList::readDictionary(file);
-    if (!all.contains(userName))
-        return false;
-    QVariantMap settings = all.value(userName).toMap();
-    settings.insert(kAutomaticSync, automaticSync);
-    if (isRuvoUser) {
-        settings.insert(kNumberOfDays, mNumberOfDays);
-        settings.insert(kPercentageOfFiles, mPercentageOfFiles);
-    }
-    all.insert(userName, settings);
-    return PropertyList::write(file, all);
+    return PreferenceFile::updateUser(
+        userName,
+        [this, isRuvoUser](UserPreferences &settings) {
+            settings.setAutomaticSync(automaticSync);
+            if (isRuvoUser) {
+                settings.setNumberOfDays(mNumberOfDays);
+                settings.setPercentageOfFiles(mPercentageOfFiles);
+            }
+        },
+        PreferenceFile::MissingUser::Refuse, error, file);
 }

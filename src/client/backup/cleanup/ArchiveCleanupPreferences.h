@@ -17,6 +17,7 @@ struct ArchiveCleanupPreferences
     // The account's settings; a missing file or account dictionary gives the defaults.
     static ArchiveCleanupPreferences loadPrefrences(const QString &file, const QString &userName, bool isRuvoUser);
     // Stores into the account's dictionary (the numbers only for a storage-server
-    // account); nothing is stored when the file or the dictionary is missing.
-    bool savePreferences(const QString &file, const QString &userName, bool isRuvoUser) const;
+    // account). False with no reason when the file or the dictionary is missing
+    // (nothing is stored); false with the reason when the file is damaged or unwritable.
+    bool savePreferences(const QString &file, const QString &userName, bool isRuvoUser, QString *error = nullptr) const;
 };

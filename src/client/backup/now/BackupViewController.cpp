@@ -5,7 +5,6 @@
 #include "client/backup/now/BackupViewMainController.h"
 #include "client/common/destination/BackupDestination.h"
 #include "common/account/User.h"
-#include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
@@ -152,9 +151,7 @@ std::optional<QStringList> BackupViewController::confirmBackup()
     }
     mDriver->setDestinationPath(destination);
     const QString userName = mMainController.userObject().UserName();
-    mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName)
-                                      .value(MonitorExclusionPreferences::kEnableVersion)
-                                      .toBool());
+    mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName).enableVersion());
 
     if (!destinationOutsideSet(volumeName, volumePath))
         return std::nullopt;

@@ -114,15 +114,20 @@ void ArchiveCleanupWindows::setPreferences(const ArchiveCleanupPreferences &pref
     automaticSyncButton->setChecked(preferences.automaticSync);
     numberOfDayStepper->setValue(preferences.mNumberOfDays);
     percentageOfFilesStepper->setValue(preferences.mPercentageOfFiles);
+    enableSteppers();  // showing what is stored writes nothing
     mSavePreferences = std::move(save);
-    preferencesChanged();
 }
 
-void ArchiveCleanupWindows::preferencesChanged()
+void ArchiveCleanupWindows::enableSteppers()
 {
     const bool steppersOn = mIsRuvoUser && automaticSyncButton->isChecked();
     numberOfDayStepper->setEnabled(steppersOn);
     percentageOfFilesStepper->setEnabled(steppersOn);
+}
+
+void ArchiveCleanupWindows::preferencesChanged()
+{
+    enableSteppers();
     if (mSavePreferences)
         mSavePreferences(
             {automaticSyncButton->isChecked(), numberOfDayStepper->value(), percentageOfFilesStepper->value()});

@@ -47,6 +47,7 @@ public:
                         std::function<void(const ArchiveCleanupPreferences &)> save);
 
 private:
+    void enableSteppers();
     void preferencesChanged();
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -10,6 +10,7 @@
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoDeleteController.h"
 #include "session/manager/RuvoBackupManager.h"
@@ -110,13 +111,17 @@ void BackupPage::useFilesOfAccount()
 
 void BackupPage::loadPrefrences()
 {
-    const QString file = QLLocalizedString(QStringLiteral("MonitorPreferencePath"));
+    const QString file = PreferenceFile::path();
     const QString user = mHost.userObject().UserName();
     const bool ruvo = mHost.userObject().isRuvoUser();
-    mCleanupWindows->setPreferences(ArchiveCleanupPreferences::loadPrefrences(file, user, ruvo), ruvo,
-                                    [file, user, ruvo](const ArchiveCleanupPreferences &preferences) {
-                                        preferences.savePreferences(file, user, ruvo);
-                                    });
+    mCleanupWindows->setPreferences(
+        ArchiveCleanupPreferences::loadPrefrences(file, user, ruvo), ruvo,
+        [this, file, user, ruvo](const ArchiveCleanupPreferences &preferences) {
+            QString error;
+            // No reason: the account has no dictionary yet, and nothing is kept, as before.
+            if (!preferences.savePreferences(file, user, ruvo, &error) && !error.isEmpty())
+                mAlerts.inform(QStringLiteral("The cleanup settings could not be saved: %1").arg(error));
+        });
 }
 
 void BackupPage::showBackupPath()

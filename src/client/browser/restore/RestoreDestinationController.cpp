@@ -6,6 +6,7 @@
 #include "client/browser/restore/RestoreRules.h"
 #include "common/account/User.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
@@ -32,7 +33,7 @@ void RestoreDestinationController::setRestoreDestination(const QString &path)
 
 bool RestoreDestinationController::promptsForDestination()
 {
-    return RestoreDestinationStore::promptPreference(mHost.getPreferencesSettingForUser(mHost.userObject().UserName()));
+    return mHost.getPreferencesSettingForUser(mHost.userObject().UserName()).promptRestoreDestinationPanel();
 }
 
 void RestoreDestinationController::canHideBrowseButton(const std::optional<bool> &prompt)
@@ -82,17 +83,23 @@ void RestoreDestinationController::openPanel()
 
 void RestoreDestinationController::finalRestoreDestinationPath(bool ticked)
 {
-    RestoreDestinationStore::writePromptPreference(QLLocalizedString(QStringLiteral("MonitorPreferencePath")),
-                                                   mHost.userObject().UserName(), !ticked);
+    QString error;
+    if (!RestoreDestinationStore::writePromptPreference(PreferenceFile::path(), mHost.userObject().UserName(), !ticked,
+                                                        &error)) {
+        // The browse button keeps following what the file holds.
+        mAlerts.inform(QStringLiteral("The restore destination choice could not be saved: %1").arg(error));
+        canHideBrowseButton(std::nullopt);
+        return;
+    }
     canHideBrowseButton(!ticked);
     DistributedNotificationCenter().postNotificationName(DistributedNotificationNames::kEnablePreferences);
 }
 
 bool RestoreDestinationController::readPromptPreference()
 {
-    const QVariantMap preferences = mHost.getPreferencesSettingForUser(mHost.userObject().UserName());
-    const bool prompt = RestoreDestinationStore::promptPreference(preferences);
-    if (!preferences.isEmpty())
+    const UserPreferences preferences = mHost.getPreferencesSettingForUser(mHost.userObject().UserName());
+    const bool prompt = preferences.promptRestoreDestinationPanel();
+    if (!preferences.entries().isEmpty())
         canHideBrowseButton(prompt);
     return prompt;
 }

@@ -3,9 +3,9 @@
 #include "common/files/DirectiryCreation.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/Brand.h"
 #include "platform/PathRoots.h"
-#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,25 +59,11 @@ bool saveDestination(const QString &folder, const QString &restorePathFile)
     return TextFile::write(restorePathFile, folder);
 }
 
-bool promptPreference(const QVariantMap &userPreferences) { return userPreferences.value(kPromptKey).toBool(); }
-
-bool writePromptPreference(const QString &preferenceFile, const QString &userName, bool prompt)
+bool writePromptPreference(const QString &preferenceFile, const QString &userName, bool prompt, QString *error)
 {
-    if (preferenceFile.isEmpty() || userName.isEmpty())
-        return false;
-    QVariantMap all;
-    if (QFileInfo::exists(preferenceFile)) {
-        // A file that is not a dictionary is left as it is rather than replaced.
-        const std::optional<QVariant> stored = PropertyList::read(preferenceFile);
-        if (!stored || stored->typeId() != QMetaType::QVariantMap)
-            return false;
-        all = stored->toMap();
-    }
-    QVariantMap user = all.value(userName).toMap();
-    user.insert(kPromptKey, prompt);
-    all.insert(userName, user);
-    QDir().mkpath(QFileInfo(preferenceFile).absolutePath());
-    return PropertyList::write(preferenceFile, all);
+    return PreferenceFile::updateUser(
+        userName, [prompt](UserPreferences &user) { user.setPromptRestoreDestinationPanel(prompt); },
+        PreferenceFile::MissingUser::Make, error, preferenceFile);
 }
 
 }  // namespace RestoreDestinationStore

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <QString>
-#include <QVariantMap>
 
 // Where restores go and whether the user is asked each time: the saved
 // destination (the RestorePath file in the user's folder), its default, and the
 // "PromptRestoreDestinationPanel" preference in the monitor's preference file.
 namespace RestoreDestinationStore {
-
-inline const QString kPromptKey = QStringLiteral("PromptRestoreDestinationPanel");
 
 // "<UserFolder>/RestorePath".
 QString restorePathFile();
@@ -23,11 +20,10 @@ QString loadDestination(const QString &restorePathFile = RestoreDestinationStore
 bool saveDestination(const QString &folder,
                      const QString &restorePathFile = RestoreDestinationStore::restorePathFile());
 
-// The preference in a user's preferences (false when absent).
-bool promptPreference(const QVariantMap &userPreferences);
-// Sets the preference of the user in the preference file: read whole just before,
-// changed, and written back atomically, with the file and the user's dictionary
-// made when missing.
-bool writePromptPreference(const QString &preferenceFile, const QString &userName, bool prompt);
+// Sets the preference of the user in the preference file (through PreferenceFile,
+// the user's dictionary made when missing); false, with the reason, when the
+// file is damaged or could not be written.
+bool writePromptPreference(const QString &preferenceFile, const QString &userName, bool prompt,
+                           QString *error = nullptr);
 
 }  // namespace RestoreDestinationStore

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "client/common/logs/SessionLogReport.h"
+#include "common/preferences/UserPreferences.h"
 
 #include <QString>
-#include <QVariantMap>
 
 class User;
 
@@ -23,8 +23,8 @@ public:
     virtual QString mpcName() const = 0;
     virtual bool isAppInBackupMode() const = 0;
     virtual const User &userObject() = 0;
-    // The monitor's preferences of a user ("EnableVersion", "MultipleMacState", ...).
-    virtual QVariantMap getPreferencesSettingForUser(const QString &userName) const = 0;
+    // The monitor's preferences of a user (versions, the restore prompt, exclusions, ...).
+    virtual UserPreferences getPreferencesSettingForUser(const QString &userName) const = 0;
     virtual void setOperationActive(bool active) = 0;
     virtual void sendSessionLogInformation(const SessionLogReport &report) = 0;
     virtual void displayLogView() = 0;

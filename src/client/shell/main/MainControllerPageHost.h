@@ -23,7 +23,7 @@ public:
     QString mpcName() const override { return mMainController.mpcName(); }
     bool isAppInBackupMode() const override { return mMainController.isAppInBackupMode(); }
     const User &userObject() override { return mMainController.userObject(); }
-    QVariantMap getPreferencesSettingForUser(const QString &user) const override
+    UserPreferences getPreferencesSettingForUser(const QString &user) const override
     {
         return TXMainController::getPreferencesSettingForUser(user);
     }

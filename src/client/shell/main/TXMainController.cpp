@@ -12,6 +12,7 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -114,21 +115,16 @@ void TXMainController::awakeFromNib()
 
 // --- Application delegate ---
 
-QVariantMap TXMainController::getPreferencesSettingForUser(const QString &userName)
+UserPreferences TXMainController::getPreferencesSettingForUser(const QString &userName)
 {
-    QVariantMap preferences = PropertyList::readDictionary(QLLocalizedString(QStringLiteral("MonitorPreferencePath")))
-                                  .value(userName)
-                                  .toMap();
-    const QVariantMap computers = PropertyList::readDictionary(pathOf(ApplicationFile::MultiplePCStateFilePath));
-    if (computers.contains(userName))
-        preferences.insert(QStringLiteral("MultipleMacState"), computers.value(userName));
-    return preferences;
+    return PreferenceFile::user(userName);
 }
 
 QString TXMainController::mpcName() const
 {
-    const QString folder = getPreferencesSettingForUser(TXSupportFileManager::txFileManager().TarnixUserName())
-                               .value(QStringLiteral("MultipleMacState"))
+    // The computer folder is kept in its own plist, under the user name.
+    const QString folder = PropertyList::readDictionary(pathOf(ApplicationFile::MultiplePCStateFilePath))
+                               .value(TXSupportFileManager::txFileManager().TarnixUserName())
                                .toMap()
                                .value(MultipleComputerKeys::kMultipleMacFolderName)
                                .toString();

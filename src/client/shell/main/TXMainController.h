@@ -6,6 +6,7 @@
 #include "client/shell/main/IndexWorker.h"
 #include "common/account/User.h"
 #include "common/messaging/IPCMessageDelegate.h"
+#include "common/preferences/UserPreferences.h"
 #include "common/webservice/ScriptController.h"
 #include "common/webservice/ScriptControllerDelegate.h"
 #include "common/webservice/WebPageToken.h"
@@ -90,8 +91,8 @@ public:
     RuvoVersionRestoreController &VersionRestoreController() { return *mVersionRestoreController; }
     TarnixDBManager *dbManager() override;
 
-    // The monitor's preferences of a user, with "MultipleMacState" from the computer-folder plist.
-    static QVariantMap getPreferencesSettingForUser(const QString &userName);
+    // The monitor's preferences of a user.
+    static UserPreferences getPreferencesSettingForUser(const QString &userName);
     // Fills the controller's own account record from the signed-in account, from scratch.
     void fillEngineController(TXEngineController &controller);
 

@@ -23,7 +23,10 @@ public:
     QString mpcName() const override { return computerFolder; }
     bool isAppInBackupMode() const override { return backupMode; }
     const User &userObject() override { return account; }
-    QVariantMap getPreferencesSettingForUser(const QString &) const override { return preferences; }
+    UserPreferences getPreferencesSettingForUser(const QString &) const override
+    {
+        return UserPreferences(preferences);
+    }
     void setOperationActive(bool active) override { operationActive = active; }
     BackedUpFileQueue *backedUpFileQueue() override { return nullptr; }
     void sendSessionLogInformation(const SessionLogReport &report) override { reports.append(report); }

@@ -3,6 +3,7 @@
 #include "client/backup/localtree/LocalTreeModel.h"
 #include "client/backup/now/BackupNowFakes.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
+#include "common/preferences/PreferenceKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
@@ -111,8 +112,7 @@ TEST_F(ExclusionsInTheWindowTest, TheUsersStoredExclusionsShowAtLogin)
     const QString documents = client->tree.fileSystem().layout().storedForm(volumes() + "/DataDrive/Documents");
     const QVariantMap exclusions{{music, 1}, {documents, 0}};
     ASSERT_TRUE(PropertyList::write(
-        preferenceFile(),
-        QVariantMap{{"demo", QVariantMap{{MonitorExclusionPreferences::kUserSpecifiedExclusion, exclusions}}}}));
+        preferenceFile(), QVariantMap{{"demo", QVariantMap{{PreferenceKeys::kUserSpecifiedExclusion, exclusions}}}}));
     logIn();
     EXPECT_EQ(client->tree.fileSystem().userSpecifiedExclusion(), QStringList{music});
     EXPECT_TRUE(waitUntil([&] { return isShownExcluded(row("DataDrive", {"Music"})); }));
