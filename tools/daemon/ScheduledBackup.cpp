@@ -8,9 +8,9 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
-#include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
@@ -58,11 +58,16 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
 
     // The set and the Time Machine reference list, as Backup Now takes them; an unreadable set is an error.
-    const auto set = BackupSetFiles::readList(mJob.backupSetFile);
+    QString refusal;
+    const auto set = BackupSetFiles::readList(mJob.backupSetFile, &refusal);
     if (!set)
-        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).").arg(user, mJob.backupSetFile);
-    selection =
-        *set + BackupSetFiles::readList(BackupSetFiles(user, true).timeMachineListPath()).value_or(QStringList());
+        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).")
+            .arg(user, refusal.isEmpty() ? mJob.backupSetFile : refusal);
+    // A Time Machine list that is not the user's own is left out, and the log says why.
+    const auto timeMachine = BackupSetFiles::readList(BackupSetFiles(user, true).timeMachineListPath(), &refusal);
+    if (!timeMachine && !refusal.isEmpty())
+        log(QStringLiteral("Time Machine list left out: %1").arg(refusal), true);
+    selection = *set + timeMachine.value_or(QStringList());
     selection.removeAll(QString());
     selection.removeDuplicates();
     if (selection.isEmpty())
@@ -83,9 +88,12 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     mAccount.setPort(QLUtility::portParam());
     mAccount.setRuvoUser(QFileInfo::exists(UserFiles::path(QStringLiteral("RuvoUserDetails"), user)));
     mComputerFolder = computerFolder(mJob.destination);
-    mDataRoot = PathStandardizer::standardizePath(
-        volume + '/' + Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")) + '/' + user +
-        mComputerFolder);
+    mDataRoot = PathStandardizer::standardizePath(volume + '/' + DriveFolders::brandFolderName() + '/' + user +
+                                                  mComputerFolder);
+    // Made only below the drive's own folder, never in its place on the system disk.
+    QString folderError;
+    if (!DriveFolders::makeBelow(volume, mDataRoot, &folderError))
+        return QStringLiteral("The destination drive of \"%1\" cannot take the backup: %2.").arg(user, folderError);
 
     // The drive's index of this account, as the client keeps it after a login.
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
@@ -143,7 +151,6 @@ void ScheduledBackup::start()
         preferences.value(mJob.userName).toMap().value(QStringLiteral("EnableVersion")).toBool());
     manager.setBackedUpFileQueue(&mIndexQueue);
     manager.setFileFolderSetForOperation(selection);
-    QDir().mkpath(mDataRoot);
     manager.startBackup();
 }
 
