@@ -128,6 +128,12 @@ TEST_F(DriveFoldersTest, TheDataRootIsMadeOnlyBelowAVolumeThatIsThere)
     EXPECT_TRUE(QFileInfo(dataRoot()).isDir());
     EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot())) << "once there, it is found";
     EXPECT_EQ(DriveFolders::volumeFolderOf(dataRoot()), volume());
+
+    // A drive named as the brand's folder is a drive all the same.
+    const QString sameName = volumes() + "/TarnixVidezud";
+    EXPECT_EQ(DriveFolders::volumeFolderOf(sameName + "/TarnixVidezud/ann/Office"), sameName);
+    EXPECT_FALSE(DriveFolders::makeDataRoot(sameName + "/TarnixVidezud/ann/Office"));
+    EXPECT_FALSE(QFileInfo::exists(sameName));
 }
 
 TEST_F(DriveFoldersTest, ALinkOnTheDriveIsNeverFollowed)

@@ -2,6 +2,7 @@
 
 #include "common/texts/Brand.h"
 #include "platform/ErrorSlot.h"
+#include "platform/PathRoots.h"
 #include "platform/UniqueFd.h"
 
 #include <QDir>
@@ -41,6 +42,14 @@ QString volumeFolderOf(const QString &path)
 {
     const QString clean = QDir::cleanPath(path);
     const QString marker = u'/' + brandFolderName();
+    // A drive among the mounted ones is the first folder below their root, whatever its name.
+    const QString volumes = QDir::cleanPath(PathRoots::volumesRoot());
+    if (clean.startsWith(volumes + u'/')) {
+        const QString volume = volumes + u'/' + clean.mid(volumes.size() + 1).section(u'/', 0, 0);
+        const QString rest = clean.mid(volume.size());
+        if (rest == marker || rest.startsWith(marker + u'/'))
+            return volume;
+    }
     for (qsizetype at = clean.indexOf(marker); at > 0; at = clean.indexOf(marker, at + 1)) {
         const qsizetype end = at + marker.size();
         if (end == clean.size() || clean.at(end) == u'/')
