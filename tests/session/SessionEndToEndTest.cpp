@@ -380,7 +380,8 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         const char *name;
         std::function<bool()> takeAway;
     } cases[] = {
-        {"removed", [&] { return QDir(volume).removeRecursively(); }},
+        // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
+        {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }},
         {"renamed", [&] { return QDir().rename(volume, moved); }},
     };
     const QString release = root() + "/release";

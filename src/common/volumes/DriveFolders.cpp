@@ -67,10 +67,11 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
     UniqueFd folder(::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat topInfo
     {};
-    if (!folder.isValid() || ::fstat(folder.get(), &topInfo) != 0)
-        return fail(error, QStringLiteral("the backup drive is not connected (%1)").arg(top));
-    // On a drive, everything lies on the volume's own device.
     const QString volume = volumeFolderOf(target);
+    if (!folder.isValid() || ::fstat(folder.get(), &topInfo) != 0)
+        return fail(error, top == volume ? QStringLiteral("the backup drive is not connected (%1)").arg(top)
+                                         : QStringLiteral("%1 is not there").arg(top));
+    // On a drive, everything lies on the volume's own device.
     const std::optional<struct stat> volumeInfo = volume.isEmpty() ? std::optional(topInfo) : statOf(volume);
     if (!volumeInfo || volumeInfo->st_dev != topInfo.st_dev)
         return fail(error, QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume));

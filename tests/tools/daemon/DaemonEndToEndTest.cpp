@@ -212,7 +212,8 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         const char *name;
         std::function<bool()> takeAway;
     } cases[] = {
-        {"removed", [&] { return QDir(drive()).removeRecursively(); }},
+        // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
+        {"removed", [&] { return waitUntil([&] { return QDir(drive()).removeRecursively(); }, 10000); }},
         {"renamed", [&] { return QDir().rename(drive(), moved); }},
     };
     const QString release = root() + "/release";
