@@ -1,9 +1,12 @@
 #include "index/IndexFileOwner.h"
 
+#include "common/volumes/DriveFolders.h"
 #include "platform/ErrorSlot.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -12,18 +15,67 @@
 #include <unistd.h>
 
 namespace IndexFileOwner {
+namespace {
+
+constexpr mode_t kPrivateFile = 0600;
+const char *const kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// Opened without following a link; the open file itself is asked who owns it.
+UniqueFd openUnfollowed(const QByteArray &native)
+{
+    return UniqueFd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+bool isOwnFile(int fd, struct stat *info)
+{
+    return ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_uid == ::geteuid();
+}
+
+// This user's file is narrowed to 0600; another's answers false.
+bool keepPrivate(int fd)
+{
+    struct stat info
+    {};
+    if (!isOwnFile(fd, &info))
+        return false;
+    if ((info.st_mode & 07777) != kPrivateFile)
+        ::fchmod(fd, kPrivateFile);
+    return true;
+}
+
+bool isOwnFolder(const QString &folder)
+{
+    struct stat info
+    {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
+
+bool claimSideFile(const QString &path, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const UniqueFd fd = openUnfollowed(native);
+    if (!fd.isValid() && errno == ENOENT)
+        return true;
+    if (fd.isValid() && keepPrivate(fd.get()))
+        return true;
+    // The folder's owner may remove any file of its sticky folder.
+    if (isOwnFolder(QFileInfo(path).path()) && ::unlink(native.constData()) == 0)
+        return true;
+    ErrorSlot::fill(error, foreignFileText(path));
+    return false;
+}
+
+}  // namespace
 
 bool isOwnOrAbsent(const QString &path)
 {
-    // Opened without following a link, then the open file itself is asked.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd = openUnfollowed(QFile::encodeName(path));
+    if (!fd.isValid())
         return errno == ENOENT;
     struct stat info
     {};
-    const bool own = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
-    ::close(fd);
-    return own;
+    return isOwnFile(fd.get(), &info);
 }
 
 QString foreignFileText(const QString &path)
@@ -31,14 +83,40 @@ QString foreignFileText(const QString &path)
     return QStringLiteral("%1 belongs to another user and is left alone").arg(path);
 }
 
+bool claimDatabaseFile(const QString &path, bool create, QString *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    UniqueFd fd = openUnfollowed(native);
+    if (!fd.isValid() && errno == ENOENT && create) {
+        fd.reset(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
+        if (!fd.isValid() && errno == EEXIST)
+            fd = openUnfollowed(native);
+    }
+    if (fd.isValid() ? !keepPrivate(fd.get()) : errno != ENOENT) {
+        ErrorSlot::fill(error, foreignFileText(path));
+        return false;
+    }
+    for (const char *suffix : kSideFileSuffixes)
+        if (!claimSideFile(path + QLatin1String(suffix), error))
+            return false;
+    return true;
+}
+
 bool ensureSharedFolder(const QString &folder, QString *error)
 {
     constexpr mode_t kSharedSticky = 01777;
-    const QByteArray native = QFile::encodeName(folder);
+    const QString clean = QDir::cleanPath(folder);
+    const QByteArray native = QFile::encodeName(clean);
+    // On a drive, only below its brand folder, which the drive's first backup made.
+    const QString volume = DriveFolders::volumeFolderOf(clean);
+    const QString existing =
+        volume.isEmpty() ? QFileInfo(clean).path() : volume + u'/' + DriveFolders::brandFolderName();
+    QString reason;
     struct stat info
     {};
-    if (!QDir().mkpath(folder) || ::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        ErrorSlot::fill(error, QStringLiteral("the index folder %1 cannot be made").arg(folder));
+    if (!DriveFolders::makeBelow(existing, clean, &reason) || ::lstat(native.constData(), &info) != 0 ||
+        !S_ISDIR(info.st_mode)) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 cannot be made: %2").arg(folder, reason));
         return false;
     }
     // On a drive without modes (FAT) the change does not take; every file there is this user's anyway.

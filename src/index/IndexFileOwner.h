@@ -13,9 +13,21 @@ bool isOwnOrAbsent(const QString &path);
 // The message for an index file that is refused because of its owner.
 QString foreignFileText(const QString &path);
 
-// Makes the index folder when missing. The folder is shared and sticky (1777),
-// so that no user can remove or rename another's files in it. False with the
-// reason when another user's folder lets others remove files (it cannot be mended).
+// Readies a database file (an index or a journal) before SQLite opens it: the
+// file must be this user's (else refused), is made when missing and `create`
+// is set, and is kept 0600, which SQLite gives its side files too. Those side
+// files ("-wal", "-shm", "-journal") must be this user's as well: another
+// user's are removed where the folder is this user's (they would keep the
+// database from opening for good), and refused otherwise. False with the reason.
+bool claimDatabaseFile(const QString &path, bool create, QString *error);
+
+// Makes the index folder when missing: on a drive only below its brand
+// folder, which the drive's first backup made, and on the drive's device;
+// elsewhere only in a folder that is there. A drive that went away is never
+// made again on the system disk. The folder is shared and sticky
+// (1777), so that no user can remove or rename another's files in it. False
+// with the reason when it cannot be made, or when another user's folder lets
+// others remove files (it cannot be mended).
 bool ensureSharedFolder(const QString &folder, QString *error);
 
 }  // namespace IndexFileOwner

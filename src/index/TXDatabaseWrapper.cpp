@@ -63,10 +63,8 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
         return false;
     if (listingCGI != kJournalMode) {
         const QString mainIndex = QDir(folder).filePath(mainDBName + kMainIndexExtension);
-        if (!IndexFileOwner::isOwnOrAbsent(mainIndex)) {
-            ErrorSlot::fill(error, IndexFileOwner::foreignFileText(mainIndex));
+        if (!IndexFileOwner::claimDatabaseFile(mainIndex, true, error))
             return false;
-        }
         IndexSleep::sleepFor(mTimings.openWait);
         replaceConnection(mainIndex);
         if (!mDatabase->open()) {
@@ -84,6 +82,11 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
     mTempFilePath = JournalFiles::createJournal(folder);
     if (mTempFilePath.isEmpty()) {
         ErrorSlot::fill(error, kNoJournalFileText);
+        return false;
+    }
+    if (!IndexFileOwner::claimDatabaseFile(mTempFilePath, false, error)) {
+        removeDataBaseAtPath(mTempFilePath);
+        mTempFilePath.clear();
         return false;
     }
     replaceConnection(mTempFilePath);
@@ -157,10 +160,8 @@ void TXDatabaseWrapper::unInitializeDatabase()
 bool TXDatabaseWrapper::openDatabaseAtPath(const QString &folder, const QString &name, QString *error)
 {
     const QString path = name.isEmpty() ? mTempFilePath : QDir(folder).filePath(name);
-    if (!IndexFileOwner::isOwnOrAbsent(path)) {
-        ErrorSlot::fill(error, IndexFileOwner::foreignFileText(path));
+    if (!IndexFileOwner::claimDatabaseFile(path, false, error))
         return false;
-    }
     replaceConnection(path);
     if (mDatabase->openWithFlags(FMDatabase::kOpenExistingFlags))
         return true;

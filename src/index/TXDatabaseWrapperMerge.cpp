@@ -23,10 +23,8 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         return Outcome::JournalFailed;
     }
     const QString mainIndexPath = QDir(folder).filePath(user + QStringLiteral(".qlenc"));
-    if (!IndexFileOwner::isOwnOrAbsent(mainIndexPath)) {
-        ErrorSlot::fill(error, IndexFileOwner::foreignFileText(mainIndexPath));
+    if (!IndexFileOwner::claimDatabaseFile(mainIndexPath, true, error))
         return Outcome::MainIndexFailed;
-    }
     FMDatabase mainIndex(mainIndexPath, mTimings.database);
     // A handful of statements run once or more per journal row.
     mainIndex.setShouldCacheStatements(true);

@@ -47,6 +47,11 @@ const KeyCase kPerUserControlFiles[] = {
     {"SchedulerProgress", Root::UserData, "/{P}/SchedulerProgress"},
     {"ApplicationStatusPath", Root::UserData, "/{P}/ApplicationStatus.plist"},
     {"MultiplePCStateFilePath", Root::UserData, "/{P}/TarnixMultipleMacState.plist"},
+    // Read as the user's own: a copy another user planted would steer the user's backups or reports.
+    {"TimeMachineBackupReferencePath", Root::UserData, "/{P}/%@/TimeMachinebackupReferenceFile.plist"},
+    {"DatabaseReIndexingStatusPath", Root::UserData, "/{P}/ReIndexingStatus.plist"},
+    {"LoggedInUserNamesListPath", Root::UserData, "/{P}/LoggedInUserNames.plist"},
+    {"RootUserFolder", Root::UserData, "/{P}/%@/Support"},
 };
 
 const KeyCase kLaterKeys[] = {

@@ -1,9 +1,11 @@
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "platform/VolumeFacts.h"
 #include "support/SandboxFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 class QLUtilityPathsVolumesTest : public SandboxFixture
 {};
@@ -100,4 +102,59 @@ TEST_F(QLUtilityPathsVolumesTest, RootAndListedVolumesAreMeasuredButASlashedVolu
     EXPECT_NEAR(double(measured), double(VolumeFacts::usedBytes(volumes())), double(quint64(64) << 20));
     EXPECT_NEAR(double(QLUtility::calculateSizeOfFile("/")), double(VolumeFacts::usedBytes("/")),
                 double(quint64(64) << 20));
+}
+
+// What the programs make on a backup drive: the data root from the brand's
+// folder down, never the drive's own folder (a mount point) or anything above.
+class DriveFoldersTest : public SandboxFixture
+{
+protected:
+    QString volume() const { return volumes() + "/Drive"; }
+    QString dataRoot() const { return volume() + "/TarnixVidezud/ann/Office"; }
+};
+
+TEST_F(DriveFoldersTest, TheDataRootIsMadeOnlyBelowAVolumeThatIsThere)
+{
+    QString error;
+    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
+    EXPECT_TRUE(error.contains("not connected")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(volume())) << "a missing drive is never made";
+
+    EXPECT_FALSE(DriveFolders::makeDataRoot(root() + "/elsewhere/ann/Office", &error)) << "no brand folder";
+    EXPECT_FALSE(QFileInfo::exists(root() + "/elsewhere"));
+
+    ASSERT_TRUE(QDir().mkpath(volume()));
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(dataRoot()).isDir());
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot())) << "once there, it is found";
+    EXPECT_EQ(DriveFolders::volumeFolderOf(dataRoot()), volume());
+
+    // A drive named as the brand's folder is a drive all the same.
+    const QString sameName = volumes() + "/TarnixVidezud";
+    EXPECT_EQ(DriveFolders::volumeFolderOf(sameName + "/TarnixVidezud/ann/Office"), sameName);
+    EXPECT_FALSE(DriveFolders::makeDataRoot(sameName + "/TarnixVidezud/ann/Office"));
+    EXPECT_FALSE(QFileInfo::exists(sameName));
+}
+
+TEST_F(DriveFoldersTest, ALinkOnTheDriveIsNeverFollowed)
+{
+    ASSERT_TRUE(QDir().mkpath(volume()));
+    ASSERT_TRUE(QDir().mkpath(root() + "/system disk"));
+    ASSERT_TRUE(QFile::link(root() + "/system disk", volume() + "/TarnixVidezud"));
+    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot()));
+    EXPECT_TRUE(QDir(root() + "/system disk").isEmpty());
+}
+
+TEST_F(DriveFoldersTest, AFolderRemovedOrMovedIsNoLongerTheOneNoted)
+{
+    ASSERT_TRUE(QDir().mkpath(dataRoot()));
+    const auto noted = DriveFolders::identityOf(dataRoot());
+    ASSERT_TRUE(noted.has_value());
+    EXPECT_TRUE(DriveFolders::isStillFolder(dataRoot(), *noted));
+
+    ASSERT_TRUE(QDir().rename(volume(), volume() + " 1"));
+    ASSERT_TRUE(QDir().mkpath(dataRoot()));  // another folder in its place
+    EXPECT_FALSE(DriveFolders::isStillFolder(dataRoot(), *noted));
+    ASSERT_TRUE(QDir(volume()).removeRecursively());
+    EXPECT_FALSE(DriveFolders::isStillFolder(dataRoot(), *noted));
 }

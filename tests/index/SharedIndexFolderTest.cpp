@@ -36,6 +36,7 @@ TEST_F(SharedIndexFolderTest, AnotherUsersJournalIsNeverMergedAndTheIndexCannotB
     writeJournal({{"/d/a.txt", "DELETE"}, {"/d/fake.txt"}});
     const QString ours = folder() + "/" + folderEntries().filter(".qlt").value(0);
     const QString planted = journalNamed("2000-01-01 00.00.00 +0000_1");
+    ASSERT_TRUE(QFile::setPermissions(ours, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));  // to copy it
     ASSERT_EQ(OtherUser::run({"cp", ours, planted}), 0);
     ASSERT_TRUE(QFile::remove(ours));
 
@@ -52,6 +53,7 @@ TEST_F(SharedIndexFolderTest, AnIndexFileOfAnotherUserIsRefusedWithAMessage)
 {
     addFiles({"/d/a.txt"});
     const QString foreign = folder() + "/bob.qlenc";
+    ASSERT_TRUE(QFile::setPermissions(mainIndexPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     ASSERT_EQ(OtherUser::run({"cp", mainIndexPath(), foreign}), 0);
     TXDatabaseWrapper index{kShortTimings};
     QString error;
@@ -70,4 +72,72 @@ TEST_F(SharedIndexFolderTest, AFolderAnotherUserLeftOpenToAllIsRefused)
     EXPECT_FALSE(index.initializeDatabaseAtPath(folder(), kUser, 1, &error));
     EXPECT_TRUE(error.contains("lets other users remove")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(mainIndexPath()));
+}
+
+// SQLite's side files that another user made beside this user's index,
+// read-only so that SQLite could never use them, would keep the index from
+// opening for good: where the folder is this user's they are removed and the
+// index goes on; in another user's folder they are refused with a message.
+TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
+{
+    addFiles({"/d/a.txt"});
+    const QStringList sideFiles{mainIndexPath() + "-wal", mainIndexPath() + "-shm", mainIndexPath() + "-journal"};
+    for (const QString &side : sideFiles) {
+        QFile::remove(side);
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0444", "/dev/null", side}), 0);
+    }
+    addFiles({"/d/b.txt"});
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
+
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + "/theirs";
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0444", "/dev/null", theirs + "/" + kUser + ".qlenc-wal"}), 0);
+    TXDatabaseWrapper index{kShortTimings};
+    QString error;
+    EXPECT_FALSE(index.initializeDatabaseAtPath(theirs, kUser, 1, &error));
+    EXPECT_TRUE(error.contains(kUser + ".qlenc-wal belongs to another user")) << error.toStdString();
+}
+
+// The index and its journals name the user's files: no other user may read them.
+class IndexFileModeTest : public IndexFixture
+{
+protected:
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info
+        {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    }
+};
+
+TEST_F(IndexFileModeTest, TheIndexAndItsJournalsAreWrittenForTheUserAlone)
+{
+    QDir().mkpath(root());
+    writeJournal({{"/d/a.txt"}});
+    const QStringList journals = folderEntries().filter(".qlt");
+    ASSERT_EQ(journals.size(), 1);
+    EXPECT_EQ(modeOf(folder() + "/" + journals.first()), 0600u);
+    ASSERT_TRUE(mergeJournals());
+    EXPECT_EQ(modeOf(mainIndexPath()), 0600u);
+
+    // An index an earlier version left open to others is closed at its next use.
+    ASSERT_EQ(::chmod(QFile::encodeName(mainIndexPath()).constData(), 0644), 0);
+    addFiles({"/d/b.txt"});
+    EXPECT_EQ(modeOf(mainIndexPath()), 0600u);
+}
+
+// The index folder is made only in a folder that is there: a drive that went
+// away is never made again on the system disk by its index.
+TEST_F(IndexFileModeTest, TheIndexFolderIsNeverMadeWhereItsParentIsMissing)
+{
+    const QString volume = volumes() + "/Gone";
+    TXDatabaseWrapper index{kShortTimings};
+    QString error;
+    EXPECT_FALSE(index.initializeDatabaseAtPath(volume + "/TarnixVidezud/ann/.index", kUser, 1, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(volume));
 }

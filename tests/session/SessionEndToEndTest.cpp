@@ -8,6 +8,7 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
+#include "index/TXDatabaseWrapper.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -362,8 +363,56 @@ TEST_F(SessionEndToEndTest, MissingDriveIsACriticalFailureReportedOnce)
     backUp();
     const QStringList ends = delegate.settledEndStates();
     ASSERT_EQ(ends.size(), 1);
-    EXPECT_TRUE(ends.first().startsWith("failure: txruvo error: device is not connected"))
-        << ends.first().toStdString();
+    EXPECT_TRUE(ends.first().contains("the backup drive is not connected")) << ends.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(volumes() + "/Gone")) << "no folder in the drive's place";
+}
+
+// A drive pulled (its folder removed) or renamed while the engine is held
+// mid-backup: the session ends as a failure with the message, counts nothing
+// as stored, makes nothing in the drive's place, and the index names no file
+// that is not on the drive.
+TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
+{
+    const QString volume = volumes() + "/Drive";
+    const QString moved = volume + " 1";
+    const struct
+    {
+        const char *name;
+        std::function<bool()> takeAway;
+    } cases[] = {
+        // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
+        {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }},
+        {"renamed", [&] { return QDir().rename(volume, moved); }},
+    };
+    const QString release = root() + "/release";
+    for (const auto &c : cases) {
+        QDir(moved).removeRecursively();
+        QDir().mkpath(dataRoot());
+        QFile::remove(release);
+        index.records.clear();
+        startIndexManager();
+        setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"releaseFile", release}});
+        delegate.endStates.clear();
+        manager->startBackup();
+        ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
+        mergeIndex();  // the drive's index learns the files stored so far
+        ASSERT_TRUE(c.takeAway()) << c.name;
+        writeText(release, "go");
+        ASSERT_TRUE(delegate.waitForEnd(30000)) << c.name;
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: The backup drive was disconnected."}) << c.name;
+        EXPECT_EQ(manager->succesFileCount(), 0) << c.name;
+        mergeIndex();
+        indexManager.reset();
+        EXPECT_FALSE(QFileInfo::exists(volume)) << c.name << ": nothing is made in the drive's place";
+    }
+    // The renamed drive's index names only files that are on it.
+    const QString indexFolder = moved + "/TarnixVidezud/ann/.index";
+    TXDatabaseWrapper renamedIndex(IndexTimings{});
+    ASSERT_TRUE(renamedIndex.initializeDatabaseAtPath(indexFolder, "ann", TXDatabaseWrapper::kListingMode));
+    const QStringList indexed = renamedIndex.getAllFilesInside("/Office" + tree()).value_or(QStringList());
+    EXPECT_FALSE(indexed.isEmpty());
+    for (const QString &path : indexed)
+        EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann" + path)) << path.toStdString();
 }
 
 TEST_F(SessionEndToEndTest, RestoresAFolderAndFilesPickedFromTheIndex)

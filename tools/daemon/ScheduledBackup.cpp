@@ -10,9 +10,9 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/preferences/PreferenceFile.h"
-#include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
@@ -60,11 +60,16 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
 
     // The set and the Time Machine reference list, as Backup Now takes them; an unreadable set is an error.
-    const auto set = BackupSetFiles::readList(mJob.backupSetFile);
+    QString refusal;
+    const auto set = BackupSetFiles::readList(mJob.backupSetFile, &refusal);
     if (!set)
-        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).").arg(user, mJob.backupSetFile);
-    selection =
-        *set + BackupSetFiles::readList(BackupSetFiles(user, true).timeMachineListPath()).value_or(QStringList());
+        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).")
+            .arg(user, refusal.isEmpty() ? mJob.backupSetFile : refusal);
+    // A Time Machine list that is not the user's own is left out, and the log says why.
+    const auto timeMachine = BackupSetFiles::readList(BackupSetFiles(user, true).timeMachineListPath(), &refusal);
+    if (!timeMachine && !refusal.isEmpty())
+        log(QStringLiteral("Time Machine list left out: %1").arg(refusal), true);
+    selection = *set + timeMachine.value_or(QStringList());
     selection.removeAll(QString());
     selection.removeDuplicates();
     if (selection.isEmpty())
@@ -85,9 +90,12 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     mAccount.setPort(QLUtility::portParam());
     mAccount.setRuvoUser(QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, user)));
     mComputerFolder = computerFolder(mJob.destination);
-    mDataRoot = PathStandardizer::standardizePath(
-        volume + '/' + Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")) + '/' + user +
-        mComputerFolder);
+    mDataRoot = PathStandardizer::standardizePath(volume + '/' + DriveFolders::brandFolderName() + '/' + user +
+                                                  mComputerFolder);
+    // Made only below the drive's own folder, never in its place on the system disk.
+    QString folderError;
+    if (!DriveFolders::makeBelow(volume, mDataRoot, &folderError))
+        return QStringLiteral("The destination drive of \"%1\" cannot take the backup: %2.").arg(user, folderError);
 
     // The drive's index of this account, as the client keeps it after a login.
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
@@ -142,7 +150,6 @@ void ScheduledBackup::start()
     manager.shouldBackupVersions(PreferenceFile::user(mJob.userName).enableVersion());
     manager.setBackedUpFileQueue(&mIndexQueue);
     manager.setFileFolderSetForOperation(selection);
-    QDir().mkpath(mDataRoot);
     manager.startBackup();
 }
 

@@ -172,7 +172,14 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         // re-backup of unchanged files writes nothing to the drive.
         if (!marker.current)
             Markers::writeItem(markerOf(stored), marker.content);
-        mLines.add(completion(item, marker.encName, QStringLiteral("FILE IN SYNC"), storedName),
+        // A change of mode alone is a change: the stored copy takes the new mode, without a copy or a version.
+        const bool modeChanged = Posix::permissionsDiffer(item.source, storedStatus);
+        if (modeChanged && !Posix::setPermissions(stored, item.source.st_mode)) {
+            mRun.report().fileError(item.line, errno);
+            return std::nullopt;
+        }
+        mLines.add(completion(item, marker.encName,
+                              modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC"), storedName),
                    ProgressLine::Kind::Backup, quint64(item.source.st_size));
         return std::nullopt;
     }

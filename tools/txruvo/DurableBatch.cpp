@@ -53,6 +53,8 @@ std::optional<DurableBatch::SyncFailure> DurableBatch::flush(Cut *cut)
     mBytes = 0;
     if (!synced)
         return SyncFailure{error};
+    if (mRules.driveInPlace && !mRules.driveInPlace())
+        return SyncFailure{ENODEV};
     for (const Entry &entry : committed)
         entry.report();
     return std::nullopt;

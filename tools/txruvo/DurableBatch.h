@@ -52,6 +52,10 @@ public:
         // Whether the client cancelled the run (the cancel file): asked after
         // the first sync and before each naming, since a sync may take long.
         std::function<bool()> cancelled;
+        // Whether the drive still holds the folder the run writes to: asked
+        // once the names are durable. Copies into a drive that was pulled or
+        // moved meanwhile are not reported; the flush fails with ENODEV.
+        std::function<bool()> driveInPlace;
     };
 
     explicit DurableBatch(Rules rules);

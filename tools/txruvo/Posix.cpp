@@ -64,6 +64,16 @@ bool Posix::sameItemContent(const FolderEntry &entryA, const struct stat &a, con
     return textA && textA == readLinkAt(entryB.folderFd, entryB.name);
 }
 
+bool Posix::permissionsDiffer(const struct stat &a, const struct stat &b)
+{
+    return S_ISREG(a.st_mode) && S_ISREG(b.st_mode) && (a.st_mode & 07777) != (b.st_mode & 07777);
+}
+
+bool Posix::setPermissions(const FolderEntry &entry, mode_t mode)
+{
+    return ::fchmodat(entry.folderFd, entry.name.constData(), mode & 07777, 0) == 0;
+}
+
 namespace {
 constexpr qsizetype kSmallFileBytes = 4096;
 }

@@ -34,6 +34,10 @@ struct FolderEntry
     QByteArray name;
 };
 bool sameItemContent(const FolderEntry &entryA, const struct stat &a, const FolderEntry &entryB, const struct stat &b);
+// Whether two regular files have other permission bits (a link's own mode means nothing here).
+bool permissionsDiffer(const struct stat &a, const struct stat &b);
+// Gives a regular file (not a link) the permission bits of `mode`; false with errno set.
+bool setPermissions(const FolderEntry &entry, mode_t mode);
 
 // Small whole-file reads and writes (markers); the write is one call.
 std::optional<QByteArray> readSmall(const QString &path);

@@ -161,7 +161,13 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     {};
     const bool exists = Posix::lstatPath(targetPath, &existing);
     if (exists && Posix::sameItemContent(sourcePath, source, targetPath, existing)) {
-        file.transferType = QStringLiteral("FILE IN SYNC");
+        // The same content under another mode gets the stored mode back, without a copy.
+        const bool modeChanged = Posix::permissionsDiffer(source, existing);
+        if (modeChanged && !Posix::setPermissions({AT_FDCWD, Posix::native(targetPath)}, source.st_mode)) {
+            mRun.report().fileError(line, errno);
+            return std::nullopt;
+        }
+        file.transferType = modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC");
         mRun.report().progress(file, ProgressLine::Kind::Restore, file.size);
         return std::nullopt;
     }

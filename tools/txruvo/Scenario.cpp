@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr useconds_t kHoldPollMicroseconds = 10000;
+
 Scenario::StopMode stopModeNamed(const QString &name)
 {
     if (name == QLatin1String("exit"))
@@ -16,6 +18,8 @@ Scenario::StopMode stopModeNamed(const QString &name)
         return Scenario::StopMode::Crash;
     if (name == QLatin1String("hang"))
         return Scenario::StopMode::Hang;
+    if (name == QLatin1String("hold"))
+        return Scenario::StopMode::Hold;
     return Scenario::StopMode::None;
 }
 
@@ -47,6 +51,7 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
         scenario.exitCode = map.value(QStringLiteral("exitCode")).toInt();
     scenario.stopMode = stopModeNamed(map.value(QStringLiteral("stopMode")).toString());
     scenario.stopAfterFiles = map.value(QStringLiteral("stopAfterFiles")).toInt();
+    scenario.releaseFile = map.value(QStringLiteral("releaseFile")).toString();
     const QVariantMap failures = map.value(QStringLiteral("failFiles")).toMap();
     for (auto it = failures.cbegin(); it != failures.cend(); ++it)
         scenario.failFiles.insert(it.key(), it.value().toString());
@@ -81,6 +86,11 @@ std::optional<int> Scenario::stopAfter(int handled) const
     case StopMode::Hang:
         for (;;)
             ::pause();
+    case StopMode::Hold:
+        // A test's hold: it changes the world meanwhile, then lets the run go on.
+        while (::access(releaseFile.toLocal8Bit().constData(), F_OK) != 0)
+            ::usleep(kHoldPollMicroseconds);
+        return std::nullopt;
     case StopMode::Exit:
     case StopMode::None:
         break;

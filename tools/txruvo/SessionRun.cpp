@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -66,8 +67,9 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
         return fatal(QStringLiteral("txruvo error: invalid path (no --portable-dest= data root given)"));
     struct stat status
     {};
-    if (!Posix::statPath(mDataRoot, &status) || !S_ISDIR(status.st_mode))
-        return fatal(QStringLiteral("txruvo error: device is not connected (%1)").arg(mDataRoot));
+    mDataRootFd.reset(::open(Posix::native(mDataRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!mDataRootFd.isValid() || !Posix::statPath(mDataRoot, &status) || !S_ISDIR(status.st_mode))
+        return deviceNotConnected();
     if (std::optional<Stop> refused = checkCredentials())
         return refused;
 
@@ -183,7 +185,8 @@ std::optional<SessionRun::Stop> SessionRun::beforeEntry(int index, Worker &worke
         if (std::optional<Stop> stop = worker.finish())
             return stop;
         mReport.flush();
-        return Stop{*mScenario.stopAfter(index)};
+        if (const std::optional<int> status = mScenario.stopAfter(index))
+            return Stop{*status};
     }
     if (cancelRequested())
         return Stop{0};
@@ -216,6 +219,21 @@ SessionRun::Stop SessionRun::fatal(const QString &message)
     return Stop{ExitStatus::kFailed};
 }
 
+bool SessionRun::dataRootInPlace() const
+{
+    struct stat held
+    {};
+    struct stat named
+    {};
+    return ::fstat(mDataRootFd.get(), &held) == 0 && held.st_nlink > 0 && Posix::statPath(mDataRoot, &named) &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+SessionRun::Stop SessionRun::deviceNotConnected()
+{
+    return fatal(QStringLiteral("txruvo error: device is not connected (%1)").arg(mDataRoot));
+}
+
 SessionRun::Stop SessionRun::driveFull()
 {
     return fatal(QStringLiteral("txruvo error: error in file write (No space left on device)"));
@@ -227,6 +245,8 @@ std::optional<SessionRun::Stop> SessionRun::flush(DurableBatch &batch, std::opti
     if (const std::optional<DurableBatch::SyncFailure> failure = batch.flush(&cut)) {
         if (failure->error == ENOSPC)
             return driveFull();
+        if (failure->error == ENODEV)
+            return deviceNotConnected();
         return fatal(QStringLiteral("txruvo error: copies could not be made durable (%1)")
                          .arg(Posix::errorText(failure->error)));
     }
@@ -243,6 +263,9 @@ std::optional<SessionRun::Stop> SessionRun::flush(DurableBatch &batch, std::opti
 
 std::optional<SessionRun::Stop> SessionRun::copyFailed(const QString &entry, const FileCopier &copier)
 {
+    // A drive that went away fails every copy: one end of the run, not a failure per file.
+    if (!dataRootInPlace())
+        return deviceNotConnected();
     switch (copier.failure()) {
     case FileCopier::Failure::DriveFull:
         return driveFull();

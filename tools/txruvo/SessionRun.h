@@ -11,6 +11,8 @@
 #include "txruvo/Scenario.h"
 #include "txruvo/SharedSync.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
 
@@ -50,7 +52,8 @@ public:
     DurableBatch::Rules batchRules()
     {
         return {mTimings.syncHold, mScenario.active ? SyncBatchLimits{1, 0} : SyncBatchLimits{},
-                [this](int fileSystemFd) { return mSync->sync(fileSystemFd); }, [this] { return cancelRequested(); }};
+                [this](int fileSystemFd) { return mSync->sync(fileSystemFd); }, [this] { return cancelRequested(); },
+                [this] { return dataRootInPlace(); }};
     }
     // The same for copies that each hold a file open until they are named:
     // the batches of `threads` threads together stay within the number of
@@ -110,6 +113,9 @@ private:
     // Status of a run that went through its whole list.
     int finish(Worker &worker);
     bool cancelRequested();
+    // The data root is still linked (not removed with its drive) and its path still leads to it (not moved).
+    bool dataRootInPlace() const;
+    Stop deviceNotConnected();
 
     const CommandLine &mCommandLine;
     const Scenario &mScenario;
@@ -118,6 +124,7 @@ private:
     RunReport mReport;
     ControlFiles mControl;
     QString mDataRoot;
+    UniqueFd mDataRootFd;  // held for the whole run, to tell when the drive goes away
     ListFile mList;
     DriveBudget mDriveBudget;
 

@@ -3,15 +3,20 @@
 #include "common/files/DirectiryCreation.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
+#include "platform/ErrorSlot.h"
 #include "platform/KeyedArchive.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
 #include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,6 +41,20 @@ bool writeInFolder(const QString &path, const std::function<bool(QString *)> &wr
         return false;
     }
     return true;
+}
+
+// Why a list file may hold another user's paths; none for this user's own list.
+std::optional<QString> foreignListReason(const QString &path, const struct stat &file)
+{
+    if (!S_ISREG(file.st_mode) || file.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user and is left out").arg(path);
+    struct stat folder
+    {};
+    const bool folderOpen = ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0 ||
+                            ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX));
+    if ((file.st_mode & S_IWOTH) || folderOpen)
+        return QStringLiteral("%1 can be changed by other users and is left out").arg(path);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -83,10 +102,17 @@ QString BackupSetFiles::timeMachineListPath() const
                                 : QStringLiteral("TimeMachineSyncReferencePath"));
 }
 
-std::optional<QStringList> BackupSetFiles::readList(const QString &path)
+std::optional<QStringList> BackupSetFiles::readList(const QString &path, QString *refusal)
 {
-    if (!QFileInfo::exists(path))
+    struct stat file
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
         return QStringList();
+    if (const std::optional<QString> reason = foreignListReason(path, file)) {
+        qWarning().noquote() << *reason;
+        ErrorSlot::fill(refusal, *reason);
+        return std::nullopt;
+    }
     QString error;
     const auto list = PropertyList::read(path, &error);
     if (!list || list->typeId() != QMetaType::QVariantList) {

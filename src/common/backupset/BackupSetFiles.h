@@ -22,8 +22,11 @@ public:
     QString timeMachineListPath() const;
 
     // The paths of a list file (set file, Time Machine list): empty when the file
-    // is missing, none when it is there but cannot be read as a list.
-    static std::optional<QStringList> readList(const QString &path);
+    // is missing, none when it is there but cannot be read as a list. A list
+    // another user could have written (not this user's own regular file, open
+    // to others' writes, or in a folder where others may replace it) is none
+    // too, with the reason in *refusal: its paths would be backed up as ours.
+    static std::optional<QStringList> readList(const QString &path, QString *refusal = nullptr);
     static bool writeList(const QString &path, const QStringList &paths);
     std::optional<QStringList> readHistory() const { return readHistory(pathForHistoryFile()); }
     static std::optional<QStringList> readHistory(const QString &historyPath);

@@ -62,7 +62,8 @@ QString JournalFiles::createJournal(const QString &folder)
                                  .arg(kJournalExtension, QLatin1String(kProgressExtension));
         const QString path = PathStandardizer::standardizePath(QDir(folder).filePath(name));
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Private: the index's rows name the user's files.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return path;
         if (!file.exists())
             return QString();

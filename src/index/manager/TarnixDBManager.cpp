@@ -11,8 +11,6 @@
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
 
-#include <QDir>
-
 namespace {
 
 const QString kPrivateFolder = QStringLiteral("/private/");
@@ -25,9 +23,8 @@ TarnixDBManager::TarnixDBManager(const IndexManagerTimings &timings, const Index
     , mCommonDatabaseHandler(std::make_unique<DataBaseWrapper>(
           [index = timings.index] { return std::make_unique<TXDatabaseWrapper>(index); }))
 {
-    const QString folder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
+    // The index folder is made by the first journal, below the drive's data: a
+    // drive that is not attached now must not get a folder on the system disk.
 }
 
 TarnixDBManager::~TarnixDBManager()

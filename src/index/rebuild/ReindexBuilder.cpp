@@ -1,5 +1,7 @@
 #include "index/rebuild/ReindexBuilder.h"
 
+#include "index/IndexFileOwner.h"
+
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/ErrorSlot.h"
@@ -96,6 +98,8 @@ bool ReindexBuilder::finish(QString *error)
 
 bool ReindexBuilder::replaceMainIndex(QString *error)
 {
+    if (!IndexFileOwner::claimDatabaseFile(databasePath(mUserName), true, error))
+        return false;
     FMDatabase rebuilt(databasePath(mUserName + kReindexSuffix), mTimings.database);
     FMDatabase mainIndex(databasePath(mUserName), mTimings.database);
     if (!rebuilt.open() || !mainIndex.open()) {

@@ -1,7 +1,6 @@
 #include "session/manager/RuvoBackupManager.h"
 
 #include "common/files/ApplicationFile.h"
-#include "common/files/DirectiryCreation.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/utility/QLUtility.h"
@@ -156,11 +155,15 @@ bool RuvoBackupManager::prepareSession(bool restore)
     if (mIsRunning)
         return false;
     isRestore = restore;
+    // Noted before the engines start; restores read the drive and need no such check.
+    mDataRootAtStart = restore ? std::nullopt : DriveFolders::identityOf(mDestinationPath);
     QString refusal;
     if (mDestinationPath.isEmpty())
         refusal = QStringLiteral("no destination folder on the backup drive.");
     else if (!QFileInfo(mApplicationSupportFolderPath).isAbsolute())
         refusal = QStringLiteral("no folder for the session's files.");
+    else if (!restore && !mDataRootAtStart)
+        refusal = QStringLiteral("the backup drive is not connected (%1).").arg(mDestinationPath);
     else {
         mOperationFolder.setLocation(mApplicationSupportFolderPath, isRestore);
         if (!QFileInfo::exists(mOperationFolder.path()) && !mOperationFolder.create())
@@ -201,6 +204,7 @@ void RuvoBackupManager::resetSession()
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;
+    mDriveLost = false;
     mEngineErrorStr.clear();
     mProgress.reset(isRestore, mBackupMode);
     mRetries.reset();
@@ -225,8 +229,9 @@ void RuvoBackupManager::resetSession()
 void RuvoBackupManager::startBackup()
 {
     trace(QStringLiteral("In ExecuteBackup"), false);
+    // Only below the drive's own folder: a drive that is not there gets no folder on the system disk.
     if (mMakesDestination && !mIsRunning && !mDestinationPath.isEmpty())
-        Directiry_Creation::createDirectoryHierarchyAtPath(mDestinationPath);
+        DriveFolders::makeDataRoot(mDestinationPath);
     if (!prepareSession(false))
         return;
     notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.operationDidStart(this); });
@@ -317,5 +322,7 @@ void RuvoBackupManager::updateBackupRestoreScreenTime()
 
 long RuvoBackupManager::succesFileCount() const
 {
+    if (mDriveLost)
+        return 0;
     return std::max(0L, mProgress.successCount() - mVerificationFailedCount);
 }

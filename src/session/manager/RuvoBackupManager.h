@@ -2,6 +2,7 @@
 
 #include "common/account/User.h"
 #include "common/proxy/ProxyController.h"
+#include "common/volumes/DriveFolders.h"
 #include "engine/command/TarnixProcessLibController.h"
 #include "session/blocks/ListBlockDealer.h"
 #include "session/enumeration/folderEnumeratorDelegateProtocol.h"
@@ -123,8 +124,9 @@ public:
 
     bool isExcludedFromBackupSet() const override { return mExcludedFilesCount > 0; }
     unsigned excludedFilesCount() const override { return mExcludedFilesCount; }
+    // A run whose drive went away counts nothing as stored: what it stored is not at the data root.
     long succesFileCount() const override;
-    long incSuccessFileCount() const override { return std::max(0L, mProgress.incSuccessCount()); }
+    long incSuccessFileCount() const override { return mDriveLost ? 0 : std::max(0L, mProgress.incSuccessCount()); }
     long failureFileCount() const override { return mFailureCount; }
     long syncFileCount() const { return mProgress.syncFileCount(); }
     quint64 totalBytes() const { return mTotalBytes; }
@@ -270,6 +272,9 @@ private:
     bool mIsRunning = false;
     bool mMakesDestination = false;                 // a page's driver: see startBackup
     std::optional<QString> mPreviousThrottleValue;  // set while paused
+    // A backup's data root as it started: the end checks that the drive is still the one written to.
+    std::optional<DriveFolders::Identity> mDataRootAtStart;
+    bool mDriveLost = false;
 
     // The walk (worker thread) and what it shares with the main thread.
     std::thread mSessionThread;

@@ -19,6 +19,7 @@ const QString kConnectionFailure = QStringLiteral(
 const QString kMaintenanceFailure = QStringLiteral("Account is under maintenance");
 const QString kNoFreeSpaceFailure = QStringLiteral("Not enough free space on device");
 const QString kQuotaFailure = QStringLiteral("Quota Exceeded");
+const QString kDriveDisconnected = QStringLiteral("The backup drive was disconnected.");
 const QString kLostFilesFailure =
     QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
 
@@ -103,6 +104,8 @@ void RuvoBackupManager::cleanUpSection()
         return;
     }
     mCleanupCalledOnce = true;
+    // Before anything is told: a drive pulled or moved during the run took what was stored with it.
+    mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
     const SessionErrors errors = parseError(mEngineErrorStr);
     mFailureCount += errors.failedFiles;
     mVerificationFailedCount += errors.verificationFailures;
@@ -127,6 +130,8 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
 {
     const bool retriesUsedUp = mRetriesUsedUp || mRetries.anyUsedUp();
     const bool filesMissing = mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0;
+    if (mDriveLost)
+        return {EndState::Failure, kDriveDisconnected};
     if (mCriticalError)
         return {EndState::Failure, *mCriticalError};
     if (isRestore) {

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
@@ -100,6 +101,8 @@ protected:
         files.setTarnixUserName(kUser);
         bool changed = false;
         files.setDestinationDrive("Drive", &changed);
+        // The account's folder on the drive, as its first backup leaves it: the index folder is made only below it.
+        QDir().mkpath(QFileInfo(folder()).path());
     }
 
     QString folder() const override

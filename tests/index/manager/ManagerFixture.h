@@ -32,6 +32,8 @@ protected:
         mainController.account.setUserName(kUser);
         mainController.computerFolder = "/Office";
         mainController.backupPath = dataRoot();
+        // As a first backup leaves it: the index folder is made only in a folder on the drive.
+        QDir().mkpath(dataRoot());
     }
     void TearDown() override
     {

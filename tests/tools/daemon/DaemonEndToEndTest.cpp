@@ -12,11 +12,16 @@
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
+#include "index/TXDatabaseWrapper.h"
 #include "index/manager/TarnixDBManager.h"
+#include "platform/PathRoots.h"
 #include "session/SessionTestSupport.h"
 #include "support/FakeApplicationDelegate.h"
+#include "support/OtherUser.h"
 
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +224,102 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
         EXPECT_EQ(archived(job)->scheduleTime(),
                   QDateTime(soon.date().addDays(1), soon.time().addMSecs(-soon.time().msec())))
             << "once, then tomorrow at its time";
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// A drive pulled (its folder removed) or renamed while the daemon's job has
+// the engine held: the job fails with the message and counts nothing as
+// backed up, nothing is made in the drive's place (no folder, no index), and
+// the renamed drive's index names only files that are on it.
+TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
+{
+    listenAsMonitor();
+    const QString moved = drive() + " 1";
+    const struct
+    {
+        const char *name;
+        std::function<bool()> takeAway;
+    } cases[] = {
+        // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
+        {"removed", [&] { return waitUntil([&] { return QDir(drive()).removeRecursively(); }, 10000); }},
+        {"renamed", [&] { return QDir().rename(drive(), moved); }},
+    };
+    const QString release = root() + "/release";
+    const QString scenario = root() + "/scenario.plist";
+    ASSERT_TRUE(PropertyList::write(
+        scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"releaseFile", release}}));
+    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const auto storedFiles = [this] {
+        QDirIterator it(dataRoot() + tree(), QDir::Files, QDirIterator::Subdirectories);
+        int count = 0;
+        for (; it.hasNext(); it.next())
+            ++count;
+        return count;
+    };
+    for (const auto &c : cases) {
+        QDir(moved).removeRecursively();
+        QDir().mkpath(drive());
+        QFile::remove(release);
+        const qsizetype endsBefore = messagesOfType(1).size();
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_TRUE(waitUntil([&] { return storedFiles() >= 1; }, 60000)) << c.name << ", " << daemon.describe();
+        ASSERT_TRUE(c.takeAway()) << c.name;
+        writeText(release, "go");
+        ASSERT_TRUE(waitUntil([&] { return messagesOfType(1).size() > endsBefore; }, 60000)) << c.name;
+        const QVariantMap notice = messagesOfType(1).last().toMap();
+        EXPECT_TRUE(notice.value("ErrorMessage").toString().contains("The backup drive was disconnected."))
+            << c.name << ": " << notice.value("ErrorMessage").toString().toStdString();
+        EXPECT_EQ(notice.value("SuccessCount"), "0") << c.name;
+        EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled) << c.name << ": a failed run is not completed";
+        EXPECT_EQ(daemon.stop(), 0) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(drive())) << c.name << ": nothing is made in the drive's place";
+    }
+    TXDatabaseWrapper renamedIndex(IndexTimings{});
+    ASSERT_TRUE(renamedIndex.initializeDatabaseAtPath(moved + "/TarnixVidezud/ann/.index", "ann",
+                                                      TXDatabaseWrapper::kListingMode));
+    for (const QString &path : renamedIndex.getAllFilesInside("/Office" + tree()).value_or(QStringList()))
+        EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann" + path)) << path.toStdString();
+}
+
+// A Time Machine list another local user wrote is never backed up as the
+// user's own: one planted in the machine-wide folder, where the lists used to
+// be kept, is not read at all, and one in the user's own place (a folder left
+// open to others) is refused, its reason in the session log.
+TEST_F(DaemonEndToEndTest, ATimeMachineListAnotherUserWroteIsNotBackedUp)
+{
+    if (!OtherUser::available())
+        GTEST_SKIP() << "acting as another user needs root";
+    listenAsMonitor();
+    const QString theirs = root() + "/theirs";
+    writeText(theirs + "/secret.txt", "planted");
+    const QString list = root() + "/list.plist";
+    ASSERT_TRUE(PropertyList::write(list, QVariantList{theirs}, PropertyList::kOwnerReadWrite | QFile::ReadOther));
+    const QString machineWide = PathRoots::machineSupportRoot() + "/TarnixVidezud/ann";
+    const QString own = userFile("TimeMachineBackupReferencePath");
+    for (const QString &folder : {machineWide, QFileInfo(own).path()}) {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 01777);
+        OtherUser::openPathTo(folder);
+    }
+    OtherUser::openPathTo(list);
+    ASSERT_EQ(OtherUser::run({"cp", list, machineWide + "/TimeMachinebackupReferenceFile.plist"}), 0);
+    ASSERT_EQ(OtherUser::run({"cp", list, own}), 0);
+
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once);
+    expectDriveHoldsTree();
+    EXPECT_FALSE(QFileInfo::exists(dataRoot() + theirs)) << "the planted folder is not backed up";
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(1).isEmpty(); }, 10000));
+    const QString sessionLog = readText(messagesOfType(1).first().toMap().value("SessionLogPath").toString());
+    EXPECT_TRUE(sessionLog.contains("Time Machine list left out: ") && sessionLog.contains("belongs to another user"))
+        << sessionLog.toStdString();
     EXPECT_EQ(daemon.stop(), 0);
 }
 

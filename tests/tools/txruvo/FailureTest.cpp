@@ -173,4 +173,43 @@ TEST_F(FailureTest, ArgvLogRecordsEveryVector)
     EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("argv").toVariant().toStringList(), vector);
 }
 
+// A drive pulled (its folder removed) or renamed while the engine holds its
+// folders open: the copies that follow land in folders no longer on the
+// drive's path, so the run ends as a lost device and does not report them.
+TEST_F(FailureTest, ADriveRemovedOrMovedMidRunEndsItAsNotConnected)
+{
+    const QString volume = volumes() + "/BackupDrive";
+    const struct
+    {
+        const char *name;
+        std::function<bool()> takeAway;
+    } cases[] = {
+        {"removed", [&] { return QDir(volume).removeRecursively(); }},
+        {"renamed", [&] { return QDir().rename(volume, volume + " 1"); }},
+    };
+    const QStringList files{source("/Docs/a.txt"), source("/Docs/b.txt"), source("/Docs/c.txt")};
+    for (const QString &file : files)
+        writeText(file, file.toUtf8());
+    for (const auto &c : cases) {
+        QDir(volume + " 1").removeRecursively();
+        QDir().mkpath(drive());
+        writeList(files);
+        const QString release = root() + "/release";
+        QFile::remove(release);
+        QFile::remove(operation() + "/OutData_0.txt");
+        setScenario({{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"releaseFile", release}});
+        const std::unique_ptr<QProcess> process = start(backupVector());
+        // Held once the first file is reported: its line is out before the hold.
+        ASSERT_TRUE(waitUntil([&] { return !readText(operation() + "/OutData_0.txt").isEmpty(); }, 30000)) << c.name;
+        ASSERT_TRUE(c.takeAway()) << c.name;
+        writeText(release, "go");
+        const Run result = collect(*process);
+        EXPECT_EQ(result.exitCode, 1) << c.name;
+        EXPECT_TRUE(result.errors.contains("txruvo error: device is not connected"))
+            << c.name << ": " << qPrintable(result.errors);
+        EXPECT_EQ(result.completed().keys(), QStringList{files[0]}) << c.name;
+        EXPECT_FALSE(QFile::exists(volume)) << c.name << ": nothing is made in the drive's place";
+    }
+}
+
 }  // namespace

@@ -91,6 +91,61 @@ void expectFolderState(const QString &path, const FolderState &expected)
     EXPECT_EQ(restored.modified.tv_nsec, expected.modified.tv_nsec) << qPrintable(path);
 }
 
+void setMode(const QString &path, mode_t mode) { ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0); }
+
+// A change of mode alone, narrower or wider, is a change: the next backup
+// gives the stored copy the new mode (no copy, no version) and a restore
+// brings the file back with it, over a file of another mode too.
+TEST_F(RestoreTest, AModeChangeAloneIsBackedUpAndRestored)
+{
+    const struct
+    {
+        const char *path;
+        mode_t before;
+        mode_t after;
+    } cases[] = {{"/Docs/private.txt", 0644, 0600}, {"/Docs/tool.sh", 0751, 0700}, {"/Docs/shared.txt", 0600, 0644}};
+    QList<QPair<QString, QByteArray>> files;
+    for (const auto &c : cases)
+        files.append(qMakePair(QString(c.path), QByteArray(c.path)));
+    backUp(files);
+    for (const auto &c : cases)
+        setMode(source(c.path), c.before);
+    QStringList list;
+    for (const auto &c : cases)
+        list << source(c.path);
+    writeList(list);
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+
+    for (const auto &c : cases)
+        setMode(source(c.path), c.after);
+    const Run rebackup = run(backupVector());
+    ASSERT_EQ(rebackup.exitCode, 0) << qPrintable(rebackup.errors);
+    for (const auto &c : cases) {
+        const auto line = rebackup.completed().value(source(c.path));
+        EXPECT_EQ(line.value("trf_type"), "INCREMENTAL") << c.path;
+        EXPECT_EQ(line.value("file_ver"), "1") << c.path << ": no version for a mode";
+        EXPECT_EQ(folderState(drive() + source(c.path)).mode, c.after) << c.path;
+    }
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/alice.ver")) << "nothing was copied";
+
+    QStringList restoreLines;
+    for (const auto &c : cases) {
+        const auto line = rebackup.completed().value(source(c.path));
+        restoreLines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"];
+    }
+    writeList(restoreLines);
+    ASSERT_EQ(run(restoreVector("//", target())).exitCode, 0);
+    for (const auto &c : cases)
+        EXPECT_EQ(folderState(target() + source(c.path)).mode, c.after) << c.path;
+    for (const auto &c : cases)
+        setMode(target() + source(c.path), c.before);
+    const Run over = run(restoreVector("//", target()));
+    for (const auto &c : cases) {
+        EXPECT_EQ(over.completed().value(source(c.path)).value("trf_type"), "INCREMENTAL") << c.path;
+        EXPECT_EQ(folderState(target() + source(c.path)).mode, c.after) << c.path;
+    }
+}
+
 // A private folder comes back private, with its times: made 0700 while the
 // restore fills it, given its own mode and times once its files are in.
 TEST_F(RestoreTest, RestoredFoldersTakeTheStoredModeAndTimesNeverWider)

@@ -1,0 +1,122 @@
+#include "common/volumes/DriveFolders.h"
+
+#include "common/texts/Brand.h"
+#include "platform/ErrorSlot.h"
+#include "platform/PathRoots.h"
+#include "platform/UniqueFd.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace DriveFolders {
+namespace {
+
+constexpr mode_t kFolderMode = 0755;
+
+std::optional<struct stat> statOf(const QString &path)
+{
+    struct stat info
+    {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return info;
+}
+
+bool fail(QString *error, const QString &text)
+{
+    ErrorSlot::fill(error, text);
+    return false;
+}
+
+}  // namespace
+
+QString brandFolderName() { return Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")); }
+
+QString volumeFolderOf(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString marker = u'/' + brandFolderName();
+    // A drive among the mounted ones is the first folder below their root, whatever its name.
+    const QString volumes = QDir::cleanPath(PathRoots::volumesRoot());
+    if (clean.startsWith(volumes + u'/')) {
+        const QString volume = volumes + u'/' + clean.mid(volumes.size() + 1).section(u'/', 0, 0);
+        const QString rest = clean.mid(volume.size());
+        if (rest == marker || rest.startsWith(marker + u'/'))
+            return volume;
+    }
+    for (qsizetype at = clean.indexOf(marker); at > 0; at = clean.indexOf(marker, at + 1)) {
+        const qsizetype end = at + marker.size();
+        if (end == clean.size() || clean.at(end) == u'/')
+            return clean.left(at);
+    }
+    return {};
+}
+
+bool makeBelow(const QString &existing, const QString &path, QString *error)
+{
+    const QString top = QDir::cleanPath(existing);
+    const QString target = QDir::cleanPath(path);
+    if (existing.isEmpty() || !target.startsWith(top + u'/'))
+        return fail(error, QStringLiteral("%1 is not a folder below %2").arg(path, existing));
+    UniqueFd folder(::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat topInfo
+    {};
+    const QString volume = volumeFolderOf(target);
+    if (!folder.isValid() || ::fstat(folder.get(), &topInfo) != 0)
+        return fail(error, top == volume ? QStringLiteral("the backup drive is not connected (%1)").arg(top)
+                                         : QStringLiteral("%1 is not there").arg(top));
+    // On a drive, everything lies on the volume's own device.
+    const std::optional<struct stat> volumeInfo = volume.isEmpty() ? std::optional(topInfo) : statOf(volume);
+    if (!volumeInfo || volumeInfo->st_dev != topInfo.st_dev)
+        return fail(error, QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume));
+    for (const QString &name : target.mid(top.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+        const QByteArray native = QFile::encodeName(name);
+        if (::mkdirat(folder.get(), native.constData(), kFolderMode) != 0 && errno != EEXIST)
+            return fail(error, QStringLiteral("the folder %1 cannot be made below %2: %3")
+                                   .arg(name, top, QString::fromLocal8Bit(std::strerror(errno))));
+        UniqueFd next(::openat(folder.get(), native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info
+        {};
+        if (!next.isValid() || ::fstat(next.get(), &info) != 0)
+            return fail(error, QStringLiteral("%1 below %2 is not a folder").arg(name, top));
+        if (info.st_dev != volumeInfo->st_dev)
+            return fail(error, QStringLiteral("%1 below %2 lies on another device").arg(name, top));
+        folder = std::move(next);
+    }
+    return true;
+}
+
+bool makeDataRoot(const QString &dataRoot, QString *error)
+{
+    const QString volume = volumeFolderOf(dataRoot);
+    if (volume.isEmpty())
+        return fail(error, QStringLiteral("%1 is not a folder on a backup drive").arg(dataRoot));
+    return makeBelow(volume, dataRoot, error);
+}
+
+std::optional<Identity> identityOf(const QString &folder)
+{
+    const std::optional<struct stat> info = statOf(folder);
+    if (!info || !S_ISDIR(info->st_mode))
+        return std::nullopt;
+    return Identity{info->st_dev, info->st_ino};
+}
+
+bool isStillFolder(const QString &folder, const Identity &noted)
+{
+    if (identityOf(folder) != noted)
+        return false;
+    const QString volume = volumeFolderOf(folder);
+    if (volume.isEmpty())
+        return true;
+    const std::optional<struct stat> volumeInfo = statOf(volume);
+    return volumeInfo && volumeInfo->st_dev == noted.device;
+}
+
+}  // namespace DriveFolders

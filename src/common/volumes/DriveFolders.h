@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+// The folders the programs make on a backup drive. What they write there lies
+// below the brand's folder of a volume ("<volume>/TarnixVidezud/…"); the volume's
+// folder (a mount point) is never made: a drive that went away must not come
+// back as a folder on the system disk, where the next backup would land.
+namespace DriveFolders {
+
+// The brand's folder on every drive: "TarnixVidezud" or "QuellonVidezud".
+QString brandFolderName();
+
+// "<volume>" of a path "<volume>/<brand folder>/…"; empty when the path holds no brand folder.
+QString volumeFolderOf(const QString &path);
+
+// Makes what is missing of `path` below `existing`, which must be a folder
+// already and is never made itself, nor anything above it. Each level is
+// found or made without following a link; `existing` and each level must lie
+// on the device of the path's volume folder (or of `existing` off a drive).
+// False with the reason otherwise.
+bool makeBelow(const QString &existing, const QString &path, QString *error = nullptr);
+
+// Makes a data root from its brand folder down, below the volume's folder it names.
+bool makeDataRoot(const QString &dataRoot, QString *error = nullptr);
+
+// A folder as the file system knows it: its device and inode.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity &) const = default;
+};
+
+// The folder at the path now; none when there is no folder.
+std::optional<Identity> identityOf(const QString &folder);
+
+// Whether the path still leads to the folder noted earlier and, for a path on
+// a drive, its volume's folder is still on that folder's device (mounted).
+bool isStillFolder(const QString &folder, const Identity &noted);
+
+}  // namespace DriveFolders
