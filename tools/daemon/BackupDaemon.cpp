@@ -12,6 +12,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 namespace {
 
@@ -56,12 +57,17 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
     connect(&mPoll, &QTimer::timeout, this, &BackupDaemon::tick);
 }
 
-BackupDaemon::~BackupDaemon() = default;
+BackupDaemon::~BackupDaemon()
+{
+    if (mRunning)
+        mRetiredIndexes.add(mRunning->backup->releaseIndex());
+}
 
 void BackupDaemon::start()
 {
     trace(QStringLiteral("Daemon started"));
     recoverLeftovers();
+    resumeIndexMerges();
     mPoll.start();
     tick();
 }
@@ -70,8 +76,7 @@ void BackupDaemon::stop()
 {
     mStopping = true;
     if (!mRunning) {
-        mPoll.stop();
-        emit stopped();
+        finishStopping();
         return;
     }
     // The scans go on, repeating the cancel, until the job has ended.
@@ -97,6 +102,23 @@ void BackupDaemon::recoverLeftovers()
     if (!done)
         trace(QStringLiteral("Cannot read the schedules: %1").arg(error));
     setScheduleEntry(QString());
+}
+
+void BackupDaemon::resumeIndexMerges()
+{
+    QSet<QString> accounts;
+    for (const ArchivedJob &job : JobArchive::read(archivePath()).value_or(QList<ArchivedJob>()))
+        if (job.isSchedule())
+            accounts.insert(job.username());
+    for (const QString &account : accounts)
+        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index));
+}
+
+void BackupDaemon::finishStopping()
+{
+    mPoll.stop();
+    mRetiredIndexes.finishNow();
+    emit stopped();
 }
 
 void BackupDaemon::tick()
@@ -226,12 +248,11 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 
     // The session is still on the stack that told its end: it goes once that has unwound.
     QTimer::singleShot(0, this, [this] {
+        mRetiredIndexes.add(mRunning->backup->releaseIndex());  // its merge goes on away from the loop
         mRunning.reset();
         emit jobFinished();
-        if (mStopping) {
-            mPoll.stop();
-            emit stopped();
-        }
+        if (mStopping)
+            finishStopping();
     });
 }
 

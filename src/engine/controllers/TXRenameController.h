@@ -13,11 +13,14 @@
 class TXRenameControllerDelegateProtocol;
 
 // Renames files and folders of the backup data in place on the destination
-// drive, with the companions a backup keeps beside a file (its "_.chk"
-// marker, its stored versions and their markers, its thumbnails with their
-// markers), then renames each item's record in the account's main index on a
-// worker thread. A destination that exists is never replaced. It does not
-// start the engine.
+// drive, by the names the engine stores them under (StoredItemNames), with the
+// companions a backup keeps beside a file (its "_.chk" marker, its stored
+// versions and their markers, its thumbnails with their markers), then renames
+// each item's record in the account's main index on a worker thread. The
+// rename is recorded beside the index before the drive moves (RenameIntent),
+// so that the index follows even when the program ends between the two; a
+// retry of a rename the drive has made already completes the index. A
+// destination that exists is never replaced. It does not start the engine.
 class TXRenameController : public EngineControllerFields
 {
 public:
@@ -46,11 +49,12 @@ private:
     class IndexUpdate;
 
     QString dataRoot(const QString &indexUser) const;
-    // The item's paths as the drive has them.
-    QVariantMap onDrive(const QVariantMap &item) const;
+    // The item's paths as the drive stores them, below the data root of indexUser.
+    QVariantMap onDrive(const QVariantMap &item, const QString &indexUser) const;
     void moveCompanions(const QVariantMap &item, const QString &root, const QString &source,
                         const QString &destination) const;
-    void updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder);
+    // The record of the rename (intent) goes once the index has followed.
+    void updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder, const QString &intent);
     void notifyDelegate(const QVariantMap &answer);
 
     TXRenameControllerDelegateProtocol *mDelegateObj = nullptr;

@@ -12,9 +12,12 @@
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
 #include "index/manager/TarnixDBManager.h"
+#include "index/sqlite/FMDatabase.h"
+#include "index/sqlite/FMResultSet.h"
 #include "session/SessionTestSupport.h"
 #include "support/FakeApplicationDelegate.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -109,10 +112,26 @@ protected:
         files.setTarnixUserName("ann");
         bool changed = false;
         files.setDestinationDrive("Drive", &changed);
+        {
+            // Merges what the daemon left, as the next start does, before the index is read.
+            TarnixDBManager merge;
+            merge.setMainController(&account);
+            merge.stopDBOperation();
+            merge.waitUntilStopped();
+        }
         TarnixDBManager index;
         index.setMainController(&account);
-        index.waitForWriters();
         return index.getAllEntriesFromMainDBWithPathLike("/Office" + tree()).value_or(QStringList());
+    }
+
+    // How many files of the tree the drive's index holds now, read without merging anything.
+    qint64 filesInIndex() const
+    {
+        FMDatabase index(drive() + "/TarnixVidezud/ann/.index/ann.qlenc");
+        if (!QFileInfo::exists(index.databasePath()) || !index.open())
+            return -1;
+        auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
+        return rows && rows->next() ? rows->longLongIntForColumnIndex(0) : -1;
     }
 
     bool statusPlistNamesAJob() const
@@ -192,6 +211,35 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
     ASSERT_TRUE(waitUntil([&] { return !messagesOfType(1).isEmpty(); }, 10000));
     EXPECT_TRUE(messagesOfType(1).first().toMap().contains("ErrorMessage"));
     EXPECT_EQ(daemon.stop(), 0);
+}
+
+TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMergesWhatWasLeft)
+{
+    // Today's paced merge of 20,000 files holds the daemon for most of a minute.
+    constexpr int kFiles = 20000;
+    QDir(tree()).removeRecursively();
+    for (int i = 0; i < kFiles; ++i)
+        writeText(QStringLiteral("%1/part %2/f%3.txt").arg(tree()).arg(i / 1000).arg(i), "x");
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_TRUE(store().writeSchedulerState("2"));
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 240000))
+        << "status " << statusOf(once) << ", " << daemon.describe();
+    const qint64 indexedAtTheEnd = filesInIndex();
+    QElapsedTimer stopping;
+    stopping.start();
+    EXPECT_EQ(daemon.stop(), 0);
+    // The bound leaves room for a busy machine; the paced merge alone takes far longer.
+    EXPECT_LT(stopping.elapsed(), 5000) << indexedAtTheEnd << " files were indexed at the job's end";
+
+    DaemonProgram again;
+    ASSERT_TRUE(again.start());
+    EXPECT_TRUE(waitUntil([&] { return filesInIndex() == kFiles; }, 240000))
+        << filesInIndex() << " of " << kFiles << " files indexed after the next start";
+    EXPECT_EQ(again.stop(), 0);
 }
 
 TEST_F(DaemonEndToEndTest, OneDaemonPerUser)

@@ -3,7 +3,9 @@
 #include "client/browser/operations/FolderSizeRules.h"
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/views/RemoteContextMenu.h"
+#include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/texts/QLLocalizedString.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -69,6 +71,36 @@ protected:
         for (int row = 0; row < model.rowCount(parent); ++row)
             names << model.index(row, RemoteTreeModel::NameColumn, parent).data().toString();
         return names;
+    }
+
+    // The user has the tree show hidden items (a name beginning with ".").
+    static void showHiddenItems()
+    {
+        const QString preferences = QLLocalizedString("MonitorPreferencePath");
+        QDir().mkpath(QFileInfo(preferences).path());
+        ASSERT_TRUE(
+            PropertyList::write(preferences, QVariantMap{{MonitorExclusionPreferences::kShowHiddenFilesKey, true}}));
+    }
+
+    // Renames the row from the window's editor and waits for the rename's end.
+    void renameRow(const QModelIndex &row, const QString &name)
+    {
+        ASSERT_TRUE(row.isValid()) << shownRows().toStdString();
+        alerts.shown.clear();
+        restoreTab->model->setData(row.siblingAtColumn(RemoteTreeModel::NameColumn), name, Qt::EditRole);
+        EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !operations().rename().isRunning(); }, 20000));
+    }
+
+    // Runs a re-index from the menu and waits for the tree to list the source folder again.
+    void reIndex()
+    {
+        alerts.answers = {1};
+        ASSERT_TRUE(runFromMenu(QModelIndex(), Action::ReIndex));
+        ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
+        EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+        folder = sourceRow();
+        ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     }
 
     QString statusFile() const
@@ -274,6 +306,71 @@ TEST_F(OperationsInTheWindowTest, FolderSizeShowsTheIndexsFigure)
     EXPECT_EQ(alerts.texts(), QStringList{"Size of folder 'docs'  is 3 B\nContains: 2 files"});
     EXPECT_FALSE(page().spinner()->isVisibleTo(&page()));
     EXPECT_FALSE(client->shell.mainController().isOperationActive());
+}
+
+// The engine keeps these forms of names for itself; a user's item with one is stored as "<name>_.usr".
+const QStringList kBookkeepingLikeNames = {".txruvo-three", "x_.chk",  "x_THINT", "x_THSML",
+                                           "x_THTIN",       "x_THVID", "x_.usr"};
+
+TEST_F(OperationsInTheWindowTest, ItemsRenamedToBookkeepingLikeNamesAreRestoredAndReIndexedByteForByte)
+{
+    ASSERT_NO_FATAL_FAILURE(showHiddenItems());
+    for (int i = 0; i < kBookkeepingLikeNames.size(); ++i)
+        writeText(source() + QString("/r%1").arg(i), QByteArray(100 + i, char('k' + i)));
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    for (int i = 0; i < kBookkeepingLikeNames.size(); ++i) {
+        const QString name = kBookkeepingLikeNames.at(i);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, QString("r%1").arg(i)), name));
+        EXPECT_TRUE(childNames(folder).contains(name)) << alerts.texts().join('\n').toStdString();
+        EXPECT_EQ(storedItems("/" + name + "_.usr").size(), 1) << "stored as a backup stores the name";
+        EXPECT_TRUE(storedItems("/" + name).isEmpty());
+    }
+
+    // A re-index lists them, and a restore of the folder brings each back with its bytes.
+    ASSERT_NO_FATAL_FAILURE(reIndex());
+    for (const QString &name : kBookkeepingLikeNames)
+        EXPECT_TRUE(rowNamed(folder, name).isValid()) << name.toStdString() << "\n" << shownRows().toStdString();
+    checkRow(folder);
+    page().destinationButton()->click();
+    alerts.answers = {0};
+    page().restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    for (int i = 0; i < kBookkeepingLikeNames.size(); ++i)
+        EXPECT_EQ(readText(target() + source() + "/" + kBookkeepingLikeNames.at(i)),
+                  readText(source() + QString("/r%1").arg(i)))
+            << kBookkeepingLikeNames.at(i).toStdString();
+}
+
+TEST_F(OperationsInTheWindowTest, ItemsStoredEscapedAreRenamedAndDeletedFromTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(showHiddenItems());
+    writeText(source() + "/x_.chk", "escaped file");
+    writeText(source() + "/y_THINT", "escaped thumbnail-like file");
+    writeText(source() + "/.txruvo-dir/z.txt", "in an escaped folder");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_EQ(storedItems(source() + "/x_.chk_.usr").size(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, "x_.chk"), "plain.txt"));
+    EXPECT_TRUE(storedItems("/x_.chk_.usr").isEmpty());
+    EXPECT_EQ(storedItems(source() + "/plain.txt").size(), 1);
+    EXPECT_TRUE(childNames(folder).contains("plain.txt"));
+    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, ".txruvo-dir"), "dir"));
+    EXPECT_EQ(storedItems(source() + "/dir/z.txt").size(), 1);
+
+    for (const QString &name : {QString("y_THINT"), QString("plain.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        alerts.answers = {1};
+        ASSERT_TRUE(runFromMenu(rowNamed(folder, name), Action::Delete));
+        ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+        EXPECT_FALSE(childNames(folder).contains(name));
+        EXPECT_TRUE(storedItems("/" + name).isEmpty());
+        EXPECT_TRUE(storedItems("/" + name + "_.usr").isEmpty());
+    }
+    // The index forgets them too.
+    ASSERT_NO_FATAL_FAILURE(reIndex());
+    EXPECT_FALSE(rowNamed(folder, "y_THINT", 500).isValid());
+    EXPECT_TRUE(rowNamed(rowNamed(folder, "dir"), "z.txt").isValid()) << shownRows().toStdString();
 }
 
 }  // namespace
