@@ -4,6 +4,7 @@
 #include "index/IndexQueryKeys.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/PropertyList.h"
 
 #include <QDateTime>
@@ -18,6 +19,7 @@ namespace {
 const QString kExtension = QStringLiteral(".qlrename");
 const QString kDriveSource = QStringLiteral("DriveSource");
 const QString kDriveDestination = QStringLiteral("DriveDestination");
+const QString kCompanions = QStringLiteral("Companions");
 
 // A stored link is a link: it is there whatever it points to.
 bool isThere(const QString &path)
@@ -71,10 +73,14 @@ QString write(const QString &indexFolder, const QString &user, const Rename &ren
                                            .arg(user)
                                            .arg(QDateTime::currentMSecsSinceEpoch(), 16, 10, QLatin1Char('0'))
                                            .arg(QUuid::createUuid().toString(QUuid::Id128), kExtension));
+    QVariantList companions;
+    for (const Move &move : rename.companions)
+        companions.append(QVariant(QStringList{move.from, move.to}));  // one entry per move
     const QVariantMap record{{IndexQueryKeys::kOriginalPath, rename.originalPath},
                              {IndexQueryKeys::kRenamedPath, rename.renamedPath},
                              {kDriveSource, rename.driveSource},
-                             {kDriveDestination, rename.driveDestination}};
+                             {kDriveDestination, rename.driveDestination},
+                             {kCompanions, companions}};
     return PropertyList::write(path, record, PropertyList::kOwnerReadWrite) ? path : QString();
 }
 
@@ -85,6 +91,14 @@ void remove(const QString &recordPath)
 }
 
 bool driveMoved(const Rename &rename) { return !isThere(rename.driveSource) && isThere(rename.driveDestination); }
+
+void moveCompanions(const Rename &rename)
+{
+    for (const Move &move : rename.companions) {
+        if (isThere(move.from))
+            NoReplaceRename::renameNoReplace(move.from, move.to);
+    }
+}
 
 void completePending(const QString &indexFolder, const QString &user, const IndexTimings &timings)
 {
@@ -99,10 +113,17 @@ void completePending(const QString &indexFolder, const QString &user, const Inde
             !IndexFileOwner::isOwnOrAbsent(path))
             continue;
         const QVariantMap record = PropertyList::readDictionary(path);
-        const Rename rename{record.value(IndexQueryKeys::kOriginalPath).toString(),
-                            record.value(IndexQueryKeys::kRenamedPath).toString(),
-                            record.value(kDriveSource).toString(), record.value(kDriveDestination).toString()};
-        if (!rename.originalPath.isEmpty() && driveMoved(rename) && !updateIndex(indexFolder, user, timings, rename)) {
+        Rename rename{record.value(IndexQueryKeys::kOriginalPath).toString(),
+                      record.value(IndexQueryKeys::kRenamedPath).toString(),
+                      record.value(kDriveSource).toString(),
+                      record.value(kDriveDestination).toString(),
+                      {}};
+        for (const QVariant &move : record.value(kCompanions).toList())
+            rename.companions.append({move.toList().value(0).toString(), move.toList().value(1).toString()});
+        const bool moved = !rename.originalPath.isEmpty() && driveMoved(rename);
+        if (moved)
+            moveCompanions(rename);
+        if (moved && !updateIndex(indexFolder, user, timings, rename)) {
             qWarning().noquote() << "a rename the drive made is not yet in the index; kept for the next start:" << path;
             continue;
         }

@@ -136,18 +136,21 @@ void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
     };
     for (const QVariantMap &item : items) {
         const QVariantMap drive = onDrive(item, indexUser);
-        const RenameIntent::Rename rename{item.value(IndexQueryKeys::kOriginalPath).toString(),
-                                          item.value(IndexQueryKeys::kRenamedPath).toString(),
-                                          root + drive.value(IndexQueryKeys::kOriginalPath).toString(),
-                                          root + drive.value(IndexQueryKeys::kRenamedPath).toString()};
+        RenameIntent::Rename rename{item.value(IndexQueryKeys::kOriginalPath).toString(),
+                                    item.value(IndexQueryKeys::kRenamedPath).toString(),
+                                    root + drive.value(IndexQueryKeys::kOriginalPath).toString(),
+                                    root + drive.value(IndexQueryKeys::kRenamedPath).toString(),
+                                    {}};
         const QString &source = rename.driveSource;
         const QString &destination = rename.driveDestination;
         if (indexUser.isEmpty())
             return fail(ControllerTexts::kNoIndexUser, source);
-        // A rename that ended between its two steps left the drive moved: a retry completes the index.
+        // A rename that ended between its steps left the drive moved: a retry completes the rest.
         const bool movedAlready = RenameIntent::driveMoved(rename);
         const bool isFolder = QFileInfo(movedAlready ? destination : source).isDir();
-        // The record goes first, so that the index follows the drive even if the program ends now.
+        if (!isFolder)
+            rename.companions = companionsOf(drive, root, source, destination);
+        // The record goes first, so that everything follows the item even if the program ends now.
         const QString intent = RenameIntent::write(indexFolder, indexUser, rename);
         if (intent.isEmpty())
             return fail(kNoIntentText, source);
@@ -157,18 +160,18 @@ void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
                 return fail(error, source);
             }
         }
-        if (!isFolder)
-            moveCompanions(drive, root, source, destination);
+        // Companions that fail to move are left where they are; the item itself has moved.
+        RenameIntent::moveCompanions(rename);
         updateIndex(indexUser, item, isFolder, intent);
     }
 }
 
-void TXRenameController::moveCompanions(const QVariantMap &item, const QString &root, const QString &source,
-                                        const QString &destination) const
+QList<RenameIntent::Move> TXRenameController::companionsOf(const QVariantMap &item, const QString &root,
+                                                           const QString &source, const QString &destination) const
 {
     const QString original = item.value(IndexQueryKeys::kOriginalPath).toString();
     const QString renamed = item.value(IndexQueryKeys::kRenamedPath).toString();
-    // Companions that fail to move are left where they are; the item itself has moved.
+    QList<RenameIntent::Move> moves;
     if (mBackupMode) {
         const QString computerFolder = original.section(u'/', 1, 1);
         const QString rest = original.section(u'/', 2);
@@ -177,26 +180,28 @@ void TXRenameController::moveCompanions(const QVariantMap &item, const QString &
         const QString folder = versionsPath.section(u'/', 0, -2);
         const QString oldName = lastComponent(original);
         const QString newName = lastComponent(renamed);
-        renameVersionsForFile(oldName, newName, folder);
-        renameVersionsForFile(oldName + kMarkerSuffix, newName + kMarkerSuffix, folder);
+        moves += versionsOfFile(oldName, newName, folder);
+        moves += versionsOfFile(oldName + kMarkerSuffix, newName + kMarkerSuffix, folder);
     }
-    NoReplaceRename::renameNoReplace(source + kMarkerSuffix, destination + kMarkerSuffix);
+    moves.append({source + kMarkerSuffix, destination + kMarkerSuffix});
     for (const QString &suffix : thumbnailSuffixesOf(original)) {
-        NoReplaceRename::renameNoReplace(root + original + suffix, root + renamed + suffix);
-        NoReplaceRename::renameNoReplace(root + original + suffix + kMarkerSuffix,
-                                         root + renamed + suffix + kMarkerSuffix);
+        moves.append({root + original + suffix, root + renamed + suffix});
+        moves.append({root + original + suffix + kMarkerSuffix, root + renamed + suffix + kMarkerSuffix});
     }
+    return moves;
 }
 
-void TXRenameController::renameVersionsForFile(const QString &oldName, const QString &newName, const QString &folder)
+QList<RenameIntent::Move> TXRenameController::versionsOfFile(const QString &oldName, const QString &newName,
+                                                             const QString &folder)
 {
     const QString prefix = oldName + kVersionMark;
     const QDir versions(folder);
+    QList<RenameIntent::Move> moves;
     for (const QString &name : versions.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (name.startsWith(prefix))
-            NoReplaceRename::renameNoReplace(versions.filePath(name),
-                                             versions.filePath(newName + name.mid(oldName.size())));
+            moves.append({versions.filePath(name), versions.filePath(newName + name.mid(oldName.size()))});
     }
+    return moves;
 }
 
 void TXRenameController::updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder,

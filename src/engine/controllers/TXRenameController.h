@@ -2,6 +2,7 @@
 
 #include "engine/controllers/EngineControllerFields.h"
 #include "index/IndexTimings.h"
+#include "index/RenameIntent.h"
 
 #include <QList>
 #include <QObject>
@@ -42,17 +43,18 @@ public:
     // is the computer folder. The first item that cannot be moved ends the batch.
     void startRenameWithPaths(const QList<QVariantMap> &items);
 
-    // Renames every file of the folder named oldName + ".qlvn" + rest to newName + ".qlvn" + rest.
-    static void renameVersionsForFile(const QString &oldName, const QString &newName, const QString &folder);
-
 private:
     class IndexUpdate;
 
     QString dataRoot(const QString &indexUser) const;
     // The item's paths as the drive stores them, below the data root of indexUser.
     QVariantMap onDrive(const QVariantMap &item, const QString &indexUser) const;
-    void moveCompanions(const QVariantMap &item, const QString &root, const QString &source,
-                        const QString &destination) const;
+    // Every file of the folder named oldName + ".qlvn" + rest, to be named newName + ".qlvn" + rest.
+    static QList<RenameIntent::Move> versionsOfFile(const QString &oldName, const QString &newName,
+                                                    const QString &folder);
+    // The files a backup keeps beside a stored file, with their places after the rename.
+    QList<RenameIntent::Move> companionsOf(const QVariantMap &item, const QString &root, const QString &source,
+                                           const QString &destination) const;
     // The record of the rename (intent) goes once the index has followed.
     void updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder, const QString &intent);
     void notifyDelegate(const QVariantMap &answer);

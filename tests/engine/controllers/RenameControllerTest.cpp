@@ -2,6 +2,7 @@
 
 #include "engine/controllers/TXRenameController.h"
 #include "engine/controllers/TXRenameControllerDelegateProtocol.h"
+#include "index/RenameIntent.h"
 #include "index/manager/TarnixDBManager.h"
 #include "support/FakeApplicationDelegate.h"
 
@@ -122,14 +123,15 @@ protected:
             for (;;)
                 ::pause();
         }
+        // The marker of a file without thumbnails moves last: then only the index is left to follow.
         const QString destination = dataRoot() + renamed.value("RenamedPath").toString();
         QDeadlineTimer deadline(30000);
-        while (!QFileInfo::exists(destination) && !deadline.hasExpired())
+        while (!QFileInfo::exists(destination + "_.chk") && !deadline.hasExpired())
             QThread::msleep(5);
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
         holder.rollback();
-        ASSERT_TRUE(QFileInfo::exists(destination));
+        ASSERT_TRUE(QFileInfo::exists(destination + "_.chk"));
     }
 
     // The program as it starts again: its index manager, stopped once its start-up work is done.
@@ -173,6 +175,26 @@ TEST_F(RenameControllerTest, ARenameKilledBetweenTheDriveAndTheIndexIsCompletedA
     startAgain();
     EXPECT_TRUE(pendingRenames().isEmpty());
     EXPECT_TRUE(indexedFiles().contains("/Office/docs/k.txt"));
+}
+
+TEST_F(RenameControllerTest, CompanionsLeftBehindByAKillFollowTheItemAtTheNextStart)
+{
+    storeFile("/Office/docs/n.txt", {}, 2);
+    // The rename was recorded and the item moved; the program died before the marker and the versions.
+    const QString from = dataRoot() + "/Office/docs/n.txt";
+    const QString to = dataRoot() + "/Office/docs/m.txt";
+    RenameIntent::Rename rename{"/Office/docs/n.txt", "/Office/docs/m.txt", from, to, {{from + "_.chk", to + "_.chk"}}};
+    for (const char *version : {".qlvn001", ".qlvn002", "_.chk.qlvn001", "_.chk.qlvn002"})
+        rename.companions.append({versions() + "/docs/n.txt" + version, versions() + "/docs/m.txt" + version});
+    ASSERT_FALSE(RenameIntent::write(folder(), kUser, rename).isEmpty());
+    ASSERT_TRUE(QFile::rename(from, to));
+    startAgain();
+    EXPECT_EQ(driveFiles().filter("/docs/"),
+              QStringList({"/Office/ann.ver/docs/m.txt.qlvn001", "/Office/ann.ver/docs/m.txt.qlvn002",
+                           "/Office/ann.ver/docs/m.txt_.chk.qlvn001", "/Office/ann.ver/docs/m.txt_.chk.qlvn002",
+                           "/Office/docs/m.txt", "/Office/docs/m.txt_.chk"}));
+    EXPECT_TRUE(indexedFiles().contains("/Office/docs/m.txt"));
+    EXPECT_TRUE(pendingRenames().isEmpty());
 }
 
 TEST_F(RenameControllerTest, ANewNameThatLooksLikeTheEnginesBookkeepingIsStoredEscapedAndRenamedBack)

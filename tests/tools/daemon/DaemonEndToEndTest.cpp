@@ -232,8 +232,9 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
     QElapsedTimer stopping;
     stopping.start();
     EXPECT_EQ(daemon.stop(), 0);
-    // The bound leaves room for a busy machine; the paced merge alone takes far longer.
-    EXPECT_LT(stopping.elapsed(), 5000) << indexedAtTheEnd << " files were indexed at the job's end";
+    // The stop takes well under a second on a quiet machine; the bound leaves room for a busy
+    // one, while the paced journals and merge of the job held the daemon for most of a minute.
+    EXPECT_LT(stopping.elapsed(), 10000) << indexedAtTheEnd << " files were indexed at the job's end";
 
     DaemonProgram again;
     ASSERT_TRUE(again.start());

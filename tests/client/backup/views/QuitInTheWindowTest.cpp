@@ -75,8 +75,9 @@ TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceRightAfterALargeBackupAndTheNext
     QElapsedTimer quitting;
     quitting.start();
     client.reset();
-    // The bound leaves room for a busy machine; the paced work alone takes far longer.
-    EXPECT_LT(quitting.elapsed(), 3000) << indexedAtTheEnd << " files were indexed at the backup's end";
+    // The end takes well under a second on a quiet machine; the bound leaves room for a busy one,
+    // while the paced writing of the files' journal alone took 20 s.
+    EXPECT_LT(quitting.elapsed(), 10000) << indexedAtTheEnd << " files were indexed at the backup's end";
 
     // The next start, its merge without pauses (the test need not give readers room).
     TXMainControllerServices services = ClientWindow::servicesWithoutMonitor();

@@ -312,65 +312,54 @@ TEST_F(OperationsInTheWindowTest, FolderSizeShowsTheIndexsFigure)
 const QStringList kBookkeepingLikeNames = {".txruvo-three", "x_.chk",  "x_THINT", "x_THSML",
                                            "x_THTIN",       "x_THVID", "x_.usr"};
 
-TEST_F(OperationsInTheWindowTest, ItemsRenamedToBookkeepingLikeNamesAreRestoredAndReIndexedByteForByte)
+TEST_F(OperationsInTheWindowTest, ItemsWithBookkeepingLikeNamesAreRenamedDeletedReIndexedAndRestoredByteForByte)
 {
     ASSERT_NO_FATAL_FAILURE(showHiddenItems());
     for (int i = 0; i < kBookkeepingLikeNames.size(); ++i)
         writeText(source() + QString("/r%1").arg(i), QByteArray(100 + i, char('k' + i)));
+    writeText(source() + "/e_.chk", "stored escaped");
+    writeText(source() + "/.txruvo-dir/z.txt", "in a folder stored escaped");
+    writeText(source() + "/y_THINT", "stored escaped, deleted");
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_EQ(storedItems(source() + "/e_.chk_.usr").size(), 1);
+
+    // Renamed to each name the engine keeps for itself: stored as a backup stores the name.
     for (int i = 0; i < kBookkeepingLikeNames.size(); ++i) {
         const QString name = kBookkeepingLikeNames.at(i);
         SCOPED_TRACE(name.toStdString());
         ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, QString("r%1").arg(i)), name));
         EXPECT_TRUE(childNames(folder).contains(name)) << alerts.texts().join('\n').toStdString();
-        EXPECT_EQ(storedItems("/" + name + "_.usr").size(), 1) << "stored as a backup stores the name";
+        EXPECT_EQ(storedItems("/" + name + "_.usr").size(), 1);
         EXPECT_TRUE(storedItems("/" + name).isEmpty());
     }
+    // Items stored escaped are found by their names: renamed, and deleted.
+    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, "e_.chk"), "plain.txt"));
+    EXPECT_TRUE(storedItems("/e_.chk_.usr").isEmpty());
+    EXPECT_EQ(storedItems(source() + "/plain.txt").size(), 1);
+    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, ".txruvo-dir"), "dir"));
+    EXPECT_EQ(storedItems(source() + "/dir/z.txt").size(), 1);
+    alerts.answers = {1};
+    ASSERT_TRUE(runFromMenu(rowNamed(folder, "y_THINT"), Action::Delete));
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    EXPECT_FALSE(childNames(folder).contains("y_THINT")) << "the tree follows the drive";
+    EXPECT_TRUE(storedItems("/y_THINT_.usr").isEmpty());
 
-    // A re-index lists them, and a restore of the folder brings each back with its bytes.
+    // A re-index lists what the drive holds, and a restore brings each item back with its bytes.
     ASSERT_NO_FATAL_FAILURE(reIndex());
-    for (const QString &name : kBookkeepingLikeNames)
+    for (const QString &name : kBookkeepingLikeNames + QStringList{"plain.txt", "dir"})
         EXPECT_TRUE(rowNamed(folder, name).isValid()) << name.toStdString() << "\n" << shownRows().toStdString();
+    EXPECT_FALSE(rowNamed(folder, "y_THINT", 500).isValid());
     checkRow(folder);
     page().destinationButton()->click();
     alerts.answers = {0};
     page().restoreButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    const QString restored = target() + source();
     for (int i = 0; i < kBookkeepingLikeNames.size(); ++i)
-        EXPECT_EQ(readText(target() + source() + "/" + kBookkeepingLikeNames.at(i)),
-                  readText(source() + QString("/r%1").arg(i)))
+        EXPECT_EQ(readText(restored + "/" + kBookkeepingLikeNames.at(i)), readText(source() + QString("/r%1").arg(i)))
             << kBookkeepingLikeNames.at(i).toStdString();
-}
-
-TEST_F(OperationsInTheWindowTest, ItemsStoredEscapedAreRenamedAndDeletedFromTheWindow)
-{
-    ASSERT_NO_FATAL_FAILURE(showHiddenItems());
-    writeText(source() + "/x_.chk", "escaped file");
-    writeText(source() + "/y_THINT", "escaped thumbnail-like file");
-    writeText(source() + "/.txruvo-dir/z.txt", "in an escaped folder");
-    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
-    ASSERT_EQ(storedItems(source() + "/x_.chk_.usr").size(), 1);
-
-    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, "x_.chk"), "plain.txt"));
-    EXPECT_TRUE(storedItems("/x_.chk_.usr").isEmpty());
-    EXPECT_EQ(storedItems(source() + "/plain.txt").size(), 1);
-    EXPECT_TRUE(childNames(folder).contains("plain.txt"));
-    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, ".txruvo-dir"), "dir"));
-    EXPECT_EQ(storedItems(source() + "/dir/z.txt").size(), 1);
-
-    for (const QString &name : {QString("y_THINT"), QString("plain.txt")}) {
-        SCOPED_TRACE(name.toStdString());
-        alerts.answers = {1};
-        ASSERT_TRUE(runFromMenu(rowNamed(folder, name), Action::Delete));
-        ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
-        EXPECT_FALSE(childNames(folder).contains(name));
-        EXPECT_TRUE(storedItems("/" + name).isEmpty());
-        EXPECT_TRUE(storedItems("/" + name + "_.usr").isEmpty());
-    }
-    // The index forgets them too.
-    ASSERT_NO_FATAL_FAILURE(reIndex());
-    EXPECT_FALSE(rowNamed(folder, "y_THINT", 500).isValid());
-    EXPECT_TRUE(rowNamed(rowNamed(folder, "dir"), "z.txt").isValid()) << shownRows().toStdString();
+    EXPECT_EQ(readText(restored + "/plain.txt"), "stored escaped");
+    EXPECT_EQ(readText(restored + "/dir/z.txt"), "in a folder stored escaped");
 }
 
 }  // namespace
