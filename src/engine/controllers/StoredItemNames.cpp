@@ -31,10 +31,10 @@ QString storedName(const QString &userName) { return looksLikeBookkeeping(userNa
 QString storedPath(const QString &path, const QString &versionFolderName)
 {
     QStringList parts = path.split(QLatin1Char('/'));
-    // parts[0] is the text before the leading "/", parts[1] the computer folder.
-    for (qsizetype i = 2; i < parts.size(); ++i) {
+    // parts[0] is the text before the leading "/".
+    for (qsizetype i = 1; i < parts.size(); ++i) {
         const bool versionFolder =
-            i == 2 && !versionFolderName.isEmpty() && parts[i].compare(versionFolderName, Qt::CaseInsensitive) == 0;
+            i == 1 && !versionFolderName.isEmpty() && parts[i].compare(versionFolderName, Qt::CaseInsensitive) == 0;
         parts[i] = versionFolder ? parts[i] + kEscape : storedName(parts[i]);
     }
     return parts.join(QLatin1Char('/'));

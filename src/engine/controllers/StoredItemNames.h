@@ -14,10 +14,10 @@ namespace StoredItemNames {
 // ("a.txt_.chk") -> "a.txt_.chk_.usr"; (".TXRUVO-x") -> ".TXRUVO-x_.usr"; ("a.txt") -> "a.txt"
 QString storedName(const QString &userName);
 
-// The stored form of a path whose first component is the computer folder
-// ("/Office/docs/x_.chk" -> "/Office/docs/x_.chk_.usr"). The computer folder
-// stays as it is; just below it, the name of the version folder
-// (versionFolderName, "" when the drive keeps none) is escaped as well.
+// The stored form of a path below the computer folder, or below the data root
+// in sync mode ("/docs/x_.chk" -> "/docs/x_.chk_.usr"); its first name is also
+// escaped when it is that of the version folder (versionFolderName, "" when
+// the drive keeps none).
 QString storedPath(const QString &path, const QString &versionFolderName);
 
 }  // namespace StoredItemNames

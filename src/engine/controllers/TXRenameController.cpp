@@ -117,7 +117,11 @@ QVariantMap TXRenameController::onDrive(const QVariantMap &item, const QString &
         const bool inComputerFolder = path == mComputerFolder || path.startsWith(mComputerFolder + QLatin1Char('/'));
         if (mComputerFolder.size() > 1 && !inComputerFolder)
             path = mComputerFolder + path;
-        drive.insert(key, StoredItemNames::storedPath(path, versionFolder));
+        // A backup-mode path begins with its computer folder, which is no user's name.
+        const qsizetype below = mBackupMode ? path.indexOf(QLatin1Char('/'), 1) : 0;
+        if (below >= 0)
+            path = path.left(below) + StoredItemNames::storedPath(path.mid(below), versionFolder);
+        drive.insert(key, path);
     }
     return drive;
 }
