@@ -37,6 +37,7 @@ const QString kIndexedFiles = QStringLiteral("SELECT max(FILEID) FROM qlfile");
 const QString kJournalRows = QStringLiteral("SELECT max(rowid) FROM %1").arg(kTempTable);
 
 const QString kNoFolderRowText = QStringLiteral("the index holds no row for the folder %1");
+const QString kStoppedText = QStringLiteral("the merge stopped for the program's end");
 
 // The first column of the first row; none when the statement fails or has no rows.
 std::optional<QVariant> firstValue(std::unique_ptr<FMResultSet> rows)
@@ -46,11 +47,13 @@ std::optional<QVariant> firstValue(std::unique_ptr<FMResultSet> rows)
 
 }  // namespace
 
-IndexMerge::IndexMerge(FMDatabase &journal, FMDatabase &mainIndex, IndexSleeper sleeper, const IndexTimings &timings)
+IndexMerge::IndexMerge(FMDatabase &journal, FMDatabase &mainIndex, IndexSleeper sleeper, const IndexTimings &timings,
+                       const std::atomic<bool> *stop)
     : mJournal(journal)
     , mMain(mainIndex)
     , mSleeper(std::move(sleeper))
     , mTimings(timings)
+    , mStop(stop)
 {}
 
 bool IndexMerge::run(QString *error)
@@ -94,12 +97,17 @@ bool IndexMerge::fail()
     return false;
 }
 
-void IndexMerge::countStatement()
+bool IndexMerge::countStatement()
 {
+    if (mStop && mStop->load()) {
+        mError = kStoppedText;
+        return false;
+    }
     if (++mStatementsSincePause < mTimings.mergeStatementsPerPause)
-        return;
+        return true;
     mSleeper(mTimings.mergePause);
     mStatementsSincePause = 0;
+    return true;
 }
 
 bool IndexMerge::insertPass()
@@ -127,9 +135,8 @@ bool IndexMerge::insertPass()
                 return fail();
             previousFolder = folder.toByteArray();
         }
-        if (!writer.writeFile(*folderKey, path.sliced(lastSeparator + 1), *rows))
+        if (!writer.writeFile(*folderKey, path.sliced(lastSeparator + 1), *rows) || !countStatement())
             return fail();
-        countStatement();
     }
     if (mJournal.hadError())
         return failReadingJournal();
@@ -146,9 +153,8 @@ bool IndexMerge::deletePass()
     while (rows->next()) {
         const QString path = rows->stringForColumnIndex(JournalColumn::kPath);
         if (!path.endsWith(QLatin1Char('/'))) {
-            if (!deleteFile(path))
+            if (!deleteFile(path) || !countStatement())
                 return fail();
-            countStatement();
             continue;
         }
         folders.append(path);
@@ -173,8 +179,7 @@ bool IndexMerge::deleteFolders(const QStringList &paths)
     const bool deleted = mMain.executeUpdate(kDeleteSubtreeFiles.arg(keys), ranges) &&
                          mMain.executeUpdate(kDeleteSubtreeFolders.arg(keys),
                                              ranges + QVariantList{IndexNames::folderName(QStringLiteral("/"))});
-    countStatement();
-    return deleted;
+    return deleted && countStatement();
 }
 
 bool IndexMerge::deleteFile(const QString &path)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 class FMDatabase;
@@ -14,11 +15,13 @@ class FMDatabase;
 // the folders they need), then the DELETE rows (files one by one, folders in
 // batches). Rows of other operations change nothing. Every folder looked up
 // or inserted, every file row and every batch of folders counts towards a
-// pause, so that readers get a turn during long merges.
+// pause, so that readers get a turn during long merges. Once *stop is set the
+// merge fails at its next count: the caller rolls back and keeps the journal.
 class IndexMerge
 {
 public:
-    IndexMerge(FMDatabase &journal, FMDatabase &mainIndex, IndexSleeper sleeper, const IndexTimings &timings);
+    IndexMerge(FMDatabase &journal, FMDatabase &mainIndex, IndexSleeper sleeper, const IndexTimings &timings,
+               const std::atomic<bool> *stop = nullptr);
 
     // False, with the reason, when the journal could not be read or a statement
     // failed for another reason than a row that is present already; the caller
@@ -42,7 +45,8 @@ private:
     // Deletes the folders, every file and folder below them, but never the root row.
     bool deleteFolders(const QStringList &paths);
     bool deleteFile(const QString &path);
-    void countStatement();
+    // False once the merge is to stop.
+    bool countStatement();
     // Each keeps the reason and answers false.
     bool fail();
     bool failReadingJournal();
@@ -51,6 +55,7 @@ private:
     FMDatabase &mMain;
     IndexSleeper mSleeper;
     const IndexTimings &mTimings;
+    const std::atomic<bool> *mStop;
     int mStatementsSincePause = 0;
     QString mError;
     bool mJournalFailed = false;

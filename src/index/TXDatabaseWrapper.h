@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -39,6 +40,8 @@ public:
     void setDelegate(TXDatabaseWrapperDelegate *delegate) { mDelegateObj = delegate; }
     // How the merge pauses between statements; by default it sleeps.
     void setSleeper(IndexSleeper sleeper) { mSleeper = std::move(sleeper); }
+    // Once *stop is set, a merge under way rolls back at its next statement and keeps its journal.
+    void setMergeStop(const std::atomic<bool> *stop) { mMergeStop = stop; }
 
     // The listing flag of initialisation and of the row writers: a journal that
     // gathers changes, or the main index (or re-index database) itself.
@@ -169,4 +172,5 @@ private:
     QString mTempFilePath;
     IndexTimings mTimings;
     IndexSleeper mSleeper = IndexSleep::sleepFor;
+    const std::atomic<bool> *mMergeStop = nullptr;
 };

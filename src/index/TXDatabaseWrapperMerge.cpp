@@ -49,7 +49,7 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         ErrorSlot::fill(error, mainIndex.lastErrorMessage());
         return Outcome::MainIndexFailed;
     }
-    IndexMerge merge(*mDatabase, mainIndex, mSleeper, mTimings);
+    IndexMerge merge(*mDatabase, mainIndex, mSleeper, mTimings, mMergeStop);
     if (!merge.run(error)) {
         mainIndex.rollback();
         return merge.journalFailed() ? Outcome::JournalFailed : Outcome::MainIndexFailed;

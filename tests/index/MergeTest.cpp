@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 class MergeTest : public IndexFixture
 {
 protected:
@@ -36,6 +38,33 @@ TEST_F(MergeTest, PausesAfterEveryFiftyStatementsCountingFolderAttemptsAndRows)
         EXPECT_EQ(pauses, c.pauses);
         EXPECT_EQ(fileRows().size(), c.files + 1);
     }
+}
+
+TEST_F(MergeTest, AMergeStoppedMidJournalRollsItBackUncountedAndTheNextStartMergesItWhole)
+{
+    addFiles({"/Office/present.txt"});
+    QList<JournalRow> rows;
+    for (int i = 0; i < 120; ++i)
+        rows.append({QString("/Office/f%1.txt").arg(i)});
+    writeJournal(rows);
+    // The program ends during the merge's first pause, as often as a journal may fail.
+    for (int attempt = 0; attempt < DataBaseWrapper::kMaxMergeAttempts; ++attempt) {
+        std::atomic<bool> stop{false};
+        DataBaseWrapper merger([&stop] {
+            auto wrapper = std::make_unique<TXDatabaseWrapper>(kShortTimings);
+            wrapper->setSleeper([&stop](std::chrono::milliseconds) { stop = true; });
+            wrapper->setMergeStop(&stop);
+            return wrapper;
+        });
+        EXPECT_FALSE(merger.updateMasterDataBase(folder(), kUser));
+        EXPECT_TRUE(stop);
+        EXPECT_EQ(fileRows().size(), 1) << "nothing of the journal under way stays";
+    }
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(folder()).size(), 1) << "a stop is no failure: the journal waits";
+
+    ASSERT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows().size(), 121);
+    EXPECT_TRUE(FinishedJournals::namesOldestFirst(folder()).isEmpty());
 }
 
 TEST_F(MergeTest, NewFoldersAreMadeUpToTheFirstPresentOne)

@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
 namespace {
 
@@ -54,13 +55,18 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
     connect(&mPoll, &QTimer::timeout, this, &BackupDaemon::tick);
 }
 
-BackupDaemon::~BackupDaemon() = default;
+BackupDaemon::~BackupDaemon()
+{
+    if (mRunning)
+        mRetiredIndexes.add(mRunning->backup->releaseIndex());
+}
 
 void BackupDaemon::start()
 {
     trace(QStringLiteral("Daemon started"));
     mWatchingSince = mLastLook = mClock();
     recoverLeftovers();
+    resumeIndexMerges();
     mPoll.start();
     tick();
 }
@@ -69,8 +75,7 @@ void BackupDaemon::stop()
 {
     mStopping = true;
     if (!mRunning) {
-        mPoll.stop();
-        emit stopped();
+        finishStopping();
         return;
     }
     // The scans go on, repeating the cancel, until the job has ended.
@@ -112,6 +117,23 @@ void BackupDaemon::look(const QDateTime &now)
         mWatchingSince = now;
     }
     mLastLook = now;
+}
+
+void BackupDaemon::resumeIndexMerges()
+{
+    QSet<QString> accounts;
+    for (const ArchivedJob &job : JobArchive::read(archivePath()).value_or(QList<ArchivedJob>()))
+        if (job.isSchedule())
+            accounts.insert(job.username());
+    for (const QString &account : accounts)
+        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index));
+}
+
+void BackupDaemon::finishStopping()
+{
+    mPoll.stop();
+    mRetiredIndexes.finishNow();
+    emit stopped();
 }
 
 void BackupDaemon::tick()
@@ -246,12 +268,11 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 
     // The session is still on the stack that told its end: it goes once that has unwound.
     QTimer::singleShot(0, this, [this] {
+        mRetiredIndexes.add(mRunning->backup->releaseIndex());  // its merge goes on away from the loop
         mRunning.reset();
         emit jobFinished();
-        if (mStopping) {
-            mPoll.stop();
-            emit stopped();
-        }
+        if (mStopping)
+            finishStopping();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daemon/JobSchedule.h"
+#include "daemon/RetiredIndexes.h"
 #include "daemon/ScheduledBackup.h"
 
 #include "common/messaging/IPCMessageType.h"
@@ -40,10 +41,11 @@ public:
     BackupDaemon(Timings timings, Clock clock, MessageSendingModule *messenger, QObject *parent = nullptr);
     ~BackupDaemon() override;
 
-    // Marks records left In progress by a daemon that died as cancelled (they
-    // run again first), then scans every poll.
+    // Marks records left In progress by a daemon that died as cancelled, resumes the
+    // merges of the records' indexes that earlier runs left, then scans every poll.
     void start();
-    // Stops scanning and cancels the running job; `stopped` follows once nothing runs.
+    // Stops scanning and cancels the running job; `stopped` follows once nothing runs
+    // and the indexes have written what they hold (their merges wait for the next start).
     void stop();
     // One scan; the poll timer calls it.
     void tick();
@@ -68,6 +70,8 @@ private:
     // Notes the moment of a scan; a gap far longer than a poll means the
     // machine slept (or the daemon was held): what came due in it was missed.
     void look(const QDateTime &now);
+    void resumeIndexMerges();
+    void finishStopping();
     void followRunningJob();
     void startDueJob();
     void jobEnded(const ScheduledBackup::Result &result);
@@ -82,6 +86,7 @@ private:
     Clock mClock;
     MessageSendingModule *mMessenger;
     QTimer mPoll;
+    RetiredIndexes mRetiredIndexes;  // ended jobs' indexes finishing their merges; outlives mRunning
     std::unique_ptr<RunningJob> mRunning;
     QDateTime mWatchingSince;
     QDateTime mLastLook;

@@ -53,10 +53,8 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     const QString user = mJob.userName;
     if (mJob.scheduleType != 0)
         return QStringLiteral("Scheduled restores are not run by this daemon.");
-    const QVariantMap login =
-        PropertyList::readDictionary(UserFiles::path(QStringLiteral("LoginDetailsFilePath"), user));
-    namespace SLD = StoredLoginDetails;
-    if (user.isEmpty() || login.isEmpty())
+    const std::optional<User> account = storedAccount(user);
+    if (!account)
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
 
     // The set and the Time Machine reference list, as Backup Now takes them; an unreadable set is an error.
@@ -75,20 +73,14 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     if (selection.isEmpty())
         return QStringLiteral("The backup set of \"%1\" is empty (%2).").arg(user, mJob.backupSetFile);
 
-    const QString volume =
-        TextFile::read(UserFiles::path(QStringLiteral("DestinationDrivePath"), user)).value_or(QString()).trimmed();
-    if (volume.isEmpty() || !QFileInfo(volume).isDir())
+    const QString volume = storedDrive(user);
+    if (!isAttached(volume))
         return QStringLiteral("The destination drive of \"%1\" is not attached%2.")
             .arg(user, volume.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(volume));
     if (selection.contains(volume) || (VolumeFacts::isStartupVolume(volume) && selection.contains(QStringLiteral("/"))))
         return QStringLiteral("The destination drive %1 is part of the backup set.").arg(volume);
 
-    mAccount.setUserName(user);
-    mAccount.setMEncodedPassword(login.value(SLD::kEncodedPassword).toString());
-    mAccount.setMEncodedKey(login.value(SLD::kEncodedKey).toString());
-    mAccount.setRuvoServerIP(login.value(SLD::kServerName).toString());
-    mAccount.setPort(QLUtility::portParam());
-    mAccount.setRuvoUser(QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, user)));
+    mAccount = *account;
     mComputerFolder = computerFolder(mJob.destination);
     mDataRoot = PathStandardizer::standardizePath(volume + '/' + DriveFolders::brandFolderName() + '/' + user +
                                                   mComputerFolder);
@@ -97,14 +89,83 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     if (!DriveFolders::makeBelow(volume, mDataRoot, &folderError))
         return QStringLiteral("The destination drive of \"%1\" cannot take the backup: %2.").arg(user, folderError);
 
-    // The drive's index of this account, as the client keeps it after a login.
-    TXSupportFileManager &files = TXSupportFileManager::txFileManager();
-    files.setTarnixUserName(user);
-    bool changed = false;
-    files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
+    useIndexOn(user, volume);
     mIndex = std::make_unique<TarnixDBManager>(mIndexTimings);
     mIndex->setMainController(this);
     return std::nullopt;
+}
+
+std::optional<User> ScheduledBackup::storedAccount(const QString &userName)
+{
+    const QVariantMap login =
+        PropertyList::readDictionary(UserFiles::path(QStringLiteral("LoginDetailsFilePath"), userName));
+    if (userName.isEmpty() || login.isEmpty())
+        return std::nullopt;
+    namespace SLD = StoredLoginDetails;
+    User account;
+    account.setUserName(userName);
+    account.setMEncodedPassword(login.value(SLD::kEncodedPassword).toString());
+    account.setMEncodedKey(login.value(SLD::kEncodedKey).toString());
+    account.setRuvoServerIP(login.value(SLD::kServerName).toString());
+    account.setPort(QLUtility::portParam());
+    account.setRuvoUser(QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName)));
+    return account;
+}
+
+QString ScheduledBackup::storedDrive(const QString &userName)
+{
+    return TextFile::read(UserFiles::path(QStringLiteral("DestinationDrivePath"), userName))
+        .value_or(QString())
+        .trimmed();
+}
+
+void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
+{
+    // As the client keeps it after a login.
+    TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+    files.setTarnixUserName(userName);
+    bool changed = false;
+    files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
+}
+
+std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
+{
+    if (mIndex)
+        mIndex->stopDBOperation();
+    return std::move(mIndex);
+}
+
+std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &userName, IndexManagerTimings timings)
+{
+    // All a merge asks of the account: whose index it is. No run is recorded.
+    class Account : public QLApplicationDelegate
+    {
+    public:
+        explicit Account(User account)
+            : mAccount(std::move(account))
+        {}
+        User &userObject() override { return mAccount; }
+        bool isAppInBackupMode() const override { return true; }
+        QString mpcName() const override { return {}; }
+        QString currentBackupPath() const override { return {}; }
+        void sendSessionLogInformation(const QString &, int, int, const QString &, const QString &) override {}
+
+    private:
+        User mAccount;
+    };
+    const std::optional<User> stored = storedAccount(userName);
+    const QString volume = storedDrive(userName);
+    if (!stored || !isAttached(volume))
+        return nullptr;
+    useIndexOn(userName, volume);
+    // A drive without the account's index folder has nothing left to merge.
+    if (!QFileInfo(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder)).isDir())
+        return nullptr;
+    Account account(*stored);
+    auto index = std::make_unique<TarnixDBManager>(timings);
+    index->setMainController(&account);
+    index->stopDBOperation();  // from here on it needs the account no more
+    return index;
 }
 
 void ScheduledBackup::start()

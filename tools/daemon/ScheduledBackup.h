@@ -9,12 +9,14 @@
 #include "index/manager/IndexManagerTimings.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TarnixDBManager;
 
@@ -67,7 +69,22 @@ public:
     // The computer folder of a destination label: the computer's own name for a default label.
     static QString computerFolder(const QString &destination);
 
+    // The run's index manager, stopped once its end was told: it writes what the run
+    // stored and merges it without the run, which may go first. None when the run had none.
+    std::unique_ptr<TarnixDBManager> releaseIndex();
+    // The index manager of the account's drive, started to merge the journals earlier
+    // runs left and stopped at once: it ends when they are merged. None when the
+    // account's drive is not attached or holds no index folder of the account.
+    static std::unique_ptr<TarnixDBManager> resumeIndex(const QString &userName, IndexManagerTimings timings);
+
 private:
+    // The account as its stored login gives it; none without one.
+    static std::optional<User> storedAccount(const QString &userName);
+    // The account's drive as its stored file names it ("" for none), and whether it is attached.
+    static QString storedDrive(const QString &userName);
+    static bool isAttached(const QString &volume) { return !volume.isEmpty() && QFileInfo(volume).isDir(); }
+    // Points the process's file table at the account's index on the drive.
+    static void useIndexOn(const QString &userName, const QString &volume);
     // Set-up from the account's stored files; the reason when something is missing.
     std::optional<QString> prepare(QStringList &selection);
     void finish(Result::End end, const QString &message);

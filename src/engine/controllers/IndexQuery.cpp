@@ -79,10 +79,7 @@ void IndexQuery::start(const QString &indexUser, TXDatabaseWrapperDelegate &rece
         std::lock_guard<std::mutex> lock(mLock);
         mCurrent = relay;
     }
-    // The index lives on the destination drive: without one there is none to open.
-    const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
-    const QString folder =
-        files.destinationDrive().isEmpty() ? QString() : files.pathForApplicationFile(ApplicationFile::LDBFolder);
+    const QString folder = indexFolder();
     // The thread keeps its relay alive: the receiver may be gone when it ends.
     std::thread([relay, folder, indexUser, timings = mTimings, query = std::move(query)] {
         if (indexUser.isEmpty()) {
@@ -95,6 +92,13 @@ void IndexQuery::start(const QString &indexUser, TXDatabaseWrapperDelegate &rece
             wrapper.initializeDatabaseAtPath(folder, indexUser, TXDatabaseWrapper::kListingMode);
         query(wrapper);
     }).detach();
+}
+
+QString IndexQuery::indexFolder()
+{
+    // The index lives on the destination drive: without one there is none to open.
+    const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+    return files.destinationDrive().isEmpty() ? QString() : files.pathForApplicationFile(ApplicationFile::LDBFolder);
 }
 
 void IndexQuery::stop()

@@ -39,6 +39,8 @@ public:
     // open. Without an index user the receiver hears queryFailedWithError
     // with ControllerTexts::kNoIndexUser instead, from the worker thread too.
     void start(const QString &indexUser, TXDatabaseWrapperDelegate &receiver, Query query);
+    // The application's index folder, "" without a destination drive or user.
+    static QString indexFolder();
     // No further result of the current query reaches its receiver once this
     // returns (it waits for one being handed over on another thread); called
     // from inside a result, none after that one. A query that hands its rows

@@ -242,6 +242,9 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
         return;
     }
     mRunPaths = set.pathsByStoredName;
+    mRunItemNames.clear();
+    for (const QString &path : std::as_const(mRunPaths))
+        mRunItemNames.insert(path.section(u'/', -1));
     std::optional<EngineCommandLines::SyncAccount> syncAccount;
     if (!mBackupMode)
         syncAccount = syncAccountOf(mUserObject.UserName());
@@ -334,9 +337,12 @@ void RuvoDeleteController::ParseDeleteOperation(const QString &text)
     int parsed = 0;
     for (const QString &line : text.split(u'\n')) {
         if (QLSYNCParser::ParseLineStr(line, record, kDeleteOutputType) == QLSYNCParser::Parsed) {
+            // A thumbnail goes with its item and is no item of its own, unless the user named an item so.
+            const QString deleted = record.fileName();
+            const bool isItem = !isThumbnail(deleted) || mRunItemNames.contains(deleted.section(u'/', -1));
             if (line.contains(QStringLiteral("deleted")) && !line.contains(QStringLiteral("tot_items_deleted")) &&
-                record.operationStatus() == u"deleted" && !isThumbnail(record.fileName()))
-                mDelegateObj->deleteDidReceiveData(record.fileName());
+                record.operationStatus() == u"deleted" && isItem)
+                mDelegateObj->deleteDidReceiveData(deleted);
         } else if (line.startsWith(QStringLiteral("IOERROR"))) {
             const QStringList pieces = line.split(QStringLiteral("Reason:"));
             const qsizetype open = pieces.first().indexOf(u'[');

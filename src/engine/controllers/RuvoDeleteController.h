@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -119,6 +120,7 @@ private:
     QHash<RuvoSearchController *, DeleteSet> mCollecting;  // the set each search is collecting
     std::unique_ptr<QTemporaryDir> mListFolder;            // the list of the run in flight
     QHash<QString, QString> mRunPaths;                     // pathsByStoredName of the latest run
+    QSet<QString> mRunItemNames;                           // the last names of its items
     // Search results of an earlier (cancelled) operation carry an older number and are dropped.
     std::atomic<quint64> mOperation = 0;
     QObject mMainThreadContext;

@@ -4,9 +4,11 @@
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/IndexQuery.h"
 #include "engine/controllers/IndexUserName.h"
+#include "engine/controllers/StoredItemNames.h"
 #include "engine/controllers/TXRenameControllerDelegateProtocol.h"
 #include "engine/controllers/ThumbnailSuffixes.h"
 #include "index/IndexQueryKeys.h"
+#include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
 #include "platform/MainThread.h"
@@ -20,6 +22,7 @@ namespace {
 const QString kMarkerSuffix = QStringLiteral("_.chk");
 const QString kVersionMark = QStringLiteral(".qlvn");
 const QString kUpdateFailedText = QStringLiteral("Database update failed");
+const QString kNoIntentText = QStringLiteral("The rename cannot be recorded beside the index");
 const QStringList kImageExtensions = {"tif", "tiff", "bmp", "dib", "rle", "gif", "jpg", "jpeg", "jpe", "jfif", "png"};
 const QStringList kVideoExtensions = {"wmv", "avi", "mov", "mpeg", "mpg", "flv", "3gp", "3gpp", "mp4", "m4v"};
 
@@ -43,9 +46,10 @@ QString lastComponent(const QString &path) { return path.section(u'/', -1); }
 class TXRenameController::IndexUpdate : public TXDatabaseWrapperDelegate
 {
 public:
-    IndexUpdate(TXRenameController &owner, QVariantMap item)
+    IndexUpdate(TXRenameController &owner, QVariantMap item, QString intent)
         : mOwner(owner)
         , mItem(std::move(item))
+        , mIntent(std::move(intent))
         , mQuery(owner.mTimings)
     {}
 
@@ -61,7 +65,15 @@ public:
     }
 
 private:
-    void queryFinishedWithOutput(const QVariant &output) override { answer(output.toMap()); }
+    // Once the index has followed the drive, the rename's record goes; after a failure it
+    // stays, and the next start completes it.
+    void queryFinishedWithOutput(const QVariant &output) override
+    {
+        const QVariantMap result = output.toMap();
+        if (result.value(IndexQueryKeys::kStatus).toString() == IndexQueryKeys::kSuccess)
+            RenameIntent::remove(mIntent);
+        answer(result);
+    }
     // An index that cannot be opened names no item: the answer is this item's failure.
     void queryFailedWithError(const QString &) override
     {
@@ -78,6 +90,7 @@ private:
 
     TXRenameController &mOwner;
     const QVariantMap mItem;
+    const QString mIntent;
     IndexQuery mQuery;
 };
 
@@ -94,14 +107,21 @@ QString TXRenameController::dataRoot(const QString &indexUser) const
     return mDestinationDrive + brandFolder + indexUser;
 }
 
-QVariantMap TXRenameController::onDrive(const QVariantMap &item) const
+QVariantMap TXRenameController::onDrive(const QVariantMap &item, const QString &indexUser) const
 {
+    // Backups keep versions in the computer folder's "<user>.ver": a user's folder of that name is escaped.
+    const QString versionFolder = mBackupMode ? indexUser + QStringLiteral(".ver") : QString();
     QVariantMap drive = item;
     for (const QString &key : {IndexQueryKeys::kOriginalPath, IndexQueryKeys::kRenamedPath}) {
-        const QString path = item.value(key).toString();
+        QString path = item.value(key).toString();
         const bool inComputerFolder = path == mComputerFolder || path.startsWith(mComputerFolder + QLatin1Char('/'));
         if (mComputerFolder.size() > 1 && !inComputerFolder)
-            drive.insert(key, mComputerFolder + path);
+            path = mComputerFolder + path;
+        // A backup-mode path begins with its computer folder, which is no user's name.
+        const qsizetype below = mBackupMode ? path.indexOf(QLatin1Char('/'), 1) : 0;
+        if (below >= 0)
+            path = path.left(below) + StoredItemNames::storedPath(path.mid(below), versionFolder);
+        drive.insert(key, path);
     }
     return drive;
 }
@@ -113,33 +133,49 @@ void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
     // Without an index user the index could not follow: nothing is moved.
     const QString indexUser = IndexUserName::forAccount(mUserObject);
     const QString root = dataRoot(indexUser);
+    const QString indexFolder = IndexQuery::indexFolder();
+    const auto fail = [this](const QString &error, const QString &path) {
+        if (mDelegateObj)
+            mDelegateObj->renameDidFailWithError(error, this, path);
+    };
     for (const QVariantMap &item : items) {
-        const QVariantMap drive = onDrive(item);
-        const QString source = root + drive.value(IndexQueryKeys::kOriginalPath).toString();
-        const QString destination = root + drive.value(IndexQueryKeys::kRenamedPath).toString();
-        if (indexUser.isEmpty()) {
-            if (mDelegateObj)
-                mDelegateObj->renameDidFailWithError(ControllerTexts::kNoIndexUser, this, source);
-            return;
-        }
-        const bool isFolder = QFileInfo(source).isDir();
-        if (const QString error = NoReplaceRename::renameNoReplace(source, destination); !error.isEmpty()) {
-            if (mDelegateObj)
-                mDelegateObj->renameDidFailWithError(error, this, source);
-            return;
-        }
+        const QVariantMap drive = onDrive(item, indexUser);
+        RenameIntent::Rename rename{item.value(IndexQueryKeys::kOriginalPath).toString(),
+                                    item.value(IndexQueryKeys::kRenamedPath).toString(),
+                                    root + drive.value(IndexQueryKeys::kOriginalPath).toString(),
+                                    root + drive.value(IndexQueryKeys::kRenamedPath).toString(),
+                                    {}};
+        const QString &source = rename.driveSource;
+        const QString &destination = rename.driveDestination;
+        if (indexUser.isEmpty())
+            return fail(ControllerTexts::kNoIndexUser, source);
+        // A rename that ended between its steps left the drive moved: a retry completes the rest.
+        const bool movedAlready = RenameIntent::driveMoved(rename);
+        const bool isFolder = QFileInfo(movedAlready ? destination : source).isDir();
         if (!isFolder)
-            moveCompanions(drive, root, source, destination);
-        updateIndex(indexUser, item, isFolder);
+            rename.companions = companionsOf(drive, root, source, destination);
+        // The record goes first, so that everything follows the item even if the program ends now.
+        const QString intent = RenameIntent::write(indexFolder, indexUser, rename);
+        if (intent.isEmpty())
+            return fail(kNoIntentText, source);
+        if (!movedAlready) {
+            if (const QString error = NoReplaceRename::renameNoReplace(source, destination); !error.isEmpty()) {
+                RenameIntent::remove(intent);
+                return fail(error, source);
+            }
+        }
+        // Companions that fail to move are left where they are; the item itself has moved.
+        RenameIntent::moveCompanions(rename);
+        updateIndex(indexUser, item, isFolder, intent);
     }
 }
 
-void TXRenameController::moveCompanions(const QVariantMap &item, const QString &root, const QString &source,
-                                        const QString &destination) const
+QList<RenameIntent::Move> TXRenameController::companionsOf(const QVariantMap &item, const QString &root,
+                                                           const QString &source, const QString &destination) const
 {
     const QString original = item.value(IndexQueryKeys::kOriginalPath).toString();
     const QString renamed = item.value(IndexQueryKeys::kRenamedPath).toString();
-    // Companions that fail to move are left where they are; the item itself has moved.
+    QList<RenameIntent::Move> moves;
     if (mBackupMode) {
         const QString computerFolder = original.section(u'/', 1, 1);
         const QString rest = original.section(u'/', 2);
@@ -148,31 +184,34 @@ void TXRenameController::moveCompanions(const QVariantMap &item, const QString &
         const QString folder = versionsPath.section(u'/', 0, -2);
         const QString oldName = lastComponent(original);
         const QString newName = lastComponent(renamed);
-        renameVersionsForFile(oldName, newName, folder);
-        renameVersionsForFile(oldName + kMarkerSuffix, newName + kMarkerSuffix, folder);
+        moves += versionsOfFile(oldName, newName, folder);
+        moves += versionsOfFile(oldName + kMarkerSuffix, newName + kMarkerSuffix, folder);
     }
-    NoReplaceRename::renameNoReplace(source + kMarkerSuffix, destination + kMarkerSuffix);
+    moves.append({source + kMarkerSuffix, destination + kMarkerSuffix});
     for (const QString &suffix : thumbnailSuffixesOf(original)) {
-        NoReplaceRename::renameNoReplace(root + original + suffix, root + renamed + suffix);
-        NoReplaceRename::renameNoReplace(root + original + suffix + kMarkerSuffix,
-                                         root + renamed + suffix + kMarkerSuffix);
+        moves.append({root + original + suffix, root + renamed + suffix});
+        moves.append({root + original + suffix + kMarkerSuffix, root + renamed + suffix + kMarkerSuffix});
     }
+    return moves;
 }
 
-void TXRenameController::renameVersionsForFile(const QString &oldName, const QString &newName, const QString &folder)
+QList<RenameIntent::Move> TXRenameController::versionsOfFile(const QString &oldName, const QString &newName,
+                                                             const QString &folder)
 {
     const QString prefix = oldName + kVersionMark;
     const QDir versions(folder);
+    QList<RenameIntent::Move> moves;
     for (const QString &name : versions.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (name.startsWith(prefix))
-            NoReplaceRename::renameNoReplace(versions.filePath(name),
-                                             versions.filePath(newName + name.mid(oldName.size())));
+            moves.append({versions.filePath(name), versions.filePath(newName + name.mid(oldName.size()))});
     }
+    return moves;
 }
 
-void TXRenameController::updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder)
+void TXRenameController::updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder,
+                                     const QString &intent)
 {
-    mUpdates.emplace_back(*this, item);
+    mUpdates.emplace_back(*this, item, intent);
     mUpdates.back().start(indexUser, isFolder);
 }
 

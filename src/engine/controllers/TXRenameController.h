@@ -2,6 +2,7 @@
 
 #include "engine/controllers/EngineControllerFields.h"
 #include "index/IndexTimings.h"
+#include "index/RenameIntent.h"
 
 #include <QList>
 #include <QObject>
@@ -13,11 +14,14 @@
 class TXRenameControllerDelegateProtocol;
 
 // Renames files and folders of the backup data in place on the destination
-// drive, with the companions a backup keeps beside a file (its "_.chk"
-// marker, its stored versions and their markers, its thumbnails with their
-// markers), then renames each item's record in the account's main index on a
-// worker thread. A destination that exists is never replaced. It does not
-// start the engine.
+// drive, by the names the engine stores them under (StoredItemNames), with the
+// companions a backup keeps beside a file (its "_.chk" marker, its stored
+// versions and their markers, its thumbnails with their markers), then renames
+// each item's record in the account's main index on a worker thread. The
+// rename is recorded beside the index before the drive moves (RenameIntent),
+// so that the index follows even when the program ends between the two; a
+// retry of a rename the drive has made already completes the index. A
+// destination that exists is never replaced. It does not start the engine.
 class TXRenameController : public EngineControllerFields
 {
 public:
@@ -39,18 +43,20 @@ public:
     // is the computer folder. The first item that cannot be moved ends the batch.
     void startRenameWithPaths(const QList<QVariantMap> &items);
 
-    // Renames every file of the folder named oldName + ".qlvn" + rest to newName + ".qlvn" + rest.
-    static void renameVersionsForFile(const QString &oldName, const QString &newName, const QString &folder);
-
 private:
     class IndexUpdate;
 
     QString dataRoot(const QString &indexUser) const;
-    // The item's paths as the drive has them.
-    QVariantMap onDrive(const QVariantMap &item) const;
-    void moveCompanions(const QVariantMap &item, const QString &root, const QString &source,
-                        const QString &destination) const;
-    void updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder);
+    // The item's paths as the drive stores them, below the data root of indexUser.
+    QVariantMap onDrive(const QVariantMap &item, const QString &indexUser) const;
+    // Every file of the folder named oldName + ".qlvn" + rest, to be named newName + ".qlvn" + rest.
+    static QList<RenameIntent::Move> versionsOfFile(const QString &oldName, const QString &newName,
+                                                    const QString &folder);
+    // The files a backup keeps beside a stored file, with their places after the rename.
+    QList<RenameIntent::Move> companionsOf(const QVariantMap &item, const QString &root, const QString &source,
+                                           const QString &destination) const;
+    // The record of the rename (intent) goes once the index has followed.
+    void updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder, const QString &intent);
     void notifyDelegate(const QVariantMap &answer);
 
     TXRenameControllerDelegateProtocol *mDelegateObj = nullptr;

@@ -27,9 +27,11 @@ void trace(const QString &message) { QLBackupProgressLogger::progressLogger().lo
 
 }  // namespace
 
-IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings)
+IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings,
+                                       const std::atomic<bool> &unpaced)
     : mContext(std::move(context))
     , mTimings(timings)
+    , mUnpaced(unpaced)
 {}
 
 StoredFileRecord StoredFileRecord::of(const BackedUpFile &file)
@@ -144,6 +146,6 @@ void IndexJournalWriter::close(std::unique_ptr<TXDatabaseWrapper> journal)
 
 void IndexJournalWriter::pace(int visited) const
 {
-    if (visited % IndexManagerTimings::kRowsPerPause == 0)
+    if (visited % IndexManagerTimings::kRowsPerPause == 0 && !mUnpaced)
         std::this_thread::sleep_for(mTimings.writerPause);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 
 struct stat;
@@ -39,11 +40,12 @@ struct BackedUpFiles
 
 // Writes one journal of a tick's rows and finishes it, so that a merge can
 // take it; the rows are let go once the journal is committed. Runs on a
-// writer thread.
+// writer thread. It pauses as the timings say, until *unpaced is set (the
+// program ends and nobody reads).
 class IndexJournalWriter
 {
 public:
-    IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings);
+    IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, const std::atomic<bool> &unpaced);
 
     // INSERT rows of the backed-up files whose records name them on the drive
     // (folder identifier, computer folder, encoded name), with the size and
@@ -69,4 +71,5 @@ private:
 
     IndexContext mContext;
     IndexManagerTimings mTimings;
+    const std::atomic<bool> &mUnpaced;
 };

@@ -4,6 +4,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/utility/QLUtility.h"
+#include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/DataBaseWrapper.h"
 #include "index/journals/JournalFiles.h"
@@ -20,8 +21,11 @@ const QString kPrivateFolder = QStringLiteral("/private/");
 TarnixDBManager::TarnixDBManager(const IndexManagerTimings &timings, const IndexManagerLimits &limits)
     : mTimings(timings)
     , mLimits(limits)
-    , mCommonDatabaseHandler(std::make_unique<DataBaseWrapper>(
-          [index = timings.index] { return std::make_unique<TXDatabaseWrapper>(index); }))
+    , mCommonDatabaseHandler(std::make_unique<DataBaseWrapper>([this, index = timings.index] {
+        auto journal = std::make_unique<TXDatabaseWrapper>(index);
+        journal->setMergeStop(&mEnding);
+        return journal;
+    }))
 {
     // The index folder is made by the first journal, below the drive's data: a
     // drive that is not attached now must not get a folder on the system disk.
@@ -30,15 +34,17 @@ TarnixDBManager::TarnixDBManager(const IndexManagerTimings &timings, const Index
 TarnixDBManager::~TarnixDBManager()
 {
     stopDBOperation();
-    if (mDBThread.joinable())
-        mDBThread.join();
-    mWriters.waitForDone();
+    waitUntilStopped();
 }
 
 void TarnixDBManager::setMainController(QLApplicationDelegate *mainController)
 {
-    if (!mainController || mMainController.exchange(mainController))
-        return;
+    {
+        std::lock_guard lock(mContextLock);
+        if (!mainController || mMainController.load() || mContextAtStop)
+            return;
+        mMainController = mainController;
+    }
     setLDBDetailsPList();
     // Only now: the start-up merge needs the account and the mode.
     mDBThread = std::thread(&TarnixDBManager::updaterThread, this);
@@ -79,6 +85,11 @@ void TarnixDBManager::addFileToDelete(const QString &indexPath)
 void TarnixDBManager::stopDBOperation()
 {
     {
+        std::lock_guard lock(mContextLock);
+        if (QLApplicationDelegate *mainController = mMainController.exchange(nullptr))
+            mContextAtStop = IndexContext::of(*mainController);
+    }
+    {
         std::lock_guard lock(mStateLock);
         mStopRequested = true;
     }
@@ -87,17 +98,32 @@ void TarnixDBManager::stopDBOperation()
 
 void TarnixDBManager::stopAtSafePoint()
 {
+    mEnding = true;
     mCommonDatabaseHandler->stopMerging();
     stopDBOperation();
 }
 
+void TarnixDBManager::waitUntilStopped()
+{
+    if (mDBThread.joinable())
+        mDBThread.join();
+    mWriters.waitForDone();
+}
+
+std::optional<IndexContext> TarnixDBManager::currentContext() const
+{
+    std::lock_guard lock(mContextLock);
+    if (QLApplicationDelegate *mainController = mMainController.load())
+        return IndexContext::of(*mainController);
+    return mContextAtStop;
+}
+
 void TarnixDBManager::updaterThread()
 {
-    QLApplicationDelegate *mainController = mMainController.load();
-    const IndexContext context = IndexContext::of(*mainController);
-    if (context.isUsable()) {
-        JournalFiles::finishAbandoned(context.indexFolder);
-        mCommonDatabaseHandler->updateMasterDataBase(context.indexFolder, context.userName);
+    if (const std::optional<IndexContext> context = currentContext(); context && context->isUsable()) {
+        JournalFiles::finishAbandoned(context->indexFolder);
+        RenameIntent::completePending(context->indexFolder, context->userName, mTimings.index);
+        mCommonDatabaseHandler->updateMasterDataBase(context->indexFolder, context->userName);
     }
 
     std::unique_lock lock(mStateLock);
@@ -135,10 +161,10 @@ QStringList TarnixDBManager::takeFilesToDelete()
 
 void TarnixDBManager::updaterTimer()
 {
-    QLApplicationDelegate *mainController = mMainController.load();
-    if (!mainController)
+    const std::optional<IndexContext> found = currentContext();
+    if (!found)
         return;
-    const IndexContext context = IndexContext::of(*mainController);
+    const IndexContext &context = *found;
     BackedUpFiles files = takeBackedUpFiles(context.backupMode);
     QStringList deletions = takeFilesToDelete();
 
@@ -150,7 +176,7 @@ void TarnixDBManager::updaterTimer()
     if (!deletions.isEmpty()) {
         ++mWriterCounts.deletions;
         mWriters.start([this, context, deletions = std::move(deletions)]() mutable {
-            IndexJournalWriter(context, mTimings).writeDeletions(std::exchange(deletions, {}));
+            IndexJournalWriter(context, mTimings, mEnding).writeDeletions(std::exchange(deletions, {}));
             mergeJournals(context);
         });
     }
@@ -190,7 +216,7 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
 void TarnixDBManager::writeCounted(const IndexContext &context, BackedUpFiles files)
 {
     const qsizetype count = files.records.size();
-    IndexJournalWriter(context, mTimings).writeBackedUpFiles(std::move(files));
+    IndexJournalWriter(context, mTimings, mEnding).writeBackedUpFiles(std::move(files));
     mRecordsWithWriters -= count;
 }
 

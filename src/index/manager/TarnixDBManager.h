@@ -38,6 +38,9 @@ class QLApplicationDelegate;
 // The main controller makes one per login (and per drive change) and hands
 // itself over with setMainController, which writes the index details file and
 // starts the thread; the thread first merges the journals earlier runs left.
+// Once stopped, the manager no longer asks the main controller: what is left
+// to write and merge goes by what the controller said at the stop, so a stopped
+// manager may finish after its controller has gone.
 class TarnixDBManager
 {
 public:
@@ -70,10 +73,14 @@ public:
     // lost; what is queued later is not written. Writers still running finish
     // and merge. Does not wait.
     void stopDBOperation();
-    // For the program's end: as stopDBOperation, but merges stop before their next
-    // journal (each journal's merge is whole), and what is left is merged at the next
-    // start. The destruction then waits only for the journals being written.
+    // For the program's end (also after stopDBOperation): as stopDBOperation,
+    // but the journals are written without the writers' pauses, and a merge
+    // under way rolls its journal back at its next statement (each journal's
+    // merge is whole); what is left is merged at the next start. The
+    // destruction then waits only for the journals being written.
     void stopAtSafePoint();
+    // After a stop: blocks until the thread and every writer have ended.
+    void waitUntilStopped();
 
     // The index entries of the archive cleanup: for an index path that stands
     // for a folder on this machine, every file and folder the index holds
@@ -93,6 +100,8 @@ public:
     QString ldbWindowsPathWithString(const QString &path, bool forBackup) const;
 
 private:
+    // What the main controller says now, or said at the stop; none before it is set.
+    std::optional<IndexContext> currentContext() const;
     void updaterThread();
     void setLDBDetailsPList();
     // Under mBLock / mDLock: takes what is queued.
@@ -109,7 +118,10 @@ private:
 
     const IndexManagerTimings mTimings;
     const IndexManagerLimits mLimits;
-    std::atomic<QLApplicationDelegate *> mMainController{nullptr};
+    mutable std::mutex mContextLock;
+    std::atomic<QLApplicationDelegate *> mMainController{nullptr};  // set under mContextLock; null once stopped
+    std::optional<IndexContext> mContextAtStop;                     // guarded by mContextLock
+    std::atomic<bool> mEnding{false};                               // the program ends: no pauses, no merge
     std::unique_ptr<DataBaseWrapper> mCommonDatabaseHandler;
 
     std::mutex mBLock;

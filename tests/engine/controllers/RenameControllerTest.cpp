@@ -2,8 +2,17 @@
 
 #include "engine/controllers/TXRenameController.h"
 #include "engine/controllers/TXRenameControllerDelegateProtocol.h"
+#include "index/RenameIntent.h"
+#include "index/manager/TarnixDBManager.h"
+#include "support/FakeApplicationDelegate.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -83,7 +92,142 @@ protected:
     {
         return {{"OriginalPath", from}, {"RenamedPath", to}};
     }
+
+    // The file rows of the index without their quotes.
+    QStringList indexedFiles() const
+    {
+        QStringList rows;
+        for (QString row : fileRows())
+            rows << row.remove('\'');
+        rows.sort();
+        return rows;
+    }
+
+    // The records of renames left beside the index.
+    QStringList pendingRenames() const { return QDir(folder()).entryList({"*.qlrename"}, QDir::Files); }
+
+    // A program renames the item and is killed once the drive has moved it, before the index
+    // follows: the index is held by another connection, so the program's update waits.
+    void renameKilledBetweenItsSteps(const QVariantMap &renamed)
+    {
+        FMDatabase holder(mainIndexPath());
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(holder.executeUpdate("BEGIN EXCLUSIVE"));
+        const pid_t program = ::fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            TXRenameController controller(timings());
+            controller.userInfo() = account();
+            controller.setDestinationDrive(drive());
+            controller.startRenameWithPaths({renamed});
+            for (;;)
+                ::pause();
+        }
+        // The marker of a file without thumbnails moves last: then only the index is left to follow.
+        const QString destination = dataRoot() + renamed.value("RenamedPath").toString();
+        QDeadlineTimer deadline(30000);
+        while (!QFileInfo::exists(destination + "_.chk") && !deadline.hasExpired())
+            QThread::msleep(5);
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        holder.rollback();
+        ASSERT_TRUE(QFileInfo::exists(destination + "_.chk"));
+    }
+
+    // The program as it starts again: its index manager, stopped once its start-up work is done.
+    void startAgain()
+    {
+        FakeApplicationDelegate mainController;
+        mainController.account = account();
+        mainController.computerFolder = "/Office";
+        mainController.backupPath = dataRoot() + "/Office";
+        IndexManagerTimings shortened;
+        shortened.index = timings();
+        TarnixDBManager manager(shortened);
+        manager.setMainController(&mainController);
+        manager.stopDBOperation();
+        manager.waitUntilStopped();
+    }
 };
+
+TEST_F(RenameControllerTest, ARenameKilledBetweenTheDriveAndTheIndexIsCompletedAtTheNextStartOrByARetry)
+{
+    storeFile("/Office/docs/n.txt", {}, 1);
+    ASSERT_NO_FATAL_FAILURE(renameKilledBetweenItsSteps(item("/Office/docs/n.txt", "/Office/docs/m.txt")));
+    EXPECT_TRUE(indexedFiles().contains("/Office/docs/n.txt")) << "the index has not followed yet";
+    EXPECT_EQ(pendingRenames().size(), 1);
+    startAgain();
+    EXPECT_TRUE(indexedFiles().contains("/Office/docs/m.txt")) << indexedFiles().join(", ").toStdString();
+    EXPECT_FALSE(indexedFiles().contains("/Office/docs/n.txt"));
+    EXPECT_TRUE(pendingRenames().isEmpty());
+
+    // Killed again; the user's retry finds the drive moved and completes the index.
+    ASSERT_NO_FATAL_FAILURE(renameKilledBetweenItsSteps(item("/Office/docs/m.txt", "/Office/docs/k.txt")));
+    RenameRecorder recorder;
+    rename(recorder, {item("/Office/docs/m.txt", "/Office/docs/k.txt")}, 2);
+    EXPECT_EQ(recorder.log.entries(),
+              QStringList({"data /Office/docs/m.txt -> /Office/docs/k.txt (main)", "finish (main)"}));
+    EXPECT_TRUE(indexedFiles().contains("/Office/docs/k.txt")) << indexedFiles().join(", ").toStdString();
+    EXPECT_TRUE(QFile::exists(dataRoot() + "/Office/docs/k.txt_.chk"));
+    EXPECT_TRUE(QFile::exists(versions() + "/docs/k.txt.qlvn001"));
+    EXPECT_FALSE(QFile::exists(dataRoot() + "/Office/docs/m.txt"));
+    // The retry's own record went with it; the killed one's is completed by the next start.
+    startAgain();
+    EXPECT_TRUE(pendingRenames().isEmpty());
+    EXPECT_TRUE(indexedFiles().contains("/Office/docs/k.txt"));
+}
+
+TEST_F(RenameControllerTest, CompanionsLeftBehindByAKillFollowTheItemAtTheNextStart)
+{
+    storeFile("/Office/docs/n.txt", {}, 2);
+    // The rename was recorded and the item moved; the program died before the marker and the versions.
+    const QString from = dataRoot() + "/Office/docs/n.txt";
+    const QString to = dataRoot() + "/Office/docs/m.txt";
+    RenameIntent::Rename rename{"/Office/docs/n.txt", "/Office/docs/m.txt", from, to, {{from + "_.chk", to + "_.chk"}}};
+    for (const char *version : {".qlvn001", ".qlvn002", "_.chk.qlvn001", "_.chk.qlvn002"})
+        rename.companions.append({versions() + "/docs/n.txt" + version, versions() + "/docs/m.txt" + version});
+    ASSERT_FALSE(RenameIntent::write(folder(), kUser, rename).isEmpty());
+    ASSERT_TRUE(QFile::rename(from, to));
+    startAgain();
+    EXPECT_EQ(driveFiles().filter("/docs/"),
+              QStringList({"/Office/ann.ver/docs/m.txt.qlvn001", "/Office/ann.ver/docs/m.txt.qlvn002",
+                           "/Office/ann.ver/docs/m.txt_.chk.qlvn001", "/Office/ann.ver/docs/m.txt_.chk.qlvn002",
+                           "/Office/docs/m.txt", "/Office/docs/m.txt_.chk"}));
+    EXPECT_TRUE(indexedFiles().contains("/Office/docs/m.txt"));
+    EXPECT_TRUE(pendingRenames().isEmpty());
+}
+
+TEST_F(RenameControllerTest, ANewNameThatLooksLikeTheEnginesBookkeepingIsStoredEscapedAndRenamedBack)
+{
+    // Names the engine keeps for itself are stored with "_.usr" added, as a backup stores them.
+    // A name with "/x" stands for a folder just below the computer folder, beside the version folder.
+    const QStringList names = {".txruvo-three", "x_.chk", "p.jpg_THINT", "p_THSML",   "p_thtin",
+                               "v_THVID",       "a_.usr", "X_.CHK",      "ann.ver/x", "ann.VER/x"};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const bool isFolder = name.contains('/');
+        const QString typed = isFolder ? name.section('/', 0, 0) : name;
+        const QString from = isFolder ? "/Office/top" : "/Office/docs/n.txt";
+        const QString to = isFolder ? "/Office/" + typed : "/Office/docs/" + typed;
+        storeFile(isFolder ? "/Office/top/x" : "/Office/docs/n.txt", {}, 0);
+        addFiles({isFolder ? "/Office/top/x" : "/Office/docs/n.txt"});
+        RenameRecorder recorder;
+        rename(recorder, {item(from, to)}, 2);
+        EXPECT_EQ(recorder.log.entries().value(1), "finish (main)") << recorder.log.entries().join(", ").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dataRoot() + to + "_.usr")) << driveFiles().join(", ").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dataRoot() + to));
+        EXPECT_EQ(QFileInfo::exists(dataRoot() + to + "_.usr_.chk"), !isFolder) << "a file's marker moves with it";
+        EXPECT_TRUE(indexedFiles().contains(isFolder ? to + "/x" : to)) << indexedFiles().join(", ").toStdString();
+
+        // The stored item is found by its user's name, and gets a plain one back.
+        RenameRecorder back;
+        rename(back, {item(to, from)}, 2);
+        EXPECT_EQ(back.log.entries().value(1), "finish (main)") << back.log.entries().join(", ").toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dataRoot() + from));
+        EXPECT_FALSE(QFileInfo::exists(dataRoot() + to + "_.usr"));
+        EXPECT_TRUE(indexedFiles().contains(isFolder ? from + "/x" : from));
+    }
+}
 
 TEST_F(RenameControllerTest, AnImageMovesWithItsMarkerThumbnailsAndEveryVersion)
 {

@@ -14,11 +14,14 @@
 #include "engine/EngineTestSupport.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/manager/TarnixDBManager.h"
+#include "index/sqlite/FMDatabase.h"
+#include "index/sqlite/FMResultSet.h"
 #include "platform/PathRoots.h"
 #include "session/SessionTestSupport.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <sys/stat.h>
@@ -115,10 +118,26 @@ protected:
         files.setTarnixUserName("ann");
         bool changed = false;
         files.setDestinationDrive("Drive", &changed);
+        {
+            // Merges what the daemon left, as the next start does, before the index is read.
+            TarnixDBManager merge;
+            merge.setMainController(&account);
+            merge.stopDBOperation();
+            merge.waitUntilStopped();
+        }
         TarnixDBManager index;
         index.setMainController(&account);
-        index.waitForWriters();
         return index.getAllEntriesFromMainDBWithPathLike("/Office" + tree()).value_or(QStringList());
+    }
+
+    // How many files of the tree the drive's index holds now, read without merging anything.
+    qint64 filesInIndex() const
+    {
+        FMDatabase index(drive() + "/TarnixVidezud/ann/.index/ann.qlenc");
+        if (!QFileInfo::exists(index.databasePath()) || !index.open())
+            return -1;
+        auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
+        return rows && rows->next() ? rows->longLongIntForColumnIndex(0) : -1;
     }
 
     bool statusPlistNamesAJob() const
@@ -260,7 +279,7 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         QDir(moved).removeRecursively();
         QDir().mkpath(drive());
         QFile::remove(release);
-        const qsizetype endsBefore = messagesOfType(1).size();
+        const qsizetype endsBefore = messagesOfType(IPCMessageType::DesktopNotification).size();
         const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
         ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
         DaemonProgram daemon;
@@ -268,8 +287,10 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         ASSERT_TRUE(waitUntil([&] { return storedFiles() >= 1; }, 60000)) << c.name << ", " << daemon.describe();
         ASSERT_TRUE(c.takeAway()) << c.name;
         writeText(release, "go");
-        ASSERT_TRUE(waitUntil([&] { return messagesOfType(1).size() > endsBefore; }, 60000)) << c.name;
-        const QVariantMap notice = messagesOfType(1).last().toMap();
+        ASSERT_TRUE(
+            waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > endsBefore; }, 60000))
+            << c.name;
+        const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
         EXPECT_TRUE(notice.value("ErrorMessage").toString().contains("The backup drive was disconnected."))
             << c.name << ": " << notice.value("ErrorMessage").toString().toStdString();
         EXPECT_EQ(notice.value("SuccessCount"), "0") << c.name;
@@ -316,11 +337,42 @@ TEST_F(DaemonEndToEndTest, ATimeMachineListAnotherUserWroteIsNotBackedUp)
         << "status " << statusOf(once);
     expectDriveHoldsTree();
     EXPECT_FALSE(QFileInfo::exists(dataRoot() + theirs)) << "the planted folder is not backed up";
-    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(1).isEmpty(); }, 10000));
-    const QString sessionLog = readText(messagesOfType(1).first().toMap().value("SessionLogPath").toString());
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
+    const QString sessionLog = readText(
+        messagesOfType(IPCMessageType::DesktopNotification).first().toMap().value("SessionLogPath").toString());
     EXPECT_TRUE(sessionLog.contains("Time Machine list left out: ") && sessionLog.contains("belongs to another user"))
         << sessionLog.toStdString();
     EXPECT_EQ(daemon.stop(), 0);
+}
+
+TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMergesWhatWasLeft)
+{
+    // Today's paced merge of 20,000 files holds the daemon for most of a minute.
+    constexpr int kFiles = 20000;
+    QDir(tree()).removeRecursively();
+    for (int i = 0; i < kFiles; ++i)
+        writeText(QStringLiteral("%1/part %2/f%3.txt").arg(tree()).arg(i / 1000).arg(i), "x");
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_TRUE(store().writeSchedulerState("2"));
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 240000))
+        << "status " << statusOf(once) << ", " << daemon.describe();
+    const qint64 indexedAtTheEnd = filesInIndex();
+    QElapsedTimer stopping;
+    stopping.start();
+    EXPECT_EQ(daemon.stop(), 0);
+    // The stop takes well under a second on a quiet machine; the bound leaves room for a busy
+    // one, while the paced journals and merge of the job held the daemon for most of a minute.
+    EXPECT_LT(stopping.elapsed(), 10000) << indexedAtTheEnd << " files were indexed at the job's end";
+
+    DaemonProgram again;
+    ASSERT_TRUE(again.start());
+    EXPECT_TRUE(waitUntil([&] { return filesInIndex() == kFiles; }, 240000))
+        << filesInIndex() << " of " << kFiles << " files indexed after the next start";
+    EXPECT_EQ(again.stop(), 0);
 }
 
 TEST_F(DaemonEndToEndTest, OneDaemonPerUser)

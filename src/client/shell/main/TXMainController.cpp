@@ -74,9 +74,16 @@ TXMainController::~TXMainController()
         TXEngineApplicationDelegate::setCurrent(nullptr);
     // The message channel goes first: no monitor message may arrive for a controller that is gone.
     mIPCWithMonitor.reset();
-    // The program ends at once: a merge under way stops at a safe point and resumes at the next start.
+    // The program ends at once: the managers write what they hold without pauses, and a merge
+    // under way stops at a safe point and resumes at the next start.
     if (TarnixDBManager *index = dbManager())
         index->stopAtSafePoint();
+    {
+        std::lock_guard lock(mRetiringLock);
+        for (const auto &retiring : mRetiring)
+            if (TarnixDBManager *index = (*retiring)->dbManager())
+                index->stopAtSafePoint();
+    }
     mRetiringIndexWorkers.waitForDone();
     mDBManager.reset();
 }
@@ -293,7 +300,19 @@ void TXMainController::replaceIndexWorker(bool startNew)
     // The old manager is destroyed, which waits until its thread and writers have ended, away
     // from the main thread; the new one starts its merge only after that.
     auto retiring = std::make_shared<std::unique_ptr<IndexWorker>>(std::move(mDBManager));
+    {
+        std::lock_guard lock(mRetiringLock);
+        mRetiring.push_back(retiring);
+    }
     mRetiringIndexWorkers.start([this, retiring, startWanted] {
+        if (TarnixDBManager *index = (*retiring)->dbManager()) {
+            index->stopDBOperation();
+            index->waitUntilStopped();
+        }
+        {
+            std::lock_guard lock(mRetiringLock);
+            mRetiring.remove(retiring);
+        }
         retiring->reset();
         MainThread::runInThreadOf(this, startWanted);
     });

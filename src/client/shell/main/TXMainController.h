@@ -21,7 +21,9 @@
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
+#include <mutex>
 
 class LoginView;
 class MessageSendingModule;
@@ -229,8 +231,10 @@ private:
     std::unique_ptr<RuvoDeleteController> mDeleteController;
     std::unique_ptr<RuvoVersionRestoreController> mVersionRestoreController;
     std::unique_ptr<IndexWorker> mDBManager;
-    // Stopped index managers, each released once its thread has ended.
+    // Stopped index managers, each released once its thread has ended; the program's end hurries them.
     QThreadPool mRetiringIndexWorkers;
+    std::mutex mRetiringLock;
+    std::list<std::shared_ptr<std::unique_ptr<IndexWorker>>> mRetiring;  // guarded by mRetiringLock
     std::unique_ptr<MessageSendingModule> mIPCWithMonitor;
     WebPageToken mUpgradeToken;
     SessionLogXmlFile mSessionLogXml;

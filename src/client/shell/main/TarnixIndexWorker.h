@@ -7,6 +7,10 @@
 class TarnixIndexWorker : public IndexWorker
 {
 public:
+    explicit TarnixIndexWorker(const IndexManagerTimings &timings = {})
+        : mManager(timings)
+    {}
+
     void start(QLApplicationDelegate &mainController) override { mManager.setMainController(&mainController); }
     TarnixDBManager *dbManager() override { return &mManager; }
 

@@ -4,6 +4,8 @@
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/views/RemoteContextMenu.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/preferences/PreferenceFile.h"
+#include "common/texts/QLLocalizedString.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -69,6 +71,33 @@ protected:
         for (int row = 0; row < model.rowCount(parent); ++row)
             names << model.index(row, RemoteTreeModel::NameColumn, parent).data().toString();
         return names;
+    }
+
+    // The user has the tree show hidden items (a name beginning with ".").
+    static void showHiddenItems()
+    {
+        ASSERT_TRUE(PreferenceFile::update([](MonitorPreferences &file) { file.setShowHiddenFiles(true); }));
+    }
+
+    // Renames the row from the window's editor and waits for the rename's end.
+    void renameRow(const QModelIndex &row, const QString &name)
+    {
+        ASSERT_TRUE(row.isValid()) << shownRows().toStdString();
+        alerts.shown.clear();
+        restoreTab->model->setData(row.siblingAtColumn(RemoteTreeModel::NameColumn), name, Qt::EditRole);
+        EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !operations().rename().isRunning(); }, 20000));
+    }
+
+    // Runs a re-index from the menu and waits for the tree to list the source folder again.
+    void reIndex()
+    {
+        alerts.answers = {1};
+        ASSERT_TRUE(runFromMenu(QModelIndex(), Action::ReIndex));
+        ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
+        EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+        folder = sourceRow();
+        ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     }
 
     QString statusFile() const
@@ -274,6 +303,60 @@ TEST_F(OperationsInTheWindowTest, FolderSizeShowsTheIndexsFigure)
     EXPECT_EQ(alerts.texts(), QStringList{"Size of folder 'docs'  is 3 B\nContains: 2 files"});
     EXPECT_FALSE(page().spinner()->isVisibleTo(&page()));
     EXPECT_FALSE(client->shell.mainController().isOperationActive());
+}
+
+// The engine keeps these forms of names for itself; a user's item with one is stored as "<name>_.usr".
+const QStringList kBookkeepingLikeNames = {".txruvo-three", "x_.chk",  "x_THINT", "x_THSML",
+                                           "x_THTIN",       "x_THVID", "x_.usr"};
+
+TEST_F(OperationsInTheWindowTest, ItemsWithBookkeepingLikeNamesAreRenamedDeletedReIndexedAndRestoredByteForByte)
+{
+    ASSERT_NO_FATAL_FAILURE(showHiddenItems());
+    for (int i = 0; i < kBookkeepingLikeNames.size(); ++i)
+        writeText(source() + QString("/r%1").arg(i), QByteArray(100 + i, char('k' + i)));
+    writeText(source() + "/e_.chk", "stored escaped");
+    writeText(source() + "/.txruvo-dir/z.txt", "in a folder stored escaped");
+    writeText(source() + "/y_THINT", "stored escaped, deleted");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_EQ(storedItems(source() + "/e_.chk_.usr").size(), 1);
+
+    // Renamed to each name the engine keeps for itself: stored as a backup stores the name.
+    for (int i = 0; i < kBookkeepingLikeNames.size(); ++i) {
+        const QString name = kBookkeepingLikeNames.at(i);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, QString("r%1").arg(i)), name));
+        EXPECT_TRUE(childNames(folder).contains(name)) << alerts.texts().join('\n').toStdString();
+        EXPECT_EQ(storedItems("/" + name + "_.usr").size(), 1);
+        EXPECT_TRUE(storedItems("/" + name).isEmpty());
+    }
+    // Items stored escaped are found by their names: renamed, and deleted.
+    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, "e_.chk"), "plain.txt"));
+    EXPECT_TRUE(storedItems("/e_.chk_.usr").isEmpty());
+    EXPECT_EQ(storedItems(source() + "/plain.txt").size(), 1);
+    ASSERT_NO_FATAL_FAILURE(renameRow(rowNamed(folder, ".txruvo-dir"), "dir"));
+    EXPECT_EQ(storedItems(source() + "/dir/z.txt").size(), 1);
+    alerts.answers = {1};
+    ASSERT_TRUE(runFromMenu(rowNamed(folder, "y_THINT"), Action::Delete));
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    EXPECT_FALSE(childNames(folder).contains("y_THINT")) << "the tree follows the drive";
+    EXPECT_TRUE(storedItems("/y_THINT_.usr").isEmpty());
+
+    // A re-index lists what the drive holds, and a restore brings each item back with its bytes.
+    ASSERT_NO_FATAL_FAILURE(reIndex());
+    for (const QString &name : kBookkeepingLikeNames + QStringList{"plain.txt", "dir"})
+        EXPECT_TRUE(rowNamed(folder, name).isValid()) << name.toStdString() << "\n" << shownRows().toStdString();
+    EXPECT_FALSE(rowNamed(folder, "y_THINT", 500).isValid());
+    checkRow(folder);
+    page().destinationButton()->click();
+    alerts.answers = {0};
+    page().restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    const QString restored = target() + source();
+    for (int i = 0; i < kBookkeepingLikeNames.size(); ++i)
+        EXPECT_EQ(readText(restored + "/" + kBookkeepingLikeNames.at(i)), readText(source() + QString("/r%1").arg(i)))
+            << kBookkeepingLikeNames.at(i).toStdString();
+    EXPECT_EQ(readText(restored + "/plain.txt"), "stored escaped");
+    EXPECT_EQ(readText(restored + "/dir/z.txt"), "in a folder stored escaped");
 }
 
 }  // namespace
