@@ -48,10 +48,11 @@ TEST_F(ExactNamesTest, ListingLookupsAndSizesTellNamesApartByLetterCase)
     EXPECT_EQ(names([&] { wrapper.fetchChildrenForPath("Office/Docs"); }), QStringList{"upper.txt"});
     // The version pane's and the delete's lookups.
     EXPECT_EQ(names([&] { wrapper.searchEncryptedNameForPath("Office/Case.txt"); }), QStringList{"/Office/Case.txt"});
-    EXPECT_EQ(names([&] { wrapper.searchEncryptedNameForPaths({{"Office", QStringList{"case.txt"}}}); }),
+    EXPECT_EQ(names([&] {
+                  wrapper.searchEncryptedNameForPaths({{"Office", QStringList{"case.txt"}}});
+              }),
               QStringList{"/Office/case.txt"});
-    EXPECT_EQ(names([&] { wrapper.searchEncryptedNameInsidePath("/Office/docs"); }),
-              QStringList{"/Office/docs/a.txt"});
+    EXPECT_EQ(names([&] { wrapper.searchEncryptedNameInsidePath("/Office/docs"); }), QStringList{"/Office/docs/a.txt"});
     EXPECT_EQ(names([&] { wrapper.searchEncryptedNameInsidePaths({"Office/Docs"}); }),
               QStringList{"/Office/Docs/upper.txt"});
     EXPECT_EQ(wrapper.getAllFilesInside("/Office/docs"), QStringList({"/Office/docs/a.txt", "/Office/docs/"}));
@@ -63,9 +64,13 @@ TEST_F(ExactNamesTest, ListingLookupsAndSizesTellNamesApartByLetterCase)
     EXPECT_EQ(delegate.record().value("FileCount"), "1");
 
     // The key search may find more: it still folds the letter case of ASCII.
-    EXPECT_EQ(names([&] { wrapper.searchForKeyInsidePath({{"SearchKey", "CASE"}, {"PathRootForSearch", ""}}); }),
+    EXPECT_EQ(names([&] {
+                  wrapper.searchForKeyInsidePath({{"SearchKey", "CASE"}, {"PathRootForSearch", ""}});
+              }),
               QStringList({"/Office/Case.txt", "/Office/case.txt"}));
-    EXPECT_EQ(names([&] { wrapper.searchForKeyInsidePath({{"SearchKey", "txt"}, {"PathRootForSearch", "/Office/docs"}}); }),
+    EXPECT_EQ(names([&] {
+                  wrapper.searchForKeyInsidePath({{"SearchKey", "txt"}, {"PathRootForSearch", "/Office/docs"}});
+              }),
               QStringList{"/Office/docs/a.txt"});
 }
 
@@ -85,13 +90,14 @@ TEST_F(ExactNamesTest, MergedDeletionsAndRenamesTouchOnlyTheNamedItem)
     wrapper.renameFile({{"OriginalPath", "/Office/Case.txt"}, {"RenamedPath", "/Office/Upper.txt"}});
     files = fileRows();
     files.sort();
-    EXPECT_EQ(files, QStringList({"'/Office/''Upper.txt'", "'/Office/Docs/''upper.txt'",
-                                  "'/Office/Docs/inner/''a.txt'", "'/Office/docs2/''c.txt'"}));
+    EXPECT_EQ(files, QStringList({"'/Office/''Upper.txt'", "'/Office/Docs/''upper.txt'", "'/Office/Docs/inner/''a.txt'",
+                                  "'/Office/docs2/''c.txt'"}));
 }
 
 TEST_F(ExactNamesTest, AJournalKeepsBothRowsOfPathsThatDifferOnlyInLetterCase)
 {
-    writeJournal({{"/Office/new/x.txt", "INSERT", 1}, {"/Office/NEW/x.txt", "INSERT", 2}, {"/Office/new/X.txt", "INSERT", 3}});
+    writeJournal(
+        {{"/Office/new/x.txt", "INSERT", 1}, {"/Office/NEW/x.txt", "INSERT", 2}, {"/Office/new/X.txt", "INSERT", 3}});
     ASSERT_TRUE(mergeJournals());
     EXPECT_EQ(names([&] { wrapper.fetchChildrenForPath("Office/new"); }), QStringList({"X.txt", "x.txt"}));
     EXPECT_EQ(names([&] { wrapper.fetchChildrenForPath("Office/NEW"); }), QStringList{"x.txt"});
@@ -104,8 +110,8 @@ TEST_F(ExactNamesTest, AnIndexOfTheFormatThatFoldsLetterCaseIsReadByNothingUntil
 {
     wrapper.closeDatabase();
     ASSERT_TRUE(QFile::remove(mainIndexPath()));
-    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("TX_SOURCE_DIR") + "/tests/index/fixtures/format/ann.qlenc",
-                            mainIndexPath()));
+    ASSERT_TRUE(
+        QFile::copy(qEnvironmentVariable("TX_SOURCE_DIR") + "/tests/index/fixtures/format/ann.qlenc", mainIndexPath()));
     QFile::setPermissions(mainIndexPath(), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_TRUE(IndexHealth::foldsLetterCase(mainIndexPath()));
 
