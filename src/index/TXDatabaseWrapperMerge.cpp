@@ -45,16 +45,12 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
     // A handful of statements run once or more per journal row.
     mainIndex.setShouldCacheStatements(true);
     // A fresh drive has no main index yet: the first merge makes it, so that no
-    // row lands in a file without tables.
-    // A file that is no index under this key shows on its first read.
+    // row lands in a file without tables. A file that is no index under this
+    // key shows on the first read.
     if (!mainIndex.open() || !mainIndex.goodConnection())
         return mainIndexFailed();
-    QString schemaError;
-    if (!IndexSchema::ensureMainIndex(mainIndex, &schemaError)) {
-        const Outcome outcome = mainIndexFailed();
-        ErrorSlot::fill(error, schemaError);
-        return outcome;
-    }
+    if (!IndexSchema::ensureMainIndex(mainIndex, error))
+        return Outcome::MainIndexFailed;
     // An index written elsewhere may still keep a rollback journal, in which the
     // merge's transaction would shut readers out; it can only change outside a
     // transaction. Failing that, the merge goes on as before.
@@ -68,11 +64,9 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         return mainIndexFailed();
     IndexMerge merge(*mDatabase, mainIndex, mSleeper, mTimings);
     if (!merge.run(error)) {
-        if (merge.journalFailed()) {
-            mainIndex.rollback();
-            return Outcome::JournalFailed;
-        }
         mainIndex.rollback();
+        if (merge.journalFailed())
+            return Outcome::JournalFailed;
         return merge.mainIndexDamaged() ? Outcome::MainIndexDamaged : Outcome::MainIndexFailed;
     }
     if (!mainIndex.commit())

@@ -211,10 +211,7 @@ protected:
         return files.pathForApplicationFile(ApplicationFile::LDBFolder);
     }
     QString mainIndex() const { return IndexSchema::mainIndexPath(indexFolder(), "ann"); }
-    QStringList journals() const
-    {
-        return QDir(indexFolder()).entryList({"*.qlt", "*.qlt.progress"}, QDir::Files, QDir::Name);
-    }
+    QStringList journals() const { return QDir(indexFolder()).entryList({"*.qlt"}, QDir::Files, QDir::Name); }
     // The index's own rows, read without merging anything.
     int indexedFilesNamed(const QString &name) const
     {
@@ -257,7 +254,9 @@ TEST_F(DaemonIndexTest, AnEmptyJournalLeftByAKilledDaemonDoesNotHoldUpTheNextJob
     ASSERT_NO_FATAL_FAILURE(runJob(daemon));
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_EQ(indexedFilesNamed("later.txt"), 1);
-    EXPECT_TRUE(journals().isEmpty()) << journals().join(", ").toStdString();
+    // Neither kept nor set aside as failed: it held nothing.
+    const QStringList left = QDir(indexFolder()).entryList({"*.qlt*"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
 // An index cut to half its size: later jobs still back up the files and end
