@@ -240,8 +240,7 @@ const std::vector<RawRow> &sortedRawRows()
 {
     static const std::vector<RawRow> rows = [] {
         std::vector<RawRow> made = rawRows();
-        std::stable_sort(made.begin(), made.end(),
-                         [](const RawRow &a, const RawRow &b) { return a.path.toLower() < b.path.toLower(); });
+        std::stable_sort(made.begin(), made.end(), [](const RawRow &a, const RawRow &b) { return a.path < b.path; });
         return made;
     }();
     return rows;
@@ -275,7 +274,7 @@ double rawInsert(Ceiling ceiling)
     if (ceiling == Ceiling::AsTheProduct)
         sqlite3_exec(db, kMergeCacheSize.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db,
-                 "CREATE TABLE FILE_TABLE_TEMP(FILEPATH char(1024) primary key collate nocase,FILE_LMD char(256),"
+                 "CREATE TABLE FILE_TABLE_TEMP(FILEPATH char(1024) primary key,FILE_LMD char(256),"
                  "FILE_SIZE __int64, ENC_METHOD char(3), ENC_PSWD char(300), FILE_OR_FOLDER bool, OPERATION_TYPE "
                  "char(32),BKSET_LMD char(50), SYNC_DATE char(50),VERSION integer(3),FOLDER_ID char(1024),MPC "
                  "char(50),ENC_NAME char(1024))",
@@ -625,11 +624,11 @@ void BM_RawReindexCeiling(benchmark::State &state)
         sqlite3_open(path.constData(), &db);
         sqlite3_key(db, FMDatabase::kDatabaseKey.constData(), int(FMDatabase::kDatabaseKey.size()));
         for (const char *statement :
-             {"CREATE table if not exists qlfolder (DIRID integer primary key autoincrement, NAME char(1024) not null "
-              "collate nocase,FILE_LMD char(256),FILE_SIZE __int64,LEVEL_NO integer DEFAULT 0,UNIQUE(NAME))",
+             {"CREATE table if not exists qlfolder (DIRID integer primary key autoincrement, NAME char(1024) not null"
+              ",FILE_LMD char(256),FILE_SIZE __int64,LEVEL_NO integer DEFAULT 0,UNIQUE(NAME))",
               "CREATE index qlfolder_indx ON qlfolder (NAME)",
               "CREATE table if not exists qlfile (FILEID integer primary key autoincrement, DIRID integer not null, "
-              "NAME char(1024) not null collate nocase,FILE_LMD char(256),FILE_SIZE __int64,FILE_OR_FOLDER integer "
+              "NAME char(1024) not null,FILE_LMD char(256),FILE_SIZE __int64,FILE_OR_FOLDER integer "
               "DEFAULT 0,BKSET_LMD char(50), SYNC_DATE char(50),BACKUP_STATUS integer DEFAULT 0,BKSET_NAME "
               "char(50),HASH_VALUE __int64,THUMB integer DEFAULT 0, FOLDER_ID char(1024),MPC char(50),ENC_NAME "
               "char(1024),foreign key (DIRID) references qlfolder (DIRID),UNIQUE(dirid, name))",

@@ -92,8 +92,10 @@ bool IndexMerge::failReadingJournal()
 
 bool IndexMerge::fail()
 {
-    if (mError.isEmpty())
+    if (mError.isEmpty()) {
         mError = mMain.lastErrorMessage();
+        mMainDamaged = mMain.lastErrorWasDamage();
+    }
     return false;
 }
 

@@ -29,6 +29,8 @@ public:
     bool run(QString *error);
     // After a failed run: whether reading the journal failed, not the main index.
     bool journalFailed() const { return mJournalFailed; }
+    // After a failed run: whether the main index failed because it is damaged.
+    bool mainIndexDamaged() const { return mMainDamaged; }
 
 private:
     // Rows of the journal and files of the main index.
@@ -59,4 +61,5 @@ private:
     int mStatementsSincePause = 0;
     QString mError;
     bool mJournalFailed = false;
+    bool mMainDamaged = false;
 };

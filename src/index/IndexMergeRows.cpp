@@ -133,7 +133,7 @@ bool IndexMergeRows::writeFile(qint64 folderKey, QByteArrayView name, const FMRe
     bindJournalText(insert, 14, journalRow, JournalColumn::kEncName);
     if (mMain.executeUpdate(insert))
         return true;
-    // Present already under that name, in any letter case: take the newer values.
+    // Present already under that very name: take the newer values.
     return IndexRows::failedOnConstraint(mMain) && runUpdate(folderKey, journalRow, thumb);
 }
 

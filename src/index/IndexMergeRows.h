@@ -35,7 +35,7 @@ public:
     std::optional<qint64> enterFolder(const QString &folderPath, const std::function<void()> &onAttempt);
 
     // Adds the file of the journal row (its name unquoted, UTF-8) to the
-    // folder or, when the folder holds that name in any letter case, updates
+    // folder or, when the folder holds that very name, updates
     // that row with the row's values. False on any other failure.
     bool writeFile(qint64 folderKey, QByteArrayView name, const FMResultSet &journalRow);
 

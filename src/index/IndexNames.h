@@ -21,8 +21,8 @@ QString folderName(const QString &folderPath);
 QString subtreePrefix(const QString &folderPath);
 // The first text after every name that begins with the prefix (which ends in
 // "/"): names in [prefix, subtreeEnd(prefix)) are exactly those that begin with
-// it, ASCII case folded, so a range search on the name index replaces a LIKE
-// that "_" and "%" in real names would widen.
+// it, compared byte for byte, so a range search on the name index replaces a
+// LIKE that "_" and "%" in real names would widen (and letter case would).
 QString subtreeEnd(const QString &prefix);
 
 // The path less its last component: /a/b.txt gives /a, /a.txt gives /.

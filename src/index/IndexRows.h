@@ -58,7 +58,7 @@ bool climbMissingFolders(const QString &folderPath, const std::function<FolderIn
 bool insertMissingFolders(FMDatabase &db, const QString &folderPath, bool levelByDepth,
                           const std::function<void()> &onAttempt);
 
-// The key of the folder's row, by exact name (letter case of ASCII ignored).
+// The key of the folder's row, by exact name.
 std::optional<qint64> folderKey(FMDatabase &db, const QString &folderPath);
 
 bool insertFile(FMDatabase &db, qint64 folderKey, const FileValues &file);

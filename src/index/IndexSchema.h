@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class FMDatabase;
 
 // The tables of the index files and the names the SQL of the index uses.
@@ -60,6 +62,16 @@ inline const QString kMergeCacheSize = QStringLiteral("PRAGMA cache_size = -%1")
 
 namespace IndexSchema {
 
+// The format mark of a main index (its user_version). Names compare byte for
+// byte, as this platform's file names do, from this format on; an index
+// without the mark folds the letter case of ASCII in every comparison, so
+// "docs" and "Docs" share a row there. Such an index is read by nothing: it
+// is rebuilt from the drive once (the re-index), which writes the mark.
+inline constexpr int kExactNamesFormat = 1;
+inline const QString kFoldedNamesText =
+    QStringLiteral("the index was written by an earlier version that did not tell names apart by letter case, and "
+                   "must be rebuilt from the drive (Re-index)");
+
 // Inside the caller's transaction: when the main tables are missing, creates
 // them with their indices and the root row, and sets *created. False, with the
 // connection's error, when the schema could not be made; the caller rolls back.
@@ -69,6 +81,16 @@ bool createMainIndexIfMissing(FMDatabase &db, bool *created);
 // and switches a new one to write-ahead logging (which cannot change inside a
 // transaction). False with the reason in *error.
 bool ensureMainIndex(FMDatabase &db, QString *error);
+
+// The main index of the user in the folder: "<folder>/<user>.qlenc".
+QString mainIndexPath(const QString &folder, const QString &user);
+
+// Whether an open main index was written in the format that folds letter
+// case; none when its mark cannot be read.
+std::optional<bool> foldsLetterCase(FMDatabase &db);
+// True for a main index in the current format; otherwise false with
+// kFoldedNamesText, or the reason its mark cannot be read, in *error.
+bool checkFormat(FMDatabase &db, QString *error);
 
 // Creates the journal table.
 bool createJournalTable(FMDatabase &db);

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kMainIndexExtension = QStringLiteral(".qlenc");
 // The journal table is the only one written row by row.
 const QString kJournalInsert =
     QStringLiteral(
@@ -61,8 +60,9 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
 {
     if (!IndexFileOwner::ensureSharedFolder(folder, error))
         return false;
+    mRefusal.clear();
     if (listingCGI != kJournalMode) {
-        const QString mainIndex = QDir(folder).filePath(mainDBName + kMainIndexExtension);
+        const QString mainIndex = IndexSchema::mainIndexPath(folder, mainDBName);
         if (!IndexFileOwner::claimDatabaseFile(mainIndex, true, error))
             return false;
         IndexSleep::sleepFor(mTimings.openWait);
@@ -73,9 +73,15 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
         }
         // Left open when ready: the query that follows uses it without keying
         // a second connection, and closes it when done.
-        if (IndexSchema::ensureMainIndex(*mDatabase, error))
+        if (!IndexSchema::ensureMainIndex(*mDatabase, error)) {
+            mDatabase.reset();
+            return false;
+        }
+        if (IndexSchema::checkFormat(*mDatabase, &mRefusal))
             return true;
-        mDatabase->close();
+        // No query reads an index of another format: what it answers may not be what is on the drive.
+        mDatabase.reset();
+        ErrorSlot::fill(error, mRefusal);
         return false;
     }
 

@@ -25,9 +25,10 @@ class TXDatabaseWrapperDelegate;
 // works on one database at a time and is used by one thread at a time.
 //
 // Paths are index paths (/Office/Users/ann/a.txt). Every value reaches SQL as a
-// bound parameter; names are compared exactly or by whole-folder prefix, with
-// the letter case of ASCII ignored, so "_", "%" and quotes in names are plain
-// characters.
+// bound parameter; names are compared byte for byte, exactly or by
+// whole-folder prefix, so "_", "%" and quotes in names are plain characters
+// and "Docs" is not "docs". Only the key search ignores the letter case of
+// ASCII, as finding more is no loss there.
 class TXDatabaseWrapper : public MergeableJournal
 {
 public:
@@ -55,7 +56,9 @@ public:
 
     // Creates the folder (mode 0777). A non-zero listing flag makes sure the
     // main index "<folder>/<mainDBName>.qlenc" exists with its schema and keeps
-    // its connection in the wrapper for the queries, which close it. A zero
+    // its connection in the wrapper for the queries, which close it; an index
+    // of the format that folds letter case is refused (IndexSchema), and the
+    // queries then report that reason. A zero
     // flag opens a new journal in the folder inside a transaction; a journal
     // that cannot be made leaves no file behind. False with the reason in *error.
     bool initializeDatabaseAtPath(const QString &folder, const QString &mainDBName, int listingCGI,
@@ -88,7 +91,8 @@ public:
     // --- Reporting queries: the result goes to the delegate ---
     // The listing, the searches and the lookups end with their entries, the
     // properties and the renames with one record (IndexQueryKeys names its keys).
-    // "unable to open database" when the main index cannot be opened or read;
+    // "unable to open database" when the main index cannot be opened or read
+    // (the reason of a refused one);
     // the library's reason when a statement fails midway (a damaged page), never
     // the rows read before it.
 
@@ -165,7 +169,12 @@ private:
     // Runs the rename and reports its status; an empty statement is a refused rename.
     void reportRename(const QVariantMap &paths, const QString &sql, const QVariantList &arguments);
 
+    // Reports why the main index could not be opened.
+    void reportUnopened();
+
     std::unique_ptr<FMDatabase> mDatabase;
+    // Why initializeDatabaseAtPath refused the main index; empty when it did not.
+    QString mRefusal;
     // The journal's insert, prepared on its first row.
     std::shared_ptr<FMStatement> mJournalInsert;
     TXDatabaseWrapperDelegate *mDelegateObj = nullptr;

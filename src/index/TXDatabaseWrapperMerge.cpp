@@ -7,7 +7,6 @@
 #include "platform/ErrorSlot.h"
 
 #include <QDebug>
-#include <QDir>
 
 namespace {
 
@@ -22,18 +21,32 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         ErrorSlot::fill(error, kNoJournalText);
         return Outcome::JournalFailed;
     }
-    const QString mainIndexPath = QDir(folder).filePath(user + QStringLiteral(".qlenc"));
-    if (!IndexFileOwner::claimDatabaseFile(mainIndexPath, true, error))
+    // A writer killed before its first commit leaves a journal without its table: nothing to merge.
+    if (!mDatabase->tableExists(kTempTable)) {
+        if (!mDatabase->hadError())
+            return Outcome::JournalEmpty;
+        ErrorSlot::fill(error, mDatabase->lastErrorMessage());
+        return Outcome::JournalFailed;
+    }
+    const QString indexPath = IndexSchema::mainIndexPath(folder, user);
+    if (!IndexFileOwner::claimDatabaseFile(indexPath, true, error))
         return Outcome::MainIndexFailed;
-    FMDatabase mainIndex(mainIndexPath, mTimings.database);
+    FMDatabase mainIndex(indexPath, mTimings.database);
+    // Why the main index failed, read before a rollback clears it.
+    const auto mainIndexFailed = [&mainIndex, error] {
+        ErrorSlot::fill(error, mainIndex.lastErrorMessage());
+        const Outcome outcome = mainIndex.lastErrorWasDamage() ? Outcome::MainIndexDamaged : Outcome::MainIndexFailed;
+        if (mainIndex.inTransaction())
+            mainIndex.rollback();
+        return outcome;
+    };
     // A handful of statements run once or more per journal row.
     mainIndex.setShouldCacheStatements(true);
     // A fresh drive has no main index yet: the first merge makes it, so that no
-    // row lands in a file without tables.
-    if (!mainIndex.open()) {
-        ErrorSlot::fill(error, mainIndex.lastErrorMessage());
-        return Outcome::MainIndexFailed;
-    }
+    // row lands in a file without tables. A file that is no index under this
+    // key shows on the first read.
+    if (!mainIndex.open() || !mainIndex.goodConnection())
+        return mainIndexFailed();
     if (!IndexSchema::ensureMainIndex(mainIndex, error))
         return Outcome::MainIndexFailed;
     // An index written elsewhere may still keep a rollback journal, in which the
@@ -45,19 +58,16 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
     // Only a speed setting: the merge works the same without it.
     mainIndex.executeUpdate(kMergeCacheSize);
     mDatabase->executeUpdate(kBulkWriteCacheSize);
-    if (!mainIndex.beginTransaction()) {
-        ErrorSlot::fill(error, mainIndex.lastErrorMessage());
-        return Outcome::MainIndexFailed;
-    }
+    if (!mainIndex.beginTransaction())
+        return mainIndexFailed();
     IndexMerge merge(*mDatabase, mainIndex, mSleeper, mTimings, mMergeStop);
     if (!merge.run(error)) {
         mainIndex.rollback();
-        return merge.journalFailed() ? Outcome::JournalFailed : Outcome::MainIndexFailed;
+        if (merge.journalFailed())
+            return Outcome::JournalFailed;
+        return merge.mainIndexDamaged() ? Outcome::MainIndexDamaged : Outcome::MainIndexFailed;
     }
-    if (!mainIndex.commit()) {
-        ErrorSlot::fill(error, mainIndex.lastErrorMessage());
-        mainIndex.rollback();
-        return Outcome::MainIndexFailed;
-    }
+    if (!mainIndex.commit())
+        return mainIndexFailed();
     return Outcome::Committed;
 }

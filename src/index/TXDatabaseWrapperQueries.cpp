@@ -1,5 +1,6 @@
 #include "index/TXDatabaseWrapper.h"
 
+#include "index/IndexHealth.h"
 #include "index/IndexNames.h"
 #include "index/IndexQueryKeys.h"
 #include "index/TXDatabaseWrapperDelegate.h"
@@ -396,9 +397,13 @@ void TXDatabaseWrapper::reportFailed(const QString &error)
         mDelegateObj->queryFailedWithError(error);
 }
 
+void TXDatabaseWrapper::reportUnopened() { reportFailed(mRefusal.isEmpty() ? kUnableToOpenText : mRefusal); }
+
 void TXDatabaseWrapper::reportQueryError()
 {
     const QString reason = mDatabase->lastErrorMessage();
+    if (mDatabase->lastErrorWasDamage())
+        IndexHealth::damageFound(mDatabase->databasePath(), reason);
     mDatabase->close();
     reportFailed(reason);
 }
@@ -406,7 +411,7 @@ void TXDatabaseWrapper::reportQueryError()
 void TXDatabaseWrapper::fetchChildrenForPath(const QString &path)
 {
     if (!openMainIndexForQuery())
-        return reportFailed(kUnableToOpenText);
+        return reportUnopened();
     const QString folder = absolutePath(path);
     std::optional<IndexEntries> entries =
         collectRecords(kChildFolders, subtreeRange(folder), [](const FMResultSet &row) {
@@ -434,7 +439,7 @@ void TXDatabaseWrapper::fetchChildrenForPath(const QString &path)
 void TXDatabaseWrapper::searchForKeyInsidePath(const QVariantMap &search)
 {
     if (!openMainIndexForQuery())
-        return reportFailed(kUnableToOpenText);
+        return reportUnopened();
     const QList<SearchPart> parts = keySearchParts(*mDatabase, search);
     // The later parts are read at once on threads of their own, the first
     // here, its rows handed over as they come; then the others' in order.
@@ -478,7 +483,7 @@ void TXDatabaseWrapper::searchForKeyInsidePath(const QVariantMap &search)
 void TXDatabaseWrapper::reportEncryptedNames(const QList<Condition> &conditions)
 {
     if (!openMainIndexForQuery())
-        return reportFailed(kUnableToOpenText);
+        return reportUnopened();
     IndexEntries entries;
     for (const auto &[condition, arguments] : conditions) {
         const std::optional<IndexEntries> found =
@@ -559,7 +564,7 @@ void TXDatabaseWrapper::getProperties(const QString &folder)
 void TXDatabaseWrapper::reportRename(const QVariantMap &paths, const QString &sql, const QVariantList &arguments)
 {
     if (!openMainIndexForQuery())
-        return reportFailed(kUnableToOpenText);
+        return reportUnopened();
     QVariantMap answer = paths;
     if (!sql.isEmpty() && mDatabase->executeUpdate(sql, arguments)) {
         answer.insert(IndexQueryKeys::kStatus, IndexQueryKeys::kSuccess);
@@ -586,8 +591,8 @@ void TXDatabaseWrapper::renameFolder(const QVariantMap &paths)
     const QString renamedPrefix = IndexNames::subtreePrefix(paths.value(IndexQueryKeys::kRenamedPath).toString());
     // The root holds every row; a folder moved into its own subtree would
     // leave no name it could be found by.
-    const bool refused = originalPrefix == IndexNames::subtreePrefix(QStringLiteral("/")) ||
-                         renamedPrefix.startsWith(originalPrefix, Qt::CaseInsensitive);
+    const bool refused =
+        originalPrefix == IndexNames::subtreePrefix(QStringLiteral("/")) || renamedPrefix.startsWith(originalPrefix);
     QVariantList arguments = subtreeRange(paths.value(IndexQueryKeys::kOriginalPath).toString());
     arguments.append(renamedPrefix);
     reportRename(paths, refused ? QString() : kRenameFolder, arguments);

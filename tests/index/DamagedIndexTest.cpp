@@ -1,5 +1,9 @@
 #include "IndexFixture.h"
 
+#include "index/IndexHealth.h"
+#include "index/rebuild/ReindexBuilder.h"
+#include "support/QtPrinters.h"
+
 #include <QFile>
 
 // A main index whose pages after the first are damaged: the schema still reads,
@@ -49,4 +53,61 @@ TEST_F(DamagedIndexTest, ReturningQueriesAnswerNothingRatherThanAbsent)
 {
     EXPECT_FALSE(wrapper.getAllFilesInside("/docs").has_value());
     EXPECT_FALSE(wrapper.doesFileExistOnPortable("/docs/folder150/file150.txt").has_value());
+}
+
+namespace {
+
+// The lines the index layer writes for the program's trace.
+class RecordingTrace : public IndexTraceLog
+{
+public:
+    void trace(const QString &line) override { lines.append(line); }
+    QStringList lines;
+};
+
+}  // namespace
+
+// An index cut to half its size: every merge into it fails, and its journals
+// wait. The damage is traced once and noted until the user was told, once; a
+// rebuild from the drive makes it sound and the waiting journals merge.
+using DamageNoticeTest = IndexFixture;
+
+TEST_F(DamageNoticeTest, AnIndexCutToHalfIsTracedAndToldOnceAndARebuildMendsIt)
+{
+    RecordingTrace trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    QStringList paths;
+    for (int number = 0; number < 2000; ++number)
+        paths.append(QStringLiteral("/docs/folder%1/file%1.txt").arg(number));
+    addFiles(paths);
+    QFile index(mainIndexPath());
+    ASSERT_TRUE(index.resize(index.size() / 2));
+
+    for (const QString path : {"/docs/new1.txt", "/docs/new2.txt"}) {
+        writeJournal({{path}});
+        EXPECT_FALSE(mergeJournals());
+    }
+    EXPECT_EQ(folderEntries().filter(".qlt").size(), 2);
+    ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();
+    EXPECT_TRUE(trace.lines.first().contains("is damaged")) << trace.lines.first().toStdString();
+
+    const std::optional<QString> damage = IndexHealth::untoldDamage(mainIndexPath());
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_FALSE(damage->isEmpty());
+    IndexHealth::markDamageTold(mainIndexPath());
+    writeJournal({{"/docs/new3.txt"}});
+    EXPECT_FALSE(mergeJournals());
+    EXPECT_EQ(IndexHealth::untoldDamage(mainIndexPath()), std::nullopt) << "told once";
+    EXPECT_EQ(trace.lines.size(), 1);
+
+    ReindexBuilder builder(folder(), kUser, kShortTimings);
+    QString error;
+    ASSERT_TRUE(builder.start(&error)) << error.toStdString();
+    builder.addFile("/docs", {"kept.txt", "2014-05-06 10:11:12 +0000", "10", "1", "fid", "/Office", "e"});
+    ASSERT_TRUE(builder.finish(&error)) << error.toStdString();
+    EXPECT_TRUE(mergeJournals());
+    EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"});
+    EXPECT_EQ(fileRows(),
+              QStringList({"'/docs/''kept.txt'", "'/docs/''new1.txt'", "'/docs/''new2.txt'", "'/docs/''new3.txt'"}));
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
 }

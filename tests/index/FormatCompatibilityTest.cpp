@@ -8,9 +8,10 @@
 #include <cstring>
 
 // The stored format stays readable both ways: an index and a journal written
-// by the code as it stood when the fixture was made open and merge now, and an
-// index written now opens with the plain library given the format's key and
-// settings spelt out.
+// by the code as it stood when the fixture was made open and merge now (the
+// index is then read only once rebuilt, as it folds letter case: see
+// ExactNamesTest), and an index written now opens with the plain library
+// given the format's key and settings spelt out.
 namespace {
 
 // The format: the key text, the library's page size and key derivation rounds.
@@ -56,7 +57,8 @@ private:
 
 const QString kSchemaQuery =
     QStringLiteral("SELECT type || ' ' || name || ': ' || coalesce(sql, '') FROM sqlite_master ORDER BY name");
-const QStringList kMainSchema = {
+// The schema of the fixture, which folds the letter case of names.
+const QStringList kFoldingSchema = {
     "table qlfile: CREATE TABLE qlfile (FILEID integer primary key autoincrement, DIRID integer not null, NAME "
     "char(1024) not null collate nocase,FILE_LMD char(256),FILE_SIZE __int64,FILE_OR_FOLDER integer DEFAULT "
     "0,BKSET_LMD char(50), SYNC_DATE char(50),BACKUP_STATUS integer DEFAULT 0,BKSET_NAME char(50),HASH_VALUE "
@@ -65,6 +67,21 @@ const QStringList kMainSchema = {
     "index qlfile_indx: CREATE INDEX qlfile_indx ON qlfile (NAME)",
     "table qlfolder: CREATE TABLE qlfolder (DIRID integer primary key autoincrement, NAME char(1024) not null "
     "collate nocase,FILE_LMD char(256),FILE_SIZE __int64,LEVEL_NO integer DEFAULT 0,UNIQUE(NAME))",
+    "index qlfolder_indx: CREATE INDEX qlfolder_indx ON qlfolder (NAME)",
+    "index sqlite_autoindex_qlfile_1: ",
+    "index sqlite_autoindex_qlfolder_1: ",
+    "table sqlite_sequence: CREATE TABLE sqlite_sequence(name,seq)",
+};
+// The schema written now: names compare byte for byte.
+const QStringList kMainSchema = {
+    "table qlfile: CREATE TABLE qlfile (FILEID integer primary key autoincrement, DIRID integer not null, NAME "
+    "char(1024) not null,FILE_LMD char(256),FILE_SIZE __int64,FILE_OR_FOLDER integer DEFAULT "
+    "0,BKSET_LMD char(50), SYNC_DATE char(50),BACKUP_STATUS integer DEFAULT 0,BKSET_NAME char(50),HASH_VALUE "
+    "__int64,THUMB integer DEFAULT 0, FOLDER_ID char(1024),MPC char(50),ENC_NAME char(1024),foreign key (DIRID) "
+    "references qlfolder (DIRID),UNIQUE(dirid, name))",
+    "index qlfile_indx: CREATE INDEX qlfile_indx ON qlfile (NAME)",
+    "table qlfolder: CREATE TABLE qlfolder (DIRID integer primary key autoincrement, NAME char(1024) not null"
+    ",FILE_LMD char(256),FILE_SIZE __int64,LEVEL_NO integer DEFAULT 0,UNIQUE(NAME))",
     "index qlfolder_indx: CREATE INDEX qlfolder_indx ON qlfolder (NAME)",
     "index sqlite_autoindex_qlfile_1: ",
     "index sqlite_autoindex_qlfolder_1: ",
@@ -97,7 +114,7 @@ protected:
     }
 };
 
-TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenQueryAndMergeNow)
+TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenAndMergeNow)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
     ASSERT_TRUE(QFile::copy(fixture("ann.qlenc"), mainIndexPath()));
@@ -105,15 +122,8 @@ TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenQueryAndMergeN
     for (const QString &path : {mainIndexPath(), folder() + "/journal.qlt"})
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     // The fixture is what the plain library reads from the passphrase, too.
-    EXPECT_EQ(PlainIndex(mainIndexPath()).column(kSchemaQuery), kMainSchema);
-
-    TXDatabaseWrapper reader{kShortTimings};
-    RecordingDelegate listing;
-    reader.setDelegate(&listing);
-    ASSERT_TRUE(reader.initializeDatabaseAtPath(folder(), kUser, TXDatabaseWrapper::kListingMode));
-    reader.fetchChildrenForPath("Office/Users/ann/Docs");
-    EXPECT_TRUE(listing.errors.isEmpty());
-    EXPECT_EQ(listing.entries().size(), 3);
+    EXPECT_EQ(PlainIndex(mainIndexPath()).column(kSchemaQuery), kFoldingSchema);
+    EXPECT_EQ(PlainIndex(mainIndexPath()).column("PRAGMA user_version"), QStringList{"0"});
 
     ASSERT_TRUE(mergeJournals());
     EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"});
@@ -143,8 +153,8 @@ TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenNowOpenWithThePlainLibra
     PlainIndex journalRead(journal);
     EXPECT_EQ(
         journalRead.column(kSchemaQuery),
-        QStringList({"table FILE_TABLE_TEMP: CREATE TABLE FILE_TABLE_TEMP(FILEPATH char(1024) primary key collate "
-                     "nocase,FILE_LMD char(256),FILE_SIZE __int64, ENC_METHOD char(3), ENC_PSWD char(300), "
+        QStringList({"table FILE_TABLE_TEMP: CREATE TABLE FILE_TABLE_TEMP(FILEPATH char(1024) primary key"
+                     ",FILE_LMD char(256),FILE_SIZE __int64, ENC_METHOD char(3), ENC_PSWD char(300), "
                      "FILE_OR_FOLDER bool, OPERATION_TYPE char(32),BKSET_LMD char(50), SYNC_DATE char(50),VERSION "
                      "integer(3),FOLDER_ID char(1024),MPC char(50),ENC_NAME char(1024))",
                      "index sqlite_autoindex_FILE_TABLE_TEMP_1: "}));
@@ -154,6 +164,7 @@ TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenNowOpenWithThePlainLibra
     ASSERT_TRUE(mergeJournals());
     PlainIndex indexRead(mainIndexPath());
     EXPECT_EQ(indexRead.column(kSchemaQuery), kMainSchema);
+    EXPECT_EQ(indexRead.column("PRAGMA user_version"), QStringList{"1"});
     EXPECT_EQ(indexRead.column("PRAGMA page_size"), QStringList{QString::number(kFormatPageSize)});
     EXPECT_EQ(indexRead.column("PRAGMA journal_mode"), QStringList{"wal"});
     EXPECT_EQ(indexRead.column("PRAGMA integrity_check"), QStringList{"ok"});

@@ -13,18 +13,24 @@ TEST_F(JournalBatchTest, RowsGoInInTheJournalKeysOrderAndARowThatFailsIsReported
         return {path, "2014-05-06 10:11:12 +0000", 1, "NA", "NA", false, "NA", "NA", 1, "fid", "/Office", "enc"};
     };
     QStringList failures;
-    JournalBatch::write(
-        journal,
-        {record("/b/Z.txt"), record("/é.txt"), {"/A/x/"}, record("/a/y.txt"), record("/B/z.TXT"), record("/a/_.txt")},
-        [&failures](const QString &error) { failures << error; });
+    JournalBatch::write(journal,
+                        {record("/b/Z.txt"),
+                         record("/é.txt"),
+                         {"/A/x/"},
+                         record("/a/y.txt"),
+                         record("/B/z.TXT"),
+                         record("/a/_.txt"),
+                         record("/b/Z.txt")},
+                        [&failures](const QString &error) { failures << error; });
     ASSERT_TRUE(journal.commitTransaction());
     journal.unInitializeDatabase();
 
-    // "/b/Z.txt" and "/B/z.TXT" are one key: the later is refused.
+    // The second "/b/Z.txt" is refused; "/B/z.TXT" is a key of its own.
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().contains("UNIQUE")) << failures.first().toStdString();
-    // Letters folded to lower case, as the key compares: "_" before "x".
+    // In the order of the key's bytes: capitals before small letters.
     EXPECT_EQ(column("SELECT FILEPATH || ' ' || OPERATION_TYPE FROM FILE_TABLE_TEMP ORDER BY rowid",
                      folder() + "/" + folderEntries().value(0)),
-              QStringList({"/a/_.txt INSERT", "/A/x/ DELETE", "/a/y.txt INSERT", "/b/Z.txt INSERT", "/é.txt INSERT"}));
+              QStringList({"/A/x/ DELETE", "/B/z.TXT INSERT", "/a/_.txt INSERT", "/a/y.txt INSERT", "/b/Z.txt INSERT",
+                           "/é.txt INSERT"}));
 }

@@ -1,4 +1,5 @@
 #include "IndexFixture.h"
+#include "index/journals/JournalFiles.h"
 
 #include "index/IndexSchema.h"
 #include "index/journals/FinishedJournals.h"
@@ -91,7 +92,7 @@ TEST_F(MergeTest, ABackedUpFileAgainUpdatesItsRowAndOnlyVersionOtherThanOneChang
         QDir(folder()).removeRecursively();
         writeJournal({{"/Docs/Report.doc", "INSERT", 100, 2, "first"}});
         ASSERT_TRUE(mergeJournals());
-        writeJournal({{"/DOCS/report.DOC", "INSERT", 250, c.newVersion, "second"}});
+        writeJournal({{"/Docs/Report.doc", "INSERT", 250, c.newVersion, "second"}});
         ASSERT_TRUE(mergeJournals());
         EXPECT_EQ(column("SELECT FILEID || ' ' || NAME || ' ' || FILE_SIZE || ' ' || FILE_OR_FOLDER || ' ' || ENC_NAME "
                          "FROM qlfile"),
@@ -249,7 +250,26 @@ TEST_F(MergeTest, AMainIndexThatIsNotADatabaseIsLeftAloneAndTheJournalKept)
     writeJournal({{"/d/a.txt"}});
     EXPECT_FALSE(mergeJournals());
     EXPECT_EQ(readText(mainIndexPath()), QByteArray(4096, 'x'));
-    EXPECT_EQ(folderEntries().size(), 2);
+    // The journal is kept, and the damage noted for the user.
+    EXPECT_EQ(folderEntries().filter(".qlt").size(), 1);
+    EXPECT_TRUE(folderEntries().contains("ann.qlenc.damaged")) << folderEntries().join(", ").toStdString();
+}
+
+// A writer killed before its first commit leaves a journal of 0 bytes, which
+// is finished as it is at the next start: it holds no table and nothing to
+// merge, so it goes, and the journals after it merge in the same pass.
+TEST_F(MergeTest, AnEmptyJournalLeftByAKilledWriterGoesAndTheNextOnesMergeInTheSamePass)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    // An ended process: no process has this id.
+    writeText(folder() + "/2014-05-06 10.11.12 +0000_1-4194305.qlt.progress", QByteArray());
+    JournalFiles::finishAbandoned(folder());
+    ASSERT_EQ(folderEntries(), QStringList{"2014-05-06 10.11.12 +0000_1-4194305.qlt"});
+    writeJournal({{"/d/a.txt"}});
+    writeJournal({{"/d/b.txt"}});
+    EXPECT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows(), QStringList({"'/d/''a.txt'", "'/d/''b.txt'"}));
+    EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"});
 }
 
 TEST_F(MergeTest, AnIndexWrittenInRollbackModeIsSwitchedToWriteAheadLoggingSoReadersNeverWaitForAMerge)

@@ -68,10 +68,11 @@ TEST_F(QueriesTest, ListingOfAFolderWithWildcardsOrQuotesInItsNameShowsOnlyThatF
 TEST_F(QueriesTest, ListingFindsEverySiblingWhateverCharactersFollowItsName)
 {
     // Names that sort before, inside and after a sibling's own range; "x" and
-    // "X" are one folder, named as first merged.
+    // "X" are two folders.
     addFiles({"/sib/X/sub/a.txt", "/sib/X!/b.txt", "/sib/X-y/c.txt", "/sib/X0/d.txt", "/sib/ !/e.txt", "/sib/x/f.txt"});
     wrapper.fetchChildrenForPath("sib");
-    EXPECT_EQ(sorted(delegate.names()), QStringList({"/sib/ !/", "/sib/X!/", "/sib/X-y/", "/sib/X0/", "/sib/x/"}));
+    EXPECT_EQ(sorted(delegate.names()),
+              QStringList({"/sib/ !/", "/sib/X!/", "/sib/X-y/", "/sib/X/", "/sib/X0/", "/sib/x/"}));
 }
 
 TEST_F(QueriesTest, SearchMatchesNamesAndFolderPathsBelowTheRootWithPercentAsTheOnlyWildcard)
@@ -148,8 +149,11 @@ TEST_F(QueriesTest, PropertiesTotalTheSubtreeAndAnEmptyFolderGivesZero)
 
 TEST_F(QueriesTest, RenamingAFolderMovesOnlyItsSubtree)
 {
-    // The original path in another letter case names the same folder.
-    const QVariantMap paths{{"OriginalPath", "/office/USERS/ann"}, {"RenamedPath", "/Office/Users/bob"}};
+    // The original path in another letter case names another folder, which is not there.
+    wrapper.renameFolder({{"OriginalPath", "/office/USERS/ann"}, {"RenamedPath", "/Office/Users/bob"}});
+    EXPECT_EQ(wrapper.getAllFilesInside("/Office/Users/bob").value(), QStringList());
+    delegate.clear();
+    const QVariantMap paths{{"OriginalPath", "/Office/Users/ann"}, {"RenamedPath", "/Office/Users/bob"}};
     wrapper.renameFolder(paths);
     QVariantMap expected = paths;
     expected.insert("Status", "Success");
@@ -184,7 +188,8 @@ TEST_F(QueriesTest, FilesInsideAFolderStopAtItsSiblings)
                            "/Office/Users/ann/sub/"}));
     EXPECT_EQ(wrapper.getAllFilesInside("/x_y").value(), QStringList({"/x_y/f.txt", "/x_y/"}));
     EXPECT_EQ(wrapper.doesFileExistOnPortable("/top.txt"), true);
-    EXPECT_EQ(wrapper.doesFileExistOnPortable("/ODD/A_C.TXT"), true);
+    EXPECT_EQ(wrapper.doesFileExistOnPortable("/odd/a_c.txt"), true);
+    EXPECT_EQ(wrapper.doesFileExistOnPortable("/ODD/A_C.TXT"), false);
     EXPECT_EQ(wrapper.doesFileExistOnPortable("/odd/a-c.txt"), false);
     EXPECT_EQ(wrapper.doesFileExistOnPortable("/Office/Users/ann/ghost.txt"), false);
 }
@@ -226,7 +231,7 @@ TEST_F(QueriesTest, ReadersDoNotWaitForAMergeInProgress)
 TEST_F(QueriesTest, TheRootFolderAndAMoveOfAFolderIntoItselfAreRefused)
 {
     for (const auto &[original, renamed] : std::initializer_list<std::pair<QString, QString>>{
-             {"/", "/elsewhere"}, {"", "/elsewhere"}, {"/x", "/x/inner"}, {"/Office", "/office/Users/moved"}}) {
+             {"/", "/elsewhere"}, {"", "/elsewhere"}, {"/x", "/x/inner"}, {"/Office", "/Office/Users/moved"}}) {
         delegate.clear();
         ASSERT_TRUE(wrapper.initializeDatabaseAtPath(folder(), kUser, TXDatabaseWrapper::kListingMode));
         wrapper.renameFolder({{"OriginalPath", original}, {"RenamedPath", renamed}});

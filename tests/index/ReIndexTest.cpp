@@ -44,16 +44,17 @@ TEST_F(ReIndexTest, FilesGoToTheirFolderAndIncompleteOrRepeatedRecordsAreSkipped
     rebuild.addFilesToDatabase({file("top.jpg"), file("no-enc.txt", QString()), file("second.txt")}, "/");
     rebuild.addFolderToDatabase({{"FilePath", "/d_x"}, {"FileModificationTime", "t"}, {"FileSize", "1"}});
     rebuild.addFolderToDatabase({{"FilePath", "/dzx"}, {"FileModificationTime", "t"}, {"FileSize", "1"}});
-    rebuild.addFilesToDatabase({file("Same.txt", "first"), file("SAME.TXT", "again")}, "/d_x");
+    rebuild.addFilesToDatabase({file("Same.txt", "first"), file("Same.txt", "again"), file("SAME.TXT", "upper")},
+                               "/d_x");
     rebuild.addFilesToDatabase({file("orphan.txt")}, "/missing");
     ASSERT_TRUE(rebuild.concludeReIndex());
     EXPECT_EQ(
         column("SELECT DIRID || ' ' || NAME || ' ' || FILE_OR_FOLDER || ' ' || THUMB || ' ' || ENC_NAME || ' ' || "
                "HASH_VALUE || ' ' || BKSET_NAME FROM qlfile ORDER BY FILEID",
                reindexPath()),
-        QStringList({"1 'top.jpg' 2 1 enc 1234566 Default Backupset",
-                     "1 'second.txt' 2 0 enc 1234566 Default Backupset",
-                     "2 'Same.txt' 2 0 first 1234566 Default Backupset"}));
+        QStringList(
+            {"1 'top.jpg' 2 1 enc 1234566 Default Backupset", "1 'second.txt' 2 0 enc 1234566 Default Backupset",
+             "2 'Same.txt' 2 0 first 1234566 Default Backupset", "2 'SAME.TXT' 2 0 upper 1234566 Default Backupset"}));
 }
 
 TEST_F(ReIndexTest, NothingReachesTheFileBeforeTheConclusion)

@@ -52,10 +52,12 @@ TEST_F(SchemaAndJournalTest, RecordsBecomeThirteenColumnRowsAndWrongSizesWriteNo
     EXPECT_TRUE(journal.deleteRecord("/Office/old/", false, 0, &error));
     EXPECT_TRUE(journal.deleteRecord("/Office/gone.txt", true, 0, &error));
 
-    // A second row for one path, in any letter case, breaks the key; the first stays.
+    // A second row for one path breaks the key, and the first stays; the path in
+    // another letter case names another item.
     error.clear();
-    EXPECT_FALSE(journal.insertRecord(insertValues({"/OFFICE/A.TXT", "INSERT", 999}), false, 0, &error));
+    EXPECT_FALSE(journal.insertRecord(insertValues({"/Office/a.txt", "INSERT", 999}), false, 0, &error));
     EXPECT_TRUE(error.contains("UNIQUE constraint failed")) << error.toStdString();
+    EXPECT_TRUE(journal.insertRecord(insertValues({"/OFFICE/A.TXT", "INSERT", 7}), false, 0, &error));
     ASSERT_TRUE(journal.commitTransaction());
     journal.unInitializeDatabase();
 
@@ -69,7 +71,8 @@ TEST_F(SchemaAndJournalTest, RecordsBecomeThirteenColumnRowsAndWrongSizesWriteNo
                      path),
               QStringList({"/Office/a.txt|2014-05-06 10:11:12 +0000|100|NA|NA|0|INSERT|NA|NA|1|fid|/Office|enc",
                            "/Office/old/|NA|0|||0|DELETE||||||",
-                           TXDatabaseWrapper::encryptPath("/Office/gone.txt") + "|NA|0|||0|DELETE||||||"}));
+                           TXDatabaseWrapper::encryptPath("/Office/gone.txt") + "|NA|0|||0|DELETE||||||",
+                           "/OFFICE/A.TXT|2014-05-06 10:11:12 +0000|7|NA|NA|0|INSERT|NA|NA|1|fid|/Office|enc"}));
 }
 
 TEST_F(SchemaAndJournalTest, JournalsOpenedAtOnceOnTwoThreadsGetTheirOwnFilesAndBothMerge)
@@ -138,12 +141,13 @@ TEST_F(SchemaAndJournalTest, AJournalWhoseFinishingRenameFailedIsFinishedWithThe
 // Names that differ only in the case of ASCII letters share a row: two local
 // files "Notes.txt" and "notes.txt" are one entry of the index. Other letters
 // are told apart.
-TEST_F(SchemaAndJournalTest, NamesDifferingOnlyInAsciiCaseShareOneRow)
+TEST_F(SchemaAndJournalTest, NamesDifferingOnlyInLetterCaseHaveRowsOfTheirOwn)
 {
     addFiles({"/Docs/Notes.txt", "/Docs/Été.txt"});
-    addFiles({"/DOCS/notes.TXT", "/docs/éTÉ.txt"});
-    EXPECT_EQ(folderRows(), QStringList({"'/'", "'/Docs/'"}));
-    EXPECT_EQ(fileRows(), QStringList({"'/Docs/''Notes.txt'", "'/Docs/''Été.txt'", "'/Docs/''éTÉ.txt'"}));
+    addFiles({"/DOCS/notes.TXT", "/docs/éTÉ.txt", "/Docs/notes.txt"});
+    EXPECT_EQ(folderRows(), QStringList({"'/'", "'/Docs/'", "'/DOCS/'", "'/docs/'"}));
+    EXPECT_EQ(fileRows(), QStringList({"'/Docs/''Notes.txt'", "'/Docs/''Été.txt'", "'/DOCS/''notes.TXT'",
+                                       "'/Docs/''notes.txt'", "'/docs/''éTÉ.txt'"}));
 }
 
 TEST_F(SchemaAndJournalTest, JournalNamesCarryTheProcessAndNeverTakeOverAnExistingFile)

@@ -10,6 +10,7 @@
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "index/IndexHealth.h"
 #include "platform/SidecarLock.h"
 
 #include <QCommandLineParser>
@@ -26,6 +27,13 @@ namespace {
 volatile std::sig_atomic_t gStopSignal = 0;
 
 void askToStop(int) { gStopSignal = 1; }
+
+// What the index tells of itself (a damaged index) goes to the daemon's trace.
+class DaemonIndexTrace : public IndexTraceLog
+{
+public:
+    void trace(const QString &line) override { QLBackupProgressLogger::progressLogger().logDaemonTrace(line, true); }
+};
 
 QString loginName()
 {
@@ -49,6 +57,8 @@ int main(int argc, char *argv[])
     });
     parser.process(app);
     ProgramContext program;
+    DaemonIndexTrace indexTrace;
+    program.setService<IndexTraceLog>(&indexTrace);
 
     // One daemon per user: a second one finds the lock taken and ends.
     const QString archive = QLLocalizedString(FileKeys::kSchedulerSettingsFile);

@@ -48,6 +48,15 @@ bool isThumbnail(const QString &path)
     return false;
 }
 
+// The tree's path of a folder as an index path without a trailing "/": "/Office/docs", "" for the root.
+QString absoluteFolder(const QString &folder)
+{
+    QString path = folder.startsWith(u'/') ? folder : u'/' + folder;
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
 bool writeList(const QString &path, const QStringList &lines)
 {
     QSaveFile list(path);
@@ -133,14 +142,22 @@ bool RuvoDeleteController::advanceSearch(SearchKind kind)
     if (kind == SearchKind::Folders) {
         if (mFolderCountForDelete >= mFolderSetFordelete.size())
             return false;
-        const QString folder = mFolderSetFordelete.at(mFolderCountForDelete++);
-        mFolderSearch->setPathRoot(folder.startsWith(u'/') ? folder : u'/' + folder);
+        const QString folder = absoluteFolder(mFolderSetFordelete.at(mFolderCountForDelete++));
+        mSearchedFolder = folder;
+        mFolderSearch->setPathRoot(folder);
         mFolderSearch->startSearch();
         return true;
     }
     if (mFileCountForDelete >= mFileSetForDelete.size())
         return false;
     const QVariantMap files = mFileSetForDelete.at(mFileCountForDelete++);
+    mSearchedFiles.clear();
+    if (!files.isEmpty()) {
+        // As the index search reads the entry: only its first folder counts.
+        const QString folder = absoluteFolder(files.firstKey());
+        for (const QString &name : files.first().toStringList())
+            mSearchedFiles.insert(folder + u'/' + name);
+    }
     mFileSearch->setPathRoot(files.isEmpty() ? QString() : files.firstKey());
     mFileSearch->startSearchForFiles(files);
     return true;
@@ -163,18 +180,31 @@ void RuvoDeleteController::onMainThread(std::function<void()> work)
 
 void RuvoDeleteController::searchDidReceiveData(const IndexEntries &rows, RuvoSearchController *search)
 {
+    const bool backupMode = mBackupMode;
+    onMainThread([this, search, rows, backupMode] { mCollecting[search] = deleteSetOf(rows, search, backupMode); });
+}
+
+RuvoDeleteController::DeleteSet RuvoDeleteController::deleteSetOf(const IndexEntries &rows,
+                                                                  RuvoSearchController *search, bool backupMode) const
+{
+    const bool folders = kindOf(search) == SearchKind::Folders;
     DeleteSet set;
     for (const IndexEntry &row : rows) {
+        // Whatever the index answered, only the selected items and what lies
+        // below a selected folder go, their paths compared byte for byte:
+        // "Docs" is another folder than "docs".
+        const bool selected =
+            folders ? row.fileName.startsWith(mSearchedFolder + u'/') : mSearchedFiles.contains(row.fileName);
+        if (!selected)
+            continue;
         const QString storedName = QStringLiteral("/%1/%2").arg(row.folderID, row.encFilename);
         set.lines << storedName;
-        if (!row.fileName.isEmpty())
-            set.pathsByStoredName.insert(storedName, row.fileName);
+        set.pathsByStoredName.insert(storedName, row.fileName);
+        // The computer folder of the set: the first row's, in backup mode only.
+        if (backupMode && set.lines.size() == 1)
+            set.computerFolder = row.mpcName;
     }
-    // The computer folder of the set: the first row's, in backup mode only.
-    const bool backupMode = mBackupMode;
-    if (backupMode && !rows.isEmpty())
-        set.computerFolder = rows.first().mpcName;
-    onMainThread([this, search, set] { mCollecting[search] = set; });
+    return set;
 }
 
 void RuvoDeleteController::searchDidFinishSuccessfully(RuvoSearchController *search)

@@ -33,7 +33,8 @@ struct RuvoDeleteTimings
 // Deletes the files and folders the user selected from the backup data on
 // the drive. The selection is expanded through the index (one search for the
 // folders, one for the files), each search result becomes a set of
-// "/<folderID>/<encFilename>" lines for one computer folder, and the engine
+// "/<folderID>/<encFilename>" lines for one computer folder (of the rows whose
+// path is the selected item or lies below it, compared exactly), and the engine
 // deletes one set per run, one run at a time. Searches only collect rows on
 // their worker threads; sets, runs and every callback after deleteDidStart
 // are handled on the main thread. The index is not changed here: the
@@ -85,6 +86,8 @@ private:
     void searchDidFailWithError(const QString &error, RuvoSearchController *search) override;
     void searchDidCancel(RuvoSearchController *) override {}
     void onMainThread(std::function<void()> work);
+    // The set of a search's rows that name the entry being searched.
+    DeleteSet deleteSetOf(const IndexEntries &rows, RuvoSearchController *search, bool backupMode) const;
 
     // Main thread.
     void startSearch(SearchKind kind);
@@ -121,6 +124,8 @@ private:
     std::unique_ptr<QTemporaryDir> mListFolder;            // the list of the run in flight
     QHash<QString, QString> mRunPaths;                     // pathsByStoredName of the latest run
     QSet<QString> mRunItemNames;                           // the last names of its items
+    QString mSearchedFolder;                               // the folder entry being searched ("" the root)
+    QSet<QString> mSearchedFiles;                          // the index paths of the file entry being searched
     // Search results of an earlier (cancelled) operation carry an older number and are dropped.
     std::atomic<quint64> mOperation = 0;
     QObject mMainThreadContext;

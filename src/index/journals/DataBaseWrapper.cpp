@@ -1,5 +1,7 @@
 #include "index/journals/DataBaseWrapper.h"
 
+#include "index/IndexHealth.h"
+#include "index/IndexSchema.h"
 #include "index/journals/FinishedJournals.h"
 
 #include <QDebug>
@@ -49,13 +51,16 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
     for (const QString &name : FinishedJournals::namesOldestFirst(folder)) {
         if (mStopped)
             break;
-        const MergeableJournal::Outcome outcome = mergeJournal(folder, name, user);
-        if (outcome == MergeableJournal::Outcome::Committed) {
-            merged = true;
+        QString error;
+        const MergeableJournal::Outcome outcome = mergeJournal(folder, name, user, &error);
+        if (outcome == MergeableJournal::Outcome::Committed || outcome == MergeableJournal::Outcome::JournalEmpty) {
+            merged = merged || outcome == MergeableJournal::Outcome::Committed;
             journalFolder.failedMerges.erase(name);
             continue;
         }
-        if (outcome == MergeableJournal::Outcome::MainIndexFailed ||
+        if (outcome == MergeableJournal::Outcome::MainIndexDamaged)
+            IndexHealth::damageFound(IndexSchema::mainIndexPath(folder, user), error);
+        if (outcome != MergeableJournal::Outcome::JournalFailed ||
             ++journalFolder.failedMerges[name] < kMaxMergeAttempts)
             break;
         const QString path = QDir(folder).filePath(name);
@@ -67,18 +72,18 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
     return merged;
 }
 
-MergeableJournal::Outcome DataBaseWrapper::mergeJournal(const QString &folder, const QString &name, const QString &user)
+MergeableJournal::Outcome DataBaseWrapper::mergeJournal(const QString &folder, const QString &name, const QString &user,
+                                                        QString *error)
 {
     const std::unique_ptr<MergeableJournal> journal = mMakeJournal();
-    QString error;
-    const MergeableJournal::Outcome outcome = journal->openDatabaseAtPath(folder, name, &error)
-                                                  ? journal->updateMasterDatabase(folder, user, &error)
+    const MergeableJournal::Outcome outcome = journal->openDatabaseAtPath(folder, name, error)
+                                                  ? journal->updateMasterDatabase(folder, user, error)
                                                   : MergeableJournal::Outcome::JournalFailed;
-    if (outcome == MergeableJournal::Outcome::Committed) {
+    if (outcome == MergeableJournal::Outcome::Committed || outcome == MergeableJournal::Outcome::JournalEmpty) {
         journal->removeDataBaseAtPath(QDir(folder).filePath(name));
         return outcome;
     }
     journal->closeDatabase();
-    qWarning().noquote() << "journal kept for the next merge:" << QDir(folder).filePath(name) << error;
+    qWarning().noquote() << "journal kept for the next merge:" << QDir(folder).filePath(name) << *error;
     return outcome;
 }

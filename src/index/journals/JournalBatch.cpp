@@ -8,17 +8,8 @@
 
 namespace {
 
-// The journal's key orders paths as their UTF-8 bytes with ASCII letters
-// folded to one case; a byte comparison of these keys gives the same order.
-QByteArray orderKey(const QString &path)
-{
-    QByteArray key = path.toUtf8();
-    for (char &byte : key) {
-        if (byte >= 'A' && byte <= 'Z')
-            byte = char(byte - 'A' + 'a');
-    }
-    return key;
-}
+// The journal's key orders paths as their UTF-8 bytes.
+QByteArray orderKey(const QString &path) { return path.toUtf8(); }
 
 }  // namespace
 

@@ -15,8 +15,8 @@ namespace JournalBatch {
 
 using Row = QVariantList;
 
-// Writes the rows into the open journal in the order of its key, the path with
-// the letter case of ASCII folded, so that the journal's pages fill front to
+// Writes the rows into the open journal in the order of its key, the path
+// compared byte for byte, so that the journal's pages fill front to
 // back rather than all over, and the merge, which reads them in that order,
 // finds them there too. Hands the error of every row that cannot be written to
 // onFailure and goes on with the next.

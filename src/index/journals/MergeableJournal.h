@@ -9,12 +9,15 @@ class MergeableJournal
 {
 public:
     // How a merge ended. Only a journal that cannot be read counts against
-    // the journal; a main index that is busy or failing leaves it sound.
+    // the journal; a main index that is busy, failing or damaged leaves it
+    // sound. A journal without its table is empty, not failed.
     enum class Outcome
     {
         Committed,
         JournalFailed,
-        MainIndexFailed
+        JournalEmpty,
+        MainIndexFailed,
+        MainIndexDamaged
     };
 
     virtual ~MergeableJournal() = default;

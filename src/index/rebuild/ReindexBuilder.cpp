@@ -1,13 +1,15 @@
 #include "index/rebuild/ReindexBuilder.h"
 
 #include "index/IndexFileOwner.h"
-
+#include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/ErrorSlot.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -93,6 +95,8 @@ bool ReindexBuilder::finish(QString *error)
     }
     const bool replaced = replaceMainIndex(error);
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
+    if (replaced)
+        IndexHealth::clearDamage(databasePath(mUserName));
     return replaced;
 }
 
@@ -116,9 +120,26 @@ bool ReindexBuilder::replaceMainIndex(QString *error)
     mainIndex.executeUpdate(QStringLiteral("PRAGMA synchronous = NORMAL"));
     if (mainIndex.replaceContentsWith(rebuilt))
         return true;
-    ErrorSlot::fill(error, QStringLiteral("the main index could not be replaced: %1")
-                               .arg(mainIndex.hadError() ? mainIndex.lastErrorMessage() : rebuilt.lastErrorMessage()));
+    const QString reason = mainIndex.hadError() ? mainIndex.lastErrorMessage() : rebuilt.lastErrorMessage();
+    // A damaged index cannot be written page by page; nothing in it is worth
+    // keeping, so the rebuilt file takes its place, without the old one's log.
+    if (mainIndex.lastErrorWasDamage()) {
+        mainIndex.close();
+        rebuilt.close();
+        if (replaceDamagedIndex())
+            return true;
+    }
+    ErrorSlot::fill(error, QStringLiteral("the main index could not be replaced: %1").arg(reason));
     return false;
+}
+
+bool ReindexBuilder::replaceDamagedIndex()
+{
+    const QString damaged = databasePath(mUserName);
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(damaged + QLatin1String(suffix));
+    return std::rename(QFile::encodeName(databasePath(mUserName + kReindexSuffix)).constData(),
+                       QFile::encodeName(damaged).constData()) == 0;
 }
 
 void ReindexBuilder::abandon()

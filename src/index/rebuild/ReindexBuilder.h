@@ -38,6 +38,8 @@ public:
 private:
     void writeHeldFolder();
     bool replaceMainIndex(QString *error);
+    // Renames the rebuilt file over a damaged main index; false when it cannot.
+    bool replaceDamagedIndex();
     QString databasePath(const QString &name) const;
 
     QString mIndexFolder;

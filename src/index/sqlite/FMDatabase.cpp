@@ -303,6 +303,12 @@ int FMDatabase::lastErrorCode() const
 
 bool FMDatabase::lastErrorWasConstraint() const { return lastErrorCode() == SQLITE_CONSTRAINT; }
 
+bool FMDatabase::lastErrorWasDamage() const
+{
+    const int primary = lastErrorCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 bool FMDatabase::hadError() const
 {
     const int code = lastErrorCode();

@@ -118,6 +118,9 @@ public:
     int lastErrorCode() const;
     // True when the last statement broke a uniqueness or other constraint.
     bool lastErrorWasConstraint() const;
+    // True when the last error says the file is damaged (or is no database
+    // under this key): no later attempt can read it.
+    bool lastErrorWasDamage() const;
     // True when the last error code is an error, not a row or the end of the rows.
     bool hadError() const;
     int changes() const;

@@ -283,4 +283,24 @@ TEST_F(DeleteControllerTest, ASelectionWithNothingStoredRunsNoEngine)
     EXPECT_EQ(deleteRuns(), 0);
 }
 
+// "D1" and "d1", "Y.txt" and "y.txt" are different items: a delete of one leaves the other on the drive.
+TEST_F(DeleteControllerTest, AnItemWhoseNameDiffersOnlyInLetterCaseStaysWhenItsTwinIsDeleted)
+{
+    writeText(local("D1/upper.txt"), "upper");
+    writeText(local("top/Y.txt"), "upper y");
+    backUp();
+    writeJournal(mRows.values());
+    ASSERT_TRUE(mergeJournals());
+    DeleteRecorder recorder;
+    RuvoDeleteController controller(shortTimings(timings()));
+    runDelete(recorder, controller, {local("d1")}, {{{local("top"), QStringList{"y.txt"}}}});
+    EXPECT_EQ(recorder.log.entries(), QStringList({"start (main)", "finish (main)"}));
+    recorder.deleted.sort();
+    EXPECT_EQ(recorder.deleted, QStringList({local("d1/a.txt"), local("d1/b b.txt"), local("top/y.txt")}));
+    EXPECT_FALSE(QFileInfo::exists(stored("d1/a.txt")));
+    EXPECT_FALSE(QFileInfo::exists(stored("top/y.txt")));
+    EXPECT_TRUE(QFileInfo::exists(stored("D1/upper.txt")));
+    EXPECT_TRUE(QFileInfo::exists(stored("top/Y.txt")));
+}
+
 }  // namespace

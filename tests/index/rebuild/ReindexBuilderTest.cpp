@@ -83,14 +83,16 @@ TEST_F(ReindexBuilderTest, WritesFolderByFolderAndReplacesTheMainIndex)
     builder.addFile("/Office/a", file("2.txt"));
     builder.addFile("/Office/b/c", file("3.txt"));
     builder.addFile("/Office", file("top.txt"));
-    // A folder that comes back later is added to; the first of two equal names stays.
+    // A folder that comes back later is added to; the first of two equal names
+    // stays, and a name in another letter case is another file.
     builder.addFile("/Office/a", file("4.txt"));
+    builder.addFile("/Office/a", file("1.txt", "9"));
     builder.addFile("/Office/a", file("1.TXT", "9"));
     ASSERT_TRUE(builder.finish(&error)) << error.toStdString();
 
-    EXPECT_EQ(files(), (QStringList{"'/Office/''top.txt'", "'/Office/a/''1.txt'", "'/Office/a/''2.txt'",
-                                    "'/Office/a/''4.txt'", "'/Office/b/c/''3.txt'"}));
-    EXPECT_EQ(builder.largestHeldFolder(), 2);
+    EXPECT_EQ(files(), (QStringList{"'/Office/''top.txt'", "'/Office/a/''1.TXT'", "'/Office/a/''1.txt'",
+                                    "'/Office/a/''2.txt'", "'/Office/a/''4.txt'", "'/Office/b/c/''3.txt'"}));
+    EXPECT_EQ(builder.largestHeldFolder(), 3);
     EXPECT_EQ(indexFolderEntries(), QStringList{kUser + ".qlenc"});
 }
 

@@ -12,6 +12,8 @@
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
+#include "index/IndexHealth.h"
+#include "index/IndexSchema.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/manager/TarnixDBManager.h"
 #include "index/sqlite/FMDatabase.h"
@@ -373,6 +375,90 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
     EXPECT_TRUE(waitUntil([&] { return filesInIndex() == kFiles; }, 240000))
         << filesInIndex() << " of " << kFiles << " files indexed after the next start";
     EXPECT_EQ(again.stop(), 0);
+}
+
+// What a kill and a damage leave in the drive's index folder, and what the index holds.
+class DaemonIndexTest : public DaemonEndToEndTest
+{
+protected:
+    QString indexFolder() const
+    {
+        TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+        files.setTarnixUserName("ann");
+        bool changed = false;
+        files.setDestinationDrive("Drive", &changed);
+        return files.pathForApplicationFile(ApplicationFile::LDBFolder);
+    }
+    QString mainIndex() const { return IndexSchema::mainIndexPath(indexFolder(), "ann"); }
+    QStringList journals() const { return QDir(indexFolder()).entryList({"*.qlt"}, QDir::Files, QDir::Name); }
+    // The index's own rows, read without merging anything.
+    int indexedFilesNamed(const QString &name) const
+    {
+        FMDatabase index(mainIndex());
+        if (!index.openWithFlags(FMDatabase::kOpenExistingFlags))
+            return -1;
+        auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME = ?", {"'" + name + "'"});
+        return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
+    }
+    // Runs one immediate job in the daemon program and waits for its end.
+    void runJob(DaemonProgram &daemon, int expectedStatus = TarnixScheduleItem::Completed)
+    {
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        ASSERT_TRUE(store().writeSchedulerState("2"));
+        ASSERT_TRUE(waitUntil([&] { return statusOf(once) == expectedStatus; }, 60000))
+            << "status " << statusOf(once) << ", " << daemon.describe();
+    }
+};
+
+// A daemon killed right after a job started leaves its journal of 0 bytes,
+// which the next start finishes as it is. It holds nothing and blocks
+// nothing: the next job's journal is merged in the same pass.
+TEST_F(DaemonIndexTest, AnEmptyJournalLeftByAKilledDaemonDoesNotHoldUpTheNextJobsJournal)
+{
+    {
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        const QString pid = QString::number(daemon.process().processId());
+        daemon.process().kill();
+        ASSERT_TRUE(daemon.process().waitForFinished(10000));
+        writeText(indexFolder() + "/" + QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH.mm.ss +0000") + "_1-" +
+                      pid + ".qlt.progress",
+                  QByteArray());
+    }
+    writeText(tree() + "/docs 0/later.txt", "later");
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_EQ(indexedFilesNamed("later.txt"), 1);
+    // Neither kept nor set aside as failed: it held nothing.
+    const QStringList left = QDir(indexFolder()).entryList({"*.qlt*"}, QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+// An index cut to half its size: later jobs still back up the files and end
+// as completed, but their journals wait; the daemon's trace tells of the
+// damage once, and the note waits for the client to tell the user.
+TEST_F(DaemonIndexTest, ADamagedIndexIsTracedOnceAndNotedForTheUser)
+{
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return indexedFilesNamed("file 0.txt") == 1 && journals().isEmpty(); }, 30000))
+        << journals().join(", ").toStdString();
+    QFile index(mainIndex());
+    ASSERT_TRUE(index.resize(index.size() / 2));
+    for (const QString name : {"one.txt", "two.txt"}) {
+        writeText(tree() + "/docs 1/" + name, name.toUtf8());
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    }
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_FALSE(journals().isEmpty()) << "they wait for a re-index";
+    const QString trace = QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath")));
+    EXPECT_EQ(trace.count("is damaged"), 1) << trace.toStdString();
+    EXPECT_TRUE(IndexHealth::untoldDamage(mainIndex()).has_value());
 }
 
 TEST_F(DaemonEndToEndTest, OneDaemonPerUser)

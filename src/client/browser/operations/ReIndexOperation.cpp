@@ -3,10 +3,14 @@
 #include "client/browser/host/OperationsHost.h"
 #include "client/browser/operations/RemoteActivity.h"
 #include "client/browser/tree/RemoteTreeController.h"
+#include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/texts/QLLocalizedString.h"
+#include "engine/controllers/IndexUserName.h"
 #include "engine/rebuild/DatabaseInitializerController.h"
+#include "index/IndexHealth.h"
+#include "index/IndexSchema.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -42,11 +46,51 @@ void ReIndexOperation::reIndexDatabase()
         return;
     if (!mActivity.confirm(kQuestionText))
         return;
+    start();
+}
+
+bool ReIndexOperation::checkIndex()
+{
+    OperationsHost &host = mActivity.host();
+    const QString indexPath = mainIndexPath();
+    if (mController || host.isReIndexInProgress() || indexPath.isEmpty())
+        return false;
+    if (const std::optional<QString> damage = IndexHealth::untoldDamage(indexPath)) {
+        // Told before the alert: a listing started meanwhile must not tell it again.
+        IndexHealth::markDamageTold(indexPath);
+        const QString text = IndexHealth::damageText(*damage);
+        QLBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("Re-index needed: %1").arg(text),
+                                                                     true);
+        mActivity.inform(text);
+    }
+    if (host.isOperationActive() || !IndexHealth::foldsLetterCase(indexPath))
+        return false;
+    QLBackupProgressLogger::progressLogger().logInteractiveTrace(
+        QStringLiteral("Re-index: %1 folds the letter case of names; rebuilt from the drive").arg(indexPath), true);
+    if (!start())
+        return false;
+    mActivity.displayMessage(kExactNamesText);
+    return true;
+}
+
+QString ReIndexOperation::mainIndexPath() const
+{
+    const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+    User account = mActivity.host().userObject();
+    const QString user = IndexUserName::forAccount(account);
+    if (files.destinationDrive().isEmpty() || user.isEmpty())
+        return QString();
+    return IndexSchema::mainIndexPath(files.pathForApplicationFile(ApplicationFile::LDBFolder), user);
+}
+
+bool ReIndexOperation::start()
+{
+    OperationsHost &host = mActivity.host();
     // The data root of this brand, account and mode; a rebuild of a missing one would swap in an empty index.
     const QString dataRoot = mActivity.dataRoot();
     if (dataRoot.isEmpty()) {
         mActivity.inform(RemoteActivity::kNoDriveText);
-        return;
+        return false;
     }
     mErrors.clear();
     mStarted = false;
@@ -64,7 +108,9 @@ void ReIndexOperation::reIndexDatabase()
         std::shared_ptr<DatabaseInitializerController> unused(std::move(mController));
         QTimer::singleShot(0, this, [unused] {});
         mActivity.inform(kFailedText);
+        return false;
     }
+    return true;
 }
 
 void ReIndexOperation::databaseInitialisationDidStart(DatabaseInitializerController *)

@@ -31,6 +31,9 @@ public:
     static inline const QString kOperationName = QStringLiteral("Re-indexing express data");
     static inline const QString kFailedText =
         QStringLiteral("The express data could not be re-indexed. Your previous index is kept.");
+    static inline const QString kExactNamesText = QStringLiteral(
+        "The index of your backup drive is rebuilt from the drive, once, so that names differing only in letter case "
+        "are told apart.");
 
     // factory: the rebuild's controller; the default one runs the engine.
     ReIndexOperation(RemoteActivity &activity, RemoteTreeController &tree, Factory factory = {},
@@ -39,11 +42,21 @@ public:
 
     // The menu's entry: asks, then rebuilds the index of the user's data root.
     void reIndexDatabase();
+    // Before the page lists the drive. An index written in the format that
+    // folds letter case is rebuilt from the drive at once, without asking:
+    // nothing but the index changes, and it could not be read otherwise. A
+    // damaged index (IndexHealth) is told of, once. True when a rebuild
+    // started: the tree is listed when it ends.
+    bool checkIndex();
     bool isRunning() const { return mController != nullptr; }
     // The engine's error texts of the running or last run, as logged.
     QStringList errors() const { return mErrors; }
 
 private:
+    // Rebuilds the index of the user's data root; false (after the alert) when it cannot start.
+    bool start();
+    // The user's main index; empty without a drive or an index user.
+    QString mainIndexPath() const;
     void databaseInitialisationDidStart(DatabaseInitializerController *controller) override;
     void databaseInitialisationDidFailWitherror(const QString &error) override;
     void databaseInitialisationDidFinish(DatabaseInitializerController *controller) override;

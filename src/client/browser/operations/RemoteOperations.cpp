@@ -71,7 +71,8 @@ void RemoteOperations::refresh()
     if (mActivity.refusedWhileReIndexing())
         return;
     mActivity.host().setDisplayRefreshGuide(false);
-    mTree.refresh();
+    if (!mReIndex.checkIndex())
+        mTree.refresh();
 }
 
 void RemoteOperations::refreshFolder(TreeViewNode &folder)

@@ -104,7 +104,9 @@ void RestoreTab::reload()
         return;
     if (restore.mRestoreManager()) {
         guides.hideRefreshGuide();
-        tree.refresh();
+        // A rebuild of the index lists the tree when it ends.
+        if (!operations.reIndex().checkIndex())
+            tree.refresh();
     } else
         tree.clearWithMessage(RestoreController::kNoDataRootText);
 }

@@ -1,0 +1,80 @@
+#include "index/IndexHealth.h"
+
+#include "common/context/ProgramContext.h"
+#include "common/logging/QLBackupProgressLogger.h"
+#include "index/IndexFileOwner.h"
+#include "index/IndexSchema.h"
+#include "index/sqlite/FMDatabase.h"
+
+#include <QFile>
+
+namespace {
+
+// The note of a damage, and the same note once the user was told.
+const QString kNoteSuffix = QStringLiteral(".damaged");
+const QString kToldSuffix = QStringLiteral(".damaged-told");
+
+}  // namespace
+
+void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
+{
+    if (QFile::exists(indexPath + kToldSuffix))
+        return;
+    // Made only where none stands, private to the user: the first note wins.
+    QFile note(indexPath + kNoteSuffix);
+    if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        return;
+    note.write(reason.toUtf8());
+    note.close();
+    IndexTraceLog::write(QStringLiteral("The index %1 is damaged (%2): nothing is merged into it, and its journals "
+                                        "wait, until a re-index rebuilds it from the drive.")
+                             .arg(indexPath, reason));
+}
+
+std::optional<QString> IndexHealth::untoldDamage(const QString &indexPath)
+{
+    const QString path = indexPath + kNoteSuffix;
+    // Another user's file in a shared folder says nothing of this user's index.
+    if (!IndexFileOwner::isOwnOrAbsent(path))
+        return std::nullopt;
+    QFile note(path);
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(note.readAll());
+}
+
+void IndexHealth::markDamageTold(const QString &indexPath)
+{
+    QFile::rename(indexPath + kNoteSuffix, indexPath + kToldSuffix);
+}
+
+void IndexHealth::clearDamage(const QString &indexPath)
+{
+    QFile::remove(indexPath + kNoteSuffix);
+    QFile::remove(indexPath + kToldSuffix);
+}
+
+bool IndexHealth::foldsLetterCase(const QString &indexPath)
+{
+    if (!QFile::exists(indexPath) || !IndexFileOwner::isOwnOrAbsent(indexPath))
+        return false;
+    FMDatabase index(indexPath);
+    if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))
+        return false;
+    return IndexSchema::foldsLetterCase(index).value_or(false);
+}
+
+QString IndexHealth::damageText(const QString &reason)
+{
+    return QStringLiteral("The index of your backup drive is damaged (%1), so what your backups store is no longer "
+                          "recorded in it. Choose Re-index from the Restore page's menu to rebuild it from the drive.")
+        .arg(reason);
+}
+
+void IndexTraceLog::write(const QString &line)
+{
+    if (IndexTraceLog *log = ProgramContext::current().service<IndexTraceLog>())
+        log->trace(line);
+    else
+        QLBackupProgressLogger::progressLogger().logInteractiveTrace(line, true);
+}

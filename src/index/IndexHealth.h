@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What a user must hear of the state of a main index: that it is damaged and
+// needs a re-index. A program finding the damage notes it in a file beside
+// the index, once; the client tells the user of a noted damage once; a
+// rebuilt index clears the note. Paths are those of main indices
+// ("<folder>/<user>.qlenc").
+namespace IndexHealth {
+
+// Notes the damage with its reason and traces it in the program's log, the
+// first time since the last rebuild. Any thread.
+void damageFound(const QString &indexPath, const QString &reason);
+// The reason of a noted damage the user has not been told of yet.
+std::optional<QString> untoldDamage(const QString &indexPath);
+// The user was told: untoldDamage answers none until the damage is noted again after a rebuild.
+void markDamageTold(const QString &indexPath);
+// The index was rebuilt: it is sound again.
+void clearDamage(const QString &indexPath);
+
+// Whether the main index was written in the format that folds the letter case
+// of names (IndexSchema) and must be rebuilt; false for a missing index, or
+// one whose format cannot be read (its queries tell why).
+bool foldsLetterCase(const QString &indexPath);
+
+// The text that tells the user, with the reason.
+QString damageText(const QString &reason);
+
+}  // namespace IndexHealth
+
+// Where the index layer writes a line for the running program's trace log.
+// A program installs its own as a ProgramContext service; without one, the
+// lines go to the interactive trace.
+class IndexTraceLog
+{
+public:
+    virtual ~IndexTraceLog() = default;
+    virtual void trace(const QString &line) = 0;
+
+    // Through the program's service.
+    static void write(const QString &line);
+};

@@ -1,0 +1,140 @@
+#include "client/browser/operations/OperationsWindowFixture.h"
+
+#include "common/logging/QLBackupProgressLogger.h"
+#include "index/IndexHealth.h"
+#include "index/IndexSchema.h"
+#include "index/sqlite/FMDatabase.h"
+
+// The drive's index as the window uses it, against the stand-in engine and web
+// service: the source folder backed up with docs (a.txt, sub/b.txt) and docs2
+// (c.txt), and what each test adds.
+namespace {
+
+class IndexInTheWindowTest : public OperationsWindowFixture
+{
+protected:
+    // The main index of the demo account on the backup drive.
+    static QString mainIndex()
+    {
+        return IndexSchema::mainIndexPath(
+            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder), "demo");
+    }
+};
+
+// On this platform "docs" and "Docs", "case.txt" and "Case.txt" are different
+// items, which the stand-in engine stores apart: the window lists, sizes,
+// restores and deletes each on its own.
+TEST_F(IndexInTheWindowTest, NamesThatDifferOnlyInLetterCaseAreListedRestoredAndDeletedApart)
+{
+    writeText(source() + "/Docs/upper.txt", "upper");
+    writeText(source() + "/case.txt", "lower case");
+    writeText(source() + "/Case.txt", "UPPER CASE");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(rowNamed(folder, "Case.txt").isValid()) << shownRows().toStdString();
+    const QStringList names = childNames(folder);
+    for (const QString name : {"docs", "Docs", "case.txt", "Case.txt"})
+        EXPECT_EQ(names.count(name), 1) << name.toStdString() << ": " << names.join(", ").toStdString();
+    const QModelIndex upper = rowNamed(folder, "Docs");
+    ASSERT_TRUE(rowNamed(upper, "upper.txt").isValid()) << shownRows().toStdString();
+    EXPECT_EQ(childNames(upper), QStringList{"upper.txt"});
+    ASSERT_TRUE(rowNamed(rowNamed(folder, "docs"), "a.txt").isValid());
+    EXPECT_FALSE(childNames(rowNamed(folder, "docs")).contains("upper.txt"));
+
+    alerts.shown.clear();
+    ASSERT_TRUE(runFromMenu(rowNamed(folder, "Docs"), Action::FolderSize));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }, 20000));
+    EXPECT_EQ(alerts.texts(), QStringList{"Size of folder 'Docs'  is 5 B\nContains: 1 files"});
+
+    for (const QString name : {"case.txt", "Case.txt", "Docs"})
+        checkRow(rowNamed(folder, name));
+    page().destinationButton()->click();
+    alerts.shown.clear();
+    alerts.answers = {0};  // "OK" at the end
+    page().restoreButton()->click();
+    ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    for (const char *file : {"/case.txt", "/Case.txt", "/Docs/upper.txt"})
+        expectSame(target() + source() + QString(file), source() + QString(file));
+    EXPECT_FALSE(QFileInfo::exists(target() + source() + "/docs"));
+
+    alerts.answers = {1};
+    ASSERT_TRUE(runFromMenu(rowNamed(folder, "docs"), Action::Delete));
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    alerts.answers = {1};
+    ASSERT_TRUE(runFromMenu(rowNamed(folder, "case.txt"), Action::Delete));
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    EXPECT_TRUE(storedItems(source() + "/docs/a.txt").isEmpty());
+    EXPECT_TRUE(storedItems(source() + "/case.txt").isEmpty());
+    EXPECT_FALSE(storedItems(source() + "/Docs/upper.txt").isEmpty()) << "the twin folder stays on the drive";
+    EXPECT_FALSE(storedItems(source() + "/Case.txt").isEmpty()) << "the twin file stays on the drive";
+    const QStringList left = childNames(folder);
+    EXPECT_TRUE(left.contains("Docs") && left.contains("Case.txt")) << left.join(", ").toStdString();
+    EXPECT_FALSE(left.contains("docs") || left.contains("case.txt")) << left.join(", ").toStdString();
+}
+
+// An index written before names were exact folds their letter case and holds
+// one row for "Case.txt" and "case.txt": the page rebuilds it from the drive
+// once, without asking, and then lists both.
+TEST_F(IndexInTheWindowTest, AnIndexThatFoldsLetterCaseIsRebuiltOnceAndThenListsBothNames)
+{
+    writeText(source() + "/case.txt", "lower case");
+    writeText(source() + "/Case.txt", "UPPER CASE");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(rowNamed(folder, "Case.txt").isValid()) << shownRows().toStdString();
+    // As the earlier format left it: no format mark, and one of the two names.
+    const QString index = mainIndex();
+    {
+        FMDatabase db(index);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(db.executeUpdate("DELETE FROM qlfile WHERE NAME = '''Case.txt'''"));
+        ASSERT_TRUE(db.executeUpdate("PRAGMA user_version = 0"));
+    }
+    ASSERT_TRUE(IndexHealth::foldsLetterCase(index));
+    TXMainController &main = client->shell.mainController();
+    QList<bool> flags;
+    QObject::connect(&main, &TXMainController::reIndexInProgressChanged, [&flags](bool on) { flags << on; });
+
+    alerts.shown.clear();
+    operations().refresh();
+    EXPECT_TRUE(operations().reIndex().isRunning()) << "started without a question";
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
+    EXPECT_FALSE(IndexHealth::foldsLetterCase(index));
+    folder = sourceRow();
+    ASSERT_TRUE(rowNamed(folder, "Case.txt").isValid()) << shownRows().toStdString();
+    EXPECT_TRUE(rowNamed(folder, "case.txt").isValid());
+    // Once: a later listing starts no second rebuild.
+    operations().refresh();
+    EXPECT_FALSE(operations().reIndex().isRunning());
+    EXPECT_TRUE(waitUntil([&] { return listedAgain(); }, 20000)) << shownRows().toStdString();
+    EXPECT_EQ(flags, (QList<bool>{true, false}));
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+}
+
+// An index cut to half its size: a later backup still completes, but nothing
+// of it reaches the index. The client traces the damage and tells the user
+// once that the index needs a re-index.
+TEST_F(IndexInTheWindowTest, ADamagedIndexIsTracedAndToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    const QString index = mainIndex();
+    QFile file(index);
+    ASSERT_TRUE(file.resize(file.size() / 2));
+    writeText(source() + "/later.txt", "later");
+    alerts.shown.clear();
+    alerts.answers = {1, 0};  // proceed with BackupDrive; "OK" at the end
+    client->backup.page()->backupButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return IndexHealth::untoldDamage(index).has_value(); }, 30000));
+    operations().refresh();
+    operations().refresh();
+    waitUntil([&] { return listedAgain(); }, 20000);
+    EXPECT_EQ(alerts.texts().filter("Re-index from the Restore page").size(), 1)
+        << alerts.texts().join('\n').toStdString();
+    QLBackupProgressLogger::progressLogger().flushAll();
+    const QString trace = QString::fromUtf8(readText(
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::InteractiveTraceFilePath)));
+    EXPECT_TRUE(trace.contains("is damaged")) << trace.right(2000).toStdString();
+}
+
+}  // namespace
