@@ -77,7 +77,8 @@ TEST(RenameRulesTest, EditedNamesAreCheckedBeforeAnythingStarts)
         {"..", NameCheck::Refused, RenameRules::kRefusedNameText},
         {QString("a") + QChar(0) + "b", NameCheck::Refused, RenameRules::kRefusedNameText},
         {"docs2", NameCheck::Refused, RenameRules::kTakenNameText.arg("docs2")},
-        {"notes.TXT", NameCheck::Refused, RenameRules::kTakenNameText.arg("Notes.txt")},
+        {"Notes.txt", NameCheck::Refused, RenameRules::kTakenNameText.arg("Notes.txt")},
+        {"notes.TXT", NameCheck::Rename, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.toStdString());

@@ -20,11 +20,9 @@ NameCheck checkNewName(const QString &newName, const QString &oldName, const QSt
         return NameCheck::Unchanged;
     if (movesTheItem(newName))
         return NameCheck::Refused;
-    // The index tells names apart without regard to ASCII case: "Notes" would collide with "notes".
-    for (const QString &sibling : siblingNames) {
-        if (sibling != oldName && sibling.compare(newName, Qt::CaseInsensitive) == 0)
-            return NameCheck::Refused;
-    }
+    // Names compare exactly, as on the drive: "Notes" and "notes" are two items.
+    if (siblingNames.contains(newName))
+        return NameCheck::Refused;
     return NameCheck::Rename;
 }
 
@@ -32,10 +30,8 @@ QString refusalText(const QString &newName, const QStringList &siblingNames)
 {
     if (movesTheItem(newName))
         return kRefusedNameText;
-    for (const QString &sibling : siblingNames) {
-        if (sibling.compare(newName, Qt::CaseInsensitive) == 0)
-            return kTakenNameText.arg(sibling);
-    }
+    if (siblingNames.contains(newName))
+        return kTakenNameText.arg(newName);
     return {};
 }
 
