@@ -52,8 +52,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     const QString user = mJob.userName;
     if (mJob.scheduleType != 0)
         return QStringLiteral("Scheduled restores are not run by this daemon.");
-    const QVariantMap login =
-        PropertyList::readDictionary(UserFiles::path(QStringLiteral("LoginDetailsFilePath"), user));
+    const QVariantMap login = PropertyList::readDictionary(UserFiles::path(FileKeys::kLoginDetailsFilePath, user));
     namespace SLD = StoredLoginDetails;
     if (user.isEmpty() || login.isEmpty())
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
