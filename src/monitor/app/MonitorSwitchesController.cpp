@@ -57,7 +57,8 @@ void MonitorSwitchesController::setRemoteManagement(bool on)
 {
     mView.setItemChecked(MonitorMenuTags::kRemoteManagement, on);
     if (!RemoteManagement::writeWebManagementState(on, mPreviouslyLoggedInUser))
-        mView.displayWindowWithAlertMsg(QLLocalizedString(QStringLiteral("The remote management setting could not be saved.")));
+        mView.displayWindowWithAlertMsg(
+            QLLocalizedString(QStringLiteral("The remote management setting could not be saved.")));
 }
 
 bool MonitorSwitchesController::askToLaunch()
@@ -88,7 +89,8 @@ void MonitorSwitchesController::checkWebmanagementState()
     case RemoteManagement::Entry::Other:
         break;
     }
-    mView.setItemChecked(MonitorMenuTags::kContinuousProtection, mContinuousProtection.checkCDP(mPreviouslyLoggedInUser));
+    mView.setItemChecked(MonitorMenuTags::kContinuousProtection,
+                         mContinuousProtection.checkCDP(mPreviouslyLoggedInUser));
 }
 
 void MonitorSwitchesController::webManagement()

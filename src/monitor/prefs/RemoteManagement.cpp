@@ -62,8 +62,7 @@ RemoteManagement::Answer RemoteManagement::webManagementQuit(const QString &user
     const QString report = reportPath();
     if (!QFileInfo::exists(report))
         return answer;
-    const QString userState =
-        PropertyList::readDictionary(report).value(userName).toMap().value(kUserState).toString();
+    const QString userState = PropertyList::readDictionary(report).value(userName).toMap().value(kUserState).toString();
     if (userState == QLatin1String("3") || userState == QLatin1String("4")) {
         writeWebManagementState(false, userName);
         answer.launch = false;

@@ -23,7 +23,7 @@ public:
     // What the helper's report did to a request to run.
     struct Answer
     {
-        bool launch = false;               // the switch may (stay) on
+        bool launch = false;                // the switch may (stay) on
         bool authenticationFailed = false;  // tell the user to log in again
     };
 

@@ -8,15 +8,15 @@ namespace HelpPages {
 
 QUrl onlineHelp()
 {
-    return ScriptController::serviceURL(
-        ScriptController::kBrandWebSiteKey,
-        Brand::pick(QStringLiteral("/videzud/help/mac/default.htm"), QStringLiteral("/help-center/videzud-mac/default.htm")));
+    return ScriptController::serviceURL(ScriptController::kBrandWebSiteKey,
+                                        Brand::pick(QStringLiteral("/videzud/help/mac/default.htm"),
+                                                    QStringLiteral("/help-center/videzud-mac/default.htm")));
 }
 
 QUrl helpBook()
 {
-    return QUrl::fromLocalFile(PathRoots::resourcesFolder() +
-                               Brand::pick(QStringLiteral("/TarnixHelp/index.html"), QStringLiteral("/QuellonHelp/index.html")));
+    return QUrl::fromLocalFile(PathRoots::resourcesFolder() + Brand::pick(QStringLiteral("/TarnixHelp/index.html"),
+                                                                          QStringLiteral("/QuellonHelp/index.html")));
 }
 
 }  // namespace HelpPages

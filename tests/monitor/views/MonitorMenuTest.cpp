@@ -84,8 +84,8 @@ protected:
 TEST_F(MonitorMenuTest, TheMenuOffersHelpTheAccountPagesAndBothSwitches)
 {
     startMonitor();
-    for (int tag : {Tags::kReferral, Tags::kUpgrade, Tags::kAccountHome, Tags::kRemoteManagement,
-                    Tags::kContinuousProtection})
+    for (int tag :
+         {Tags::kReferral, Tags::kUpgrade, Tags::kAccountHome, Tags::kRemoteManagement, Tags::kContinuousProtection})
         EXPECT_TRUE(shows(tag)) << tag;
     EXPECT_EQ(statusItem().menu().actions().indexOf(menuItem(Tags::kContinuousProtection)), 5);
     EXPECT_TRUE(menuItem(Tags::kRemoteManagement)->isEnabled()) << "ann is logged in";
@@ -189,7 +189,8 @@ TEST_F(MonitorMenuTest, TheSwitchesRecordTheChoiceInTheirFiles)
     QTimer::singleShot(0, [] { AlertPaneWindowController::current()->okButton()->click(); });
     continuous->trigger();
     EXPECT_TRUE(continuous->isChecked());
-    EXPECT_EQ(PropertyList::readDictionary(cdp), (QVariantMap{{"Enabled", "1"}, {"Frequency", "1"}, {"Username", "ann"}}));
+    EXPECT_EQ(PropertyList::readDictionary(cdp),
+              (QVariantMap{{"Enabled", "1"}, {"Frequency", "1"}, {"Username", "ann"}}));
     QTimer::singleShot(0, [] { AlertPaneWindowController::current()->cancelButton()->click(); });
     continuous->trigger();
     EXPECT_TRUE(continuous->isChecked());
@@ -233,7 +234,8 @@ TEST_F(MonitorMenuTest, TheMonitorsReportCarriesItsOwnHeading)
     // "Report sent successfully" waits for its OK, once the request has ended.
     QTimer dismiss;
     QObject::connect(&dismiss, &QTimer::timeout, [] {
-        if (AlertPaneWindowController *alert = AlertPaneWindowController::current(); alert && alert->window()->isVisible())
+        if (AlertPaneWindowController *alert = AlertPaneWindowController::current();
+            alert && alert->window()->isVisible())
             alert->okButton()->click();
     });
     dismiss.start(20);
