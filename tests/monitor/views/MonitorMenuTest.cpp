@@ -6,7 +6,9 @@
 
 #include "client/shell/account/QuotaReport.h"
 #include "common/categories/QuellonExtension.h"
+#include "common/context/ProgramContext.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/texts/TextTable.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/kit/views/TXMainTableView.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrlQuery>
@@ -114,6 +117,37 @@ TEST_F(MonitorMenuTest, TheMenuOffersHelpTheAccountPagesAndBothSwitches)
         items += action->property("tag").toInt() == Tags::kContinuousProtection;
     EXPECT_EQ(items, 1);
     EXPECT_EQ(statusItem().menu().actions().indexOf(menuItem(Tags::kContinuousProtection)), 5);
+}
+
+TEST_F(MonitorMenuTest, TheSecondBrandsMenuHasHelpAndRemoteManagementButNoAccountItems)
+{
+    qputenv("TX_BRAND", "QuellonVidezud");
+    ProgramContext::current().texts().reload();
+    const auto firstBrandAgain = qScopeGuard([this] {
+        mProgram.reset();
+        mContext.reset();
+        qunsetenv("TX_BRAND");
+        ProgramContext::current().texts().reload();
+    });
+    writePlist(QLLocalizedString("LastUserLoginDetailsFilePath"), QVariantMap{{"QuellonUserName", "ann"}});
+    startMonitor();
+    for (int tag : {Tags::kReferral, Tags::kUpgrade, Tags::kAccountHome, Tags::kContinuousProtection})
+        EXPECT_FALSE(statusItem().isInMenu(tag)) << tag;
+    EXPECT_TRUE(shows(Tags::kRemoteManagement));
+    EXPECT_TRUE(menuItem(Tags::kRemoteManagement)->isEnabled()) << "ann is logged in";
+    post("AddCDPItem");
+    pumpFor(300);
+    EXPECT_FALSE(statusItem().isInMenu(Tags::kContinuousProtection)) << "the daemon's item is the first brand's";
+
+    menuItem("Online Help")->trigger();
+    menuItem(QLLocalizedString("ApplicationName") + " Help")->trigger();
+    ASSERT_EQ(mOpenedURLs.size(), 2);
+    EXPECT_EQ(mOpenedURLs[0].path(), "/help-center/videzud-mac/default.htm");
+    EXPECT_TRUE(mOpenedURLs[1].toLocalFile().endsWith("/QuellonHelp/index.html"));
+    EXPECT_TRUE(QFileInfo::exists(mOpenedURLs[1].toLocalFile()));
+
+    menuItem("Preferences...")->trigger();
+    EXPECT_TRUE(mProgram->windows().preferences()->upgradeButton()->isHidden());
 }
 
 TEST_F(MonitorMenuTest, AccountItemsHideForTheBusinessAndPersonalPlansOnly)
