@@ -51,7 +51,7 @@ TEST_F(QuotaStatusTest, QuotaFiguresAreReadScrambledOrPlain)
     EXPECT_EQ(quota.usedMB, 0.5);
 
     const QVariantMap details = constructDetailsforDesktopNotificationWindowForUser("ann", quota, Plan::Business);
-    EXPECT_EQ(details.value("PercentageQuota"), "0");
+    EXPECT_EQ(details.value("PercentageQuota"), "1") << "rounded up, as the client's bar shows any use";
     EXPECT_EQ(details.value("TotalQuota"), "1 GB");
     EXPECT_EQ(details.value("UsedQuota"), "512 KB");
     EXPECT_EQ(details.value("AccountType"), "Business");

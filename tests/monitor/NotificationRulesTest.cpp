@@ -64,7 +64,7 @@ TEST_F(NotificationRulesTest, TextsOfThePayload)
     EXPECT_EQ(failed.failureText, "3 files");
     EXPECT_EQ(failed.successText, "7 files");
     EXPECT_EQ(failed.quotaText, "1 MB out of 2 GB");
-    EXPECT_EQ(failed.upgradeText, "Your Mac data is only protected upto 2 GB");
+    EXPECT_EQ(failed.upgradeText, "Your computer data is only protected upto 2 GB");
     EXPECT_EQ(failed.nextJobText, "Your next scheduled backup will start on Mon");
     EXPECT_EQ(failed.userName, "ann");
 

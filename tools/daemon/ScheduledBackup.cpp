@@ -97,8 +97,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
 
 std::optional<User> ScheduledBackup::storedAccount(const QString &userName)
 {
-    const QVariantMap login =
-        PropertyList::readDictionary(UserFiles::path(QStringLiteral("LoginDetailsFilePath"), userName));
+    const QVariantMap login = PropertyList::readDictionary(UserFiles::path(FileKeys::kLoginDetailsFilePath, userName));
     if (userName.isEmpty() || login.isEmpty())
         return std::nullopt;
     namespace SLD = StoredLoginDetails;

@@ -171,6 +171,15 @@ int main(int argc, char *argv[])
     saved &= save(folder, QStringLiteral("monitor-4-scheduler-menu"), item.schedulerMenu().grab());
     item.schedulerMenu().hide();
     item.menu().hide();
+    // Without the Personal or Business plan the first brand's menu offers the account pages.
+    QFile::remove(UserFiles::path(FileKeys::kPlanFilePath, "demo"));
+    program.account().updateAccountItems();
+    item.menu().popup(QPoint(1200, 30));
+    settle();
+    saved &= save(folder, QStringLiteral("monitor-3-status-menu-account-pages"), item.menu().grab());
+    item.menu().hide();
+    writeText(UserFiles::path(FileKeys::kPlanFilePath, "demo"), "Personal");
+    program.account().updateAccountItems();
 
     program.controller().showStatusWindow();
     settle();

@@ -90,7 +90,7 @@ int main(int argc, char *argv[])
     saved = save(folder, QStringLiteral("monitor-preferences-exclude"), &window) && saved;
     window.close();
 
-    SendErrorReportController report(alerts);
+    SendErrorReportController report(alerts, ErrorReport::monitorHeading());
     report.showErrorReportWindow();
     report.userEmailIdField()->setText(QStringLiteral("demo@example.org"));
     report.messageTextArea()->setPlainText(QStringLiteral("My exclusions are not kept after a restart."));

@@ -206,7 +206,7 @@ void saveOutline(Shots &shots)
 void saveErrorReport(Shots &shots)
 {
     PictureAlerts alerts;
-    SendErrorReportController report(alerts);
+    SendErrorReportController report(alerts, ErrorReport::clientHeading());
     report.showErrorReportWindow();
     report.userEmailIdField()->setText(QStringLiteral("demo@example.org"));
     report.messageTextArea()->setPlainText(QStringLiteral("The backup stops at 45% every evening."));

@@ -50,15 +50,21 @@ Plan getPlanForUser(const QString &userName)
     return Plan::Unknown;
 }
 
+int percentage(const Quota &quota)
+{
+    if (!(quota.totalMB > 0))
+        return 0;
+    const double percent = std::ceil(100 * quota.usedMB / quota.totalMB);
+    return percent < 0 ? 0 : percent > 100 ? 100 : static_cast<int>(percent);
+}
+
 bool isQuotaUsedUp(const Quota &quota) { return std::round(quota.totalMB - quota.usedMB) - 10 <= 0; }
 
 QVariantMap constructDetailsforDesktopNotificationWindowForUser(const QString &userName, const Quota &quota, Plan plan)
 {
-    // A zero total has no percentage; 0 keeps the level indicator and the upgrade offer quiet.
-    const int percentage = quota.totalMB > 0 ? int(quota.usedMB * 100 / quota.totalMB) : 0;
     namespace Keys = DesktopNotificationKeys;
     QVariantMap details{{Keys::kUsername, userName},
-                        {Keys::kPercentageQuota, QString::number(percentage)},
+                        {Keys::kPercentageQuota, QString::number(percentage(quota))},
                         {Keys::kUsedQuota, formattedMegabytes(quota.usedMB)},
                         {Keys::kTotalQuota, formattedMegabytes(quota.totalMB)}};
     if (plan == Plan::Business)

@@ -23,6 +23,7 @@ inline const QString kDaemonTraceFilePath = QStringLiteral("DaemonTraceFilePath"
 inline const QString kLastUserLoginDetailsFilePath = QStringLiteral("LastUserLoginDetailsFilePath");
 
 // Per-user files: the template takes the user name.
+inline const QString kLoginDetailsFilePath = QStringLiteral("LoginDetailsFilePath");
 inline const QString kUserDetailsPath = QStringLiteral("UserDetailsPath");
 inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath");
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");

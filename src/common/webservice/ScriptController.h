@@ -36,6 +36,8 @@ public:
     // Localizable keys of the service hosts ("https://host[:port]").
     static inline const QString kTarnixAccountWebSiteKey = QStringLiteral("TarnixAccountWebSiteURL");
     static inline const QString kSyncStorageWebHostKey = QStringLiteral("SyncStorageWebHostURL");
+    // The running brand's own web site (help, sign-up, forgotten password).
+    static inline const QString kBrandWebSiteKey = QStringLiteral("BrandWebSiteURL");
 
     static inline const QString kConnectionErrorText =
         QStringLiteral("Failed to login. Ensure that you do not have an intermittent internet connection.");

@@ -72,19 +72,32 @@ Facts gatherFacts(const QString &userName)
     return facts;
 }
 
-QString reportBody(const Form &form, const Facts &facts)
+Heading clientHeading()
+{
+    return Brand::isTarnix() ? Heading{QStringLiteral("<<< USER FEEDBACK FROM TARNIX Rizered version %1 >>>\n"),
+                                       QStringLiteral("Tarnix  Username: %1 \n")}
+                             : Heading{QStringLiteral("<<< USER FEEDBACK FROM QUELLON Rizered version %1 >>>\n"),
+                                       QStringLiteral("Quellon Username: %1 \n")};
+}
+
+Heading monitorHeading()
+{
+    return Brand::isTarnix() ? Heading{QStringLiteral("<<< USER FEEDBACK FROM TARNIX VIDEZUD version %1 >>>\n"),
+                                       QStringLiteral("Tarnix Username: %1 \n")}
+                             : Heading{QStringLiteral("<<< USER FEEDBACK FROM QUELLON VIDEZUD version %1 >>>\n"),
+                                       QStringLiteral("Quellon Username: %1 \n")};
+}
+
+QString reportBody(const Form &form, const Facts &facts, const Heading &heading)
 {
     QString body;
-    body += Brand::pick(QStringLiteral("<<< USER FEEDBACK FROM TARNIX Rizered version %1 >>>\n"),
-                        QStringLiteral("<<< USER FEEDBACK FROM QUELLON Rizered version %1 >>>\n"))
-                .arg(facts.bundleVersion);
+    body += heading.feedbackLine.arg(facts.bundleVersion);
     body += QStringLiteral("User's Operating System: %1 \n").arg(facts.operatingSystem);
     body += QStringLiteral("OS Version: %1\n").arg(facts.operatingSystemVersion);
     body += QStringLiteral("Does the user connect through a proxy server? %1\n")
                 .arg(facts.connectsThroughProxy ? QStringLiteral("Connected via Proxy server")
                                                 : QStringLiteral("Direct (No Proxy Server)"));
-    body += Brand::pick(QStringLiteral("Tarnix  Username: %1 \n"), QStringLiteral("Quellon Username: %1 \n"))
-                .arg(form.userName);
+    body += heading.userNameLine.arg(form.userName);
     if (facts.quota) {
         body += QStringLiteral("User's Quota: %1 MB\n").arg(facts.quota->totalMB, 0, 'f', 0);
         body += QStringLiteral("User's Used Space: %1 MB\n").arg(facts.quota->usedMB, 0, 'f', 0);

@@ -47,7 +47,17 @@ struct Facts
 // file leaves its fact out.
 Facts gatherFacts(const QString &userName);
 
-QString reportBody(const Form &form, const Facts &facts);
+// The report's first line and its user-name line, which differ between the
+// programs that send it; "%1" stands for the version and the user name.
+struct Heading
+{
+    QString feedbackLine;
+    QString userNameLine;
+};
+Heading clientHeading();
+Heading monitorHeading();
+
+QString reportBody(const Form &form, const Facts &facts, const Heading &heading);
 // The form fields EMAIL, SUBJECT, CONTENT and user_email, each value
 // form-encoded so that "&", "=", "+" and "%" arrive as typed.
 QByteArray requestBody(const Form &form, const QString &body, const QString &supportAddress);

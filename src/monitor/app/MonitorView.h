@@ -19,6 +19,14 @@ public:
     virtual QString itemTitle(int tag) const = 0;
     virtual void setItemTitle(int tag, const QString &title) = 0;
     virtual void setItemEnabled(int tag, bool enabled) = 0;
+    // A switch's check mark; an item that is not in the menu reads as off.
+    virtual bool isItemChecked(int tag) const = 0;
+    virtual void setItemChecked(int tag, bool checked) = 0;
+    virtual void setItemVisible(int tag, bool visible) = 0;
+    // The continuous-protection item comes and goes as the backup daemon says;
+    // adding it twice keeps one.
+    virtual void addContinuousProtectionItem() = 0;
+    virtual void removeContinuousProtectionItem() = 0;
 
     // The monitor's own message window; it does not wait for the user.
     virtual void displayWindowWithAlertMsg(const QString &message) = 0;
@@ -33,6 +41,11 @@ public:
     // The preferences window of the last user to log in, on its General or Exclude pane
     // (locked while nobody is logged in).
     virtual void showPreferences(bool exclusionPane) = 0;
+    // The user left the account: the preferences window, open or opened later, stays
+    // locked until the next login unlocks it.
+    virtual void setPreferencesDisconnected(bool disconnected) = 0;
+    // An open preferences window shows its panes' files again.
+    virtual void refreshPreferences() = 0;
     // The schedule list window.
     virtual void showSchedules() = 0;
     // The error report window (or, without a login, the message that one is needed).

@@ -190,8 +190,11 @@ void TarnixMonitorController::actOnLaunchWord(MonitorLaunchWord::Action action)
     case MonitorLaunchWord::Action::SendErrorReport:
         showErrorReport();
         break;
-    case MonitorLaunchWord::Action::OpenPreferences:
     case MonitorLaunchWord::Action::LockAndOpenPreferences:
+        mView.setPreferencesDisconnected(true);
+        emit preferencesRequested(false);
+        break;
+    case MonitorLaunchWord::Action::OpenPreferences:
         emit preferencesRequested(false);
         break;
     case MonitorLaunchWord::Action::OpenExclusionPreferences:
@@ -226,6 +229,7 @@ void TarnixMonitorController::checkForTotalQuota()
         mView.setToolTip(*outcome.toolTip);
     if (control.triggerCutOffBackup(now))
         trace(QStringLiteral("The cut-off time of the running scheduled job has come"));
+    emit statusRefreshed();
 }
 
 void TarnixMonitorController::resetMonitorUI()

@@ -78,6 +78,8 @@ public:
 signals:
     // A launch word or notification asked for the preferences (and which pane).
     void preferencesRequested(bool exclusionPane);
+    // Each status refresh, after the quota warning and the tool tip.
+    void statusRefreshed();
 
 private:
     void actOnLaunchWord(MonitorLaunchWord::Action action);

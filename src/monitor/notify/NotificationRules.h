@@ -27,7 +27,7 @@ struct State
     bool failureRowVisible = false;
     std::optional<QString> userName;  // none: the label keeps what it showed
     QString quotaText;                // "%@ out of %@"
-    QString upgradeText;              // "Your Mac data is only protected upto %@"
+    QString upgradeText;              // "Your Mac data is only protected upto %@" (the texts say "computer")
     int percentage = 0;
     QString nextJobText;
     int nextJobExtraLines = 0;                              // lines of an error text; the label grows by 18 points each

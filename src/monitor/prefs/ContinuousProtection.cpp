@@ -4,7 +4,9 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
+#include "desktop/alerts/AlertPresenter.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
@@ -54,4 +56,27 @@ bool ContinuousProtection::setEnabled(const QString &userName, bool enabled)
 bool ContinuousProtection::isMagicFileExists()
 {
     return QFileInfo::exists(PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("MagicFile"))));
+}
+
+bool ContinuousProtection::ContinuousDataProtectionSelected(const QString &userName, AlertPresenter &alerts)
+{
+    if (userName.isEmpty()) {
+        alerts.inform(QStringLiteral("Login to the %1 application and enable Continuous backup feature.")
+                          .arg(Brand::pick(QStringLiteral("Tarnix Rizered"), QStringLiteral("Quellon Rizered"))));
+        return false;
+    }
+    const bool on = checkCDP(userName);
+    if (!on && isMagicFileExists() &&
+        !alerts.confirm(QStringLiteral("THIS APPLICATION HAS BEEN CONFIGURED FOR INTERNAL SUPPORT USE.\n"
+                                       "Would you like to enable CDP in this machine?")))
+        return false;
+    const bool confirmed = alerts.confirm(
+        on ? QStringLiteral("On disabling this option, your files and folders will not be backed up in real time.")
+           : QStringLiteral("On enabling this option, files and folders selected for backup will be backed up in "
+                            "real time on detecting changes.\n\nNote: To limit resources used for CDP (Continuous "
+                            "Data Protection), file size limited to 2GB or lower are picked up for backup.\n\n"
+                            "Would you link to enable CDP?"));
+    if (confirmed && !setEnabled(userName, !on))
+        alerts.inform(QStringLiteral("The continuous protection setting could not be saved."));
+    return checkCDP(userName);
 }

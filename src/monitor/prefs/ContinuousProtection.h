@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class AlertPresenter;
 class DistributedNotificationCenter;
 
 // The user's continuous-protection switch, kept for the backup daemon in the
@@ -16,6 +17,11 @@ public:
     // Writes the new state atomically and posts "CDPStateModified" once; false
     // when the plist could not be written (then nothing is posted).
     bool setEnabled(const QString &userName, bool enabled);
+    // The user asked to switch (from the General pane or the status menu): a
+    // login is needed, the switch-on asks first on internal-support machines,
+    // and either way is confirmed before it is stored. Answers the state stored
+    // afterwards, whatever was answered.
+    bool ContinuousDataProtectionSelected(const QString &userName, AlertPresenter &alerts);
     // Machines configured for internal support confirm every switch-on.
     static bool isMagicFileExists();
 

@@ -1,6 +1,5 @@
 #include "monitor/views/GeneralViewController.h"
 
-#include "common/texts/Brand.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/prefs/ContinuousProtection.h"
 #include "monitor/prefs/GeneralPreferences.h"
@@ -155,30 +154,10 @@ void GeneralViewController::refreshProxy()
 
 void GeneralViewController::ContinuousDataProtectionSelected()
 {
-    const QString &user = mPreferences.userName();
-    const bool on = mContinuousProtection.checkCDP(user);
-    const bool confirmed = [&] {
-        if (user.isEmpty()) {
-            mAlerts.inform(QStringLiteral("Login to the %1 application and enable Continuous backup feature.")
-                               .arg(Brand::pick(QStringLiteral("Tarnix Rizered"), QStringLiteral("Quellon Rizered"))));
-            return false;
-        }
-        if (!on && ContinuousProtection::isMagicFileExists() &&
-            !mAlerts.confirm(QStringLiteral("THIS APPLICATION HAS BEEN CONFIGURED FOR INTERNAL SUPPORT USE.\n"
-                                            "Would you like to enable CDP in this machine?")))
-            return false;
-        return mAlerts.confirm(
-            on ? QStringLiteral("On disabling this option, your files and folders will not be backed up in real time.")
-               : QStringLiteral("On enabling this option, files and folders selected for backup will be backed up in "
-                                "real time on detecting changes.\n\nNote: To limit resources used for CDP (Continuous "
-                                "Data Protection), file size limited to 2GB or lower are picked up for backup.\n\n"
-                                "Would you link to enable CDP?"));
-    }();
-    if (confirmed)
-        mContinuousProtection.setEnabled(user, !on);
+    const bool on = mContinuousProtection.ContinuousDataProtectionSelected(mPreferences.userName(), mAlerts);
     // The box shows the stored state, whatever was answered.
     const QSignalBlocker blocker(mCDPCheckBox);
-    mCDPCheckBox->setChecked(mContinuousProtection.checkCDP(user));
+    mCDPCheckBox->setChecked(on);
 }
 
 void GeneralViewController::refreshView()

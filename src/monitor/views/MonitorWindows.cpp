@@ -9,6 +9,7 @@
 #include "desktop/kit/views/winBGView.h"
 #include "desktop/logs/SessionLogsFolder.h"
 #include "desktop/logs/views/LogViewController.h"
+#include "monitor/views/GeneralViewController.h"
 #include "monitor/views/LogFileWindow.h"
 #include "monitor/views/PreferencesWindowView.h"
 #include "monitor/views/StatusItem.h"
@@ -77,6 +78,28 @@ void MonitorWindows::setItemEnabled(int tag, bool enabled)
         item->setEnabled(enabled);
 }
 
+bool MonitorWindows::isItemChecked(int tag) const
+{
+    const QAction *item = mStatusItem->itemWithTag(tag);
+    return item && mStatusItem->isInMenu(tag) && item->isChecked();
+}
+
+void MonitorWindows::setItemChecked(int tag, bool checked)
+{
+    if (QAction *item = mStatusItem->itemWithTag(tag))
+        item->setChecked(checked);
+}
+
+void MonitorWindows::setItemVisible(int tag, bool visible)
+{
+    if (QAction *item = mStatusItem->itemWithTag(tag))
+        item->setVisible(visible);
+}
+
+void MonitorWindows::addContinuousProtectionItem() { mStatusItem->addContinuousProtectionItem(); }
+
+void MonitorWindows::removeContinuousProtectionItem() { mStatusItem->removeContinuousProtectionItem(); }
+
 void MonitorWindows::displayWindowWithAlertMsg(const QString &message)
 {
     mAlerts->showAlert({QLLocalizedString(FileKeys::kApplicationName), message, windowText("OK"), {}, {}, {}});
@@ -120,7 +143,7 @@ void MonitorWindows::openLogFile(const QString &path)
 void MonitorWindows::showErrorReport()
 {
     if (!mErrorReport)
-        mErrorReport = std::make_unique<SendErrorReportController>(*mAlerts);
+        mErrorReport = std::make_unique<SendErrorReportController>(*mAlerts, ErrorReport::monitorHeading());
     mErrorReport->showErrorReportWindow();
 }
 
@@ -138,9 +161,31 @@ void MonitorWindows::showPreferences(bool exclusionPane)
             *mAlerts, mNotifications,
             [this](const QString &payload, IPCMessageType type) { mMessaging.sendIPCMessage(payload, type, false); });
     const QString userName = ErrorReport::lastUserName().value_or(QString());
-    mPreferences->setLocked(userName.isEmpty());
+    const bool locked = userName.isEmpty() || mDisconnected;
+    // Loaded first, then locked: loading sets the controls' states the lock overrides.
     mPreferences->showPreferences(userName, ErrorReport::isNewArchitecture());
-    mPreferences->selectPane(exclusionPane ? 1 : 0);
+    mPreferences->setLocked(locked);
+    if (!locked)
+        mPreferences->selectPane(exclusionPane ? 1 : 0);
+}
+
+void MonitorWindows::setPreferencesDisconnected(bool disconnected)
+{
+    mDisconnected = disconnected;
+    // A window open at the disconnect is locked at once; one open at a login is unlocked and reloaded.
+    if (!mPreferences || !mPreferences->isVisible())
+        return;
+    const QString userName = ErrorReport::lastUserName().value_or(QString());
+    const bool locked = disconnected || userName.isEmpty();
+    if (!locked)
+        mPreferences->showPreferences(userName, ErrorReport::isNewArchitecture());
+    mPreferences->setLocked(locked);
+}
+
+void MonitorWindows::refreshPreferences()
+{
+    if (mPreferences && mPreferences->isVisible())
+        mPreferences->generalPane()->refreshView();
 }
 
 void MonitorWindows::showTrayHelp()

@@ -43,6 +43,11 @@ public:
     QString itemTitle(int tag) const override;
     void setItemTitle(int tag, const QString &title) override;
     void setItemEnabled(int tag, bool enabled) override;
+    bool isItemChecked(int tag) const override;
+    void setItemChecked(int tag, bool checked) override;
+    void setItemVisible(int tag, bool visible) override;
+    void addContinuousProtectionItem() override;
+    void removeContinuousProtectionItem() override;
     void displayWindowWithAlertMsg(const QString &message) override;
     void showSessionLogList() override;
     void showSessionLogViewer() override;
@@ -51,6 +56,8 @@ public:
     void showErrorReport() override;
     void showSchedules() override;
     void showPreferences(bool exclusionPane) override;
+    void setPreferencesDisconnected(bool disconnected) override;
+    void refreshPreferences() override;
     void showTrayHelp() override;
 
     StatusItem &statusItem() { return *mStatusItem; }
@@ -84,4 +91,5 @@ private:
     std::unique_ptr<ScheduleWindow> mScheduleWindow;
     std::unique_ptr<PreferencesWindowView> mPreferences;
     std::unique_ptr<SendErrorReportController> mErrorReport;
+    bool mDisconnected = false;
 };

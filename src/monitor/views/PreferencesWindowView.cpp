@@ -106,6 +106,9 @@ PreferencesWindowView::PreferencesWindowView(AlertPresenter &alerts, Distributed
     connect(mUpgradeButton, &QPushButton::clicked, this, [this] { mAccountPages->open(AccountPages::Page::Upgrade); });
     connect(mChangePassword, &QPushButton::clicked, this,
             [this] { mAccountPages->open(AccountPages::Page::ChangePassword); });
+    // The second brand offers no upgrade here.
+    mUpgradeButton->setVisible(Brand::isTarnix());
+    mUpgradeButton->setEnabled(Brand::isTarnix());
     selectPane(0);
     resize(680, 640);
 }
@@ -137,7 +140,7 @@ void PreferencesWindowView::setLocked(bool locked)
                 qobject_cast<QAbstractItemView *>(control))
                 control->setEnabled(!locked);
     mTableView->setEnabled(!locked);
-    mUpgradeButton->setEnabled(!locked);
+    mUpgradeButton->setEnabled(!locked && Brand::isTarnix());
     mUserName->setVisible(!locked);
     if (locked) {
         for (QAbstractButton *mode : mGeneralPane->proxyModes()->buttons())

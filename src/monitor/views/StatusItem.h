@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class MonitorAccountController;
+class MonitorSwitchesController;
 class TarnixMonitorController;
 
 // The tray item and its status menu. Items that code changes carry their tag
@@ -24,6 +26,8 @@ public:
 
     // Wires the menu's items to the controller's actions.
     void bind(TarnixMonitorController &controller);
+    void bind(MonitorAccountController &account);
+    void bind(MonitorSwitchesController &switches);
     void show();
 
     QMenu &menu() { return *mMenu; }
@@ -31,6 +35,10 @@ public:
     QAction *itemWithTag(int tag) const { return mTagged.value(tag); }
     // An item by its (untranslated) title, for the items without a tag.
     QAction *itemTitled(const QString &title) const;
+    // Whether the tagged item is in the menu now (the continuous-protection item comes and goes).
+    bool isInMenu(int tag) const;
+    void addContinuousProtectionItem();
+    void removeContinuousProtectionItem();
 
     void setImages(const QString &image, const QString &alternateImage);
     void setImage(const QString &image);
@@ -46,6 +54,7 @@ private:
 
     std::unique_ptr<QMenu> mMenu;
     QMenu *mSchedulerMenu = nullptr;
+    QAction *mContinuousProtection = nullptr;  // owned by the menu, in it or not
     QSystemTrayIcon mTray;
     QHash<int, QAction *> mTagged;
     QString mImage;

@@ -5,6 +5,7 @@
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/webservice/ScriptController.h"
+#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 
@@ -44,12 +45,23 @@ bool AccountPages::shouldShowWebFiles()
     return !userName.isEmpty() && !QFileInfo::exists(UserFiles::path(FileKeys::kDisconnectMarkerPath, userName));
 }
 
-void AccountPages::open(Page page)
+void AccountPages::open(Page page) { request(page, StoredLoginDetails::lastUserDetails().value_or(QVariantMap())); }
+
+void AccountPages::open(Page page, const QString &userName)
+{
+    if (userName.isEmpty()) {
+        open(page);
+        return;
+    }
+    request(page, PropertyList::readDictionary(UserFiles::path(FileKeys::kLoginDetailsFilePath, userName)));
+}
+
+void AccountPages::request(Page page, const QVariantMap &loginDetails)
 {
     if (!shouldShowWebFiles()) {
         mOpenURL(fallbackPage(page));
         return;
     }
-    const QVariantMap details = StoredLoginDetails::lastUserDetails().value_or(QVariantMap());
-    mToken.request(StoredLoginDetails::userNameOf(details), StoredLoginDetails::passwordOf(details), opType(page));
+    mToken.request(StoredLoginDetails::userNameOf(loginDetails), StoredLoginDetails::passwordOf(loginDetails),
+                   opType(page));
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -24,7 +25,10 @@ public:
 
     explicit AccountPages(std::function<void(const QUrl &)> openURL);
 
+    // With the last user's credentials.
     void open(Page page);
+    // With the credentials of the named user's own login plist (the notification's user).
+    void open(Page page, const QString &userName);
 
     // "referral", "upgrade", "pwd_chng" ("pwd_change" in the second brand), "home".
     static QString opType(Page page);
@@ -34,6 +38,8 @@ public:
     static bool shouldShowWebFiles();
 
 private:
+    void request(Page page, const QVariantMap &loginDetails);
+
     std::function<void(const QUrl &)> mOpenURL;
     WebPageToken mToken;
 };

@@ -44,7 +44,7 @@ protected:
 
     std::unique_ptr<WebServiceStandIn> service;
     ScriptedAlerts alerts;
-    SendErrorReportController controller{alerts};
+    SendErrorReportController controller{alerts, ErrorReport::clientHeading()};
 };
 
 TEST_F(SendErrorReportTest, BodyCarriesLogTailsQuotaAndProxyLine)
@@ -58,15 +58,37 @@ TEST_F(SendErrorReportTest, BodyCarriesLogTailsQuotaAndProxyLine)
     const ErrorReport::Facts facts = ErrorReport::gatherFacts("demo");
     EXPECT_EQ(facts.interactiveTraceTail, QString(20480, 'a')) << "the last 20,480 characters only";
     EXPECT_TRUE(facts.monitorTraceTail.isEmpty());
-    const QString body = ErrorReport::reportBody({"demo", "me@example.org", "", "", "Subject", "It broke"}, facts);
+    const QString body = ErrorReport::reportBody({"demo", "me@example.org", "", "", "Subject", "It broke"}, facts,
+                                                 ErrorReport::clientHeading());
     EXPECT_TRUE(body.contains("Does the user connect through a proxy server? Connected via Proxy server\n"));
     EXPECT_TRUE(body.contains("User's Quota: 5120 MB\nUser's Used Space: 0 MB\n")) << "negative used space shown as 0";
     EXPECT_TRUE(body.contains("Tarnix  Username: demo \n"));
     EXPECT_TRUE(body.contains("-------------- Monitor Trace Log ----------\n\n\n\n"));
     EXPECT_TRUE(body.endsWith(QString(96, '*') + "\n"));
 
-    EXPECT_FALSE(ErrorReport::reportBody({}, ErrorReport::gatherFacts("nobody")).contains("User's Quota"))
+    EXPECT_FALSE(ErrorReport::reportBody({}, ErrorReport::gatherFacts("nobody"), ErrorReport::clientHeading())
+                     .contains("User's Quota"))
         << "no user-details file: no quota lines";
+}
+
+TEST(ErrorReportHeading, TheMonitorsReportIsItsOwnGolden)
+{
+    ErrorReport::Facts facts;
+    facts.bundleVersion = "3.2.1";
+    facts.releaseDate = "12 Dec 2026";
+    facts.operatingSystem = "Debian GNU/Linux 13";
+    facts.operatingSystemVersion = "13";
+    facts.quota = ErrorReport::Quota{5120, 18};
+    facts.interactiveTraceTail = "i=1&j";
+    facts.monitorTraceTail = "m";
+    const ErrorReport::Form form{"ann", "ann@example.org", "555 0100", "T-42", "subject", "Disk full?"};
+    QFile golden(qEnvironmentVariable("TX_SOURCE_DIR") + "/tests/fixtures/errorreport/monitor-report.txt");
+    ASSERT_TRUE(golden.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ErrorReport::reportBody(form, facts, ErrorReport::monitorHeading()), QString::fromUtf8(golden.readAll()));
+
+    const QString client = ErrorReport::reportBody(form, facts, ErrorReport::clientHeading());
+    EXPECT_TRUE(client.startsWith("<<< USER FEEDBACK FROM TARNIX Rizered version 3.2.1 >>>\n"));
+    EXPECT_TRUE(client.contains("\nTarnix  Username: ann \n")) << "the client keeps its own heading";
 }
 
 TEST_F(SendErrorReportTest, WithoutALoginTheWindowStaysClosed)

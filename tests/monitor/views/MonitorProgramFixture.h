@@ -10,13 +10,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 
 // The monitor as its main() builds it, offscreen, for the account "ann" of the
 // daemon's fixture after a login in the client: the last-user login plist
-// names her. Log files are never handed to another program.
+// names her. Log files are never handed to another program; pages the
+// monitor opens are recorded in mOpenedURLs.
 class MonitorProgramFixture : public DaemonFixture
 {
 protected:
@@ -37,7 +39,8 @@ protected:
     void startMonitor(MonitorTimings timings = {})
     {
         mContext = std::make_unique<MonitorContext>(timings);
-        mProgram = std::make_unique<MonitorProgram>(*mContext, [](const QString &) { return false; });
+        mProgram = std::make_unique<MonitorProgram>(
+            *mContext, [](const QString &) { return false; }, [this](const QUrl &url) { mOpenedURLs << url; });
         mProgram->start();
     }
 
@@ -70,4 +73,5 @@ protected:
 
     std::unique_ptr<MonitorContext> mContext;
     std::unique_ptr<MonitorProgram> mProgram;
+    QList<QUrl> mOpenedURLs;
 };

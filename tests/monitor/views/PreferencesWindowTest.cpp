@@ -252,7 +252,7 @@ TEST_F(PreferencesWindowTest, TheReportWindowSendsTheMonitorsTraceFormEncoded)
                                     QVariantMap{{"TarnixUsername", "alice"}}));
     writeText(files.pathForApplicationFile(ApplicationFile::MonitorTraceFilePath), "monitor line a=1&b=2 +50%");
 
-    SendErrorReportController report(alerts);
+    SendErrorReportController report(alerts, ErrorReport::monitorHeading());
     report.showErrorReportWindow();
     report.userEmailIdField()->setText("alice@example.org");
     report.messageTextArea()->setPlainText("Preferences do not stick");

@@ -1,6 +1,7 @@
 #include "client/shell/account/QuotaReport.h"
 
 #include "common/account/QuotaFileKeys.h"
+#include "common/account/QuotaStatus.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/files/SettingsFileWriter.h"
 #include "engine/controllers/RuvoQuotaController.h"
@@ -25,11 +26,7 @@ std::optional<QuotaReport> QuotaReport::fromEngineOutput(const QVariantMap &outp
     return QuotaReport{usedIsNumber && std::isfinite(used) ? used : 0, total};
 }
 
-int QuotaReport::percentage() const
-{
-    const double percent = std::ceil(100 * usedMB() / totalMB());
-    return percent < 0 ? 0 : percent > 100 ? 100 : static_cast<int>(percent);
-}
+int QuotaReport::percentage() const { return QuotaStatus::percentage({totalMB(), usedMB()}); }
 
 bool QuotaReport::store(const QString &userDetailsPath) const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/webservice/ScriptController.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -12,7 +14,7 @@ inline const QString kSecondBrandScriptHostKey = QStringLiteral("QuellonScriptHo
 // The first brand's web site (reactivation, download and web-page tokens in both brands).
 inline const QString kTarnixWebSiteKey = QStringLiteral("TarnixWebSiteURL");
 // The running brand's own web site (help, sign-up, forgotten password).
-inline const QString kBrandWebSiteKey = QStringLiteral("BrandWebSiteURL");
+inline const QString &kBrandWebSiteKey = ScriptController::kBrandWebSiteKey;
 
 QUrl tarnixWebSite();
 QUrl brandWebSite();

@@ -39,8 +39,9 @@ bool isSuccessStatus(int status) { return status >= 200 && status < 300; }
 
 }  // namespace
 
-SendErrorReportController::SendErrorReportController(AlertPresenter &alerts)
+SendErrorReportController::SendErrorReportController(AlertPresenter &alerts, ErrorReport::Heading heading)
     : mAlerts(alerts)
+    , mHeading(std::move(heading))
 {
     buildWindow();
 }
@@ -131,7 +132,7 @@ bool SendErrorReportController::sendErrorReport()
     mSendButton->setEnabled(false);
     const ErrorReport::Form form{mUserName->text(), mEmail->text(),   mPhone->text(),
                                  mTicket->text(),   mSubject->text(), mMessage->toPlainText()};
-    const QString body = ErrorReport::reportBody(form, ErrorReport::gatherFacts(form.userName));
+    const QString body = ErrorReport::reportBody(form, ErrorReport::gatherFacts(form.userName), mHeading);
 
     StatusRecorder recorder;
     SynchronousWrapper wrapper(&recorder);

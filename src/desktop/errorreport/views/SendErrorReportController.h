@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/errorreport/ErrorReport.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,9 +23,9 @@ class SendErrorReportController : public QObject
 {
     Q_OBJECT
 public:
-    // Shows a message to the user (an alert of the program's name).
-
-    explicit SendErrorReportController(AlertPresenter &alerts);
+    // alerts: messages to the user (an alert of the program's name); heading:
+    // the sending program's own first and user-name lines of the report.
+    SendErrorReportController(AlertPresenter &alerts, ErrorReport::Heading heading);
     ~SendErrorReportController() override;
 
     // Fills the form for the last user and shows it; without a login it says so instead.
@@ -41,6 +43,7 @@ private:
     void buildWindow();
 
     AlertPresenter &mAlerts;
+    ErrorReport::Heading mHeading;
     std::unique_ptr<QWidget> mWindow;
     QLabel *sendErrorUserName = nullptr;
     QLineEdit *mUserName = nullptr;

@@ -61,10 +61,13 @@ NotificationWindow::NotificationWindow(NotificationDesign design, QWidget *paren
     mQuotaPercentLabel = new QLabel(mUpgradeView);
     mQuotaPercentLabel->setGeometry(0, 4, inner - 90, 40);
     mQuotaPercentLabel->setWordWrap(true);
-    auto *upgrade = new QPushButton(notificationText(QStringLiteral("Upgrade")), mUpgradeView);
-    upgrade->setGeometry(inner - 80, 10, 80, 26);
-    // The account pages are not reachable from the monitor yet.
-    upgrade->setEnabled(false);
+    mUpgradeButton = new QPushButton(notificationText(QStringLiteral("Upgrade")), mUpgradeView);
+    mUpgradeButton->setObjectName(QStringLiteral("upgrade"));
+    mUpgradeButton->setGeometry(inner - 80, 10, 80, 26);
+    connect(mUpgradeButton, &QPushButton::clicked, this, [this] {
+        if (mUpgrade)
+            mUpgrade(mUsernameLabel->text());
+    });
 
     mFooter = new QWidget(this);
     auto *viewLog = new QPushButton(notificationText(QStringLiteral("View Log")), mFooter);

@@ -29,6 +29,9 @@ public:
 
     // The View Log button.
     void setOpenLogs(std::function<void()> openLogs) { mOpenLogs = std::move(openLogs); }
+    // The Upgrade button: the upgrade page of the user the window shows.
+    void setUpgradeAccount(std::function<void(const QString &userName)> upgrade) { mUpgrade = std::move(upgrade); }
+    QPushButton *upgradeButton() const { return mUpgradeButton; }
 
     // For tests and screenshots.
     QString userText() const;
@@ -46,6 +49,8 @@ private:
 
     NotificationDesign mDesign;
     std::function<void()> mOpenLogs;
+    std::function<void(const QString &)> mUpgrade;
+    QPushButton *mUpgradeButton;
     RoundedCornersView *mBackground;
     customBox *mFirstLine;
     customBox *mSecondLine;

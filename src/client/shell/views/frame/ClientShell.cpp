@@ -35,7 +35,7 @@ ClientShell::ClientShell(TXMainControllerServices services)
           std::make_unique<LoginWindows>(mWindows->mainWindow(), mWindows->tabViewController()->loginButton()))
     , mLoginView(std::make_unique<LoginWindowsView>(*mLoginWindows))
     , mMainView(std::make_unique<MainWindowView>(*mWindows))
-    , mErrorReport(std::make_unique<SendErrorReportController>(mWindows->alerts()))
+    , mErrorReport(std::make_unique<SendErrorReportController>(mWindows->alerts(), ErrorReport::clientHeading()))
     , mBandwidthTest(std::make_unique<BandwidthTestWindowView>(mWindows->alerts()))
     , mMainController(
           std::make_unique<TXMainController>(*mMainView, *mLoginView, mWindows->alerts(), std::move(services)))
