@@ -36,6 +36,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -108,8 +110,18 @@ LocalTreeTimings quickTimings()
 struct Run
 {
     double longestStall = 0;  // seconds the event loop was held up at most
+    double longestWork = 0;   // of the main thread's own processor time in one turn, at most
     double untilDone = 0;     // seconds until the operation's end
 };
+
+// The main thread's processor time: on a busy machine a turn also waits for a core, which the
+// wall time of the turn counts and this does not.
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 std::map<std::string, std::vector<double>> gFigures;
 
@@ -136,15 +148,20 @@ Run watchMainThread(const std::function<void()> &start, const std::function<bool
     total.start();
     QElapsedTimer turn;
     turn.start();
+    double cpuAtStart = threadCpuSeconds();
     start();
     double longest = turn.nsecsElapsed() / 1e9;
+    double longestWork = threadCpuSeconds() - cpuAtStart;
     while (!done()) {
         turn.restart();
+        cpuAtStart = threadCpuSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, turn.nsecsElapsed() / 1e9);
+        longestWork = std::max(longestWork, threadCpuSeconds() - cpuAtStart);
         QThread::usleep(200);  // waiting for the worker is not a hold-up
     }
     run.longestStall = longest;
+    run.longestWork = longestWork;
     run.untilDone = total.nsecsElapsed() / 1e9;
     return run;
 }
@@ -167,6 +184,7 @@ void timeRuns(benchmark::State &state, const std::string &name, const std::funct
         const Run run = operation();
         state.SetIterationTime(run.untilDone);
         record(name + " stall", run.longestStall);
+        record(name + " work", run.longestWork);
         record(name + " done", run.untilDone);
     }
     state.counters["longest_stall_ms"] = longest(gFigures[name + " stall"]) * 1000;
@@ -371,9 +389,10 @@ void printFigures(const char *what, const std::string &work, const std::string &
     const double bare = median(gFigures[reference]);
     const double stall = median(gFigures[work + " stall"]);
     const double worst = longest(gFigures[work + " stall"]);
+    const double worstWork = longest(gFigures[work + " work"]);
     const double done = median(gFigures[work + " done"]);
-    std::printf("%-22s %8.0f ms %8.0f ms %6.2fx %10.0f ms %6.2fx %10.0f ms %12.0f ms\n", what, stall * 1000,
-                worst * 1000, stall / bare, done * 1000, done / bare, bare * 1000,
+    std::printf("%-22s %8.0f ms %8.0f ms %6.2fx %8.0f ms %10.0f ms %6.2fx %10.0f ms %12.0f ms\n", what, stall * 1000,
+                worst * 1000, stall / bare, worstWork * 1000, done * 1000, done / bare, bare * 1000,
                 done * 1000 + double(fixedWait.count()));
 }
 
@@ -391,14 +410,16 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("\nA set of %d files, %d runs each; ratios (of medians) against the bare file work\n", kFiles, kRuns);
-    std::printf("%-22s %32s %20s %13s %15s\n", "", "main thread held up: median, max", "until done", "bare work",
-                "user waits");
+    std::printf("%-22s %32s %11s %20s %13s %15s\n", "", "main thread held up: median, max", "cpu max", "until done",
+                "bare work", "user waits");
     printFigures("load into the tree:", "load", "read");
     // The listing rests after every kEntriesPerListingPause entries.
     printFigures("open the large folder:", "open", "list",
                  LocalTreeTimings().listingPause * (kFiles / kEntriesPerListingPause));
     printFigures("one check-box click:", "click", "write");
     printFigures("rebuild the set list:", "rebuild", "read");
+    std::printf("cpu max: the main thread's own processor time in its longest turn (the rest of a hold-up is "
+                "waiting for a core on a busy machine)\n");
     std::printf("user waits: until done, with the product's fixed waits the runs leave out (the open's listing "
                 "rests %d x %lld ms)\ngoal: the main thread never held up over 50 ms\n",
                 kFiles / kEntriesPerListingPause, qint64(LocalTreeTimings().listingPause.count()));
