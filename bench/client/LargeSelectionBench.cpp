@@ -1,13 +1,19 @@
 // A backup set of 100,000 files as the Backup page handles it, with its outline and its set
-// list on screen (offscreen): loading the set into the tree, one check-box click in a folder
-// of 100,000 files (the set file and the size file written again) and a rebuild of the set
-// list. Each runs to its end (the loaded set saved again, the click's files written, the
-// list's rows shown) while the main thread's event loop is watched; the figures are the
-// longest time the loop was held up, which is what the user feels as a frozen window, and
-// the time until the end. The reference is the bare file work each stands on, measured in the
-// same run: reading the list and looking at each path, or writing the list.
+// list on screen (offscreen): loading the set into the tree, opening the folder of 100,000
+// files in the outline, one check-box click in it (the set file and the size file written
+// again) and a rebuild of the set list. Each runs to its end (the loaded set saved again, the
+// folder's rows shown, the click's files written, the list's rows shown) while the main
+// thread's event loop is watched; the figures are the longest time the loop was held up,
+// which is what the user feels as a frozen window (the median and the longest of all runs),
+// and the time until the end. The reference is the bare file work each stands on, measured
+// in the same run: reading the list and looking at each path, listing the folder with each
+// entry's status, or writing the list.
+// The folder's listing rests after every few thousand entries (a fixed wait, left out of
+// the runs); the time a user waits for the folder, those rests included, is printed beside.
 
 #include "client/backup/localtree/FileSystemController.h"
+#include "client/backup/localtree/LocalTreeModel.h"
+#include "client/backup/localtree/LocalTreeTimings.h"
 #include "client/backup/localtree/TreeViewController.h"
 #include "client/backup/setlist/BackupsetViewController.h"
 #include "client/backup/views/LocalTreeView.h"
@@ -17,8 +23,11 @@
 #include "common/files/TXSupportFileManager.h"
 #include "desktop/alerts/AlertPresenter.h"
 
+#include "../common/MachineLoad.h"
+
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +35,8 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +46,7 @@
 namespace {
 
 constexpr int kFiles = 100000;
+constexpr int kRuns = 5;
 
 class SilentAlerts : public AlertPresenter
 {
@@ -98,8 +110,18 @@ LocalTreeTimings quickTimings()
 struct Run
 {
     double longestStall = 0;  // seconds the event loop was held up at most
+    double longestWork = 0;   // of the main thread's own processor time in one turn, at most
     double untilDone = 0;     // seconds until the operation's end
 };
+
+// The main thread's processor time: on a busy machine a turn also waits for a core, which the
+// wall time of the turn counts and this does not.
+double threadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 std::map<std::string, std::vector<double>> gFigures;
 
@@ -113,6 +135,11 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double longest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 // Starts the operation and turns the event loop until it is done, timing every turn.
 Run watchMainThread(const std::function<void()> &start, const std::function<bool()> &done)
 {
@@ -121,15 +148,20 @@ Run watchMainThread(const std::function<void()> &start, const std::function<bool
     total.start();
     QElapsedTimer turn;
     turn.start();
+    double cpuAtStart = threadCpuSeconds();
     start();
     double longest = turn.nsecsElapsed() / 1e9;
+    double longestWork = threadCpuSeconds() - cpuAtStart;
     while (!done()) {
         turn.restart();
+        cpuAtStart = threadCpuSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         longest = std::max(longest, turn.nsecsElapsed() / 1e9);
+        longestWork = std::max(longestWork, threadCpuSeconds() - cpuAtStart);
         QThread::usleep(200);  // waiting for the worker is not a hold-up
     }
     run.longestStall = longest;
+    run.longestWork = longestWork;
     run.untilDone = total.nsecsElapsed() / 1e9;
     return run;
 }
@@ -152,9 +184,10 @@ void timeRuns(benchmark::State &state, const std::string &name, const std::funct
         const Run run = operation();
         state.SetIterationTime(run.untilDone);
         record(name + " stall", run.longestStall);
+        record(name + " work", run.longestWork);
         record(name + " done", run.untilDone);
     }
-    state.counters["longest_stall_ms"] = median(gFigures[name + " stall"]) * 1000;
+    state.counters["longest_stall_ms"] = longest(gFigures[name + " stall"]) * 1000;
 }
 
 // The bare file work.
@@ -221,6 +254,63 @@ void BM_LoadSetIntoTree(benchmark::State &state)
         });
 }
 
+// --- Opening the folder of 100,000 files ---
+
+void BM_ListFolder(benchmark::State &state)
+{
+    timeBare(state, "list", [] {
+        int entries = 0;
+        QDirIterator items(selection().folder(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        while (items.hasNext())
+            entries += items.nextFileInfo().lastModified().isValid();
+        benchmark::DoNotOptimize(entries);
+    });
+}
+
+// The loaded set's tree with the large folder's row shown and not yet opened.
+std::unique_ptr<ShownTree> treeWithClosedFolder(TreeViewNode *&folder)
+{
+    auto shown = std::make_unique<ShownTree>();
+    shown->controller.loadDataFromDisk();
+    TreeViewController &tree = shown->controller.mController();
+    const QString folderPath = selection().layout().startupVolumePath() + "/big";
+    waitUntil([&] { return tree.nodeForPath(folderPath) && shown->controller.isThreadRunning() == 0; });
+    folder = tree.nodeForPath(folderPath);
+    // The rows above it open in the view, as the user has them before the click.
+    LocalTreeModel &model = shown->controller.outlineModel();
+    for (QModelIndex above = model.indexForNode(folder).parent(); above.isValid(); above = above.parent())
+        shown->view.expand(above);
+    QCoreApplication::processEvents();
+    if (!model.canFetchMore(model.indexForNode(folder)))
+        std::abort();  // the open would not list the folder
+    return shown;
+}
+
+void BM_OpenLargeFolder(benchmark::State &state)
+{
+    selection().writeSet();
+    std::unique_ptr<ShownTree> shown;
+    TreeViewNode *folder = nullptr;
+    timeRuns(
+        state, "open",
+        [&] {
+            shown.reset();
+            shown = treeWithClosedFolder(folder);
+        },
+        [&] {
+            // As a click on the folder's arrow: the view asks the model for the rows. The open
+            // ends when every row is in the tree and the view has drawn them.
+            return watchMainThread([&] { shown->view.expand(shown->controller.outlineModel().indexForNode(folder)); },
+                                   [&] {
+                                       if (folder->children().size() != size_t(kFiles) ||
+                                           shown->controller.isThreadRunning() != 0)
+                                           return false;
+                                       shown->view.viewport()->repaint();
+                                       return true;
+                                   });
+        });
+}
+
 // --- One check-box click ---
 
 void BM_WriteSetFile(benchmark::State &state)
@@ -282,21 +372,28 @@ void BM_RebuildSetList(benchmark::State &state)
         });
 }
 
-BENCHMARK(BM_ReadSetFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadSetIntoTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WriteSetFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ClickOneCheckBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RebuildSetList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadSetFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_LoadSetIntoTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_ListFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_OpenLargeFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_WriteSetFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_ClickOneCheckBox)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+BENCHMARK(BM_RebuildSetList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
-void printFigures(const char *what, const std::string &work, const std::string &reference)
+// fixedWait: the product's rests the operation takes on top of its runs here (left out of them).
+void printFigures(const char *what, const std::string &work, const std::string &reference,
+                  std::chrono::milliseconds fixedWait = {})
 {
     if (!gFigures.count(work + " stall") || !gFigures.count(reference))
         return;
     const double bare = median(gFigures[reference]);
     const double stall = median(gFigures[work + " stall"]);
+    const double worst = longest(gFigures[work + " stall"]);
+    const double worstWork = longest(gFigures[work + " work"]);
     const double done = median(gFigures[work + " done"]);
-    std::printf("%-22s %8.0f ms %6.2fx %10.0f ms %6.2fx %10.0f ms\n", what, stall * 1000, stall / bare, done * 1000,
-                done / bare, bare * 1000);
+    std::printf("%-22s %8.0f ms %8.0f ms %6.2fx %8.0f ms %10.0f ms %6.2fx %10.0f ms %12.0f ms\n", what, stall * 1000,
+                worst * 1000, stall / bare, worstWork * 1000, done * 1000, done / bare, bare * 1000,
+                done * 1000 + double(fixedWait.count()));
 }
 
 }  // namespace
@@ -309,12 +406,23 @@ int main(int argc, char **argv)
     TXSupportFileManager::txFileManager().setTarnixUserName(QStringLiteral("bench"));
     benchmark::Initialize(&argc, argv);
     selection();  // the files are made before any timing
+    MachineLoad::print("at the start");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\nA set of %d files, medians of 5 runs; ratios against the bare file work\n", kFiles);
-    std::printf("%-22s %20s %20s %13s\n", "", "longest main-thread", "until done", "bare work");
+    std::printf("\nA set of %d files, %d runs each; ratios (of medians) against the bare file work\n", kFiles, kRuns);
+    std::printf("%-22s %32s %11s %20s %13s %15s\n", "", "main thread held up: median, max", "cpu max", "until done",
+                "bare work", "user waits");
     printFigures("load into the tree:", "load", "read");
+    // The listing rests after every kEntriesPerListingPause entries.
+    printFigures("open the large folder:", "open", "list",
+                 LocalTreeTimings().listingPause * (kFiles / kEntriesPerListingPause));
     printFigures("one check-box click:", "click", "write");
     printFigures("rebuild the set list:", "rebuild", "read");
+    std::printf("cpu max: the main thread's own processor time in its longest turn (the rest of a hold-up is "
+                "waiting for a core on a busy machine)\n");
+    std::printf("user waits: until done, with the product's fixed waits the runs leave out (the open's listing "
+                "rests %d x %lld ms)\ngoal: the main thread never held up over 50 ms\n",
+                kFiles / kEntriesPerListingPause, qint64(LocalTreeTimings().listingPause.count()));
+    MachineLoad::print("at the end");
     return 0;
 }

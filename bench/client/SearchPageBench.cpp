@@ -2,18 +2,25 @@
 // client's window over a generated index of 1,000,000 files, timed until the
 // first rows are drawn in the results table and until every row is drawn
 // (sorted by folder), for a rare key (one file) and a common one (111,111
-// files). Beside it, in the same run, the index query alone through the engine
-// layer's search controller, to the first rows handed over and to its end.
-// The summary prints medians and the page's figures as ratios of the query's.
+// files), with the longest time the main thread was held up meanwhile (the
+// window does not answer while it is). Beside it, in the same run, the index
+// query alone through the engine layer's search controller, to the first rows
+// handed over and to its end.
+//
+// The index is built once; each figure is then taken in a fresh process, as a
+// user meets the first search after opening the client: warm (the index's
+// pages in the system's cache; one run before the timed ones brings them in)
+// and cold (the index folder's files dropped from the cache with
+// posix_fadvise before each run). The runs of the page and of the query alone
+// take turns, so that both meet the same load. The summary prints p50 and p95
+// and the page's p50 as ratios of the query's; the index format's fixed wait
+// before a reader opens it (1 s) is left out of the runs and added in the
+// column of the whole time a user waits.
 //
 //   bin/search_page_bench                       1,000,000 files
 //   bin/search_page_bench --files=100000        a smaller index (quick)
 //   bin/search_page_bench --index=DIR           keeps the generated index in DIR and reuses it
 //   bin/search_page_bench --runs=N              runs per figure (10 by default)
-//
-// Every figure is taken warm (the index's pages in the system's cache) and
-// without the index format's fixed wait before a reader opens it (1 s), which
-// is printed beside and comes on top of every figure in the program.
 
 #include "../index/GeneratedIndex.h"
 #include "client/browser/host/BrowserHost.h"
@@ -28,14 +35,20 @@
 #include "engine/controllers/RuvoSearchController.h"
 #include "engine/controllers/RuvoSearchControllerDelegateProtocol.h"
 
+#include "../common/MachineLoad.h"
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -58,9 +71,9 @@ struct Figures
 {
     double firstRows = 0;  // seconds
     double allRows = 0;
+    double longestHoldUp = 0;  // of the main thread, the page only
     qsizetype rows = 0;
 };
-std::map<std::string, std::vector<Figures>> gFigures;
 
 IndexTimings withoutOpenWait()
 {
@@ -158,6 +171,46 @@ private:
     bool mDone = false;
 };
 
+// The longest stretch the main thread spent without waiting for events: from the moment it
+// wakes (or the watch starts) until it next waits.
+class HoldUpWatch
+{
+public:
+    HoldUpWatch()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &mContext, [this] { endBusy(); });
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &mContext, [this] {
+            if (mBusySince < 0)
+                mBusySince = mClock.nsecsElapsed();
+        });
+        mClock.start();
+    }
+    void start()
+    {
+        mLongest = 0;
+        mBusySince = mClock.nsecsElapsed();
+    }
+    double longestSeconds()
+    {
+        endBusy();
+        return mLongest / 1e9;
+    }
+
+private:
+    void endBusy()
+    {
+        if (mBusySince >= 0)
+            mLongest = std::max(mLongest, mClock.nsecsElapsed() - mBusySince);
+        mBusySince = -1;
+    }
+
+    QObject mContext;
+    QElapsedTimer mClock;
+    qint64 mBusySince = -1;
+    qint64 mLongest = 0;
+};
+
 // The page: the search page's controller, the index search it runs, the table's model and the
 // page itself at the main window's page size, shown on the offscreen platform.
 struct Page
@@ -179,8 +232,10 @@ struct Page
     Figures run(const QString &key)
     {
         Figures figures;
+        HoldUpWatch holdUps;
         QElapsedTimer clock;
         clock.start();
+        holdUps.start();
         controller.searchforPath(key, QString());
         while (model.rowCount() == 0 && controller.isSearching())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -190,6 +245,7 @@ struct Page
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         view.viewport()->repaint();
         figures.allRows = clock.nsecsElapsed() / 1e9;
+        figures.longestHoldUp = holdUps.longestSeconds();
         figures.rows = model.rowCount();
         return figures;
     }
@@ -203,53 +259,158 @@ struct Page
     QTableView &view;
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+// --- The runs, each in a process of its own ---
 
-void registerRuns(const std::string &name, const std::function<Figures()> &run)
+enum class Kind
 {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [name, run](benchmark::State &state) {
-                                     run();  // brings the index's pages in; not counted
-                                     for (auto _ : state) {
-                                         const Figures figures = run();
-                                         state.SetIterationTime(figures.allRows);
-                                         state.counters["rows"] = double(figures.rows);
-                                         state.counters["first_ms"] = figures.firstRows * 1000;
-                                         gFigures[name].push_back(figures);
-                                     }
-                                 })
-        ->Iterations(gRuns)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
+    Query,
+    Page
+};
+enum class Cache
+{
+    Warm,
+    Cold
+};
 
-void printSummary(const std::vector<std::pair<QString, std::string>> &keys)
+const char *kindName(Kind kind) { return kind == Kind::Page ? "page" : "query"; }
+
+// Drops the index folder's files from the system's cache (clean pages: nothing writes the
+// index while the benchmark reads it).
+void evictIndex(const QString &indexFolder)
 {
-    const auto medianOf = [](const std::string &name, double Figures::*field) {
-        std::vector<double> values;
-        for (const Figures &figures : gFigures[name])
-            values.push_back(figures.*field);
-        return median(values) * 1000;
-    };
-    std::printf("\nmedians of %d runs, index of %d files, warm; the index's fixed wait before a reader opens it "
-                "(%lld ms) not counted\n",
-                gRuns, gFiles, qint64(IndexTimings().openWait.count()));
-    std::printf("%-16s %10s %12s %12s %10s %12s %12s %10s\n", "key", "rows", "query first", "page first", "ratio",
-                "query all", "page all", "ratio");
-    for (const auto &[label, tag] : keys) {
-        const std::string query = "query alone: " + tag, page = "search page: " + tag;
-        const double queryFirst = medianOf(query, &Figures::firstRows), pageFirst = medianOf(page, &Figures::firstRows);
-        const double queryAll = medianOf(query, &Figures::allRows), pageAll = medianOf(page, &Figures::allRows);
-        std::printf("%-16s %10lld %10.1f ms %10.1f ms %9.2fx %10.1f ms %10.1f ms %9.2fx\n", qPrintable(label),
-                    qint64(gFigures[page].empty() ? 0 : gFigures[page].front().rows), queryFirst, pageFirst,
-                    pageFirst / queryFirst, queryAll, pageAll, pageAll / queryAll);
+    QDirIterator files(indexFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const int fd = ::open(QFile::encodeName(files.next()).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
     }
-    std::printf("goals: first rows under 200 ms (rare key) and 500 ms (common key); the page adds under 20%% "
-                "(ratio under 1.20)\n");
+}
+
+// One search in a fresh process: this program with --run=KIND --key=KEY.
+Figures runInChild(const QString &base, Kind kind, const QString &key)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--run=") + kindName(kind), QStringLiteral("--key=") + key,
+                 QStringLiteral("--files=%1").arg(gFiles), QStringLiteral("--index=") + base});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        qFatal("a search run failed");
+    const QStringList fields = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(' ');
+    if (fields.size() != 5 || fields[0] != QLatin1String("figures"))
+        qFatal("a search run printed no figures");
+    return {fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble(), fields[4].toLongLong()};
+}
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5))];
+}
+
+using Series = std::vector<Figures>;
+
+std::vector<double> field(const Series &series, double Figures::*member)
+{
+    std::vector<double> values;
+    for (const Figures &figures : series)
+        values.push_back(figures.*member * 1000);
+    return values;
+}
+
+struct KeyCase
+{
+    QString label;
+    QString text;
+    double goalMs;
+};
+
+void printSummary(const std::vector<KeyCase> &keys, std::map<std::pair<int, int>, std::map<Kind, Series>> &figures)
+{
+    const double openWaitMs = double(IndexTimings().openWait.count());
+    std::printf("\nindex of %d files; %d runs per figure, each the first search of a fresh process; times in ms "
+                "from the key given to the page\n",
+                gFiles, gRuns);
+    std::printf("%-14s %5s %8s | %-9s %9s %9s | %-9s %9s %9s %6s | %9s %9s | %11s\n", "key", "cache", "rows", "query",
+                "first p50", "all p50", "page", "first p50", "first p95", "ratio", "held p50", "held max",
+                "user waits");
+    for (size_t key = 0; key < keys.size(); ++key) {
+        for (const Cache cache : {Cache::Warm, Cache::Cold}) {
+            const Series &query = figures[{int(key), int(cache)}][Kind::Query];
+            const Series &page = figures[{int(key), int(cache)}][Kind::Page];
+            const double queryFirst = percentile(field(query, &Figures::firstRows), 0.5);
+            const double pageFirst = percentile(field(page, &Figures::firstRows), 0.5);
+            std::printf("%-14s %5s %8lld | %-9s %9.1f %9.1f | %-9s %9.1f %9.1f %5.2fx | %9.1f %9.1f | %9.0f ms\n",
+                        qPrintable(keys[key].label), cache == Cache::Cold ? "cold" : "warm",
+                        qint64(page.empty() ? 0 : page.front().rows), "", queryFirst,
+                        percentile(field(query, &Figures::allRows), 0.5), "", pageFirst,
+                        percentile(field(page, &Figures::firstRows), 0.95), pageFirst / queryFirst,
+                        percentile(field(page, &Figures::longestHoldUp), 0.5),
+                        percentile(field(page, &Figures::longestHoldUp), 1.0), openWaitMs + pageFirst);
+            std::printf("%-14s %5s %8s | %-9s %9s %9s | %-9s %9s %9.1f\n", "", "", "", "", "", "", "all rows",
+                        qPrintable(QString::number(percentile(field(page, &Figures::allRows), 0.5), 'f', 1)),
+                        percentile(field(page, &Figures::allRows), 0.95));
+        }
+    }
+    for (const KeyCase &key : keys)
+        std::printf("goal, %s key: first rows at p95 under %.0f ms, cold, from a fresh process\n",
+                    qPrintable(key.label), key.goalMs);
+    std::printf("ratio = page first p50 / query first p50; held = the longest time the main thread was held up; "
+                "user waits = page first p50 with the index's fixed wait before a reader opens it (%.0f ms), which "
+                "the runs leave out\n",
+                openWaitMs);
+}
+
+// The parent: runs every figure in fresh processes and prints them.
+int measure(const QString &base, const QString &indexFolder)
+{
+    const std::vector<KeyCase> keys = {
+        {QStringLiteral("rare"), GeneratedIndex::rareName(gFiles), 200},
+        {QStringLiteral("common \"") + kCommonKey + '"', kCommonKey, 500},
+    };
+    MachineLoad::print("at the start");
+    std::map<std::pair<int, int>, std::map<Kind, Series>> figures;
+    for (size_t key = 0; key < keys.size(); ++key) {
+        for (const Cache cache : {Cache::Warm, Cache::Cold}) {
+            if (cache == Cache::Warm)
+                runInChild(base, Kind::Query, keys[key].text);  // brings the index's pages in; not counted
+            for (int run = 0; run < gRuns; ++run) {
+                // The page and the query alone take turns, starting each round with the other.
+                const Kind order[2] = {run % 2 ? Kind::Page : Kind::Query, run % 2 ? Kind::Query : Kind::Page};
+                for (const Kind kind : order) {
+                    if (cache == Cache::Cold)
+                        evictIndex(indexFolder);
+                    figures[{int(key), int(cache)}][kind].push_back(runInChild(base, kind, keys[key].text));
+                }
+            }
+            std::printf("%s key, %s: done\n", qPrintable(keys[key].label), cache == Cache::Cold ? "cold" : "warm");
+            std::fflush(stdout);
+        }
+    }
+    printSummary(keys, figures);
+    MachineLoad::print("at the end");
+    return 0;
+}
+
+// A child: one search, its figures printed on one line.
+int runOnce(Kind kind, const QString &key)
+{
+    Figures figures;
+    if (kind == Kind::Query) {
+        QueryWaiter query;
+        figures = query.run(key);
+    } else {
+        Page page;
+        QCoreApplication::processEvents();  // the window is up before the key is typed
+        figures = page.run(key);
+    }
+    std::printf("figures %.6f %.6f %.6f %lld\n", figures.firstRows, figures.allRows, figures.longestHoldUp,
+                qint64(figures.rows));
+    return 0;
 }
 
 }  // namespace
@@ -257,8 +418,9 @@ void printSummary(const std::vector<std::pair<QString, std::string>> &keys)
 int main(int argc, char *argv[])
 {
     QString indexBase;
-    std::vector<char *> rest;
-    for (int i = 0; i < argc; ++i) {
+    QString run;
+    QString key;
+    for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith(QLatin1String("--files=")))
             gFiles = std::max(10, argument.mid(8).toInt());
@@ -266,10 +428,12 @@ int main(int argc, char *argv[])
             gRuns = std::max(3, argument.mid(7).toInt());
         else if (argument.startsWith(QLatin1String("--index=")))
             indexBase = argument.mid(8);
-        else
-            rest.push_back(argv[i]);
+        else if (argument.startsWith(QLatin1String("--run=")))
+            run = argument.mid(6);
+        else if (argument.startsWith(QLatin1String("--key=")))
+            key = argument.mid(6);
     }
-    int restCount = int(rest.size());
+    int restCount = 1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir scratch;
     const QString base = indexBase.isEmpty() ? scratch.path() : indexBase;
@@ -279,7 +443,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
     qputenv("TX_SUPPORT_ROOT", QFile::encodeName(base + "/support"));
     qputenv("TX_VOLUMES_ROOT", QFile::encodeName(base + "/volumes"));
-    QApplication app(restCount, rest.data());
+    QApplication app(restCount, argv);
     ProgramContext context;
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     files.setTarnixUserName(kUser);
@@ -287,6 +451,12 @@ int main(int argc, char *argv[])
     bool changed = false;
     files.setDestinationDrive(kDrive, &changed);
     const QString indexFolder = files.pathForApplicationFile(ApplicationFile::LDBFolder);
+    // Without the program's texts the folder has no path: removing "" would empty the working folder.
+    if (indexFolder.isEmpty() || !indexFolder.startsWith(base + '/'))
+        qFatal("the index folder is not below %s (are the program's resources built?)", qPrintable(base));
+    if (!run.isEmpty())
+        return runOnce(run == QLatin1String("page") ? Kind::Page : Kind::Query, key);
+
     const QString marker = indexFolder + QStringLiteral("/complete-%1").arg(gFiles);
     if (!QFile::exists(marker)) {
         QDir(indexFolder).removeRecursively();
@@ -296,22 +466,5 @@ int main(int argc, char *argv[])
         GeneratedIndex::build(indexFolder, kUser, gFiles);
         QFile(marker).open(QIODevice::WriteOnly);
     }
-
-    QueryWaiter query;
-    Page page;
-    const std::vector<std::pair<QString, std::string>> keys = {
-        {QStringLiteral("rare"), "rare key " + GeneratedIndex::rareName(gFiles).toStdString()},
-        {QStringLiteral("common"), "common key \"" + kCommonKey.toStdString() + "\""},
-    };
-    const QString keyTexts[] = {GeneratedIndex::rareName(gFiles), kCommonKey};
-    for (size_t key = 0; key < keys.size(); ++key) {
-        const QString text = keyTexts[key];
-        registerRuns("query alone: " + keys[key].second, [&query, text] { return query.run(text); });
-        registerRuns("search page: " + keys[key].second, [&page, text] { return page.run(text); });
-    }
-    benchmark::Initialize(&restCount, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    printSummary(keys);
-    return 0;
+    return measure(base, indexFolder);
 }

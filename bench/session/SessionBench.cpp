@@ -9,12 +9,21 @@
 // wait); each ratio is printed with the session's whole time and with that
 // time less the fixed waits it spent while no engine ran (the session's own
 // count).
+// What is timed: each session from its start until the driver reports its
+// end. During the first backup the drive's index manager runs beside it, as
+// in the client: each time its queue is full it writes the queued files'
+// journal and merges it into the index on threads of its own (here without
+// the writers' and merges' pacing); the files left in the queue at the end
+// are written and merged before the restore, untimed. The re-backup runs
+// without the index manager.
 // borg and restic come from `scripts/setup bench`; a missing peer is skipped.
 //
 // With TX_BENCH_MEMORY_FILES=1000000 it measures memory instead: a first
 // backup and an unchanged re-backup of that many empty files with the drive's
 // index manager running at the product's pace, as in the client, each with
-// the process's peak resident size against its size before the session.
+// the process's peak resident size against its size before the session, and
+// then the index manager's last journals and merges until they are done, with
+// the peak of the whole run.
 
 #include "common/account/QLApplicationDelegate.h"
 #include "common/context/ProgramContext.h"
@@ -24,6 +33,7 @@
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupManager.h"
 
+#include "../common/MachineLoad.h"
 #include "PeakMemory.h"
 #include "SessionEndWaiter.h"
 
@@ -283,7 +293,8 @@ void round(int number)
     TXSupportFileManager::txFileManager().setDestinationDrive(driveName(), &changed);
     QDir().mkpath(userFolder() + "/" + kComputer);
     IndexManagerTimings indexTimings;
-    indexTimings.tickInterval = std::chrono::hours(1);  // merged between the timed runs
+    // No tick during the runs: only full queues are written while the backup runs.
+    indexTimings.tickInterval = std::chrono::hours(1);
     indexTimings.writerPause = std::chrono::milliseconds(0);
     indexTimings.index.openWait = std::chrono::milliseconds(0);
     indexTimings.index.mergePause = std::chrono::milliseconds(0);
@@ -388,9 +399,17 @@ void memoryRun(int files)
     std::printf("%d files, the index manager at the product's pace:\n", files);
     printSessionPeak("first backup", forwarder, folder);
     printSessionPeak("unchanged again", forwarder, folder);
-    // The index merges at its own pace long after: the process ends without
-    // waiting for it, once the scratch folder is gone.
-    std::fflush(stdout);
+    // What the index manager still holds is written and merged at its own pace; the run
+    // ends when every merge is done, so that their memory is in the peak.
+    QElapsedTimer merges;
+    merges.start();
+    index->updaterTimer();
+    index->waitForWriters();
+    std::printf("%-16s %7.1f s until the index's last merge was done; peak of the whole run %6.1f MiB, %6.1f MiB "
+                "at its end\n",
+                "index merges", merges.nsecsElapsed() / 1e9, PeakMemory::statusKiB("VmHWM:") / 1024.0,
+                PeakMemory::statusKiB("VmRSS:") / 1024.0);
+    MachineLoad::print("at the end");
     index->stopDBOperation();
     scratch().remove();
     std::_Exit(0);
@@ -416,6 +435,7 @@ int main(int argc, char **argv)
     qputenv("BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK", "yes");
     ProgramContext context;
     TXSupportFileManager::txFileManager().setTarnixUserName(kUser);
+    MachineLoad::print("at the start");
     if (const int files = qEnvironmentVariableIntValue("TX_BENCH_MEMORY_FILES"); files > 0)
         memoryRun(files);
 
@@ -440,6 +460,7 @@ int main(int argc, char **argv)
         printRatios("session backup", {"cp -a", "rsync -a", "borg create", "restic backup"});
         printRatios("session re-backup", {"rsync -a no change", "borg create no change", "restic backup no change"});
         printRatios("session restore", {"cp -a restore", "rsync -a restore", "borg extract", "restic restore"});
+        MachineLoad::print("now");
         std::printf("\n");
         std::fflush(stdout);
     }

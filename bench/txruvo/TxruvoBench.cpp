@@ -1,11 +1,17 @@
 // A first full backup through the stand-in engine against `cp -a` of the
 // benchmark tree (10,000 small files in 100 folders and three large ones;
 // TX_BENCH_SMALL_FILES=100000 for the large tree), alone and followed by a
-// sync of the drive (since the engine
-// makes its copies durable) and against a first `rsync -a`, and a repeat
-// backup of the unchanged tree against `rsync -a` over an existing copy,
-// each contender run in turn in every round; prints the ratios of the
-// medians after the runs.
+// sync of the drive (since the engine makes its copies durable), against a
+// first `rsync -a`, and against the floor of the drive layout's work done with
+// plain tools (`cp -a`, an empty marker beside each file, then a sync); and a
+// repeat backup of the unchanged tree against `rsync -a` over an existing
+// copy. Beside them, the two ways of giving a copy its name only once its
+// data is durable, each with its marker written in the same pass over a
+// folder: an unnamed file (O_TMPFILE) linked in, or a named temporary renamed
+// (over the small files).
+// The contenders take turns in every round, each round starting with the
+// next one; the ratios of the medians are printed after the runs. The engine
+// has no fixed waits: its time is the whole time a user waits for it.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +23,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../common/MachineLoad.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -173,21 +184,139 @@ double timeOnce(const Contender &contender)
 }
 
 // Each iteration runs every contender once, one right after the other, so
-// a change in the machine's load falls on all of them alike; the
-// iteration's time is the engine's (the last contender).
+// a change in the machine's load falls on all of them alike, starting with
+// the next contender each time, so that none always runs on the caches the
+// one before left; the iteration's time is the last-listed contender's.
 void timeRounds(benchmark::State &state, const std::vector<Contender> &contenders)
 {
+    size_t round = 0;
     for (auto _ : state) {
         double seconds = 0;
-        for (const Contender &contender : contenders)
-            seconds = timeOnce(contender);
+        for (size_t turn = 0; turn < contenders.size(); ++turn) {
+            const size_t which = (round + turn) % contenders.size();
+            const double taken = timeOnce(contenders[which]);
+            if (which + 1 == contenders.size())
+                seconds = taken;
+        }
         state.SetIterationTime(seconds);
+        ++round;
     }
 }
 
 void rsyncTree(const QString &drive) { runProgram("rsync", {"-a", workspace().tree() + '/', drive + "/tree/"}); }
 
 void copyTree(const QString &drive) { runProgram("cp", {"-a", workspace().tree(), drive + "/tree"}); }
+
+// The drive layout's work with plain tools: a copy and an empty marker for each file, then a
+// sync, as the engine makes its copies durable.
+void copyWithMarkers(const QString &drive)
+{
+    copyTree(drive);
+    runProgram("sh", {"-c", "find \"$1\" -type f -printf '%p_.chk\\0' | xargs -0 touch", "sh", drive + "/tree"});
+    runProgram("sync", {"-f", drive});
+}
+
+// --- The two ways to name a copy once its data is durable ---
+
+// The small files of the tree, by folder (names only), as the engine meets them.
+struct SourceFolder
+{
+    QByteArray path;
+    std::vector<QByteArray> names;
+};
+
+const std::vector<SourceFolder> &sourceFolders()
+{
+    static const std::vector<SourceFolder> folders = [] {
+        std::vector<SourceFolder> found;
+        for (int folder = 0; folder < kFolders; ++folder) {
+            SourceFolder source{QFile::encodeName(QStringLiteral("%1/d%2").arg(workspace().tree()).arg(folder)), {}};
+            for (const QString &name : QDir(QString::fromLocal8Bit(source.path)).entryList(QDir::Files))
+                source.names.push_back(QFile::encodeName(name));
+            found.push_back(std::move(source));
+        }
+        return found;
+    }();
+    return folders;
+}
+
+void check(bool done, const char *what)
+{
+    if (!done) {
+        std::perror(what);
+        std::abort();
+    }
+}
+
+// Copies the source's bytes, mode and times into the open destination.
+void copyContent(int sourceFolder, const QByteArray &name, int destination)
+{
+    const int source = ::openat(sourceFolder, name.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat status
+    {};
+    check(source >= 0 && ::fstat(source, &status) == 0, "open source");
+    for (off_t left = status.st_size; left > 0;) {
+        const ssize_t copied = ::copy_file_range(source, nullptr, destination, nullptr, size_t(left), 0);
+        check(copied > 0, "copy_file_range");
+        left -= copied;
+    }
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    check(::fchmod(destination, status.st_mode & 07777) == 0 && ::futimens(destination, times) == 0, "mode, times");
+    ::close(source);
+}
+
+void writeMarker(int folder, const QByteArray &name)
+{
+    const int marker = ::openat(folder, (name + "_.chk").constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    check(marker >= 0, "marker");
+    ::close(marker);
+}
+
+// One pass per folder, as the engine's batches go: every copy written unnamed or under a
+// temporary name, one sync, each copy named and its marker written, a second sync.
+void createItems(const QString &drive, bool unnamed)
+{
+    for (const SourceFolder &folder : sourceFolders()) {
+        const QByteArray target = QFile::encodeName(drive) + folder.path.mid(folder.path.lastIndexOf('/'));
+        check(::mkdir(target.constData(), 0755) == 0, "mkdir");
+        const int sourceFd = ::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int targetFd = ::open(target.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        check(sourceFd >= 0 && targetFd >= 0, "open folders");
+        std::vector<int> written;
+        for (const QByteArray &name : folder.names) {
+            const int copy = unnamed ? ::openat(targetFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                                     : ::openat(targetFd, (".tmp-" + name).constData(),
+                                                O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            check(copy >= 0, "create copy");
+            copyContent(sourceFd, name, copy);
+            written.push_back(copy);
+        }
+        check(::syncfs(targetFd) == 0, "syncfs");
+        for (size_t i = 0; i < written.size(); ++i) {
+            const QByteArray &name = folder.names[i];
+            if (unnamed) {
+                const QByteArray self = "/proc/self/fd/" + QByteArray::number(written[i]);
+                check(::linkat(AT_FDCWD, self.constData(), targetFd, name.constData(), AT_SYMLINK_FOLLOW) == 0,
+                      "linkat");
+            } else {
+                check(::renameat(targetFd, (".tmp-" + name).constData(), targetFd, name.constData()) == 0, "renameat");
+            }
+            ::close(written[i]);
+            writeMarker(targetFd, name);
+        }
+        check(::syncfs(targetFd) == 0, "syncfs");
+        ::close(sourceFd);
+        ::close(targetFd);
+    }
+}
+
+void BM_ItemCreation(benchmark::State &state)
+{
+    timeRounds(state, {{"named temporary + renameat, marker", [] { return workspace().freshDrive("renameat"); },
+                        [](const QString &drive) { createItems(drive, false); }},
+                       {"O_TMPFILE + linkat, marker", [] { return workspace().freshDrive("linkat"); },
+                        [](const QString &drive) { createItems(drive, true); }}});
+}
 
 // A first backup against `cp -a`, alone and followed by a sync of the
 // drive's file system (what the engine's durability costs it), and against
@@ -201,6 +330,7 @@ void BM_FullBackup(benchmark::State &state)
                             runProgram("sync", {"-f", drive});
                         }},
                        {"rsync -a first copy", [] { return workspace().freshDrive("rsync-first"); }, rsyncTree},
+                       {"cp + markers + sync", [] { return workspace().freshDrive("floor"); }, copyWithMarkers},
                        {"txruvo full", [] { return workspace().freshDrive("txruvo"); }, backUp}});
 }
 
@@ -219,6 +349,7 @@ void BM_RepeatBackup(benchmark::State &state)
 }
 
 BENCHMARK(BM_FullBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ItemCreation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RepeatBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 }  // namespace
@@ -228,6 +359,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     workspace();  // the tree is made before any timing
+    MachineLoad::print("at the start");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const auto ratio = [](const char *engine, const char *reference) {
@@ -238,13 +370,15 @@ int main(int argc, char **argv)
         std::printf("%s / %s: %.2fx (medians of %zu runs: %.0f ms / %.0f ms)\n", engine, reference, ours / theirs,
                     gSecondsOfRuns[engine].size(), ours * 1000, theirs * 1000);
     };
-    double load[3] = {};
-    ::getloadavg(load, 3);
-    std::printf("\n%d small files, %d files of %lld MiB; load %.2f %.2f %.2f\n", smallFiles(), kLargeFiles,
-                kLargeFileBytes >> 20, load[0], load[1], load[2]);
+    std::printf("\n%d small files, %d files of %lld MiB\n", smallFiles(), kLargeFiles, kLargeFileBytes >> 20);
+    MachineLoad::print("at the end");
+    ratio("txruvo full", "cp + markers + sync");
     ratio("txruvo full", "cp");
     ratio("txruvo full", "cp + sync");
     ratio("txruvo full", "rsync -a first copy");
+    ratio("O_TMPFILE + linkat, marker", "named temporary + renameat, marker");
+    ratio("O_TMPFILE + linkat, marker", "cp + markers + sync");
+    ratio("named temporary + renameat, marker", "cp + markers + sync");
     ratio("txruvo repeat", "rsync");
     ratio("txruvo session repeat", "rsync");
     std::fflush(stdout);  // before the workspace's slow removal

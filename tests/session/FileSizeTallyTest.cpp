@@ -15,6 +15,7 @@ TEST_F(FileSizeTallyTest, CountsFilesAndLinksOnceEverythingAddedIsMeasured)
 {
     writeText(root() + "/a", "12345");
     writeText(root() + "/b", "12");
+    writeText(root() + "/sub/c", "123");
     ASSERT_TRUE(QFile::link(root() + "/a", root() + "/link"));
     // More paths than may wait at once: adding waits for the measuring instead of piling up.
     QStringList many;
@@ -23,11 +24,12 @@ TEST_F(FileSizeTallyTest, CountsFilesAndLinksOnceEverythingAddedIsMeasured)
 
     std::atomic<quint64> total{7};
     FileSizeTally tally(total);
-    tally.add({root() + "/a", root() + "/link", root() + "/gone", root()});
+    // Folders taking turns, and a folder that is gone.
+    tally.add({root() + "/a", root() + "/sub/c", root() + "/link", root() + "/gone", root() + "/gone/d", root()});
     tally.add(many);
     tally.add(many);
     tally.waitUntilCounted();
     const quint64 linkText = quint64(QFile::encodeName(root() + "/a").size());
-    EXPECT_EQ(total, 7u + 5u + linkText + 2u * 2 * quint64(many.size()))
+    EXPECT_EQ(total, 7u + 5u + 3u + linkText + 2u * 2 * quint64(many.size()))
         << "a link counts its text; a lost file and a folder count nothing";
 }

@@ -1,5 +1,7 @@
 #include "engine/parsing/QLSYNCParser.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 
@@ -21,7 +23,7 @@ const std::array<QStringList, 10> kColumnLists = {{
 }};
 
 // A column's value: the text after the piece's first "[", or the whole piece.
-QString columnValue(const QString &piece)
+QStringView columnValue(QStringView piece)
 {
     const qsizetype bracket = piece.indexOf(u'[');
     return bracket < 0 ? piece : piece.mid(bracket + 1);
@@ -52,17 +54,21 @@ QStringList QLSYNCParser::HeadderForType(int outputType)
 
 int QLSYNCParser::FlatParseStringData(const QString &line, DataHandler &handler, const QStringList &columns)
 {
-    const QStringList pieces = line.split(u']', Qt::SkipEmptyParts);
+    // Thousands of lines come in one read: the pieces are views into the line,
+    // and only the values handed over are copied.
+    QVarLengthArray<QStringView, 16> pieces;
+    for (const QStringView piece : QStringView(line).tokenize(u']', Qt::SkipEmptyParts))
+        pieces.append(piece);
     if (pieces.size() < columns.size())
         return TooShort;
 
     const qsizetype last = columns.size() - 1;
     for (qsizetype i = 0; i < last; ++i)
-        handler.Data(columnValue(pieces[i]), columns[i]);
+        handler.Data(columnValue(pieces[i]).toString(), columns[i]);
 
-    QString lastValue = columnValue(pieces[last]);
+    QString lastValue = columnValue(pieces[last]).toString();
     for (qsizetype i = last + 1; i < pieces.size(); ++i)
-        lastValue += u']' + pieces[i];
+        lastValue.append(u']').append(pieces[i]);
     handler.Data(lastValue, columns[last]);
     return Parsed;
 }

@@ -60,6 +60,9 @@ void TarnixDBManager::addBackedUpFile(const BackedUpFile &file)
     bool full = false;
     {
         std::lock_guard lock(mBLock);
+        // A queue is handed over at its bound: room for it at once spares growing it step by step.
+        if (mRuvoInfo.isEmpty())
+            mRuvoInfo.reserve(mLimits.queueBound);
         mRuvoInfo.insert(path, StoredFileRecord::of(file));
         if (syncMode && !file.relativePath.isNull())
             mLDBFilePaths.insert(path, file.relativePath);

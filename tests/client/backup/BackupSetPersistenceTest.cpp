@@ -1,5 +1,7 @@
 #include "LocalTreeFixture.h"
 
+#include "client/backup/localtree/LocalTreeModel.h"
+#include "client/backup/localtree/LocalTreeTimings.h"
 #include "client/backup/localtree/TreeViewController.h"
 #include "common/backupset/BackupSetFiles.h"
 
@@ -134,4 +136,54 @@ TEST_F(BackupSetPersistenceTest, AFirstLoginChecksTheDefaultFoldersThatExist)
     EXPECT_EQ(savedSet(),
               QStringList({"/Users/me/Desktop", "/Users/me/Documents", "/Users/me/Music", "/Users/me/Pictures"}));
     EXPECT_EQ(node(tree("/Users/me/Library")), nullptr);
+}
+
+// A folder larger than one install step comes in part by part below its "Loading..." row:
+// rows are only ever added (the rows shown stay), the waiting selection below it is matched
+// as its parts come, and a folder whose name starts the same is not taken for it.
+TEST_F(BackupSetPersistenceTest, AFolderListedInPartsTakesOnlyItsOwnWaitingSelection)
+{
+    const int files = 2 * kNodesPerInstallStep + 5;
+    const QString big = startup() + "/opt/big";
+    QDir().mkpath(big + "/sub");
+    QDir().mkpath(startup() + "/opt/big2");
+    for (int i = 0; i < files; ++i)
+        writeText(QStringLiteral("%1/f%2.txt").arg(big).arg(i), "x");
+    writeText(big + "/sub/deep.txt", "x");
+    writeText(startup() + "/opt/big2/x.txt", "x");
+    const QStringList selection = {"/opt/big/f4003.txt", "/opt/big/f7.txt", "/opt/big/sub/deep.txt", "/opt/big2/x.txt"};
+    writeSet(selection);
+    logIn();
+    open(tree("/opt"));
+    ASSERT_EQ(state(tree("/opt/big")), TreeViewNode::Mixed);
+
+    LocalTreeModel &model = controller().outlineModel();
+    const QModelIndex bigRow = model.indexForNode(node(tree("/opt/big")));
+    int insertions = 0;
+    int rowsRemoved = 0;
+    bool reset = false;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                     [&](const QModelIndex &parent) { insertions += parent == bigRow; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                     [&](const QModelIndex &parent, int first, int last) {
+                         if (parent == bigRow)
+                             rowsRemoved += last - first + 1;
+                     });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [&] { reset = true; });
+    open(tree("/opt/big"));
+
+    EXPECT_GE(insertions, 4);   // the "Loading..." row, then the listing in three parts
+    EXPECT_EQ(rowsRemoved, 1);  // the "Loading..." row only
+    EXPECT_FALSE(reset);
+    EXPECT_EQ(model.rowCount(bigRow), files + 1);
+    EXPECT_EQ(state(tree("/opt/big/f7.txt")), TreeViewNode::Checked);
+    EXPECT_EQ(state(tree("/opt/big/f4003.txt")), TreeViewNode::Checked);
+    EXPECT_EQ(state(tree("/opt/big/f8.txt")), TreeViewNode::Unchecked);
+    EXPECT_EQ(state(tree("/opt/big/sub")), TreeViewNode::Mixed);
+    EXPECT_EQ(state(tree("/opt/big")), TreeViewNode::Mixed);
+    EXPECT_EQ(state(tree("/opt/big2")), TreeViewNode::Mixed);
+    const QSet<QString> stillWaiting = {tree("/opt/big/sub/deep.txt"), tree("/opt/big2/x.txt")};
+    EXPECT_EQ(controller().mController().mBackupSet(), stillWaiting);
+    controller().saveDataToDisk();
+    EXPECT_EQ(savedSet(), selection);
 }

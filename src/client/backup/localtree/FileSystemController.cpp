@@ -204,15 +204,21 @@ void FileSystemController::installStep()
             job.nodes.clear();
             job.discards = mTree.discards();
         }
-        const size_t end = std::min(job.nodes.size() + size_t(kNodesPerInstallStep), size_t(job.entries.size()));
-        for (size_t i = job.nodes.size(); i < end; ++i)
-            job.nodes.push_back(mTree.listedNode(folder, job.entries[qsizetype(i)]));
+        // Each step makes and shows one part of the nodes.
+        const size_t begin = job.nodes.size();
+        const size_t end = std::min(begin + size_t(kNodesPerInstallStep), size_t(job.entries.size()));
+        std::vector<TreeViewNode *> part;
+        part.reserve(end - begin);
+        for (size_t i = begin; i < end; ++i)
+            part.push_back(mTree.listedNode(folder, job.entries[qsizetype(i)]));
+        const bool isHome = job.folderPath == mLayout.homeTreePath();
+        mTree.showListedPart(folder, part, begin == 0,
+                             isHome ? TreeViewController::kHomeDefaultFolders : QStringList());
+        job.nodes.insert(job.nodes.end(), part.begin(), part.end());
         if (job.nodes.size() == size_t(job.entries.size())) {
             const PendingInstall done = std::move(job);
             mInstalls.pop_front();
-            const bool isHome = done.folderPath == mLayout.homeTreePath();
-            mTree.showListedChildren(folder, done.nodes,
-                                     isHome ? TreeViewController::kHomeDefaultFolders : QStringList());
+            mTree.finishListedChildren(folder, done.nodes.empty() ? nullptr : done.nodes.front(), done.nodes.size());
             fetchDefaultBackupSet(folder);
         }
     }
@@ -331,7 +337,7 @@ struct FileSystemController::PendingLoad
     };
     struct Selection
     {
-        QSet<QString> backupSet;
+        CheckedPaths backupSet;  // put in path order here, off the main thread
         QSet<QString> historySet;
     };
 
@@ -347,8 +353,10 @@ struct FileSystemController::PendingLoad
         Selection selection;
         const auto sortIn = [&](const QString &storedPath) {
             const QString treePath = layout.treePath(storedPath);
-            (QLUtility::isFileExists(layout.diskPath(treePath)) ? selection.backupSet : selection.historySet)
-                .insert(treePath);
+            if (QLUtility::isFileExists(layout.diskPath(treePath)))
+                selection.backupSet.insert(treePath);
+            else
+                selection.historySet.insert(treePath);
         };
         for (const QString &path : *saved + *history) {
             if (!TimeMachineReferenceList::isDatabaseFolder(path))
@@ -384,7 +392,7 @@ void FileSystemController::applyLoaded()
 {
     const std::shared_ptr<PendingLoad> load = std::exchange(mLoad, nullptr);
     if (load->selection) {
-        mTree.setBackupSet(load->selection->backupSet);
+        mTree.setBackupSet(std::move(load->selection->backupSet));
         mTree.setHistorySet(load->selection->historySet);
     }
     const bool savesWaited = std::exchange(mSaveAfterLoad, false);

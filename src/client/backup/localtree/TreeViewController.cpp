@@ -119,6 +119,19 @@ void TreeViewController::replaceChildren(TreeViewNode *parent, std::vector<TreeV
     }
 }
 
+void TreeViewController::appendChildren(TreeViewNode *parent, const std::vector<TreeViewNode *> &children)
+{
+    if (children.empty())
+        return;
+    TreeStructureObserver *observer = isShown(parent) ? mObserver : nullptr;
+    const int first = int(parent->children().size());
+    if (observer)
+        observer->beginInsertChildren(parent, first, first + int(children.size()) - 1);
+    parent->appendChildren(children);
+    if (observer)
+        observer->endInsertChildren();
+}
+
 void TreeViewController::insertChild(TreeViewNode *parent, int position, TreeViewNode *child)
 {
     TreeStructureObserver *observer = isShown(parent) ? mObserver : nullptr;
@@ -164,11 +177,13 @@ bool TreeViewController::isAwaitingListing(const TreeViewNode *folder) const
 
 void TreeViewController::removePlaceholder(TreeViewNode *folder)
 {
-    std::vector<TreeViewNode *> kept;
-    std::copy_if(folder->children().begin(), folder->children().end(), std::back_inserter(kept),
-                 [](const TreeViewNode *child) { return !child->isPlaceholder(); });
-    if (kept.size() != folder->children().size())
-        replaceChildren(folder, std::move(kept));
+    // Row by row: the folder's other rows stay as they are, however many there are.
+    std::vector<TreeViewNode *> placeholders;
+    std::copy_if(folder->children().begin(), folder->children().end(), std::back_inserter(placeholders),
+                 [](const TreeViewNode *child) { return child->isPlaceholder(); });
+    for (TreeViewNode *placeholder : placeholders)
+        removeChild(folder, placeholder);
+    std::erase_if(mPlaceholders, [folder](const auto &placeholder) { return placeholder->parentNode() == folder; });
 }
 
 QStringList TreeViewController::pathsBelow(const QString &path) const
@@ -373,17 +388,9 @@ void TreeViewController::reload()
         mDelegate->reloadData();
 }
 
-void TreeViewController::removeBackupPathsBelow(const QString &path)
-{
-    for (auto it = mBackupPaths.begin(); it != mBackupPaths.end();)
-        it = isBelow(*it, path) ? mBackupPaths.erase(it) : std::next(it);
-}
+void TreeViewController::removeBackupPathsBelow(const QString &path) { mBackupPaths.takeBelow(path); }
 
-bool TreeViewController::hasBackupPathBelow(const QString &path) const
-{
-    return std::any_of(mBackupPaths.begin(), mBackupPaths.end(),
-                       [&](const QString &backupPath) { return isBelow(backupPath, path); });
-}
+bool TreeViewController::hasBackupPathBelow(const QString &path) const { return mBackupPaths.hasAnyBelow(path); }
 
 // --- Selecting and deselecting paths ---
 
@@ -544,14 +551,8 @@ void TreeViewController::deleteNodeFromTreeWithPath(const QString &givenPath)
             (!itemParent || itemParent->checkState() != TreeViewNode::Checked))
             mHistoryPaths.insert(goneAway);
     }
-    for (auto it = mBackupPaths.begin(); it != mBackupPaths.end();) {
-        if (isBelow(*it, path)) {
-            mHistoryPaths.insert(*it);
-            it = mBackupPaths.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (const QString &below : mBackupPaths.takeBelow(path))
+        mHistoryPaths.insert(below);
     discardNodes(gone);
     saveWithReload(true);
 }
@@ -599,7 +600,7 @@ TreeViewController::Selection TreeViewController::selection() const
         if (node->checkState() == TreeViewNode::Checked && (!parent || parent->checkState() != TreeViewNode::Checked))
             selection.topMostChecked.append(path);
     }
-    selection.backupPaths = mBackupPaths;
+    selection.backupPaths = mBackupPaths.set();
     selection.hasRoot = mRoot != nullptr;
     if (mRoot) {
         for (const TreeViewNode *volume : mRoot->children()) {
@@ -654,6 +655,11 @@ TreeViewNode *TreeViewController::listedNode(TreeViewNode *folder, const ListedE
             folderState == TreeViewNode::Checked ? int(TreeViewNode::Checked) : int(TreeViewNode::Unchecked);
         node = createNode(path, folder, state, entry.isDir, entry.sizeText, {}, entry.dateText);
     }
+    // The checked path leaves the backup set once its node is shown.
+    if (mBackupPaths.contains(path))
+        node->setCheckBoxState(TreeViewNode::Checked);
+    else if (entry.isDir && node->checkState() != TreeViewNode::Checked && mBackupPaths.hasAnyBelow(path))
+        node->setCheckBoxState(TreeViewNode::Mixed);
     node->setLink(entry.link);
     node->setIsExcluded(entry.isUserExcluded || folder->isExcluded());
     return node;
@@ -662,35 +668,44 @@ TreeViewNode *TreeViewController::listedNode(TreeViewNode *folder, const ListedE
 void TreeViewController::showListedChildren(TreeViewNode *folder, const std::vector<TreeViewNode *> &nodes,
                                             const QStringList &leftOut)
 {
-    // The checked paths waiting below this folder, by the name of the item they lie in.
-    const QString prefix = folder->fullPath() + '/';
-    QSet<QString> checkedNames;
-    QSet<QString> namesWithCheckedBelow;
-    for (const QString &path : std::as_const(mBackupPaths)) {
-        if (!path.startsWith(prefix))
-            continue;
-        const QString rest = path.mid(prefix.size());
-        const qsizetype slash = rest.indexOf('/');
-        (slash < 0 ? checkedNames : namesWithCheckedBelow).insert(slash < 0 ? rest : rest.left(slash));
-    }
+    showListedPart(folder, nodes, true, leftOut);
+    finishListedChildren(folder, nodes.empty() ? nullptr : nodes.front(), nodes.size());
+}
 
+void TreeViewController::showListedPart(TreeViewNode *folder, const std::vector<TreeViewNode *> &nodes, bool firstPart,
+                                        const QStringList &leftOut)
+{
     std::vector<TreeViewNode *> shown;
     shown.reserve(nodes.size());
     for (TreeViewNode *node : nodes) {
-        if (checkedNames.contains(node->relativePath())) {
-            node->setCheckBoxState(TreeViewNode::Checked);
+        if (node->checkState() == TreeViewNode::Checked)
             mBackupPaths.remove(node->fullPath());
-        } else if (namesWithCheckedBelow.contains(node->relativePath()) &&
-                   node->checkState() != TreeViewNode::Checked) {
-            node->setCheckBoxState(TreeViewNode::Mixed);
-        }
         if (leftOut.isEmpty() || !leftOut.contains(node->relativePath()))
             shown.push_back(node);
     }
+    if (firstPart) {
+        std::vector<TreeViewNode *> placeholders;
+        std::copy_if(folder->children().begin(), folder->children().end(), std::back_inserter(placeholders),
+                     [](const TreeViewNode *child) { return child->isPlaceholder(); });
+        if (placeholders.size() != folder->children().size()) {
+            // What the folder showed before goes; its "Loading..." row stays until the end.
+            TreeStructureObserver *observer = isShown(folder) ? mObserver : nullptr;
+            if (observer)
+                observer->beginRemoveChildren(folder, 0, int(folder->children().size()) - 1);
+            folder->setChildren({});
+            if (observer)
+                observer->endRemoveChildren();
+            appendChildren(folder, placeholders);
+        }
+    }
+    appendChildren(folder, shown);
+}
 
+void TreeViewController::finishListedChildren(TreeViewNode *folder, const TreeViewNode *first, size_t count)
+{
     // A folder whose only item is checked is checked itself, and so on upward
     // through folders that hold a single item.
-    if (nodes.size() == 1 && nodes.front()->checkState() == TreeViewNode::Checked) {
+    if (count == 1 && first->checkState() == TreeViewNode::Checked) {
         for (TreeViewNode *a = folder; a && a != mRoot; a = a->parentNode()) {
             if (a != folder && stateChildren(a).size() != 1)
                 break;
@@ -698,7 +713,7 @@ void TreeViewController::showListedChildren(TreeViewNode *folder, const std::vec
         }
     }
     folder->setIsExpanded(true);
-    replaceChildren(folder, std::move(shown));
+    removePlaceholder(folder);
     reload();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/backup/localtree/CheckedPaths.h"
 #include "client/backup/localtree/ListedEntry.h"
 #include "client/common/tree/TreeViewNode.h"
 
@@ -69,9 +70,9 @@ public:
     QStringList getMaskedBackupSet() const { return maskedBackupSet(selection(), mLayout); }
     // The top-most checked nodes.
     QList<TreeViewNode *> getAllSelectedNode() const;
-    const QSet<QString> &mBackupSet() const { return mBackupPaths; }
+    const QSet<QString> &mBackupSet() const { return mBackupPaths.set(); }
     const QSet<QString> &getHistorySet() const { return mHistoryPaths; }
-    void setBackupSet(const QSet<QString> &paths) { mBackupPaths = paths; }
+    void setBackupSet(CheckedPaths paths) { mBackupPaths = std::move(paths); }
     void setHistorySet(const QSet<QString> &paths) { mHistoryPaths = paths; }
     void clearBackupSet() { mBackupPaths.clear(); }
     // Adds the paths below a folder to the backup set when they are checked, and
@@ -84,13 +85,20 @@ public:
     void addPlaceholder(TreeViewNode *folder, const QString &message);
     bool isAwaitingListing(const TreeViewNode *folder) const;
     // A node for a listed item of the folder (the existing one when there is
-    // one), in the folder's state; not shown yet.
+    // one), in the folder's state or checked or mixed as the backup set has it;
+    // not shown yet.
     TreeViewNode *listedNode(TreeViewNode *folder, const ListedEntry &entry);
-    // Shows a finished listing's nodes as the folder's children (states from the
-    // backup set, a single checked item lifting its folders). Nodes named in
-    // leftOut are not shown below the folder.
+    // Shows a finished listing's nodes as the folder's children (a single checked
+    // item lifting its folders). Nodes named in leftOut are not shown below the folder.
     void showListedChildren(TreeViewNode *folder, const std::vector<TreeViewNode *> &nodes,
                             const QStringList &leftOut = {});
+    // The same in parts, so that a huge folder never holds the window up: each part
+    // is shown below the folder's "Loading..." row (the first part in place of
+    // anything else it showed), and the end takes that row away and settles the
+    // states; first is the first node listed, count how many were.
+    void showListedPart(TreeViewNode *folder, const std::vector<TreeViewNode *> &nodes, bool firstPart,
+                        const QStringList &leftOut = {});
+    void finishListedChildren(TreeViewNode *folder, const TreeViewNode *first, size_t count);
     // Both steps at once.
     void installListedChildren(TreeViewNode *folder, const QVector<ListedEntry> &entries,
                                const QStringList &leftOut = {});
@@ -129,6 +137,7 @@ private:
     bool isShown(const TreeViewNode *node) const;
     // Row changes told to the observer.
     void replaceChildren(TreeViewNode *parent, std::vector<TreeViewNode *> children);
+    void appendChildren(TreeViewNode *parent, const std::vector<TreeViewNode *> &children);
     void insertChild(TreeViewNode *parent, int position, TreeViewNode *child);
     void removeChild(TreeViewNode *parent, TreeViewNode *child);
     void discardNodes(const QStringList &paths);
@@ -141,7 +150,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<TreeViewNode>> mMapTable;
     std::vector<std::unique_ptr<TreeViewNode>> mPlaceholders;
     TreeViewNode *mRoot = nullptr;
-    QSet<QString> mBackupPaths;
+    CheckedPaths mBackupPaths;
     QSet<QString> mHistoryPaths;
     quint64 mGeneration = 0;
     quint64 mDiscards = 0;

@@ -57,6 +57,15 @@ void TreeViewNode::insertChild(int index, TreeViewNode *child)
     renumberFrom(size_t(position));
 }
 
+void TreeViewNode::appendChildren(const std::vector<TreeViewNode *> &children)
+{
+    const size_t first = mChildren.size();
+    mChildren.insert(mChildren.end(), children.begin(), children.end());
+    for (TreeViewNode *child : children)
+        child->mShownUnder = this;
+    renumberFrom(first);
+}
+
 void TreeViewNode::removeChild(TreeViewNode *child)
 {
     const auto found = std::find(mChildren.begin(), mChildren.end(), child);

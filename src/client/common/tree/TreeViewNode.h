@@ -44,6 +44,7 @@ public:
     int numberOfChildren() const { return mIsAFile ? -1 : int(mChildren.size()); }
     void setChildren(std::vector<TreeViewNode *> children);
     void insertChild(int index, TreeViewNode *child);
+    void appendChildren(const std::vector<TreeViewNode *> &children);
     void removeChild(TreeViewNode *child);
     int indexOfChild(const TreeViewNode *child) const;
     // The node's row among the children of the node it is shown under.
