@@ -431,8 +431,10 @@ TEST_F(DaemonIndexTest, AnEmptyJournalLeftByAKilledDaemonDoesNotHoldUpTheNextJob
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    // A finished job's journals are merged at their own pace, after the job's end.
+    EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed("later.txt") == 1; }, 120000))
+        << QDir(indexFolder()).entryList(QDir::Files).join(", ").toStdString();
     EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_EQ(indexedFilesNamed("later.txt"), 1);
     // Neither kept nor set aside as failed: it held nothing.
     const QStringList left = QDir(indexFolder()).entryList({"*.qlt*"}, QDir::Files);
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
