@@ -98,11 +98,13 @@ else()
   set(TX_OWN_PROCESS_TABLE "")
 endif()
 
-# tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE])
+# tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE] [SHARDS <n>])
 # One test program per folder of tests: every *.cpp in the folder, GoogleTest with a Qt main.
 # OWN_PROCESS_TABLE: the program stops processes by name; it must not reach other programs' processes.
+# SHARDS: a program of long in-window tests runs as n CTest tests (<name>_1 … <name>_n), each a
+# share of its cases, so that they run side by side and none comes near the time limit.
 function(tx_add_test name)
-  cmake_parse_arguments(ARG "WIDGETS;OWN_PROCESS_TABLE" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;OWN_PROCESS_TABLE" "SHARDS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -116,12 +118,25 @@ function(tx_add_test name)
   if(ARG_OWN_PROCESS_TABLE)
     set(command ${TX_OWN_PROCESS_TABLE} ${command})
   endif()
-  add_test(NAME ${name} COMMAND ${command})
-  if(ARG_OWN_PROCESS_TABLE AND NOT TX_OWN_PROCESS_TABLE)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
-  endif()
   set(environment TX_RESOURCES=${TX_RESOURCE_DIR} TX_BIN_DIR=${CMAKE_BINARY_DIR}/bin
     QT_QPA_PLATFORM=offscreen TX_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${TX_SANITIZER_ENVIRONMENT})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    tx_register_test(${name} "${command}" "${environment}" ${ARG_OWN_PROCESS_TABLE})
+    return()
+  endif()
+  math(EXPR last_shard "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last_shard})
+    math(EXPR number "${shard} + 1")
+    tx_register_test(${name}_${number} "${command}"
+      "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}" ${ARG_OWN_PROCESS_TABLE})
+  endforeach()
+endfunction()
+
+function(tx_register_test name command environment own_process_table)
+  add_test(NAME ${name} COMMAND ${command})
+  if(own_process_table AND NOT TX_OWN_PROCESS_TABLE)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${TX_TEST_TIMEOUT} ENVIRONMENT "${environment}")
 endfunction()
 

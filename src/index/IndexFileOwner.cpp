@@ -20,10 +20,12 @@ namespace {
 constexpr mode_t kPrivateFile = 0600;
 const char *const kSideFileSuffixes[] = {"-wal", "-shm", "-journal"};
 
-// Opened without following a link; the open file itself is asked who owns it.
+// Opened without following a link; the open file itself is asked who owns it. Only as a path
+// (O_PATH): closing a real descriptor of a database file would drop every lock SQLite holds on
+// it in this process, and another thread's connection to the index may be reading or writing.
 UniqueFd openUnfollowed(const QByteArray &native)
 {
-    return UniqueFd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    return UniqueFd(::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
 bool isOwnFile(int fd, struct stat *info)
@@ -38,8 +40,9 @@ bool keepPrivate(int fd)
     {};
     if (!isOwnFile(fd, &info))
         return false;
+    // A path descriptor takes no fchmod; its /proc link names the very file it holds.
     if ((info.st_mode & 07777) != kPrivateFile)
-        ::fchmod(fd, kPrivateFile);
+        ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), kPrivateFile);
     return true;
 }
 
@@ -88,6 +91,7 @@ bool claimDatabaseFile(const QString &path, bool create, QString *error)
     const QByteArray native = QFile::encodeName(path);
     UniqueFd fd = openUnfollowed(native);
     if (!fd.isValid() && errno == ENOENT && create) {
+        // A file made here is open nowhere else, so this descriptor may be a real one.
         fd.reset(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFile));
         if (!fd.isValid() && errno == EEXIST)
             fd = openUnfollowed(native);
