@@ -2,6 +2,9 @@
 
 #include "platform/PropertyList.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdlib>
 
 #include <unistd.h>
@@ -16,6 +19,8 @@ Scenario::StopMode stopModeNamed(const QString &name)
         return Scenario::StopMode::Crash;
     if (name == QLatin1String("hang"))
         return Scenario::StopMode::Hang;
+    if (name == QLatin1String("hold"))
+        return Scenario::StopMode::Hold;
     return Scenario::StopMode::None;
 }
 
@@ -47,6 +52,7 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
         scenario.exitCode = map.value(QStringLiteral("exitCode")).toInt();
     scenario.stopMode = stopModeNamed(map.value(QStringLiteral("stopMode")).toString());
     scenario.stopAfterFiles = map.value(QStringLiteral("stopAfterFiles")).toInt();
+    scenario.holdFile = map.value(QStringLiteral("holdFile")).toString();
     const QVariantMap failures = map.value(QStringLiteral("failFiles")).toMap();
     for (auto it = failures.cbegin(); it != failures.cend(); ++it)
         scenario.failFiles.insert(it.key(), it.value().toString());
@@ -81,6 +87,15 @@ std::optional<int> Scenario::stopAfter(int handled) const
     case StopMode::Hang:
         for (;;)
             ::pause();
+    case StopMode::Hold:
+        // A test holds the run at a known point ("<holdFile>.reached" says it is
+        // there) and lets it go on by removing the file.
+        if (holdFile.isEmpty())
+            return std::nullopt;
+        QFile(holdFile + QStringLiteral(".reached")).open(QIODevice::WriteOnly);
+        while (QFileInfo::exists(holdFile))
+            ::usleep(20000);
+        return std::nullopt;
     case StopMode::Exit:
     case StopMode::None:
         break;

@@ -16,7 +16,8 @@ public:
         None,
         Exit,
         Crash,
-        Hang
+        Hang,
+        Hold  // waits while holdFile exists, then goes on
     };
     enum class LineForm
     {
@@ -31,7 +32,7 @@ public:
     static std::optional<Scenario> fromEnvironment(QString *error);
 
     // The early end once `handled` items are done: crashes or hangs here, or
-    // answers the status to exit with; none when the run goes on.
+    // answers the status to exit with; none when the run goes on (after a hold).
     std::optional<int> stopAfter(int handled) const;
 
     bool active = false;                 // a scenario file was given
@@ -39,6 +40,7 @@ public:
     std::optional<int> exitCode;         // status of a normal end, and of StopMode::Exit
     StopMode stopMode = StopMode::None;  // how the run ends early
     int stopAfterFiles = 0;              // list entries handled before stopMode applies
+    QString holdFile;                    // StopMode::Hold waits while this file exists
     QHash<QString, QString> failFiles;   // list line -> reason of a per-file error
     LineForm lineForm = LineForm::Element;
     int lineDelayMs = 0;                   // pause after each output line

@@ -183,7 +183,8 @@ std::optional<SessionRun::Stop> SessionRun::beforeEntry(int index, Worker &worke
         if (std::optional<Stop> stop = worker.finish())
             return stop;
         mReport.flush();
-        return Stop{*mScenario.stopAfter(index)};
+        if (const std::optional<int> status = mScenario.stopAfter(index))
+            return Stop{*status};
     }
     if (cancelRequested())
         return Stop{0};

@@ -24,7 +24,7 @@ public:
     bool isAppInBackupMode() const override { return backupMode; }
     const User &userObject() override { return account; }
     QVariantMap getPreferencesSettingForUser(const QString &) const override { return preferences; }
-    void setOperationActive(bool active) override { operationActive = active; }
+    void setOperationActive(const void *, bool active) override { operationActive = active; }
     BackedUpFileQueue *backedUpFileQueue() override { return nullptr; }
     void sendSessionLogInformation(const SessionLogReport &report) override { reports.append(report); }
     void displayLogView() override { ++logViewsShown; }

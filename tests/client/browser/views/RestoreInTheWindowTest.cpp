@@ -4,6 +4,7 @@
 #include "client/browser/views/VersionPaneView.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoVersionRestoreController.h"
+#include "support/IsolatedRerun.h"
 
 #include <QAction>
 #include <QLabel>
@@ -29,7 +30,14 @@ protected:
         alerts.answers = {1, 0};
         client->backup.page()->backupButton()->click();
         waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000);
-        const QModelIndex doc = rowNamed(sourceRow(), "doc.txt");
+        // The index learns of the second backup at its next merge: until then the tree lists version 1.
+        QModelIndex doc;
+        waitUntil(
+            [&] {
+                doc = rowNamed(sourceRow(), "doc.txt");
+                return doc.siblingAtColumn(RemoteTreeModel::VersionColumn).data().toString() == "2";
+            },
+            60000);
         const TreeViewNode *node = doc.isValid() ? restoreTab->model->nodeAt(doc) : nullptr;
         return node ? node->fullPath() : QString();
     }
@@ -43,6 +51,41 @@ protected:
     }
 
     RuvoVersionRestoreController &versionRestore() { return client->shell.mainController().VersionRestoreController(); }
+
+    void useScenario(const QVariantMap &scenario)
+    {
+        ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist", scenario));
+        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+    }
+
+    // The shown row of a tree path below parent, as far as it is listed: nothing is opened here.
+    QModelIndex listedRow(const QStringList &names, QModelIndex parent = {})
+    {
+        RemoteTreeModel &model = *restoreTab->model;
+        for (const QString &name : names) {
+            QModelIndex found;
+            for (int row = 0; row < model.rowCount(parent) && !found.isValid(); ++row)
+                if (model.index(row, RemoteTreeModel::NameColumn, parent).data().toString() == name)
+                    found = model.index(row, 0, parent);
+            if (!found.isValid())
+                return {};
+            parent = found;
+        }
+        return parent;
+    }
+};
+
+// Runs a function on every event an object is sent, before it gets it.
+class EventWatch : public QObject
+{
+public:
+    explicit EventWatch(std::function<bool(QEvent *)> watch)
+        : mWatch(std::move(watch))
+    {}
+    bool eventFilter(QObject *, QEvent *event) override { return mWatch(event); }
+
+private:
+    std::function<bool(QEvent *)> mWatch;
 };
 
 TEST_F(RestoreInTheWindowTest, CheckedItemsComeBackByteForByteAndTheSessionIsLogged)
@@ -110,7 +153,12 @@ TEST_F(RestoreInTheWindowTest, ARestoreStoppedOverQuotaEndsAsAFailureWithItsText
     EXPECT_TRUE(readText(sessionLog).contains("Some of the files are not transferred."));
     const QByteArray summary = readText(sessionLog + ".summary");
     EXPECT_TRUE(summary.contains("Files considered for restore:")) << summary.constData();
-    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    // The user is told, and pointed at the log.
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(alerts.texts().first().contains("successfully"));
+    EXPECT_TRUE(alerts.texts().first().contains("see the log", Qt::CaseInsensitive))
+        << alerts.texts().first().toStdString();
+    EXPECT_EQ(alerts.shown.first().alternateButton, "Show Log");
     EXPECT_FALSE(restoreTab->page->progressPane()->isVisibleTo(restoreTab->page));
     EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
     LogViewController &logs = *client->logTab.logs;
@@ -132,6 +180,9 @@ TEST_F(RestoreInTheWindowTest, AStoppedRestoreEndsOnceAsCancel)
     ASSERT_TRUE(waitUntil([&] { return restoreTab->page->progressPane()->isVisibleTo(restoreTab->page); }, 5000));
     ASSERT_TRUE(
         waitUntil([&] { return !restoreTab->restore.progressViewController().state().filePath.isEmpty(); }, 20000));
+    // Where it restores to stays in view.
+    EXPECT_TRUE(restoreTab->page->destinationLabel()->isVisibleTo(restoreTab->page));
+    EXPECT_EQ(restoreTab->page->destinationLabel()->text(), restoreTab->restore.restoreDestination());
     // While it runs the sidebar's mode switch stays still.
     TXTabViewController &tabs = *client->shell.windows().tabViewController();
     const bool backupMode = tabs.sidebar()->mBackupMode();
@@ -260,6 +311,142 @@ TEST_F(RestoreInTheWindowTest, AFailedVersionRestoreGivesTheButtonsBackAndSaysSo
     EXPECT_TRUE(page.destinationButton()->isEnabled());
     EXPECT_FALSE(page.progressPane()->isVisibleTo(&page));
     EXPECT_FALSE(client->shell.windows().runningActivity().restoreRunning);
+}
+
+TEST_F(RestoreInTheWindowTest, APartialRestoreSaysHowManyItemsCameBackAndPointsAtTheLog)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    checkRow(rowNamed(folder, "two.bin"));
+    // A folder where two.bin would land: that file cannot come back, the other can.
+    ASSERT_TRUE(QDir().mkpath(restoreTab->restore.restoreDestination() + source() + "/two.bin/in the way"));
+    alerts.shown.clear();
+    alerts.answers = {1};  // "OK"
+    restoreTab->restore.restoreFiles();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts().first(), RestoreController::kUnfinishedText.arg(1).arg(2));
+    EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
+    EXPECT_FALSE(restoreTab->page->progressPane()->isVisibleTo(restoreTab->page));
+    expectSame(restoreTab->restore.restoreDestination() + source() + "/one.txt", source() + "/one.txt");
+}
+
+// The driver counts itself done just before its end reaches the page; a reload of the
+// page in between (an account, drive or set change) must not take the driver, and with
+// it the end, away: the end comes once, with its message, and the buttons come back.
+TEST_F(RestoreInTheWindowTest, APageReloadBetweenTheDriversStopAndItsEndKeepsTheEnd)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    alerts.shown.clear();
+    alerts.answers = {0};  // "OK" at the end
+    restoreTab->restore.restoreFiles();
+    ASSERT_TRUE(restoreTab->restore.isRestoreRunning());
+    SessionDriver *driver = restoreTab->restore.mRestoreManager();
+    auto *driverObject = dynamic_cast<QObject *>(driver);
+    ASSERT_NE(driverObject, nullptr);
+    bool reloaded = false;
+    bool driverReplaced = false;
+    EventWatch watch([&](QEvent *event) {
+        if (reloaded || event->type() != QEvent::MetaCall || driver->isRunning())
+            return false;
+        reloaded = true;
+        restoreTab->reload();
+        driverReplaced = restoreTab->restore.mRestoreManager() != driver;
+        return driverReplaced;  // a driver that is gone takes no more events
+    });
+    driverObject->installEventFilter(&watch);
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    if (!driverReplaced)
+        driverObject->removeEventFilter(&watch);
+    EXPECT_TRUE(reloaded);
+    EXPECT_FALSE(driverReplaced) << "the reload took the driver before its end";
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(alerts.texts().first().startsWith("Restore operation has been completed successfully"));
+    EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
+    EXPECT_TRUE(restoreTab->page->destinationButton()->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(restoreTab->restore.mRestoreSessionFilePath() + ".summary"));
+    // The reload happens now that the restore has ended: a new driver for the next restore.
+    restoreTab->reload();
+    EXPECT_NE(restoreTab->restore.mRestoreManager(), nullptr);
+}
+
+// "/" as the destination puts the items back at their original paths. An ordinary user
+// may not write to "/" itself, but the restore writes only where the items lie.
+TEST_F(RestoreInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
+{
+    if (rerunAsAnotherUser())
+        return;
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    checkRow(rowNamed(folder, "Photos"));
+    // The originals go from their place; the moved ones keep what they were.
+    const QString kept = root() + "/kept";
+    QDir().mkpath(kept);
+    ASSERT_TRUE(QDir().rename(source() + "/one.txt", kept + "/one.txt"));
+    ASSERT_TRUE(QDir().rename(source() + "/Photos", kept + "/Photos"));
+
+    RestorePageView &page = *restoreTab->page;
+    chooser.folder = "/";
+    alerts.shown.clear();
+    page.destinationButton()->click();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    ASSERT_EQ(restoreTab->restore.restoreDestination(), "/");
+    alerts.answers = {1, 0};  // proceed; "OK" at the end
+    page.restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    ASSERT_EQ(alerts.shown.size(), 2) << alerts.texts().join('\n').toStdString();
+    // The question says where the items land.
+    EXPECT_TRUE(alerts.texts()[0].contains("'" + source() + "/")) << alerts.texts()[0].toStdString();
+    EXPECT_TRUE(alerts.texts()[1].startsWith("Restore operation has been completed successfully"))
+        << alerts.texts()[1].toStdString();
+    for (const char *file : {"/one.txt", "/Photos/beach.jpg", "/Photos/2014/old.jpg", "/Photos/link"})
+        expectSame(source() + QString(file), kept + QString(file));
+}
+
+// A backup's items show in the tree once the index has them, and the folders that were
+// open stay open, with no Refresh by the user.
+TEST_F(RestoreInTheWindowTest, ANewBackupShowsInTheOpenTreeWithoutARefresh)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    client->shell.windows().tabViewController()->displayRestoreView();
+    QTreeView &view = *restoreTab->page->treeView();
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    for (QModelIndex open = folder; open.isValid(); open = open.parent())
+        view.expand(open);
+    view.expand(rowNamed(folder, "Photos"));
+    ASSERT_TRUE(rowNamed(rowNamed(folder, "Photos"), "2014").isValid());
+
+    // The user backs up again from the Backup page, then comes back to Restore.
+    client->shell.windows().mainWindow()->show();
+    TXTabViewController &tabs = *client->shell.windows().tabViewController();
+    tabs.displayBackupView();
+    writeText(source() + "/new.txt", "made after the first backup");
+    alerts.answers = {1, 0};
+    client->backup.page()->backupButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+    tabs.displayRestoreView();
+    const QStringList folderPath = source().split('/', Qt::SkipEmptyParts);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QModelIndex shown = listedRow(folderPath);
+            const QModelIndex photos = listedRow({"Photos"}, shown);
+            return listedRow({"new.txt"}, shown).isValid() && photos.isValid() && view.isExpanded(photos) &&
+                   listedRow({"2014"}, photos).isValid();
+        },
+        60000))
+        << shownRows().toStdString();
 }
 
 }  // namespace
