@@ -122,17 +122,15 @@ void RestoreTab::indexFolderChanged()
     const QStringList before = std::exchange(journalsWaiting, FinishedJournals::namesOldestFirst(folder));
     if (std::any_of(before.begin(), before.end(),
                     [this](const QString &name) { return !journalsWaiting.contains(name); }))
-        treeBehindIndex = true;
-    if (page->isVisible())
-        catchUpWithIndex();
+        treeResetsAtMerge = tree.resets();
 }
 
 void RestoreTab::catchUpWithIndex()
 {
-    if (!treeBehindIndex || !restore.mRestoreManager() || restore.isRestoreRunning() || host.isOperationActive() ||
-        host.isReIndexInProgress() || !tree.getAllSelectedNode().empty())
+    // A tree emptied and listed again since the merge is not behind.
+    if (treeResetsAtMerge != tree.resets() || !restore.mRestoreManager() || restore.isRestoreRunning() ||
+        host.isOperationActive() || host.isReIndexInProgress() || !tree.getAllSelectedNode().empty())
         return;
-    treeBehindIndex = false;
     page->refreshKeepingOpenFolders([this] { tree.refresh(); });
 }
 

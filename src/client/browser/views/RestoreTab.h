@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 #include <memory>
 
 class AlertPresenter;
@@ -64,13 +66,15 @@ struct RestoreTab
     std::unique_ptr<VersionBrowser> versions;
     QFileSystemWatcher *indexWatch;  // owned by the page
     QStringList journalsWaiting;     // the finished journals last seen in the index folder
-    bool treeBehindIndex = false;    // journals were merged since the tree was listed
+    // The tree's resets when journals were last merged: the same count now means it lists
+    // what the index held before (none: nothing merged since the tree was made).
+    std::optional<quint64> treeResetsAtMerge;
 
 private:
     // The index folder, and its parent until the folder is made by a first backup.
     void watchIndexFolder();
-    // Journals of a backup (or another writer) merged into the index leave the tree behind it;
-    // the page catches up at once while it shows, else when it is next shown.
+    // Journals of a backup (or another writer) merged into the index leave the tree behind
+    // it; the page catches up when it is next shown, not under the user's hands.
     void indexFolderChanged();
     // The tree listed again with its open folders, unless the user has checked items or an
     // operation that the listing would disturb runs (then it stays behind until the next time).
