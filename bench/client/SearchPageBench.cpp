@@ -97,7 +97,7 @@ public:
     bool isAppInBackupMode() const override { return true; }
     const User &userObject() override { return account; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override { return {}; }
-    void setOperationActive(bool) override {}
+    void setOperationActive(const void *, bool) override {}
     void sendSessionLogInformation(const SessionLogReport &) override {}
     void displayLogView() override {}
     void upgrade() override {}

@@ -145,7 +145,7 @@ public:
     bool isAppInBackupMode() const override { return true; }
     const User &userObject() override { return mAccount; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override { return {}; }
-    void setOperationActive(bool) override {}
+    void setOperationActive(const void *, bool) override {}
     BackedUpFileQueue *backedUpFileQueue() override { return nullptr; }
     void sendSessionLogInformation(const SessionLogReport &report) override { lastReport = report.operation; }
     void displayLogView() override {}

@@ -388,16 +388,16 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
     for (const auto &c : cases) {
         QDir(moved).removeRecursively();
         QDir().mkpath(dataRoot());
-        QFile::remove(release);
+        writeText(release, "");  // the run holds while it is there
         index.records.clear();
         startIndexManager();
-        setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"releaseFile", release}});
+        setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
         manager->startBackup();
         ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(c.takeAway()) << c.name;
-        writeText(release, "go");
+        QFile::remove(release);
         ASSERT_TRUE(delegate.waitForEnd(30000)) << c.name;
         EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: The backup drive was disconnected."}) << c.name;
         EXPECT_EQ(manager->succesFileCount(), 0) << c.name;

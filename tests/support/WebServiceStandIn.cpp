@@ -3,6 +3,7 @@
 #include "common/texts/TextTable.h"
 
 #include "common/texts/QLLocalizedString.h"
+#include "platform/ChildLifetime.h"
 #include "platform/PropertyList.h"
 #include "webservice/SecretMask.h"
 
@@ -80,6 +81,8 @@ bool WebServiceStandIn::start(bool withProxy)
         arguments << "--proxy-port"
                   << "0";
     mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test program that crashes takes the service with it, and so frees CTest's output pipe.
+    ChildLifetime::endWithThisProcess(mProcess);
     mProcess.start(fromEnvironment("TX_BIN_DIR") + "/txwebservice", arguments);
     if (!mProcess.waitForStarted(kStartTimeoutMs))
         return false;

@@ -142,6 +142,10 @@ void saveRestorePage(TXTabViewController &tabs, RestoreTab &restore, PictureAler
     if (restore.guides.isRemoteGuideShown())
         pictures.save("restore-page-guide");
     restore.guides.hideRemoteGuide();
+    // Showing the page may have listed the tree again, to catch up with the index: the folder anew.
+    folder = openFolder(restore, documents);
+    if (!folder || !waitUntil([&] { return !restore.tree.isListing(*folder) && !folder->children().empty(); }))
+        return;
     restore.page->treeView()->expand(restore.model->indexOf(folder, 0));
     for (const char *name : {"/Report 2026.odt", "/Letters"})
         if (TreeViewNode *item = restore.tree.nodeForPath(folder->fullPath() + name))

@@ -2,6 +2,9 @@
 
 #include "platform/PropertyList.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cstdlib>
 
 #include <unistd.h>
@@ -51,7 +54,7 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
         scenario.exitCode = map.value(QStringLiteral("exitCode")).toInt();
     scenario.stopMode = stopModeNamed(map.value(QStringLiteral("stopMode")).toString());
     scenario.stopAfterFiles = map.value(QStringLiteral("stopAfterFiles")).toInt();
-    scenario.releaseFile = map.value(QStringLiteral("releaseFile")).toString();
+    scenario.holdFile = map.value(QStringLiteral("holdFile")).toString();
     const QVariantMap failures = map.value(QStringLiteral("failFiles")).toMap();
     for (auto it = failures.cbegin(); it != failures.cend(); ++it)
         scenario.failFiles.insert(it.key(), it.value().toString());
@@ -87,8 +90,12 @@ std::optional<int> Scenario::stopAfter(int handled) const
         for (;;)
             ::pause();
     case StopMode::Hold:
-        // A test's hold: it changes the world meanwhile, then lets the run go on.
-        while (::access(releaseFile.toLocal8Bit().constData(), F_OK) != 0)
+        // A test holds the run at a known point ("<holdFile>.reached" says it is
+        // there) and lets it go on by removing the file.
+        if (holdFile.isEmpty())
+            return std::nullopt;
+        QFile(holdFile + QStringLiteral(".reached")).open(QIODevice::WriteOnly);
+        while (QFileInfo::exists(holdFile))
             ::usleep(kHoldPollMicroseconds);
         return std::nullopt;
     case StopMode::Exit:

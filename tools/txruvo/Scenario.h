@@ -17,7 +17,7 @@ public:
         Exit,
         Crash,
         Hang,
-        Hold  // waits until releaseFile exists, then goes on
+        Hold  // waits while holdFile exists, then goes on
     };
     enum class LineForm
     {
@@ -40,7 +40,7 @@ public:
     std::optional<int> exitCode;         // status of a normal end, and of StopMode::Exit
     StopMode stopMode = StopMode::None;  // how the run ends early
     int stopAfterFiles = 0;              // list entries handled before stopMode applies
-    QString releaseFile;                 // StopMode::Hold: the run goes on once this file exists
+    QString holdFile;                    // StopMode::Hold waits while this file exists
     QHash<QString, QString> failFiles;   // list line -> reason of a per-file error
     LineForm lineForm = LineForm::Element;
     int lineDelayMs = 0;                   // pause after each output line

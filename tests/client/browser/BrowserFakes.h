@@ -9,6 +9,7 @@
 #include "engine/controllers/RuvoDeleteController.h"
 
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 #include <deque>
@@ -60,7 +61,7 @@ inline RemoteEntry fileEntry(const QString &name, const QString &size = "10")
 class FakeBrowserHost : public OperationsHost
 {
 public:
-    bool isOperationActive() const override { return operationActive; }
+    bool isOperationActive() const override { return !activeOperations.isEmpty(); }
     void setReIndexInProgress(bool inProgress) override { reIndexing = inProgress; }
     RuvoDeleteController &deleteController() override { return deletes; }
     void addFileToDelete(const QString &indexPath) override { indexDeletes << indexPath; }
@@ -75,7 +76,13 @@ public:
     {
         return UserPreferences(preferences);
     }
-    void setOperationActive(bool active) override { operationActive = active; }
+    void setOperationActive(const void *operation, bool active) override
+    {
+        if (active)
+            activeOperations.insert(operation);
+        else
+            activeOperations.remove(operation);
+    }
     void sendSessionLogInformation(const SessionLogReport &report) override { reports.append(report); }
     void displayLogView() override {}
     void upgrade() override {}
@@ -94,7 +101,7 @@ public:
     bool backupMode = true;
     User account;
     QVariantMap preferences;
-    bool operationActive = false;
+    QSet<const void *> activeOperations;  // the operations that mark themselves running
     QList<SessionLogReport> reports;
     bool miniProgressHidden = true;
     QString miniPercentage;
@@ -152,8 +159,17 @@ private:
 class RecordingWorkspace : public Workspace
 {
 public:
-    void openFolder(const QString &path) override { opened.append(path); }
-    void openURL(const QUrl &address) override { openedAddresses.append(address); }
+    bool openFolder(const QString &path) override
+    {
+        opened.append(path);
+        return opens;
+    }
+    bool openURL(const QUrl &address) override
+    {
+        openedAddresses.append(address);
+        return opens;
+    }
+    bool opens = true;  // false: as without a file viewer or web browser
     QStringList opened;
     QList<QUrl> openedAddresses;
 };

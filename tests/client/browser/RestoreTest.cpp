@@ -65,6 +65,7 @@ TEST(RestoreRulesTest, RestoredLocationDropsTheComputerFolderTheIndexNames)
     EXPECT_EQ(RestoreRules::restoredLocation("/dest", "Office", "/Office"), "/dest");
     EXPECT_EQ(RestoreRules::restoredLocation("/dest", "Officer/ann", "/Office"), "/dest/Officer/ann");
     EXPECT_EQ(RestoreRules::restoredLocation("/dest", "Users/ann", ""), "/dest/Users/ann");
+    EXPECT_EQ(RestoreRules::restoredLocation("/", "Office/home/ann/x", "/Office"), "/home/ann/x");
 }
 
 // The log's lines without their dates.
@@ -319,6 +320,9 @@ TEST_F(RestoreControllerTest, RestoresTheCheckedItemsIntoTheDefaultFolderAfterOn
     controller->RstoreFileFromServer();
     ASSERT_EQ(driver->starts, 1);
     EXPECT_TRUE(alerts.texts().last().startsWith("Selected files/ folders will be restored to '" + home()));
+    // It says where they land: under their original paths, here without the computer folder.
+    EXPECT_TRUE(alerts.texts().last().contains("'" + home() + "/Tarnix Rizered Downloads/docs'"))
+        << alerts.texts().last().toStdString();
     EXPECT_EQ(driver->folders, QStringList{"Office/docs"});
     EXPECT_EQ(driver->files, QStringList{"/Office/a.txt"});
     EXPECT_EQ(driver->source, home() + "/Tarnix Rizered Downloads");
@@ -496,7 +500,7 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
     controller->RstoreFileFromServer();
     controller->operationDidStart(driver);
     EXPECT_EQ(host.miniPercentage, "0 %");
-    EXPECT_TRUE(host.operationActive);
+    EXPECT_TRUE(host.isOperationActive());
     EXPECT_FALSE(view.restoreEnabled);
     controller->operationDidReceiveData({{ProgressReport::Percentage, "40"},
                                          {ProgressReport::TansferMode, "Sync"},
@@ -511,7 +515,7 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
     EXPECT_EQ(host.miniPercentage, "40 %");
 
     controller->operationDidFinishSuccessfully(driver);
-    EXPECT_FALSE(host.operationActive);
+    EXPECT_FALSE(host.isOperationActive());
     EXPECT_TRUE(host.miniProgressHidden);
     EXPECT_TRUE(view.restoreEnabled);
     EXPECT_FALSE(driver->isRunning());
@@ -521,6 +525,30 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
     EXPECT_TRUE(host.reports[0].sessionLogFilePath.contains("/Restore/"));
     EXPECT_TRUE(QFileInfo::exists(host.reports[0].sessionLogFilePath + ".summary"));
     EXPECT_EQ(workspace.opened, QStringList{controller->restoreDestination()});
+}
+
+// No estimate from the first bytes alone; "View" without a file viewer shows the folder's path.
+TEST_F(RestoreControllerTest, TheEstimateWaitsForARateAndViewWithoutAViewerShowsThePath)
+{
+    checkAFile();
+    alerts.answers = {1, 1};  // proceed; "View" at the end
+    controller->RstoreFileFromServer();
+    controller->operationDidStart(driver);
+    const ProgressPaneState &pane = controller->progressViewController().state();
+    controller->operationDidReceiveData(
+        {{ProgressReport::Percentage, "0"}, {ProgressReport::EstimatedTime, "08:42:28"}}, driver);
+    EXPECT_TRUE(pane.estimatedTime.isEmpty()) << pane.estimatedTime.toStdString();
+    controller->operationDidReceiveData({{ProgressReport::Percentage, "40"},
+                                         {ProgressReport::Speed, "8 Kb/s"},
+                                         {ProgressReport::EstimatedTime, "00:00:03"}},
+                                        driver);
+    EXPECT_EQ(pane.estimatedTime, "Estimated Time: 00:00:03");
+
+    workspace.opens = false;
+    alerts.shown.clear();
+    controller->operationDidFinishSuccessfully(driver);
+    ASSERT_EQ(alerts.shown.size(), 2) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts()[1], Workspace::kNoFileViewerText.arg(controller->restoreDestination()));
 }
 
 // The search results restore through the same driver and destination, with the

@@ -257,7 +257,7 @@ TEST_F(VersionBrowserTest, TheVersionRestoresEndsGiveTheControlsBack)
         ASSERT_NE(runner.delegate, nullptr);
         VersionRestoreProtocol &delegate = *runner.delegate;
         EXPECT_FALSE(host.miniProgressHidden) << c.end;
-        EXPECT_TRUE(host.operationActive) << c.end;
+        EXPECT_TRUE(host.isOperationActive()) << c.end;
         EXPECT_TRUE(host.restoreRunning) << c.end;
         ProgressReport progress;
         progress.set(ProgressReport::Percentage, "40");
@@ -270,7 +270,7 @@ TEST_F(VersionBrowserTest, TheVersionRestoresEndsGiveTheControlsBack)
         c.report(delegate);
         EXPECT_EQ(page.events, (QStringList{"remove", "restore started", "progress", "restore ended"})) << c.end;
         EXPECT_TRUE(host.miniProgressHidden) << c.end;
-        EXPECT_FALSE(host.operationActive) << c.end;
+        EXPECT_FALSE(host.isOperationActive()) << c.end;
         EXPECT_FALSE(host.restoreRunning) << c.end;
         EXPECT_EQ(alerts.texts(), c.alertTexts) << c.end;
         EXPECT_EQ(workspace.opened, c.opened) << c.end;

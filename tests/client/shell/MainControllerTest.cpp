@@ -91,11 +91,11 @@ TEST_F(MainControllerTest, DestinationChangeAsksRefusesAndReplacesTheIndexWorker
     EXPECT_EQ(controller->currentDestinationDrive(), "First");
 
     // While an operation runs the drive stays.
-    controller->setOperationActive(true);
+    controller->setOperationActive(this, true);
     controller->destinationDriveDidChange(second);
     EXPECT_EQ(mainView->alerts.size(), 2);
     EXPECT_EQ(controller->currentDestinationDrive(), "First");
-    controller->setOperationActive(false);
+    controller->setOperationActive(this, false);
 
     // The unmounting of the current drive changes nothing.
     controller->destinationDriveDidChange(second, first);
@@ -150,7 +150,7 @@ TEST_F(MainControllerTest, QuitAsksWhileAnOperationRuns)
     QObject::connect(controller.get(), &TXMainController::stopAllOperations, [&stops] { ++stops; });
     EXPECT_TRUE(controller->windowShouldClose());  // nothing runs: no question
     EXPECT_TRUE(mainView->alerts.isEmpty());
-    controller->setOperationActive(true);
+    controller->setOperationActive(this, true);
     mainView->answers = {1, 0};
     EXPECT_FALSE(controller->windowShouldClose());  // "No"
     EXPECT_EQ(stops, 1);

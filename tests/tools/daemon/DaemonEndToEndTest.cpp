@@ -267,8 +267,8 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
     };
     const QString release = root() + "/release";
     const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(PropertyList::write(
-        scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"releaseFile", release}}));
+    ASSERT_TRUE(
+        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"holdFile", release}}));
     qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
     const auto storedFiles = [this] {
         QDirIterator it(dataRoot() + tree(), QDir::Files, QDirIterator::Subdirectories);
@@ -280,7 +280,7 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
     for (const auto &c : cases) {
         QDir(moved).removeRecursively();
         QDir().mkpath(drive());
-        QFile::remove(release);
+        writeText(release, "");  // the run holds while it is there
         const qsizetype endsBefore = messagesOfType(IPCMessageType::DesktopNotification).size();
         const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
         ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
@@ -288,7 +288,7 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         ASSERT_TRUE(daemon.start());
         ASSERT_TRUE(waitUntil([&] { return storedFiles() >= 1; }, 60000)) << c.name << ", " << daemon.describe();
         ASSERT_TRUE(c.takeAway()) << c.name;
-        writeText(release, "go");
+        QFile::remove(release);
         ASSERT_TRUE(
             waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > endsBefore; }, 60000))
             << c.name;

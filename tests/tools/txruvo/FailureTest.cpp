@@ -195,14 +195,14 @@ TEST_F(FailureTest, ADriveRemovedOrMovedMidRunEndsItAsNotConnected)
         QDir().mkpath(drive());
         writeList(files);
         const QString release = root() + "/release";
-        QFile::remove(release);
+        writeText(release, "");  // the run holds while it is there
         QFile::remove(operation() + "/OutData_0.txt");
-        setScenario({{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"releaseFile", release}});
+        setScenario({{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", release}});
         const std::unique_ptr<QProcess> process = start(backupVector());
         // Held once the first file is reported: its line is out before the hold.
         ASSERT_TRUE(waitUntil([&] { return !readText(operation() + "/OutData_0.txt").isEmpty(); }, 30000)) << c.name;
         ASSERT_TRUE(c.takeAway()) << c.name;
-        writeText(release, "go");
+        QFile::remove(release);
         const Run result = collect(*process);
         EXPECT_EQ(result.exitCode, 1) << c.name;
         EXPECT_TRUE(result.errors.contains("txruvo error: device is not connected"))

@@ -24,7 +24,7 @@ void BackupViewController::operationDidStart(SessionDriver *)
     mMainController.setBackupMiniPercentage(QString());
     mProgressViewController.startIndeterminateProgressIndicator();
     mProgressViewController.onOperationStart();
-    mMainController.setOperationActive(true);
+    mMainController.setOperationActive(this, true);
     if (mView) {
         mView->setBackupButtonEnabled(false);
         mView->setVolumeChooserEnabled(false);
@@ -53,7 +53,7 @@ void BackupViewController::operationElapsedTimeString(const QString &elapsed)
 void BackupViewController::operationDidReceiveData(const ProgressReport &report, SessionDriver *)
 {
     mProgressViewController.setHiddenPauseAndStopButton(false);
-    mMainController.setOperationActive(true);
+    mMainController.setOperationActive(this, true);
     if (report.isEmpty())
         return;
     if (report.has(ProgressReport::Percentage)) {
@@ -152,7 +152,7 @@ void BackupViewController::operationDidFinishSuccessfully(SessionDriver *)
     const QString endTime = QLUtility::getSessionLogTime();
     mProgressViewController.setProgressStatus(QStringLiteral("Backup completed successfully"));
     hideProgress();
-    mMainController.setOperationActive(false);
+    mMainController.setOperationActive(this, false);
     if (mSessionLog)
         mSessionLog->finishedSuccessfully(endTime, counts(), mDriver->isExcludedFromBackupSet(),
                                           int(mDriver->excludedFilesCount()));
@@ -175,7 +175,7 @@ void BackupViewController::operationDidFailWithError(const QString &message, Ses
     hideProgress();
     restoreControls();
     setBackupNowButtonState();
-    mMainController.setOperationActive(false);
+    mMainController.setOperationActive(this, false);
     scheduleQuota();
     runFollowUp();
     endSession(QStringLiteral("Failure"));
@@ -190,7 +190,7 @@ void BackupViewController::operationDidFailWithError(const QString &message, Ses
 void BackupViewController::operationDidCancel(SessionDriver *)
 {
     hideProgress();
-    mMainController.setOperationActive(false);
+    mMainController.setOperationActive(this, false);
     restoreControls();
     setBackupNowButtonState();
     endSession(QStringLiteral("Cancelled"));
@@ -215,7 +215,7 @@ void BackupViewController::operationDidFailWithOverQuota(const QString &)
         mMainController.upgrade();
     hideProgress();
     mMainController.setBackupMiniProgressHidden(true);
-    mMainController.setOperationActive(false);
+    mMainController.setOperationActive(this, false);
     const QString endTime = QLUtility::getSessionLogTime();
     if (mSessionLog)
         mSessionLog->overQuota(endTime);

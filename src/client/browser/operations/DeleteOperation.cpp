@@ -112,7 +112,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     toLog(QStringLiteral("Username: %1").arg(host.userObject().UserName()), false);
     toLog(QStringLiteral("Start Time: %1").arg(startTime), false);
     toLog(QStringLiteral("Delete Content:\n%1\n").arg(SessionLogText::arrayDescription(mRun->selection.contents)));
-    mActivity.startAnimation(QLLocalizedString(kOperationName));
+    mActivity.startAnimation(this, QLLocalizedString(kOperationName));
     mActivity.displayMessage(QString());
 
     // The controller is shared: everything it runs with is set again for this run.
@@ -210,7 +210,7 @@ void DeleteOperation::end(bool cancelled)
         QLBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("Deleted successfully"), true);
     }
     toLog(QString(50, QLatin1Char('-')) + QLatin1Char('\n'));
-    mActivity.stopAnimation();
+    mActivity.stopAnimation(this);
     host.sendSessionLogInformation(
         SessionLogReport::of(QStringLiteral("Delete"), mTotalDeleteFileCount, 0, mDeleteSessionFilePath, endTime));
     mRun.reset();

@@ -20,7 +20,7 @@ void FolderSizeOperation::getFolderSize(const TreeViewNode *clicked)
     if (mActivity.refusedWhileReIndexing() || !clicked || clicked->isAFile() ||
         !mActivity.host().userObject().isRuvoUser())
         return;
-    mActivity.startAnimation(QLLocalizedString(kOperationName));
+    mActivity.startAnimation(this, QLLocalizedString(kOperationName));
     mFolderPath = clicked->fullPath();
     mController = std::make_unique<RuvoFolderSizeController>();
     mActivity.host().setUserAndProxyToObject(*mController);
@@ -36,7 +36,7 @@ void FolderSizeOperation::ended(RuvoFolderSizeController *controller, const std:
         if (controller != mController.get())
             return;
         mController.reset();
-        mActivity.stopAnimation();
+        mActivity.stopAnimation(this);
         show();
     });
 }

@@ -122,7 +122,7 @@ void ReIndexOperation::databaseInitialisationDidStart(DatabaseInitializerControl
     PropertyList::write(statusFilePath(), QVariantMap());
     // Nothing is listed from an index about to be replaced.
     mTree.clearWithMessage(QString());
-    mActivity.startAnimation(QLLocalizedString(kOperationName));
+    mActivity.startAnimation(this, QLLocalizedString(kOperationName));
 }
 
 void ReIndexOperation::databaseInitialisationDidFailWitherror(const QString &error)
@@ -147,7 +147,7 @@ void ReIndexOperation::end(bool indexReplaced)
 {
     QFile::remove(statusFilePath());
     mActivity.host().setReIndexInProgress(false);
-    mActivity.stopAnimation();
+    mActivity.stopAnimation(this);
     mTree.refresh();
     if (!indexReplaced) {
         mActivity.displayMessage(QLLocalizedString(kFailedText));

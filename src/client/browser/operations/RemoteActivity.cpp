@@ -23,21 +23,24 @@ bool RemoteActivity::refusedWhileReIndexing()
     return true;
 }
 
-void RemoteActivity::startAnimation(const QString &operationName)
+void RemoteActivity::startAnimation(const void *operation, const QString &operationName)
 {
-    mHost.setOperationActive(true);
+    mRunning.removeIf([operation](const auto &running) { return running.first == operation; });
+    mRunning.append({operation, operationName});
+    mHost.setOperationActive(operation, true);
     if (mView) {
         mView->setOperationName(operationName);
         mView->setSpinnerRunning(true);
     }
 }
 
-void RemoteActivity::stopAnimation()
+void RemoteActivity::stopAnimation(const void *operation)
 {
-    mHost.setOperationActive(false);
+    mRunning.removeIf([operation](const auto &running) { return running.first == operation; });
+    mHost.setOperationActive(operation, false);
     if (mView) {
-        mView->setSpinnerRunning(false);
-        mView->setOperationName(QString());
+        mView->setSpinnerRunning(!mRunning.isEmpty());
+        mView->setOperationName(mRunning.isEmpty() ? QString() : mRunning.last().second);
     }
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 class AlertPresenter;
 class OperationsHost;
@@ -34,10 +37,12 @@ public:
     // The engine of the account and mode.
     QString executorPath() const;
 
-    // The spinner with the operation's name; it also marks an operation as running.
-    void startAnimation(const QString &operationName);
-    // The spinner stops, the operation line clears and no operation runs.
-    void stopAnimation();
+    // The spinner with the operation's name; it also marks the operation (its
+    // token, the operation itself) as running.
+    void startAnimation(const void *operation, const QString &operationName);
+    // The operation has ended. The spinner stops and the operation line clears
+    // only when no other operation runs; else the line names the one started last.
+    void stopAnimation(const void *operation);
     void displayMessage(const QString &text);
     // A modal alert under the application's name with one "OK" button.
     void inform(const QString &text);
@@ -48,4 +53,5 @@ private:
     OperationsHost &mHost;
     AlertPresenter &mAlerts;
     RemoteActivityView *mView = nullptr;
+    QList<std::pair<const void *, QString>> mRunning;  // in the order they started
 };

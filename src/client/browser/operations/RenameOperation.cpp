@@ -80,7 +80,7 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
         online.setOperationStartTime(QLUtility::getSessionLogTime());
         online.setOperationStatus(QStringLiteral("Success"));
         online.SetSessionPath(OnlineLogController::userSessionUploadPath());
-        mActivity.startAnimation(QLLocalizedString(kOperationName));
+        mActivity.startAnimation(this, QLLocalizedString(kOperationName));
     }
     mRenameItems.insert(oldPath);
 
@@ -149,7 +149,7 @@ void RenameOperation::release(TXRenameController *controller)
 
 void RenameOperation::endSession(const QString &status)
 {
-    mActivity.stopAnimation();
+    mActivity.stopAnimation(this);
     OnlineLogController::SharedOnlineLogController().setOperationStatus(status);
     const QString endTime = QLUtility::getSessionLogTime();
     toLog(QStringLiteral("End time: %1").arg(endTime));

@@ -6,12 +6,18 @@
 #include "client/browser/tree/RemoteTreeController.h"
 #include "client/common/tree/TreeViewNode.h"
 #include "common/account/User.h"
+#include "common/texts/QLLocalizedString.h"
 
 ShareOperation::ShareOperation(RemoteActivity &activity, RemoteTreeController *tree, Workspace &workspace,
                                std::chrono::milliseconds tokenTimeout)
     : mActivity(activity)
     , mTree(tree)
-    , mToken([&workspace](const QUrl &page) { workspace.openURL(page); }, tokenTimeout)
+    , mToken(
+          [this, &workspace](const QUrl &page) {
+              if (!workspace.openURL(page))
+                  mActivity.inform(QLLocalizedString(Workspace::kNoWebBrowserText).arg(page.toString()));
+          },
+          tokenTimeout)
 {}
 
 void ShareOperation::shareFile()

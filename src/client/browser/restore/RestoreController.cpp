@@ -43,7 +43,8 @@ RestoreController::RestoreController(BrowserHost &host, AlertPresenter &alerts, 
                     },
                     [this](bool hidden) {
                         forEachView([hidden](RestoreView &view) { view.setDestinationControlsHidden(hidden); });
-                    }})
+                    },
+                    [this] { return treeSelection().contents; }})
     , mProgressViewController(paneTimings)
 {
     mProgressViewController.setDelegate(this);
@@ -97,7 +98,7 @@ void RestoreController::inform(const QString &text) { mAlerts.inform(text); }
 
 bool RestoreController::isRestoreRunning() const
 {
-    return (mDriver && mDriver->isRunning()) || mHost.isVersionRestoreRunning();
+    return mRestoreRunning || (mDriver && mDriver->isRunning()) || mHost.isVersionRestoreRunning();
 }
 
 RestoreRules::Selection RestoreController::treeSelection() const
@@ -142,7 +143,7 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
             inform(nothingSelectedText);
         return;
     }
-    if (mDestination.settleForRestore(prompt))
+    if (mDestination.settleForRestore(prompt, {selection.contents, isVersionSelected(page)}))
         restoreSelection(selection, page);
 }
 
@@ -187,6 +188,7 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
         view.setRestoreButtonEnabled(false);
         view.setDestinationButtonEnabled(false);
     });
+    mRestoreRunning = true;
     mDriver->startRestore({selection.folders, selection.indexPathsOfFiles(), restoreDestination()});
 
     mHost.setSearchInProgress(page == Page::Search);
@@ -223,6 +225,8 @@ bool RestoreController::isVersionSelected(Page page) const
 void RestoreController::beginRunOf(Page page)
 {
     mRunningPage = page;
+    mRateMeasured = false;
+    mProgressViewController.setEstimatedTime(QString());
     if (ProgressView *pane = mPages[pageIndex(page)].pane)
         mProgressViewController.setView(pane);
 }
@@ -247,9 +251,16 @@ void RestoreController::versionRestoreDidReceiveData(const ProgressReport &repor
     mProgressViewController.setHiddenPauseButton(true);
     if (report.has(ProgressReport::Percentage))
         mProgressViewController.setPercentage(report.value(ProgressReport::Percentage));
-    if (report.has(ProgressReport::EstimatedTime))
-        mProgressViewController.setEstimatedTime(report.value(ProgressReport::EstimatedTime));
+    showEstimate(report);
     mProgressViewController.showTransfer(report, QStringLiteral("Restore progress"));
+}
+
+void RestoreController::showEstimate(const ProgressReport &report)
+{
+    // An estimate from the first bytes alone, before any rate was measured, is wild.
+    mRateMeasured = mRateMeasured || report.has(ProgressReport::Speed);
+    if (mRateMeasured && report.has(ProgressReport::EstimatedTime))
+        mProgressViewController.setEstimatedTime(report.value(ProgressReport::EstimatedTime));
 }
 
 void RestoreController::versionRestoreDidEnd()
@@ -296,7 +307,7 @@ void RestoreController::operationDidStart(SessionDriver *)
         view.setDestinationButtonEnabled(false);
     });
     OnlineLogController::SharedOnlineLogController().SetSessionPath(OnlineLogController::userSessionUploadPath());
-    mHost.setOperationActive(true);
+    mHost.setOperationActive(this, true);
     mHost.setRestoreRunning(true);
 }
 
@@ -309,13 +320,11 @@ void RestoreController::operationDidReceiveData(const ProgressReport &report, Se
 {
     mProgressViewController.setHiddenPauseAndStopButton(false);
     mProgressViewController.setHiddenPauseButton(true);
-    mHost.setOperationActive(true);
     if (report.has(ProgressReport::Percentage)) {
         mProgressViewController.setPercentage(report.value(ProgressReport::Percentage));
         mHost.setRestoreMiniPercentage(QStringLiteral("%1 %").arg(report.value(ProgressReport::Percentage)));
     }
-    if (report.has(ProgressReport::EstimatedTime))
-        mProgressViewController.setEstimatedTime(report.value(ProgressReport::EstimatedTime));
+    showEstimate(report);
     mProgressViewController.showTransfer(report, QStringLiteral("Restore progress"));
     if (report.has(ProgressReport::Filename))
         mTotalFileCount = report.value(ProgressReport::TotalFileCount).toInt();
@@ -344,13 +353,14 @@ void RestoreController::endCommon()
 {
     toggleProgressView(mProgressViewController, true);
     mDriver->setRunningState(false);
+    mRestoreRunning = false;
     mHost.setRestoreMiniProgressHidden(true);
     // Every end gives both pages their controls back, a cancel too.
     forEachView([](RestoreView &view) {
         view.setRestoreButtonEnabled(true);
         view.setDestinationButtonEnabled(true);
     });
-    mHost.setOperationActive(false);
+    mHost.setOperationActive(this, false);
     mHost.setRestoreRunning(false);
     // The sidebar's box no longer stands for a restore of the search results.
     mHost.setSearchInProgress(false);
@@ -393,7 +403,8 @@ void RestoreController::operationDidFinishSuccessfully(SessionDriver *)
     done.defaultButton = QLLocalizedString(QStringLiteral("View"));
     done.alternateButton = QLLocalizedString(QStringLiteral("OK"));
     if (mAlerts.runModalAlert(done) == AlertPresenter::kAnswerDefault)
-        mWorkspace.openFolder(restoreDestination());
+        if (!mWorkspace.openFolder(restoreDestination()))
+            inform(QLLocalizedString(Workspace::kNoFileViewerText).arg(restoreDestination()));
 }
 
 void RestoreController::operationDidFailWithError(const QString &message, SessionDriver *)
@@ -405,6 +416,20 @@ void RestoreController::operationDidFailWithError(const QString &message, Sessio
         mSessionLog->failed(message, endTime, ended);
     OnlineLogController::SharedOnlineLogController().setOperationStatus(QStringLiteral("Failure"));
     record(endTime, ended);
+    tellUnfinished(message, ended);
+}
+
+void RestoreController::tellUnfinished(const QString &error, const RestoreSessionLog::Counts &counts)
+{
+    AlertRequest unfinished;
+    unfinished.title = restoreAlertTitle();
+    const int restored = counts.alreadyPresent + counts.restoredNow;
+    unfinished.message = counts.considered > 0 ? QLLocalizedString(kUnfinishedText).arg(restored).arg(counts.considered)
+                                               : QLLocalizedString(kFailedText).arg(error.trimmed()).simplified();
+    unfinished.defaultButton = QLLocalizedString(QStringLiteral("OK"));
+    unfinished.alternateButton = QLLocalizedString(QStringLiteral("Show Log"));
+    if (mAlerts.runModalAlert(unfinished) == AlertPresenter::kAnswerAlternate)
+        mHost.displayLogView();
 }
 
 void RestoreController::operationDidCancel(SessionDriver *)
@@ -427,4 +452,5 @@ void RestoreController::operationDidFailWithOverQuota(const QString &message)
         mSessionLog->overQuota(message, endTime, mTotalFileCount);
     OnlineLogController::SharedOnlineLogController().setOperationStatus(QStringLiteral("Failure"));
     record(endTime, ended);
+    tellUnfinished(message, ended);
 }

@@ -49,6 +49,10 @@ public:
     static inline const QString kReIndexText = QStringLiteral("Unable to proceed as database re-indexing is underway.");
     static inline const QString kRestoreRunningText =
         QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
+    // A restore that did not bring back everything; the counts are of files.
+    static inline const QString kUnfinishedText =
+        QStringLiteral("%1 of %2 items were restored; see the log for what was not.");
+    static inline const QString kFailedText = QStringLiteral("The restore did not complete: %1 See the log.");
     static inline const QString kNoDataRootText =
         QStringLiteral("Your backed-up items cannot be shown: no backup drive is selected, or no user is logged in.");
 
@@ -128,8 +132,12 @@ private:
     static constexpr size_t pageIndex(Page page) { return page == Page::Restore ? 0 : 1; }
     void setPageViews(Page page, RestoreView *view, ProgressView *pane)
     {
-        mPages[pageIndex(page)].view = view;
-        mPages[pageIndex(page)].pane = pane;
+        PageViews &views = mPages[pageIndex(page)];
+        // A page that goes takes its pane from the progress it showed.
+        if (views.pane && mProgressViewController.view() == views.pane)
+            mProgressViewController.setView(pane);
+        views.view = view;
+        views.pane = pane;
     }
     // The page's pane and controls follow the restore it starts.
     void beginRunOf(Page page);
@@ -143,6 +151,10 @@ private:
     QString dataRoot();
     QString executorPath();
     void inform(const QString &text);
+    // The time left, once the running restore has measured a rate.
+    void showEstimate(const ProgressReport &report);
+    // A failed or partial end: what came back, and the way to the log.
+    void tellUnfinished(const QString &error, const RestoreSessionLog::Counts &counts);
     RestoreSessionLog::Counts counts() const;
     // What every end does first.
     void endCommon();
@@ -160,6 +172,10 @@ private:
     Page mRunningPage = Page::Restore;  // the page that started the last restore
     ProgressViewController mProgressViewController;
     std::unique_ptr<SessionDriver> mDriver;
+    // From the start of a restore until its end is handled here: the driver
+    // counts itself done before its end reaches this thread, and is kept till then.
+    bool mRestoreRunning = false;
+    bool mRateMeasured = false;  // in the running restore
     QLBackupProgressLogger mSyncDownLogger;
     std::unique_ptr<RestoreSessionLog> mSessionLog;
     QStringList mRestoreFilesList;

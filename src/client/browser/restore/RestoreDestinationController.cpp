@@ -12,6 +12,8 @@
 #include "desktop/alerts/AlertPresenter.h"
 #include "platform/DistributedNotificationCenter.h"
 
+#include <QFileInfo>
+
 RestoreDestinationController::RestoreDestinationController(BrowserHost &host, AlertPresenter &alerts,
                                                            FolderChooser &chooser, Display display)
     : mHost(host)
@@ -49,7 +51,39 @@ void RestoreDestinationController::canHideBrowseButton(const QString &monitorVal
         canHideBrowseButton(monitorValue.trimmed().toInt() != 0);
 }
 
-std::optional<QString> RestoreDestinationController::chooseWritableFolder(bool withPromptBox)
+QString RestoreDestinationController::landing(const QString &destination, const QString &item) const
+{
+    return RestoreRules::restoredLocation(destination, item, mHost.isAppInBackupMode() ? mHost.mpcName() : QString());
+}
+
+QString RestoreDestinationController::unwritableFolder(const QString &destination, const QStringList &items) const
+{
+    if (items.isEmpty())
+        return QLUtility::isWritableFileAtPath(destination) ? QString() : destination;
+    for (const QString &item : items) {
+        // The restore makes the missing folders on the way, in the deepest one that exists.
+        QFileInfo written(landing(destination, item));
+        while (!written.isDir() && !written.isRoot())
+            written = QFileInfo(written.absolutePath());
+        if (!QLUtility::isWritableFileAtPath(written.absoluteFilePath()))
+            return written.absoluteFilePath();
+    }
+    return {};
+}
+
+void RestoreDestinationController::informNotWritable(const QString &chosen, const QString &folder)
+{
+    AlertRequest denied;
+    denied.title = QLLocalizedString(QStringLiteral("Permission denied!"));
+    denied.message =
+        QLLocalizedString(QStringLiteral("The destination folder selected does not have write permission"));
+    if (QFileInfo(folder) != QFileInfo(chosen))
+        denied.message += QStringLiteral(" (%1)").arg(folder);
+    denied.defaultButton = QLLocalizedString(QStringLiteral("OK"));
+    mAlerts.inform(denied);
+}
+
+std::optional<QString> RestoreDestinationController::chooseWritableFolder(bool withPromptBox, const QStringList &items)
 {
     for (;;) {
         const std::optional<QString> folder =
@@ -58,14 +92,10 @@ std::optional<QString> RestoreDestinationController::chooseWritableFolder(bool w
                           : mChooser.chooseFolder(mDestination);
         if (!folder)
             return std::nullopt;
-        if (QLUtility::isWritableFileAtPath(*folder))
+        const QString unwritable = unwritableFolder(*folder, items);
+        if (unwritable.isEmpty())
             return folder;
-        AlertRequest denied;
-        denied.title = QLLocalizedString(QStringLiteral("Permission denied!"));
-        denied.message =
-            QLLocalizedString(QStringLiteral("The destination folder selected does not have write permission"));
-        denied.defaultButton = QLLocalizedString(QStringLiteral("OK"));
-        mAlerts.inform(denied);
+        informNotWritable(*folder, unwritable);
     }
 }
 
@@ -77,7 +107,8 @@ void RestoreDestinationController::useDestination(const QString &folder)
 
 void RestoreDestinationController::openPanel()
 {
-    if (const std::optional<QString> folder = chooseWritableFolder(false))
+    if (const std::optional<QString> folder =
+            chooseWritableFolder(false, mDisplay.checkedItems ? mDisplay.checkedItems() : QStringList()))
         useDestination(*folder);
 }
 
@@ -104,18 +135,37 @@ bool RestoreDestinationController::readPromptPreference()
     return prompt;
 }
 
-bool RestoreDestinationController::settleForRestore(bool prompt)
+bool RestoreDestinationController::settleForRestore(bool prompt, const Restored &restored)
 {
-    if (!prompt)
-        return !RestoreRules::asksBeforeRestore(mDestination, RestoreDestinationStore::defaultDestination()) ||
-               mAlerts.confirm(
-                   QStringLiteral("Selected files/ folders will be restored to '%1' folder. Would you like to proceed?")
-                       .arg(mDestination));
-    const std::optional<QString> folder = chooseWritableFolder(true);
-    if (!folder) {
-        finalRestoreDestinationPath(false);  // a ticked box is undone
+    const QStringList written = restored.version ? QStringList() : restored.items;
+    if (prompt) {
+        const std::optional<QString> folder = chooseWritableFolder(true, written);
+        if (!folder) {
+            finalRestoreDestinationPath(false);  // a ticked box is undone
+            return false;
+        }
+        useDestination(*folder);
+        return true;
+    }
+    const QString unwritable = unwritableFolder(mDestination, written);
+    if (!unwritable.isEmpty()) {
+        informNotWritable(mDestination, unwritable);
         return false;
     }
-    useDestination(*folder);
-    return true;
+    if (!RestoreRules::asksBeforeRestore(mDestination, RestoreDestinationStore::defaultDestination()))
+        return true;
+    return mAlerts.confirm(landingQuestion(restored));
+}
+
+QString RestoreDestinationController::landingQuestion(const Restored &restored) const
+{
+    // A version comes back as a file of the destination itself; items come back under their original path.
+    if (restored.version)
+        return QStringLiteral("The selected version will be restored into the '%1' folder itself, not under its "
+                              "original path. Would you like to proceed?")
+            .arg(mDestination);
+    const QString first = restored.items.isEmpty() ? mDestination : landing(mDestination, restored.items.first());
+    return QStringLiteral("Selected files/ folders will be restored to '%1' folder, each under its original path "
+                          "(for example '%2'). Would you like to proceed?")
+        .arg(mDestination, first);
 }

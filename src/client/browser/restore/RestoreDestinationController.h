@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -21,6 +22,15 @@ public:
     {
         std::function<void(const QString &path)> showDestination;
         std::function<void(bool hidden)> setControlsHidden;
+        // The checked items of the Restore page (paths below the data root).
+        std::function<QStringList()> checkedItems;
+    };
+
+    // What a restore brings back, for the checks and the question before it.
+    struct Restored
+    {
+        QStringList items;     // below the data root
+        bool version = false;  // one version of a file: it lands in the destination itself
     };
 
     RestoreDestinationController(BrowserHost &host, AlertPresenter &alerts, FolderChooser &chooser, Display display);
@@ -34,7 +44,13 @@ public:
     void canHideBrowseButton(const std::optional<bool> &prompt = std::nullopt);
     void canHideBrowseButton(const QString &monitorValue);
     // The destination button and the path label: choose a destination; Cancel keeps it.
+    // A folder is taken when the restore of the checked items may write where they land.
     void openPanel();
+    // The first folder a restore of these items into the destination would write in but
+    // may not ("" when it may write everywhere): the deepest existing folder on each item's
+    // way, or the destination itself when nothing is named. "/" passes for a user when the
+    // items lie where the user may write.
+    QString unwritableFolder(const QString &destination, const QStringList &items) const;
 
     // The prompt preference as the user's preferences hold it now; the controls follow
     // it when the user has preferences at all.
@@ -42,12 +58,18 @@ public:
     // Settles where a restore goes, just before it starts. With the prompt: asks for a
     // writable folder and makes it the destination. Without: asks once before the default
     // destination. False when the user declined or cancelled: no restore.
-    bool settleForRestore(bool prompt);
+    bool settleForRestore(bool prompt, const Restored &restored);
 
 private:
     bool promptsForDestination();
     // Asks until a writable folder is chosen; none for Cancel.
-    std::optional<QString> chooseWritableFolder(bool withPromptBox);
+    std::optional<QString> chooseWritableFolder(bool withPromptBox, const QStringList &items);
+    // "Permission denied!", naming the folder when it is not the chosen one.
+    void informNotWritable(const QString &chosen, const QString &folder);
+    // Where the item comes back in the destination.
+    QString landing(const QString &destination, const QString &item) const;
+    // The question before a restore without the prompt: where the items will land.
+    QString landingQuestion(const Restored &restored) const;
     // The prompt's box: ticked means "do not prompt" again.
     void finalRestoreDestinationPath(bool ticked);
     void useDestination(const QString &folder);

@@ -66,7 +66,8 @@ Selection groupInOrder(const QList<CheckedItem> &items)
 
 bool asksBeforeRestore(const QString &destination, const QString &defaultDestination)
 {
-    return destination == defaultDestination;
+    // The original places ("/") are asked for too: files there are replaced.
+    return destination == defaultDestination || destination == QLatin1String("/");
 }
 
 QString restoredLocation(const QString &destination, const QString &itemPath, const QString &computerFolder)
@@ -75,7 +76,9 @@ QString restoredLocation(const QString &destination, const QString &itemPath, co
     const QString folder = computerFolder.mid(1);
     if (!folder.isEmpty() && (original == folder || original.startsWith(folder + QLatin1Char('/'))))
         original = original.mid(folder.size() + 1);
-    return original.isEmpty() ? destination : destination + QLatin1Char('/') + original;
+    if (original.isEmpty())
+        return destination;
+    return destination.endsWith(QLatin1Char('/')) ? destination + original : destination + QLatin1Char('/') + original;
 }
 
 }  // namespace RestoreRules

@@ -37,7 +37,8 @@ Selection groupSelection(QList<CheckedItem> items);
 //   A/x, B/z, A/y -> files {A: [x]}, {B: [z]}, {A: [y]}
 Selection groupInOrder(const QList<CheckedItem> &items);
 
-// Whether a restore without the prompt asks first: only into the default destination.
+// Whether a restore without the prompt asks first: into the default destination, and back
+// into the original places ("/").
 bool asksBeforeRestore(const QString &destination, const QString &defaultDestination);
 
 // Where a stored item comes back below the destination: the engine restores an

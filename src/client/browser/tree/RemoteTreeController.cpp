@@ -19,6 +19,7 @@ RemoteTreeController::~RemoteTreeController()
 
 void RemoteTreeController::setRootNodeWithPath()
 {
+    ++mResets;
     mMapTable.clear();
     mDummyNodes.clear();
     mRootItem =

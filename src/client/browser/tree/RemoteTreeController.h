@@ -46,6 +46,8 @@ public:
 
     // Empties the tree and lists the root again.
     void refresh();
+    // How often the tree was emptied so far (refreshed, cleared): a listing started after a moment.
+    quint64 resets() const { return mResets; }
     // Empties the tree and lists nothing: there is no data root to list.
     void clearWithMessage(const QString &message);
     // A folder opened in the outline: listed at its first opening (or after a refresh emptied it).
@@ -83,6 +85,7 @@ private:
     Hooks mHooks;
     RemoteTreeObserver *mObserver = nullptr;
     std::unique_ptr<TreeViewNode> mRootItem;
+    quint64 mResets = 0;
     std::map<QString, std::unique_ptr<TreeViewNode>> mMapTable;
     // The placeholder of each folder being listed, by the folder's path.
     std::map<QString, std::unique_ptr<TreeViewNode>> mDummyNodes;

@@ -183,7 +183,7 @@ void VersionBrowser::willStartVersionRestoreforPath(const QString &, std::option
     mRestoreStarted = true;
     mServices.host.setRestoreMiniPercentage(QStringLiteral("0 %"));
     mServices.host.setRestoreMiniProgressHidden(false);
-    mServices.host.setOperationActive(true);
+    mServices.host.setOperationActive(this, true);
     mServices.host.setRestoreRunning(true);
     mServices.page.versionRestoreDidStart();
 }
@@ -201,7 +201,7 @@ void VersionBrowser::endVersionRestore()
 {
     mServices.page.versionRestoreDidEnd();
     mServices.host.setRestoreMiniProgressHidden(true);
-    mServices.host.setOperationActive(false);
+    mServices.host.setOperationActive(this, false);
     mServices.host.setRestoreRunning(false);
 }
 
@@ -215,7 +215,8 @@ void VersionBrowser::didFinishVersionRestoreforPath(const QString &, std::option
     done.defaultButton = QLLocalizedString(QStringLiteral("View"));
     done.alternateButton = QLLocalizedString(QStringLiteral("OK"));
     if (mServices.alerts.runModalAlert(done) == AlertPresenter::kAnswerDefault)
-        mServices.workspace.openFolder(mRestoreDestination);
+        if (!mServices.workspace.openFolder(mRestoreDestination))
+            mServices.alerts.inform(QLLocalizedString(Workspace::kNoFileViewerText).arg(mRestoreDestination));
 }
 
 void VersionBrowser::versionRestoreDidCancel(RuvoVersionRestoreController *) { endVersionRestore(); }

@@ -51,5 +51,5 @@ std::optional<QString> DialogFolderChooser::chooseFolderWithPromptBox(const QStr
     return chosenFolder(dialog);
 }
 
-void DesktopWorkspace::openFolder(const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
-void DesktopWorkspace::openURL(const QUrl &address) { QDesktopServices::openUrl(address); }
+bool DesktopWorkspace::openFolder(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool DesktopWorkspace::openURL(const QUrl &address) { return QDesktopServices::openUrl(address); }

@@ -26,6 +26,6 @@ private:
 class DesktopWorkspace : public Workspace
 {
 public:
-    void openFolder(const QString &path) override;
-    void openURL(const QUrl &address) override;
+    bool openFolder(const QString &path) override;
+    bool openURL(const QUrl &address) override;
 };

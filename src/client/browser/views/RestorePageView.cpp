@@ -6,6 +6,7 @@
 #include "client/browser/views/RemoteContextMenu.h"
 #include "client/browser/views/RemoteTreeModel.h"
 #include "client/browser/views/VersionPaneView.h"
+#include "client/common/tree/TreeViewNode.h"
 #include "client/common/views/ProgressPaneView.h"
 #include "desktop/kit/views/TXAnimatedTextField.h"
 
@@ -50,7 +51,7 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     , mImgView1(new GuideImageView(tr("Check the items to restore"), GuideImageView::Arrow::UpLeft, mOutlineView))
     , mImgView2(new GuideImageView(tr("Your items are restored here"), GuideImageView::Arrow::DownLeft, this))
     , mImgView3(new GuideImageView(tr("Then click Restore"), GuideImageView::Arrow::DownRight, this))
-    , mImgViewRefreshGuide(new GuideImageView(tr("Refresh the list to see your latest backup"),
+    , mImgViewRefreshGuide(new GuideImageView(tr("Right-click the list and choose Refresh to see your latest backup"),
                                               GuideImageView::Arrow::UpLeft, mOutlineView))
 {
     buildTree(model);
@@ -61,6 +62,7 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
 
 void RestorePageView::buildTree(RemoteTreeModel &model)
 {
+    mModel = &model;
     mOutlineView->setModel(&model);
     mOutlineView->setUniformRowHeights(true);
     mOutlineView->setIconSize(QSize(16, 16));
@@ -130,6 +132,49 @@ void RestorePageView::connectControls(RestoreController &controller, RemoteTreeM
     });
     for (QWidget *watched : {static_cast<QWidget *>(mOutlineView), static_cast<QWidget *>(mRestoreButton)})
         watched->installEventFilter(this);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &RestorePageView::reopenListedFolders);
+}
+
+void RestorePageView::collectOpenFolders(const QModelIndex &parent, QSet<QString> &paths) const
+{
+    for (int row = 0; row < mModel->rowCount(parent); ++row) {
+        const QModelIndex child = mModel->index(row, 0, parent);
+        const TreeViewNode *node = mModel->nodeAt(child);
+        if (!node || node->isAFile() || !mOutlineView->isExpanded(child))
+            continue;
+        paths.insert(node->fullPath());
+        collectOpenFolders(child, paths);
+    }
+}
+
+void RestorePageView::refreshKeepingOpenFolders(const std::function<void()> &refresh)
+{
+    // Folders still waiting from an earlier refresh stay wanted.
+    collectOpenFolders(QModelIndex(), mFoldersToReopen);
+    refresh();
+}
+
+void RestorePageView::reopenListedFolders(const QModelIndex &parent, int first, int last)
+{
+    if (mFoldersToReopen.isEmpty())
+        return;
+    QList<QPersistentModelIndex> reopened;
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex child = mModel->index(row, 0, parent);
+        const TreeViewNode *node = mModel->nodeAt(child);
+        if (node && !node->isAFile() && !node->isPlaceholder() && mFoldersToReopen.remove(node->fullPath()))
+            reopened.append(child);
+    }
+    // Opened once the model has finished its insertion: opening lists the folder.
+    if (!reopened.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, reopened] {
+                for (const QPersistentModelIndex &folder : reopened)
+                    if (folder.isValid())
+                        mOutlineView->expand(folder);
+            },
+            Qt::QueuedConnection);
 }
 
 void RestorePageView::attachOperations(RemoteOperations &operations, RemoteTreeModel &model)
@@ -206,7 +251,8 @@ bool RestorePageView::isVersionPaneShown() const { return mVersionPane && !mVers
 void RestorePageView::updateDestinationControls()
 {
     mrRestoreDestinationButton->setVisible(!mControlsHiddenByPrompt && !mPaneShown);
-    mRestoreDestinationLabel->setVisible(!mControlsHiddenByPrompt && !mPaneShown);
+    // Where the running restore writes stays in view; only its chooser goes.
+    mRestoreDestinationLabel->setVisible(!mControlsHiddenByPrompt);
     mRestoreLocationLabel->setVisible(!mControlsHiddenByPrompt);
 }
 

@@ -5,7 +5,10 @@
 #include "client/browser/restore/RestoreView.h"
 #include "client/browser/views/PagePanes.h"
 
+#include <QSet>
 #include <QWidget>
+
+#include <functional>
 
 class GuideImageView;
 class ProgressPaneView;
@@ -53,6 +56,9 @@ public:
     QLabel *operationLine() const { return mOpLabel; }
     RemoteContextMenu *contextMenu() const { return mContextMenu; }
 
+    // Lists the tree again by refresh, and opens again the folders open now as their rows come back.
+    void refreshKeepingOpenFolders(const std::function<void()> &refresh);
+
     // The tree's operations: its menu, the name editing, the buttons and the expansion guard.
     void attachOperations(RemoteOperations &operations, RemoteTreeModel &model);
 
@@ -96,6 +102,10 @@ private:
     void placeGuides();
     // The destination controls that make room for the pane, hidden also by the prompt preference.
     void updateDestinationControls();
+    // The tree paths of the open folders below parent.
+    void collectOpenFolders(const QModelIndex &parent, QSet<QString> &paths) const;
+    // New rows of folders that were open before a refresh open again.
+    void reopenListedFolders(const QModelIndex &parent, int first, int last);
 
     QSplitter *mSplitView;
     QTreeView *mOutlineView;
@@ -115,6 +125,8 @@ private:
     GuideImageView *mImgView2;
     GuideImageView *mImgView3;
     GuideImageView *mImgViewRefreshGuide;
+    RemoteTreeModel *mModel = nullptr;
+    QSet<QString> mFoldersToReopen;  // tree paths, until their rows are listed again
     bool mPaneShown = false;
     bool mControlsHiddenByPrompt = false;
 };

@@ -7,10 +7,14 @@
 #include "client/shell/views/frame/ClientWindows.h"
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/files/TXSupportFileManager.h"
 #include "common/utility/QLUtility.h"
+#include "index/journals/FinishedJournals.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/xattr/TXXattrBackupManager.h"
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QTreeView>
 
 std::function<void(TXEngineController &)> RestoreTab::accountFields(ClientShell &shell)
@@ -41,6 +45,7 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     , page(nullptr)
     , versionSource(accountFields(shell))
     , versionRunner(shell.mainController().VersionRestoreController(), accountFields(shell))
+    , indexWatch(nullptr)
 {
     auto *pageModel = new RemoteTreeModel(tree, [this]() -> const User & { return host.userObject(); });
     page = new RestorePageView(restore, *pageModel);
@@ -62,8 +67,10 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     QObject::connect(&mainController, &TXMainController::accountDidChange, page, [this] { reload(); });
     QObject::connect(&mainController, &TXMainController::destinationDidChange, page, [this] { reload(); });
     QObject::connect(&tabs, &TXTabViewController::backupOrSyncSetViewChanged, page, [this] { reload(); });
-    QObject::connect(&tabs, &TXTabViewController::reloadRemoteView, page,
-                     [this] { restore.destination().setRestoreDestinationUI(); });
+    QObject::connect(&tabs, &TXTabViewController::reloadRemoteView, page, [this] {
+        restore.destination().setRestoreDestinationUI();
+        catchUpWithIndex();
+    });
     QObject::connect(&tabs, &TXTabViewController::showRestoreProgress, page, [this] {
         // The pane shows on the page that started the restore.
         TXTabViewController &sidebar = *this->shell.windows().tabViewController();
@@ -88,6 +95,51 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     QObject::connect(&shell.windows(), &ClientWindows::browseButtonStateChanged, page,
                      [this](const QString &state) { restore.destination().canHideBrowseButton(state); });
     tabs.setPageView(Tab::Restore, page);
+    indexWatch = new QFileSystemWatcher(page);
+    // The folder is the signed-in user's: watched from the first reload on.
+    QObject::connect(indexWatch, &QFileSystemWatcher::directoryChanged, page, [this] { indexFolderChanged(); });
+}
+
+void RestoreTab::watchIndexFolder()
+{
+    const QString folder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
+    if (folder.isEmpty())
+        return;
+    const QString parent = QFileInfo(folder).absolutePath();
+    const QStringList watched = indexWatch->directories();
+    if (!watched.contains(parent) && QFileInfo(parent).isDir())
+        indexWatch->addPath(parent);
+    if (!watched.contains(folder) && QFileInfo(folder).isDir()) {
+        indexWatch->addPath(folder);
+        journalsWaiting = FinishedJournals::namesOldestFirst(folder);
+    }
+}
+
+void RestoreTab::indexFolderChanged()
+{
+    watchIndexFolder();
+    const QString folder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
+    const QStringList before = std::exchange(journalsWaiting, FinishedJournals::namesOldestFirst(folder));
+    if (std::any_of(before.begin(), before.end(),
+                    [this](const QString &name) { return !journalsWaiting.contains(name); }))
+        treeResetsAtMerge = tree.resets();
+}
+
+void RestoreTab::catchUpWithIndex()
+{
+    // A tree emptied and listed again since the merge is not behind.
+    if (treeResetsAtMerge != tree.resets() || !restore.mRestoreManager() || restore.isRestoreRunning() ||
+        host.isOperationActive() || host.isReIndexInProgress() || !tree.getAllSelectedNode().empty())
+        return;
+    page->refreshKeepingOpenFolders([this] { tree.refresh(); });
+}
+
+RestoreTab::~RestoreTab()
+{
+    restore.setView(nullptr);
+    guides.setView(nullptr);
+    operations.setView(nullptr);
+    delete page;  // with the model, while the tree it observes still stands
 }
 
 void RestoreTab::showVersionHistory(const QString &treePath) { versions->showVersionHistory(treePath); }
@@ -98,6 +150,7 @@ void RestoreTab::reload()
     page->treeView()->setColumnHidden(RemoteTreeModel::VersionColumn, !host.isAppInBackupMode());
     restore.destination().setRestoreDestinationUI();
     restore.restoreInitialise();
+    watchIndexFolder();  // the account's own
     // Its versions lie on the drive and under the account that were.
     versions->closePane();
     if (restore.isRestoreRunning())

@@ -12,9 +12,14 @@
 #include "client/browser/views/RestoreDialogs.h"
 #include "client/browser/views/RestorePageVersionHost.h"
 
+#include <QPointer>
+
+#include <optional>
+
 #include <memory>
 
 class AlertPresenter;
+class QFileSystemWatcher;
 class ClientShell;
 class RemoteTreeModel;
 class RestorePageView;
@@ -31,6 +36,10 @@ struct RestoreTab
     explicit RestoreTab(ClientShell &shell, AlertPresenter *alerts = nullptr, FolderChooser *chooser = nullptr,
                         RemoteGuideTimings guideTimings = {}, Workspace *workspace = nullptr,
                         RemoteOperations::Services operationServices = {});
+    // The page observes the tab's controllers, so it ends first.
+    ~RestoreTab();
+    RestoreTab(const RestoreTab &) = delete;
+    RestoreTab &operator=(const RestoreTab &) = delete;
 
     // The account, drive or mode changed: a new driver, the destination, the tree listed again.
     void reload();
@@ -49,10 +58,25 @@ struct RestoreTab
     RestoreController restore;
     RemoteGuideController guides;
     RemoteOperations operations;
-    RemoteTreeModel *model;  // owned by the page
-    RestorePageView *page;   // owned by the tab view once handed over
+    RemoteTreeModel *model;          // owned by the page
+    QPointer<RestorePageView> page;  // shown by the tab view, ended by this tab
     RuvoVersionSource versionSource;
     RuvoVersionRestoreRunner versionRunner;
     std::unique_ptr<RestorePageVersionHost> versionPage;
     std::unique_ptr<VersionBrowser> versions;
+    QFileSystemWatcher *indexWatch;  // owned by the page
+    QStringList journalsWaiting;     // the finished journals last seen in the index folder
+    // The tree's resets when journals were last merged: the same count now means it lists
+    // what the index held before (none: nothing merged since the tree was made).
+    std::optional<quint64> treeResetsAtMerge;
+
+private:
+    // The index folder, and its parent until the folder is made by a first backup.
+    void watchIndexFolder();
+    // Journals of a backup (or another writer) merged into the index leave the tree behind
+    // it; the page catches up when it is next shown, not under the user's hands.
+    void indexFolderChanged();
+    // The tree listed again with its open folders, unless the user has checked items or an
+    // operation that the listing would disturb runs (then it stays behind until the next time).
+    void catchUpWithIndex();
 };

@@ -204,6 +204,7 @@ bool SearchPageView::isVersionPaneShown() const { return mVersionPane && !mVersi
 void SearchPageView::updateDestinationControls()
 {
     mrRestoreDestinationButton->setVisible(!mControlsHiddenByPrompt && !mPaneShown);
-    mRestoreDestinationLabel->setVisible(!mControlsHiddenByPrompt && !mPaneShown);
+    // Where the running restore writes stays in view; only its chooser goes.
+    mRestoreDestinationLabel->setVisible(!mControlsHiddenByPrompt);
     mRestoreLocationLabel->setVisible(!mControlsHiddenByPrompt);
 }

@@ -123,7 +123,10 @@ void SearchTab::connectProgram()
 
 SearchTab::~SearchTab()
 {
+    controller.setView(nullptr);
+    operations.setView(nullptr);
     restoreTab.restore.setSearchView(nullptr, nullptr);
     restoreTab.restore.setVersionBrowser(nullptr, RestoreController::Page::Search);
     controller.results().setObserver(nullptr);
+    delete page;  // with the model and the version pane, while what they observe still stands
 }

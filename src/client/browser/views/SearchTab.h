@@ -7,6 +7,8 @@
 #include "client/browser/versions/VersionBrowser.h"
 #include "client/browser/views/RestorePageVersionHost.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class AlertPresenter;
@@ -24,7 +26,10 @@ struct RestoreTab;
 struct SearchTab
 {
     SearchTab(ClientShell &shell, RestoreTab &restoreTab, AlertPresenter *alerts = nullptr);
+    // The page observes the tab's controllers, so it ends first.
     ~SearchTab();
+    SearchTab(const SearchTab &) = delete;
+    SearchTab &operator=(const SearchTab &) = delete;
 
     ClientShell &shell;
     RestoreTab &restoreTab;
@@ -33,8 +38,8 @@ struct SearchTab
     SearchController controller;
     SearchRestore restore;
     SearchOperations operations;
-    SearchTableModel *model;  // owned by the page
-    SearchPageView *page;     // owned by the tab view once handed over
+    SearchTableModel *model;        // owned by the page
+    QPointer<SearchPageView> page;  // shown by the tab view, ended by this tab
     std::unique_ptr<RestorePageVersionHost> versionPage;
     std::unique_ptr<VersionBrowser> versions;
 

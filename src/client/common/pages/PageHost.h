@@ -25,7 +25,8 @@ public:
     virtual const User &userObject() = 0;
     // The monitor's preferences of a user (versions, the restore prompt, exclusions, ...).
     virtual UserPreferences getPreferencesSettingForUser(const QString &userName) const = 0;
-    virtual void setOperationActive(bool active) = 0;
+    // Marks the operation the token stands for (its controller) as running or ended.
+    virtual void setOperationActive(const void *operation, bool active) = 0;
     virtual void sendSessionLogInformation(const SessionLogReport &report) = 0;
     virtual void displayLogView() = 0;
     virtual void upgrade() = 0;

@@ -35,6 +35,7 @@ public:
     ProgressViewDelegateProtocol *delegate() const { return mDelegateObject; }
     // The widgets; none: the state is only kept.
     void setView(ProgressView *view);
+    ProgressView *view() const { return mView; }
 
     const ProgressPaneState &state() const { return mState; }
 

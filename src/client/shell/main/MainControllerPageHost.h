@@ -27,7 +27,10 @@ public:
     {
         return TXMainController::getPreferencesSettingForUser(user);
     }
-    void setOperationActive(bool active) override { mMainController.setOperationActive(active); }
+    void setOperationActive(const void *operation, bool active) override
+    {
+        mMainController.setOperationActive(operation, active);
+    }
     void sendSessionLogInformation(const SessionLogReport &report) override
     {
         mMainController.sendSessionLogInformation(report.operation, report.totalFileCount, report.syncFileCount,

@@ -233,7 +233,7 @@ void TXMainController::setEnableViews(bool enabled)
 bool TXMainController::windowShouldClose()
 {
     QString question;
-    if (mIsAnyOperationActive)
+    if (isOperationActive())
         question = QStringLiteral("This action will stop the backup / restore operation which is currently in "
                                   "progress. Would you like to proceed?");
     else if (isReIndexInProgressValue)

@@ -15,6 +15,7 @@
 #include "engine/command/TXEngineApplicationDelegate.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -99,8 +100,16 @@ public:
     void fillEngineController(TXEngineController &controller);
 
     // --- Operations of the other pages ---
-    bool isOperationActive() const { return mIsAnyOperationActive; }
-    void setOperationActive(bool active) { mIsAnyOperationActive = active; }
+    // Operations run side by side: each is marked by a token of its own (its
+    // controller), so that one's end leaves the others marked.
+    bool isOperationActive() const { return !mActiveOperations.isEmpty(); }
+    void setOperationActive(const void *operation, bool active)
+    {
+        if (active)
+            mActiveOperations.insert(operation);
+        else
+            mActiveOperations.remove(operation);
+    }
     bool isReIndexInProgress() const { return isReIndexInProgressValue; }
     void setReIndexInProgress(bool inProgress)
     {
@@ -221,7 +230,7 @@ private:
     bool isPvtKeyValidatedcalledOnce = false;
     bool mIsFirstLoginOfRun = true;
     bool shouldDisplayQuotaMessageOnce = true;
-    bool mIsAnyOperationActive = false;
+    QSet<const void *> mActiveOperations;
     bool isReIndexInProgressValue = false;
     bool isSyncActivated = false;
     bool mIndexWorkerWanted = false;

@@ -80,7 +80,7 @@ void TXMainController::destinationDriveDidChange(const QString &volumePath, cons
         return;
     const auto keepOld = [this, &old] { mView.showDestination(old); };
     // Drivers would be replaced under a running restore, delete or clean-up.
-    if (mIsAnyOperationActive || isReIndexInProgressValue) {
+    if (isOperationActive() || isReIndexInProgressValue) {
         mAlerts.inform({applicationName(),
                         QStringLiteral("The backup volume cannot be changed while an operation is in progress."),
                         QStringLiteral("OK"),

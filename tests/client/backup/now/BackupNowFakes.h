@@ -27,7 +27,7 @@ public:
     {
         return UserPreferences(preferences);
     }
-    void setOperationActive(bool active) override { operationActive = active; }
+    void setOperationActive(const void *, bool active) override { operationActive = active; }
     BackedUpFileQueue *backedUpFileQueue() override { return nullptr; }
     void sendSessionLogInformation(const SessionLogReport &report) override { reports.append(report); }
     void displayLogView() override { ++logViewsShown; }

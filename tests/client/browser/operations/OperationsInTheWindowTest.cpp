@@ -21,6 +21,52 @@ namespace {
 class OperationsInTheWindowTest : public OperationsWindowFixture
 {};
 
+// Two operations at once: the end of one leaves the other marked, with its spinner
+// and line, and the re-index refused until the last has ended.
+TEST_F(OperationsInTheWindowTest, AFolderSizeEndingDuringADeleteLeavesTheDeleteShownAndTheReIndexRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    TXMainController &main = client->shell.mainController();
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    checkRow(rowNamed(folder, "docs"));
+    alerts.answers = {1};
+    page().deleteButton()->click();
+    ASSERT_TRUE(operations().deletion().isRunning()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(engineHolds());
+    qunsetenv("TXRUVO_SCENARIO");
+
+    alerts.shown.clear();
+    ASSERT_TRUE(runFromMenu(rowNamed(folder, "docs2"), Action::FolderSize));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }, 20000));
+    EXPECT_TRUE(alerts.texts().first().startsWith("Size of folder 'docs2'")) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(operations().deletion().isRunning());
+    EXPECT_TRUE(page().spinner()->isVisibleTo(&page()));
+    EXPECT_EQ(page().operationLine()->text(), "Deleting...");
+    EXPECT_TRUE(main.isOperationActive());
+    EXPECT_FALSE(runFromMenu(QModelIndex(), Action::ReIndex)) << "no re-index under a running delete";
+    operations().reIndex().reIndexDatabase();
+    EXPECT_FALSE(operations().reIndex().isRunning());
+
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    EXPECT_FALSE(page().spinner()->isVisibleTo(&page()));
+    EXPECT_TRUE(page().operationLine()->text().isEmpty());
+    EXPECT_FALSE(main.isOperationActive());
+    // The tree equals the drive, before and after the index is listed again.
+    EXPECT_FALSE(childNames(folder).contains("docs"));
+    EXPECT_TRUE(storedItems(source() + "/docs/a.txt").isEmpty());
+    EXPECT_FALSE(storedItems(source() + "/docs2/c.txt").isEmpty());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            folder = sourceRow();
+            if (!rowNamed(folder, "docs2").isValid())  // lists the folder
+                return false;
+            return !childNames(folder).contains("docs");
+        },
+        60000))
+        << shownRows().toStdString();
+}
+
 TEST_F(OperationsInTheWindowTest, ARenamedFolderMovesOnTheDriveAndInTheTreeWhileItsSiblingStillOpens)
 {
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
@@ -204,6 +250,15 @@ TEST_F(OperationsInTheWindowTest, ShareOpensTheStandInsPageForTheClickedItem)
     ASSERT_NE(share, requests.end());
     EXPECT_EQ((*share)["fields"].toObject()["filePaths"].toString(), "/" + path);
     EXPECT_FALSE((*share)["body"].toString().contains("demo password")) << "the log holds no password";
+
+    // Without a web browser the address is shown, to be copied.
+    workspace.opens = false;
+    alerts.shown.clear();
+    ASSERT_TRUE(runFromMenu(file, Action::Share));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }, 20000));
+    EXPECT_TRUE(alerts.texts().first().startsWith("No web browser could be opened"));
+    EXPECT_TRUE(alerts.texts().first().contains(workspace.openedAddresses.last().toString()))
+        << alerts.texts().first().toStdString();
 }
 
 TEST_F(OperationsInTheWindowTest, FolderSizeShowsTheIndexsFigure)

@@ -5,6 +5,7 @@
 #include "client/browser/views/RemoteContextMenu.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
+#include "platform/PropertyList.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -99,6 +100,22 @@ protected:
         ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     }
 
+    // The engine runs started from now on stop after their first line until release().
+    void holdEngineRuns()
+    {
+        holdFile = root() + "/hold";
+        writeText(holdFile, "");
+        ASSERT_TRUE(
+            PropertyList::write(root() + "/scenario.plist",
+                                QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", 1}, {"holdFile", holdFile}}));
+        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+    }
+    bool engineHolds()
+    {
+        return waitUntil([&] { return QFileInfo::exists(holdFile + ".reached"); }, 30000);
+    }
+    void release() { QFile::remove(holdFile); }
+
     QString statusFile() const
     {
         return TXSupportFileManager::txFileManager().pathForApplicationFile(
@@ -106,4 +123,5 @@ protected:
     }
 
     QModelIndex folder;
+    QString holdFile;
 };

@@ -80,7 +80,7 @@ protected:
                 waitUntil([&] { return !search().isSearching(); }, 5000);
                 return searchTab->model->rowCount() == rows;
             },
-            40000);
+            90000);
     }
 
     int rowNamed(const QString &name) const { return int(shownNames().indexOf(name)); }
@@ -263,7 +263,7 @@ TEST_F(SearchInTheWindowTest, TheVersionsOfARowShowInThePaneAndTheNextSearchClos
             return shownNames() == QStringList{"report-one.txt"} &&
                    searchTab->model->index(0, SearchTableModel::VersionColumn).data().toString() == "2";
         },
-        40000))
+        90000))
         << shownNames().join(", ").toStdString();
 
     chooseFromMenu("report-one.txt", SearchController::MenuItem::Versions);

@@ -29,7 +29,14 @@ protected:
         alerts.answers = {1, 0};
         client->backup.page()->backupButton()->click();
         waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000);
-        const QModelIndex doc = rowNamed(sourceRow(), "doc.txt");
+        // The index learns of the second backup at its next merge: until then the tree lists version 1.
+        QModelIndex doc;
+        waitUntil(
+            [&] {
+                doc = rowNamed(sourceRow(), "doc.txt");
+                return doc.siblingAtColumn(RemoteTreeModel::VersionColumn).data().toString() == "2";
+            },
+            60000);
         const TreeViewNode *node = doc.isValid() ? restoreTab->model->nodeAt(doc) : nullptr;
         return node ? node->fullPath() : QString();
     }
@@ -43,6 +50,28 @@ protected:
     }
 
     RuvoVersionRestoreController &versionRestore() { return client->shell.mainController().VersionRestoreController(); }
+
+    void useScenario(const QVariantMap &scenario)
+    {
+        ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist", scenario));
+        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+    }
+
+    // The shown row of a tree path below parent, as far as it is listed: nothing is opened here.
+    QModelIndex listedRow(const QStringList &names, QModelIndex parent = {})
+    {
+        RemoteTreeModel &model = *restoreTab->model;
+        for (const QString &name : names) {
+            QModelIndex found;
+            for (int row = 0; row < model.rowCount(parent) && !found.isValid(); ++row)
+                if (model.index(row, RemoteTreeModel::NameColumn, parent).data().toString() == name)
+                    found = model.index(row, 0, parent);
+            if (!found.isValid())
+                return {};
+            parent = found;
+        }
+        return parent;
+    }
 };
 
 TEST_F(RestoreInTheWindowTest, CheckedItemsComeBackByteForByteAndTheSessionIsLogged)
@@ -110,7 +139,12 @@ TEST_F(RestoreInTheWindowTest, ARestoreStoppedOverQuotaEndsAsAFailureWithItsText
     EXPECT_TRUE(readText(sessionLog).contains("Some of the files are not transferred."));
     const QByteArray summary = readText(sessionLog + ".summary");
     EXPECT_TRUE(summary.contains("Files considered for restore:")) << summary.constData();
-    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    // The user is told, and pointed at the log.
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(alerts.texts().first().contains("successfully"));
+    EXPECT_TRUE(alerts.texts().first().contains("see the log", Qt::CaseInsensitive))
+        << alerts.texts().first().toStdString();
+    EXPECT_EQ(alerts.shown.first().alternateButton, "Show Log");
     EXPECT_FALSE(restoreTab->page->progressPane()->isVisibleTo(restoreTab->page));
     EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
     LogViewController &logs = *client->logTab.logs;
@@ -132,6 +166,9 @@ TEST_F(RestoreInTheWindowTest, AStoppedRestoreEndsOnceAsCancel)
     ASSERT_TRUE(waitUntil([&] { return restoreTab->page->progressPane()->isVisibleTo(restoreTab->page); }, 5000));
     ASSERT_TRUE(
         waitUntil([&] { return !restoreTab->restore.progressViewController().state().filePath.isEmpty(); }, 20000));
+    // Where it restores to stays in view.
+    EXPECT_TRUE(restoreTab->page->destinationLabel()->isVisibleTo(restoreTab->page));
+    EXPECT_EQ(restoreTab->page->destinationLabel()->text(), restoreTab->restore.restoreDestination());
     // While it runs the sidebar's mode switch stays still.
     TXTabViewController &tabs = *client->shell.windows().tabViewController();
     const bool backupMode = tabs.sidebar()->mBackupMode();
@@ -260,6 +297,43 @@ TEST_F(RestoreInTheWindowTest, AFailedVersionRestoreGivesTheButtonsBackAndSaysSo
     EXPECT_TRUE(page.destinationButton()->isEnabled());
     EXPECT_FALSE(page.progressPane()->isVisibleTo(&page));
     EXPECT_FALSE(client->shell.windows().runningActivity().restoreRunning);
+}
+
+// A backup's items show in the tree once the index has them, and the folders that were
+// open stay open, with no Refresh by the user.
+TEST_F(RestoreInTheWindowTest, ANewBackupShowsInTheOpenTreeWithoutARefresh)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    client->shell.windows().tabViewController()->displayRestoreView();
+    QTreeView &view = *restoreTab->page->treeView();
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    for (QModelIndex open = folder; open.isValid(); open = open.parent())
+        view.expand(open);
+    view.expand(rowNamed(folder, "Photos"));
+    ASSERT_TRUE(rowNamed(rowNamed(folder, "Photos"), "2014").isValid());
+
+    // The user backs up again from the Backup page, then comes back to Restore.
+    TXTabViewController &tabs = *client->shell.windows().tabViewController();
+    tabs.displayBackupView();
+    writeText(source() + "/new.txt", "made after the first backup");
+    alerts.answers = {1, 0};
+    client->backup.page()->backupButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+    const QStringList folderPath = source().split('/', Qt::SkipEmptyParts);
+    // The user goes back and forth between the pages until the index has the backup.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            tabs.displayBackupView();
+            tabs.displayRestoreView();
+            const QModelIndex shown = listedRow(folderPath);
+            const QModelIndex photos = listedRow({"Photos"}, shown);
+            return listedRow({"new.txt"}, shown).isValid() && photos.isValid() && view.isExpanded(photos) &&
+                   listedRow({"2014"}, photos).isValid();
+        },
+        60000))
+        << shownRows().toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,128 @@
+#include "client/browser/views/RestoreWindowFixture.h"
+
+#include "support/IsolatedRerun.h"
+
+#include <QLabel>
+
+namespace {
+
+// How a restore started in the window ends: told with its counts when it brings back
+// less than asked, kept when the page reloads under it, and written back where the
+// items were.
+class RestoreEndsInTheWindowTest : public RestoreWindowFixture
+{};
+
+// Runs a function on every event an object is sent, before it gets it.
+class EventWatch : public QObject
+{
+public:
+    explicit EventWatch(std::function<bool(QEvent *)> watch)
+        : mWatch(std::move(watch))
+    {}
+    bool eventFilter(QObject *, QEvent *event) override { return mWatch(event); }
+
+private:
+    std::function<bool(QEvent *)> mWatch;
+};
+
+TEST_F(RestoreEndsInTheWindowTest, APartialRestoreSaysHowManyItemsCameBackAndPointsAtTheLog)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    checkRow(rowNamed(folder, "two.bin"));
+    // A folder where two.bin would land: that file cannot come back, the other can.
+    ASSERT_TRUE(QDir().mkpath(restoreTab->restore.restoreDestination() + source() + "/two.bin/in the way"));
+    alerts.shown.clear();
+    alerts.answers = {1};  // "OK"
+    restoreTab->restore.restoreFiles();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts().first(), RestoreController::kUnfinishedText.arg(1).arg(2));
+    EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
+    EXPECT_FALSE(restoreTab->page->progressPane()->isVisibleTo(restoreTab->page));
+    expectSame(restoreTab->restore.restoreDestination() + source() + "/one.txt", source() + "/one.txt");
+}
+
+// The driver counts itself done just before its end reaches the page; a reload of the
+// page in between (an account, drive or set change) must not take the driver, and with
+// it the end, away: the end comes once, with its message, and the buttons come back.
+TEST_F(RestoreEndsInTheWindowTest, APageReloadBetweenTheDriversStopAndItsEndKeepsTheEnd)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    alerts.shown.clear();
+    alerts.answers = {0};  // "OK" at the end
+    restoreTab->restore.restoreFiles();
+    ASSERT_TRUE(restoreTab->restore.isRestoreRunning());
+    SessionDriver *driver = restoreTab->restore.mRestoreManager();
+    auto *driverObject = dynamic_cast<QObject *>(driver);
+    ASSERT_NE(driverObject, nullptr);
+    bool reloaded = false;
+    bool driverReplaced = false;
+    EventWatch watch([&](QEvent *event) {
+        if (reloaded || event->type() != QEvent::MetaCall || driver->isRunning())
+            return false;
+        reloaded = true;
+        restoreTab->reload();
+        driverReplaced = restoreTab->restore.mRestoreManager() != driver;
+        return driverReplaced;  // a driver that is gone takes no more events
+    });
+    driverObject->installEventFilter(&watch);
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    if (!driverReplaced)
+        driverObject->removeEventFilter(&watch);
+    EXPECT_TRUE(reloaded);
+    EXPECT_FALSE(driverReplaced) << "the reload took the driver before its end";
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(alerts.texts().first().startsWith("Restore operation has been completed successfully"));
+    EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
+    EXPECT_TRUE(restoreTab->page->destinationButton()->isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(restoreTab->restore.mRestoreSessionFilePath() + ".summary"));
+    // The reload happens now that the restore has ended: a new driver for the next restore.
+    restoreTab->reload();
+    EXPECT_NE(restoreTab->restore.mRestoreManager(), nullptr);
+}
+
+// "/" as the destination puts the items back at their original paths. An ordinary user
+// may not write to "/" itself, but the restore writes only where the items lie.
+TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
+{
+    if (rerunAsAnotherUser())
+        return;
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    checkRow(rowNamed(folder, "Photos"));
+    // The originals go from their place; the moved ones keep what they were.
+    const QString kept = root() + "/kept";
+    QDir().mkpath(kept);
+    ASSERT_TRUE(QDir().rename(source() + "/one.txt", kept + "/one.txt"));
+    ASSERT_TRUE(QDir().rename(source() + "/Photos", kept + "/Photos"));
+
+    RestorePageView &page = *restoreTab->page;
+    chooser.folder = "/";
+    alerts.shown.clear();
+    page.destinationButton()->click();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    ASSERT_EQ(restoreTab->restore.restoreDestination(), "/");
+    alerts.answers = {1, 0};  // proceed; "OK" at the end
+    page.restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    ASSERT_EQ(alerts.shown.size(), 2) << alerts.texts().join('\n').toStdString();
+    // The question says where the items land.
+    EXPECT_TRUE(alerts.texts()[0].contains("'" + source() + "/")) << alerts.texts()[0].toStdString();
+    EXPECT_TRUE(alerts.texts()[1].startsWith("Restore operation has been completed successfully"))
+        << alerts.texts()[1].toStdString();
+    for (const char *file : {"/one.txt", "/Photos/beach.jpg", "/Photos/2014/old.jpg", "/Photos/link"})
+        expectSame(source() + QString(file), kept + QString(file));
+}
+
+}  // namespace
