@@ -84,6 +84,10 @@ TEST_F(OneMonitorPerUserTest, ASecondMonitorHandsOverAndEndsAndTheFirstStillAnsw
     listenAsClient();
     start(mFirst);
     ASSERT_TRUE(waitForMessageOfType(IPCMessageType::Hello, 0)) << "the first monitor greets the client";
+    // Its answer comes from its event loop, so the first monitor has done its start (and read
+    // its own launch word) before the second's word is written.
+    mClient->sendIPCMessage(QString(), IPCMessageType::Hello, false);
+    ASSERT_TRUE(waitForMessageOfType(IPCMessageType::HelloAnswer, 0)) << "the first monitor answers";
 
     // The second hands its launch word over as the client's notification does; the bus carries it to every program.
     DistributedNotificationCenter bus;
@@ -108,7 +112,7 @@ TEST_F(OneMonitorPerUserTest, ASecondMonitorHandsOverAndEndsAndTheFirstStillAnsw
 
     ASSERT_EQ(mFirst.state(), QProcess::Running);
     mClient->sendIPCMessage(QString(), IPCMessageType::Hello, false);
-    EXPECT_TRUE(waitForMessageOfType(IPCMessageType::HelloAnswer, 0)) << "the first monitor still answers";
+    EXPECT_TRUE(waitForMessageOfType(IPCMessageType::HelloAnswer, 1)) << "the first monitor still answers";
 }
 
 }  // namespace

@@ -71,6 +71,19 @@ QString JournalFiles::createJournal(const QString &folder)
     return QString();
 }
 
+QStringList JournalFiles::journalNames(const QString &folder)
+{
+    const QString finished = QStringLiteral("*") + kJournalExtension;
+    QStringList names;
+    for (QString name :
+         QDir(folder).entryList({finished, finished + QLatin1String(kProgressExtension)}, QDir::Files | QDir::Hidden)) {
+        if (name.endsWith(QLatin1String(kProgressExtension)))
+            name.chop(qsizetype(strlen(kProgressExtension)));
+        names.append(name);
+    }
+    return names;
+}
+
 void JournalFiles::finishAbandoned(const QString &folder)
 {
     const QString pattern = QStringLiteral("*") + kJournalExtension + QLatin1String(kProgressExtension);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The files of journals. A journal is written as
 // "<folder>/<UTC start time>_<sequence>-<process id>.qlt.progress" and becomes
@@ -17,6 +18,10 @@ inline constexpr const char *kProgressExtension = ".progress";
 // get names of their own; the file is created only where none stands
 // (O_EXCL), so a writer never takes over another's journal.
 QString createJournal(const QString &folder);
+
+// Every journal in the folder, finished or still written, by its finished name
+// ("….qlt"): a name that drops out of it was merged or set aside.
+QStringList journalNames(const QString &folder);
 
 // Finishes the journals of the folder that a writer left unfinished because it
 // ended (killed, crashed): their process no longer runs, or their name carries

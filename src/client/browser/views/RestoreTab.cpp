@@ -9,7 +9,7 @@
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/utility/QLUtility.h"
-#include "index/journals/FinishedJournals.h"
+#include "index/journals/JournalFiles.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/xattr/TXXattrBackupManager.h"
 
@@ -111,7 +111,7 @@ void RestoreTab::watchIndexFolder()
         indexWatch->addPath(parent);
     if (!watched.contains(folder) && QFileInfo(folder).isDir()) {
         indexWatch->addPath(folder);
-        journalsWaiting = FinishedJournals::namesOldestFirst(folder);
+        journalsWaiting = JournalFiles::journalNames(folder);
     }
 }
 
@@ -119,7 +119,9 @@ void RestoreTab::indexFolderChanged()
 {
     watchIndexFolder();
     const QString folder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
-    const QStringList before = std::exchange(journalsWaiting, FinishedJournals::namesOldestFirst(folder));
+    // Journals in progress count too: a journal finished and merged between two looks was
+    // never seen finished, but was seen being written.
+    const QStringList before = std::exchange(journalsWaiting, JournalFiles::journalNames(folder));
     if (std::any_of(before.begin(), before.end(),
                     [this](const QString &name) { return !journalsWaiting.contains(name); }))
         treeResetsAtMerge = tree.resets();

@@ -65,7 +65,7 @@ struct RestoreTab
     std::unique_ptr<RestorePageVersionHost> versionPage;
     std::unique_ptr<VersionBrowser> versions;
     QFileSystemWatcher *indexWatch;  // owned by the page
-    QStringList journalsWaiting;     // the finished journals last seen in the index folder
+    QStringList journalsWaiting;     // the journals last seen in the index folder, finished or not
     // The tree's resets when journals were last merged: the same count now means it lists
     // what the index held before (none: nothing merged since the tree was made).
     std::optional<quint64> treeResetsAtMerge;
