@@ -105,11 +105,25 @@ void RestoreTab::watchIndexFolder()
     const QString folder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
     if (folder.isEmpty())
         return;
-    const QString parent = QFileInfo(folder).absolutePath();
     const QStringList watched = indexWatch->directories();
-    if (!watched.contains(parent) && QFileInfo(parent).isDir())
+    // Before a drive's first backup its index folder, and maybe the folders above it, are
+    // still to come: the deepest one there is watched until the next one appears.
+    QString nearest = folder;
+    while (!QFileInfo(nearest).isDir()) {
+        const QString up = QFileInfo(nearest).absolutePath();
+        if (up == nearest)
+            return;
+        nearest = up;
+    }
+    if (nearest != folder) {
+        if (!watched.contains(nearest))
+            indexWatch->addPath(nearest);
+        return;
+    }
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!watched.contains(parent))
         indexWatch->addPath(parent);
-    if (!watched.contains(folder) && QFileInfo(folder).isDir()) {
+    if (!watched.contains(folder)) {
         indexWatch->addPath(folder);
         journalsWaiting = JournalFiles::journalNames(folder);
     }
