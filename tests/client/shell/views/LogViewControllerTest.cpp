@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QPushButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,13 +44,26 @@ protected:
                   ("<?xml version=\"1.0\" encoding=\"utf-8\"?><records>" + record + "</records>").toUtf8());
     }
 
-    // Runs the event loop until the viewer holds count records (or a second passed).
+    // Runs the event loop until the viewer holds count records (a state that comes; the
+    // deadline only ends a test that fails).
     void waitForRecords(qsizetype count)
     {
-        QDeadlineTimer deadline(1s);
-        while (viewer->records().size() < count && !deadline.hasExpired())
+        waitUntil([&] { return viewer->records().size() >= count; });
+    }
+
+    // Days are parsed and delivered in the order asked for, today's last: once it has come,
+    // everything the period asked for has.
+    void waitForToday()
+    {
+        const QString today = SessionLogsFolder::dayKey(QDate::currentDate());
+        waitUntil([&] { return !viewer->records().isEmpty() && viewer->records().first().logname == today; });
+    }
+
+    static void waitUntil(const std::function<bool()> &reached)
+    {
+        QDeadlineTimer deadline(60s);
+        while (!reached() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<SessionLogsFolder> folder;
@@ -88,7 +103,7 @@ TEST_F(LogViewControllerTest, LastWeekShowsEightDaysWithTodayNewestFirst)
     for (int daysAgo = 0; daysAgo <= 8; ++daysAgo)
         writeDay(today.addDays(-daysAgo), root() + QStringLiteral("/log-%1").arg(daysAgo));
     viewer->DisplayLogsFrom(0);
-    waitForRecords(9);
+    waitForToday();
     ASSERT_EQ(viewer->records().size(), 8) << "today and the seven days before it";
     EXPECT_EQ(viewer->records().first().logname, SessionLogsFolder::dayKey(today));
     EXPECT_EQ(viewer->records().last().logname, SessionLogsFolder::dayKey(today.addDays(-7)));
