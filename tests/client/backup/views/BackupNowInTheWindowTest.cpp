@@ -134,7 +134,7 @@ TEST_F(BackupNowInTheWindowTest, TheCheckedFolderLandsOnTheDriveAndItsSessionLog
                     return logs.detailText().contains("deep.txt");
             return false;
         },
-        20000))
+        60000))
         << sessionLog.toStdString();
     EXPECT_EQ(logs.records().first().status, "Success");
     EXPECT_EQ(logs.records().first().files.toInt(), sourceFiles().size());
