@@ -285,7 +285,7 @@ void BackupDaemon::refreshQuota(const ScheduledBackup::Result &result)
     if (mStopping)
         mRunning->quota->abandon(QStringLiteral("the daemon is stopping"));
     else
-        mRunning->quota->start();
+        mRunning->quota->start(mTimings.quotaAnswer);
 }
 
 void BackupDaemon::tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota)

@@ -33,6 +33,8 @@ public:
     {
         std::chrono::milliseconds poll{5000};
         std::chrono::seconds missedAfter{120};
+        // How long the quota query after a job may take (the engine's own limit is 30 s).
+        std::chrono::milliseconds quotaAnswer{60000};
         SessionTimings session;
         IndexManagerTimings index;
     };

@@ -14,15 +14,19 @@ QuotaRefresh::QuotaRefresh(QString loginUser, QString recordUser, Finished finis
     , mFinished(std::move(finished))
 {}
 
-void QuotaRefresh::start()
+void QuotaRefresh::start(std::chrono::milliseconds limit)
 {
     const std::optional<User> account = StoredLoginDetails::storedAccount(mLoginUser);
     if (!account) {
-        QTimer::singleShot(0, this, [this] {
-            finish(QStringLiteral("no stored login for the account \"%1\"").arg(mLoginUser));
-        });
+        QTimer::singleShot(
+            0, this, [this] { finish(QStringLiteral("no stored login for the account \"%1\"").arg(mLoginUser)); });
         return;
     }
+    mLimit.setSingleShot(true);
+    mLimit.callOnTimeout(this, [this, limit] {
+        abandon(QStringLiteral("the engine did not answer within %1 s").arg(limit.count() / 1000.0));
+    });
+    mLimit.start(limit);
     mController.emplace();
     TXEngineApplicationDelegate::setUserAndProxyToObject(*mController, *account);
     mController->setDelegate(this);
@@ -55,6 +59,7 @@ void QuotaRefresh::finish(const QString &failure)
 {
     if (!mFinished)
         return;
+    mLimit.stop();
     const Finished finished = std::exchange(mFinished, {});
     finished({QuotaStatus::getQuotaDetailsForUser(mRecordUser), failure});
 }

@@ -6,6 +6,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <chrono>
 
 #include <functional>
 #include <optional>
@@ -28,8 +31,9 @@ public:
     // loginUser names the stored login ("username" of the job); recordUser the quota record.
     QuotaRefresh(QString loginUser, QString recordUser, Finished finished);
 
-    // Starts the query; one that cannot start is told at once, from the event loop.
-    void start();
+    // Starts the query; one that cannot start is told at once, from the event loop. An engine
+    // that has not answered within the limit is given up, so the next job is not held for good.
+    void start(std::chrono::milliseconds limit);
     // Kills the engine and tells the stored figures, with the reason.
     void abandon(const QString &reason);
 
@@ -42,4 +46,5 @@ private:
     QString mRecordUser;
     Finished mFinished;
     std::optional<RuvoQuotaController> mController;
+    QTimer mLimit;
 };

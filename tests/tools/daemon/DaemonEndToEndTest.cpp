@@ -564,6 +564,32 @@ protected:
         return 0;
     }
 
+    // A tree of one file, so that the backup is one engine run. The engine holds that run
+    // after its file while the scenario turns to holding every run that follows, the quota
+    // query's, for good (until the sandbox goes); then lets the backup go on.
+    void holdTheQuotaQuery(const std::function<bool()> &startDaemon)
+    {
+        storeStorageServerLogin("TXE1:pw", "TXE1:key");
+        QDir(tree()).removeRecursively();
+        writeText(tree() + "/one.txt", "one");
+        const QString backupHold = root() + "/backup.hold";
+        writeText(backupHold, "");
+        writeText(quotaHold(), "");
+        const auto holdAfter = [](int lines, const QString &holdFile) {
+            return QVariantMap{{"password", "TXE1:pw"},
+                               {"privateKey", "TXE1:key"},
+                               {"stopMode", "hold"},
+                               {"stopAfterFiles", lines},
+                               {"holdFile", holdFile}};
+        };
+        setScenario(holdAfter(1, backupHold));
+        ASSERT_TRUE(startDaemon());
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(backupHold + ".reached"); }, 60000));
+        setScenario(holdAfter(0, quotaHold()));
+        QFile::remove(backupHold);
+    }
+    QString quotaHold() const { return root() + "/quota.hold"; }
+
     static QString daemonTrace() { return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath"))); }
 };
 
@@ -627,33 +653,11 @@ TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTra
 
 TEST_F(DaemonQuotaTest, SigtermWhileTheQuotaIsMeasuredEndsTheDaemon)
 {
-    storeStorageServerLogin("TXE1:pw", "TXE1:key");
-    // One file: the backup is one engine run. It waits after the file, while the engine runs
-    // that follow it (the quota query) are told to wait for good.
-    QDir(tree()).removeRecursively();
-    writeText(tree() + "/one.txt", "one");
-    const QString backupHold = root() + "/backup.hold";
-    const QString quotaHold = root() + "/quota.hold";
-    writeText(backupHold, "");
-    writeText(quotaHold, "");
-    setScenario({{"password", "TXE1:pw"},
-                 {"privateKey", "TXE1:key"},
-                 {"stopMode", "hold"},
-                 {"stopAfterFiles", 1},
-                 {"holdFile", backupHold}});
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
     DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(backupHold + ".reached"); }, 60000)) << daemon.describe();
-    setScenario({{"password", "TXE1:pw"},
-                 {"privateKey", "TXE1:key"},
-                 {"stopMode", "hold"},
-                 {"stopAfterFiles", 0},
-                 {"holdFile", quotaHold}});
-    QFile::remove(backupHold);
-
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(quotaHold + ".reached"); }, 60000))
+    ASSERT_NO_FATAL_FAILURE(holdTheQuotaQuery([&] { return daemon.start(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(quotaHold() + ".reached"); }, 60000))
         << "status " << statusOf(once) << ", " << daemon.describe();
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed) << "the job has ended; its quota is being measured";
     const qint64 engine = quotaEngine();
@@ -662,6 +666,28 @@ TEST_F(DaemonQuotaTest, SigtermWhileTheQuotaIsMeasuredEndsTheDaemon)
     EXPECT_FALSE(ProcessTable::process(engine).has_value()) << "the quota query went with the daemon";
     EXPECT_TRUE(daemonTrace().contains("the daemon is stopping")) << daemonTrace().toStdString();
     EXPECT_EQ(messagesOfType(IPCMessageType::DesktopNotification).size(), 1) << "the job's end is still told";
+}
+
+TEST_F(DaemonQuotaTest, AQuotaQueryThatDoesNotAnswerIsGivenUpAndTheJobsEndIsTold)
+{
+    BackupDaemon::Timings timings;
+    timings.poll = std::chrono::milliseconds(50);
+    timings.session = fastTimings();
+    timings.quotaAnswer = std::chrono::milliseconds(500);
+    BackupDaemon daemon(
+        timings, [] { return QDateTime::currentDateTime(); }, nullptr);
+    const QByteArray stored = readText(quotaRecord());
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_NO_FATAL_FAILURE(holdTheQuotaQuery([&] {
+        daemon.start();
+        return true;
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed && !daemon.isRunningJob(); }, 60000))
+        << "status " << statusOf(once);
+    EXPECT_TRUE(daemonTrace().contains("did not answer")) << daemonTrace().toStdString();
+    EXPECT_EQ(readText(quotaRecord()), stored);
 }
 
 // The daemon in process, on the test's clock.
