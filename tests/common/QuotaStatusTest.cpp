@@ -62,6 +62,22 @@ TEST_F(QuotaStatusTest, QuotaFiguresAreReadScrambledOrPlain)
         constructDetailsforDesktopNotificationWindowForUser("ann", quota, Plan::Unknown).contains("AccountType"));
 }
 
+TEST_F(QuotaStatusTest, ADamagedQuotaRecordIsLeftAsItIsAndTheWriteRefused)
+{
+    const QString path = userFile("UserDetailsPath");
+    for (const QByteArray &damaged : {QByteArray("<plist><dict><key>TOTAL"), QByteArray("<plist><array/></plist>")}) {
+        writeText(path, damaged);
+        QString error;
+        EXPECT_FALSE(storeQuotaDetails(path, {5120, 20}, &error));
+        EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+        EXPECT_EQ(readText(path), damaged);
+    }
+    QFile::remove(path);
+    ASSERT_TRUE(storeQuotaDetails(path, {5120, 20}));
+    EXPECT_EQ(getQuotaDetailsForUser("ann").usedMB, 20);
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
 TEST_F(QuotaStatusTest, PlanIsTheExactText)
 {
     struct Case

@@ -78,6 +78,10 @@ void BackupDaemon::stop()
         finishStopping();
         return;
     }
+    if (mRunning->quota) {
+        mRunning->quota->abandon(QStringLiteral("the daemon is stopping"));
+        return;
+    }
     // The scans go on, repeating the cancel, until the job has ended.
     mRunning->stopAsked = true;
     mRunning->backup->cancel();
@@ -147,6 +151,8 @@ void BackupDaemon::tick()
 
 void BackupDaemon::followRunningJob()
 {
+    if (mRunning->quota)
+        return;  // the backup has ended: nothing left to stop or pause
     if (mRunning->stopAsked) {
         mRunning->backup->cancel();  // again at every scan until it ends: an engine started meanwhile stops too
         return;
@@ -263,12 +269,36 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
             .arg(result.message.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.message));
     trace(summary);
     QLBackupProgressLogger::progressLogger().logDaemonSession(summary, true);
-    send(notification(result), IPCMessageType::DesktopNotification);
-    send(IPCMessage::kRunTerminate, IPCMessageType::ClientRunState);
 
     // The session is still on the stack that told its end: it goes once that has unwound.
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(0, this, [this, result] {
         mRetiredIndexes.add(mRunning->backup->releaseIndex());  // its merge goes on away from the loop
+        refreshQuota(result);
+    });
+}
+
+void BackupDaemon::refreshQuota(const ScheduledBackup::Result &result)
+{
+    mRunning->quota =
+        std::make_unique<QuotaRefresh>(mRunning->userName, accountOfRunningJob(),
+                                       [this, result](const QuotaRefresh::Outcome &quota) { tellEnd(result, quota); });
+    if (mStopping)
+        mRunning->quota->abandon(QStringLiteral("the daemon is stopping"));
+    else
+        mRunning->quota->start(mTimings.quotaAnswer);
+}
+
+void BackupDaemon::tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota)
+{
+    if (!quota.failure.isEmpty())
+        trace(QStringLiteral("The quota of %1 was not measured after the job (%2): the notification shows the "
+                             "stored figures")
+                  .arg(mRunning->userName, quota.failure));
+    send(notification(result, quota.quota), IPCMessageType::DesktopNotification);
+    send(IPCMessage::kRunTerminate, IPCMessageType::ClientRunState);
+
+    // The quota run is still on the stack that told its end.
+    QTimer::singleShot(0, this, [this] {
         mRunning.reset();
         emit jobFinished();
         if (mStopping)
@@ -276,11 +306,16 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     });
 }
 
-QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result) const
+QString BackupDaemon::accountOfRunningJob() const
 {
-    const QString user = mRunning->tarnixUserName.isEmpty() ? mRunning->userName : mRunning->tarnixUserName;
+    return mRunning->tarnixUserName.isEmpty() ? mRunning->userName : mRunning->tarnixUserName;
+}
+
+QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const
+{
+    const QString user = accountOfRunningJob();
     QVariantMap payload = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
-        user, QuotaStatus::getQuotaDetailsForUser(user), QuotaStatus::getPlanForUser(user));
+        user, quota, QuotaStatus::getPlanForUser(user));
     payload.insert(DesktopNotificationKeys::kSuccessCount, QString::number(result.successCount));
     payload.insert(DesktopNotificationKeys::kSyncFileCount, QString::number(result.syncFileCount));
     payload.insert(DesktopNotificationKeys::kFailureCount, QString::number(result.failureCount));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daemon/JobSchedule.h"
+#include "daemon/QuotaRefresh.h"
 #include "daemon/RetiredIndexes.h"
 #include "daemon/ScheduledBackup.h"
 
@@ -22,7 +23,7 @@ class MessageSendingModule;
 // The backup daemon of one user: it scans the schedules archive and the
 // control files every poll, starts the job that is due (one at a time), hands
 // on stop and pause requests to it, and when it ends sets the record's status,
-// advances a repeating job's time and tells the monitor.
+// advances a repeating job's time, measures the account's quota and tells the monitor.
 class BackupDaemon : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     {
         std::chrono::milliseconds poll{5000};
         std::chrono::seconds missedAfter{120};
+        // How long the quota query after a job may take (the engine's own limit is 30 s).
+        std::chrono::milliseconds quotaAnswer{60000};
         SessionTimings session;
         IndexManagerTimings index;
     };
@@ -64,6 +67,7 @@ private:
         bool notify = false;
         bool stopAsked = false;
         std::unique_ptr<ScheduledBackup> backup;
+        std::unique_ptr<QuotaRefresh> quota;  // once the backup has ended
     };
 
     void recoverLeftovers();
@@ -75,8 +79,12 @@ private:
     void followRunningJob();
     void startDueJob();
     void jobEnded(const ScheduledBackup::Result &result);
+    void refreshQuota(const ScheduledBackup::Result &result);
+    void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
     void setScheduleEntry(const QString &userName);
-    QVariantMap notification(const ScheduledBackup::Result &result) const;
+    // The user whose quota record and plan the notification shows.
+    QString accountOfRunningJob() const;
+    QVariantMap notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const;
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
     static QString readControl(const QString &key);

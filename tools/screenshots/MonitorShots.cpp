@@ -2,6 +2,7 @@
 // files in a folder, for a person to look at; scripts/screenshots runs it once per brand
 // under Xvfb inside a sandbox. Usage: txmonitorshots <folder>
 #include "common/account/QuotaFileKeys.h"
+#include "common/account/QuotaStatus.h"
 #include "common/files/FileKeys.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/login/StoredLoginDetails.h"
@@ -120,20 +121,19 @@ QVariantList notice(const QVariantMap &details)
     return *IPCMessage::build(details, IPCMessageType::DesktopNotification, QString(), QString());
 }
 
+// Its counts, and the account's quota and plan from the record, as the daemon tells them after a job.
 QVariantMap backupNotice(const QString &logPath)
 {
     using namespace DesktopNotificationKeys;
-    return {{kUsername, "demo"},
-            {kSuccessCount, "84"},
-            {kSyncFileCount, "1200"},
-            {kFailureCount, "3"},
-            {kTotalCount, "1287"},
-            {kUsedQuota, "19 GB"},
-            {kTotalQuota, "50 GB"},
-            {kPercentageQuota, "38"},
-            {kAccountType, "Personal"},
-            {kSessionLogPath, logPath},
-            {kNextScheduledItem, "Sat Dec 12 2026 10:00:00 PM"}};
+    QVariantMap details = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
+        "demo", QuotaStatus::getQuotaDetailsForUser("demo"), QuotaStatus::getPlanForUser("demo"));
+    details.insert({{kSuccessCount, "84"},
+                    {kSyncFileCount, "1200"},
+                    {kFailureCount, "3"},
+                    {kTotalCount, "1287"},
+                    {kSessionLogPath, logPath},
+                    {kNextScheduledItem, "Sat Dec 12 2026 10:00:00 PM"}});
+    return details;
 }
 
 }  // namespace

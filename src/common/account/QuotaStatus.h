@@ -7,6 +7,8 @@
 
 // The account's quota and plan as the client stored them, and what the
 // monitor makes of them: the quota warning and the status-window details.
+// The quota plist is read and written here only: the client writes it after
+// each quota answer, the backup daemon after each job.
 namespace QuotaStatus {
 
 struct Quota
@@ -25,6 +27,11 @@ enum class Plan
 // The user's quota plist (key "UserDetailsPath"): each figure scrambled text
 // or a plain number, in megabytes; a missing file or value is 0.
 Quota getQuotaDetailsForUser(const QString &userName);
+// Stores both figures in the quota plist at this path ("%lf" MB, scrambled; a use
+// below 0 as 0), keeping its other keys: read and rewritten under its sidecar lock,
+// replaced atomically, private to the user. A damaged file is left as it is and
+// the write refused, with the reason in *error.
+bool storeQuotaDetails(const QString &path, const Quota &quota, QString *error = nullptr);
 // The plan file (key "PlanFilePath"): exactly "Business" or "Personal"; anything else is unknown.
 Plan getPlanForUser(const QString &userName);
 

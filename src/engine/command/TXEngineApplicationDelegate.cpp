@@ -9,7 +9,11 @@
 
 void TXEngineApplicationDelegate::setUserAndProxyToObject(TXEngineController &controller)
 {
-    const User &account = userObject();
+    setUserAndProxyToObject(controller, userObject());
+}
+
+void TXEngineApplicationDelegate::setUserAndProxyToObject(TXEngineController &controller, const User &account)
+{
     controller.userInfo().copyEngineFieldsFrom(account, QLUtility::portParam());
     if (account.isRuvoUser()) {
         controller.setProxyObjectWithSettingsFile(

@@ -5,6 +5,7 @@
 class RuvoDeleteController;
 class TarnixDBManager;
 class TXEngineController;
+class User;
 
 // What the engine layer asks of the client's main controller, beyond what
 // every lower layer asks. The main controller implements it; tests use fakes.
@@ -15,6 +16,8 @@ public:
     // the port argument read afresh, gives a storage-server account's controller
     // the proxy settings file, and sets the engine executable of the account's kind.
     void setUserAndProxyToObject(TXEngineController &controller);
+    // The same with a given account, for a program without a signed-in one (the backup daemon).
+    static void setUserAndProxyToObject(TXEngineController &controller, const User &account);
 
     // The delete controller of the signed-in user.
     virtual RuvoDeleteController *deleteController() = 0;

@@ -1,9 +1,9 @@
-#include "client/shell/account/QuotaReport.h"
 #include "client/shell/login/KeyRules.h"
 #include "client/shell/login/LoginViewController.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/webservice/WebPageToken.h"
+#include "engine/controllers/QuotaReport.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 

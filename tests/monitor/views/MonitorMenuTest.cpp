@@ -4,7 +4,6 @@
 
 #include "MonitorProgramFixture.h"
 
-#include "client/shell/account/QuotaReport.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/context/ProgramContext.h"
 #include "common/messaging/DistributedNotificationNames.h"
@@ -12,6 +11,7 @@
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/kit/views/TXMainTableView.h"
+#include "engine/controllers/QuotaReport.h"
 #include "monitor/app/MonitorMenuTags.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/PreferencesWindowView.h"

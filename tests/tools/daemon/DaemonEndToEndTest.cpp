@@ -7,11 +7,17 @@
 
 #include "daemon/BackupDaemon.h"
 
+#include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/login/StoredLoginDetails.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
+#include "engine/command/TXEngineApplicationDelegate.h"
+#include "engine/controllers/QuotaReport.h"
+#include "engine/controllers/RuvoQuotaController.h"
+#include "engine/controllers/RuvoQuotaControllerDelegateProtocol.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/TXDatabaseWrapper.h"
@@ -19,6 +25,7 @@
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
 #include "platform/PathRoots.h"
+#include "platform/ProcessTable.h"
 #include "session/SessionTestSupport.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
@@ -472,6 +479,215 @@ TEST_F(DaemonEndToEndTest, OneDaemonPerUser)
     ASSERT_TRUE(second.process().waitForFinished(10000));
     EXPECT_EQ(second.process().exitCode(), 1);
     EXPECT_EQ(first.stop(), 0);
+}
+
+// The account's quota after a job: measured by the engine as the client measures
+// it, stored in the record the client's bar and the monitor read, and told in the
+// notification; a measurement that fails leaves the job's end and the record alone.
+class DaemonQuotaTest : public DaemonEndToEndTest
+{
+protected:
+    static constexpr qint64 kAccountSize = 5120LL * 1024 * 1024;
+
+    void SetUp() override
+    {
+        DaemonEndToEndTest::SetUp();
+        // Both the backup's encoded credentials and the quota query's plain ones must match the account.
+        setScenario({{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}});
+        // What the client stored at an earlier login, before this job's files were stored.
+        ASSERT_TRUE((QuotaReport{18.24 * 1024 * 1024, 10240.0 * 1024 * 1024}.store(quotaRecord())));
+        listenAsMonitor();
+    }
+
+    void setScenario(const QVariantMap &scenario)
+    {
+        ASSERT_TRUE(PropertyList::write(scenarioFile(), scenario));
+        qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+    }
+    QString scenarioFile() const { return root() + "/scenario.plist"; }
+    static QString quotaRecord() { return userFile("UserDetailsPath"); }
+
+    // The quota as the client measures it for the stored login: the engine's query filled
+    // as the client fills it, the answer read by the client's rule.
+    static std::optional<QuotaReport> clientsMeasure()
+    {
+        class Answer : public RuvoQuotaControllerDelegateProtocol
+        {
+        public:
+            void RuvoQuotaCalculationDidFinishSuccessfully(RuvoQuotaController *, const QVariantMap &output) override
+            {
+                figures = output;
+                answered = true;
+            }
+            void RuvoQuotaCalculationDidFailWithError(const QString &, RuvoQuotaController *) override
+            {
+                answered = true;
+            }
+            QVariantMap figures;
+            bool answered = false;
+        } answer;
+        User account;
+        StoredLoginDetails::fillAccount(account, PropertyList::readDictionary(userFile("LoginDetailsFilePath")), true);
+        RuvoQuotaController controller;
+        TXEngineApplicationDelegate::setUserAndProxyToObject(controller, account);
+        controller.setDelegate(&answer);
+        controller.runCalQuota();
+        if (!waitUntil([&] { return answer.answered; }, 30000))
+            return std::nullopt;
+        return QuotaReport::fromEngineOutput(answer.figures);
+    }
+
+    // Runs one immediate job in the daemon program and returns its notification.
+    QVariantMap runJobAndTakeItsNotification(DaemonProgram &daemon)
+    {
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        EXPECT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        EXPECT_TRUE(daemon.start());
+        EXPECT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
+            << daemon.describe();
+        EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed);
+        return messagesOfType(IPCMessageType::DesktopNotification).value(told).toMap();
+    }
+
+    // The engine answering this sandbox's quota query (its credential files lie in the sandbox); 0 when none runs.
+    qint64 quotaEngine() const
+    {
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile cmdline("/proc/" + pid + "/cmdline");
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray arguments = cmdline.readAll();
+            if (arguments.contains("--get-quota") && arguments.contains(root().toUtf8()))
+                return pid.toLongLong();
+        }
+        return 0;
+    }
+
+    // A tree of one file, so that the backup is one engine run. The engine holds that run
+    // after its file while the scenario turns to holding every run that follows, the quota
+    // query's, for good (until the sandbox goes); then lets the backup go on.
+    void holdTheQuotaQuery(const std::function<bool()> &startDaemon)
+    {
+        storeStorageServerLogin("TXE1:pw", "TXE1:key");
+        QDir(tree()).removeRecursively();
+        writeText(tree() + "/one.txt", "one");
+        const QString backupHold = root() + "/backup.hold";
+        writeText(backupHold, "");
+        writeText(quotaHold(), "");
+        const auto holdAfter = [](int lines, const QString &holdFile) {
+            return QVariantMap{{"password", "TXE1:pw"},
+                               {"privateKey", "TXE1:key"},
+                               {"stopMode", "hold"},
+                               {"stopAfterFiles", lines},
+                               {"holdFile", holdFile}};
+        };
+        setScenario(holdAfter(1, backupHold));
+        ASSERT_TRUE(startDaemon());
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(backupHold + ".reached"); }, 60000));
+        setScenario(holdAfter(0, quotaHold()));
+        QFile::remove(backupHold);
+    }
+    QString quotaHold() const { return root() + "/quota.hold"; }
+
+    static QString daemonTrace() { return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath"))); }
+};
+
+TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClientMeasures)
+{
+    storeStorageServerLogin("TXE1:pw", "TXE1:key");
+    DaemonProgram daemon;
+    const QVariantMap notice = runJobAndTakeItsNotification(daemon);
+    EXPECT_EQ(daemon.stop(), 0);
+
+    const std::optional<QuotaReport> measured = clientsMeasure();
+    ASSERT_TRUE(measured.has_value());
+    qint64 treeBytes = 0;
+    for (const QString &file : treeFiles())
+        treeBytes += QFileInfo(file).size();
+    EXPECT_GE(measured->usedBytes, double(treeBytes)) << "the job's files are counted";
+
+    const QuotaStatus::Quota record = QuotaStatus::getQuotaDetailsForUser("ann");
+    EXPECT_NEAR(record.totalMB, measured->totalMB(), 1e-6);
+    EXPECT_NEAR(record.usedMB, measured->usedMB(), 1e-6);
+    const QVariantMap shown = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
+        "ann", {measured->totalMB(), measured->usedMB()}, QuotaStatus::Plan::Unknown);
+    EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString());
+    EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
+    EXPECT_EQ(notice.value("PercentageQuota").toString(), QString::number(measured->percentage()));
+    EXPECT_EQ(notice.value("SuccessCount"), QString::number(treeFiles().size()));
+}
+
+TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTraced)
+{
+    struct Case
+    {
+        const char *name;
+        QString password;
+        QByteArray record;  // the record's bytes before the job; empty: the client's
+        const char *traced;
+    };
+    const QByteArray stored = readText(quotaRecord());
+    for (const Case &c : {Case{"no password stored", "", {}, "password"},
+                          Case{"a password the engine refuses", "TXE1:old", {}, "password mismatch"},
+                          Case{"a damaged record", "TXE1:pw", "<plist><dict><key>TOTAL", "damaged"}}) {
+        SCOPED_TRACE(c.name);
+        writeText(quotaRecord(), c.record.isEmpty() ? stored : c.record);
+        storeStorageServerLogin(c.password, "TXE1:key");
+        const QuotaStatus::Quota before = QuotaStatus::getQuotaDetailsForUser("ann");
+        QFile::remove(QLLocalizedString("DaemonTraceFilePath"));
+
+        DaemonProgram daemon;
+        const QVariantMap notice = runJobAndTakeItsNotification(daemon);
+        EXPECT_EQ(daemon.stop(), 0);
+        EXPECT_FALSE(notice.contains("ErrorMessage")) << notice.value("ErrorMessage").toString().toStdString();
+        const QVariantMap shown =
+            QuotaStatus::constructDetailsforDesktopNotificationWindowForUser("ann", before, QuotaStatus::Plan::Unknown);
+        EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString()) << "the stored figures";
+        EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
+        EXPECT_EQ(readText(quotaRecord()), c.record.isEmpty() ? stored : c.record) << "the record is left as it was";
+        const QString trace = daemonTrace();
+        EXPECT_TRUE(trace.contains("was not measured") && trace.contains(c.traced)) << trace.toStdString();
+    }
+}
+
+TEST_F(DaemonQuotaTest, SigtermWhileTheQuotaIsMeasuredEndsTheDaemon)
+{
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(holdTheQuotaQuery([&] { return daemon.start(); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(quotaHold() + ".reached"); }, 60000))
+        << "status " << statusOf(once) << ", " << daemon.describe();
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed) << "the job has ended; its quota is being measured";
+    const qint64 engine = quotaEngine();
+    ASSERT_NE(engine, 0);
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_FALSE(ProcessTable::process(engine).has_value()) << "the quota query went with the daemon";
+    EXPECT_TRUE(daemonTrace().contains("the daemon is stopping")) << daemonTrace().toStdString();
+    EXPECT_EQ(messagesOfType(IPCMessageType::DesktopNotification).size(), 1) << "the job's end is still told";
+}
+
+TEST_F(DaemonQuotaTest, AQuotaQueryThatDoesNotAnswerIsGivenUpAndTheJobsEndIsTold)
+{
+    BackupDaemon::Timings timings;
+    timings.poll = std::chrono::milliseconds(50);
+    timings.session = fastTimings();
+    timings.quotaAnswer = std::chrono::milliseconds(500);
+    BackupDaemon daemon(
+        timings, [] { return QDateTime::currentDateTime(); }, nullptr);
+    const QByteArray stored = readText(quotaRecord());
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_NO_FATAL_FAILURE(holdTheQuotaQuery([&] {
+        daemon.start();
+        return true;
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed && !daemon.isRunningJob(); }, 60000))
+        << "status " << statusOf(once);
+    EXPECT_TRUE(daemonTrace().contains("did not answer")) << daemonTrace().toStdString();
+    EXPECT_EQ(readText(quotaRecord()), stored);
 }
 
 // The daemon in process, on the test's clock.

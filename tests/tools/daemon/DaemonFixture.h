@@ -2,6 +2,7 @@
 
 #include "support/SandboxFixture.h"
 
+#include "common/categories/QuellonExtension.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -51,6 +52,19 @@ protected:
         qunsetenv("TX_COMPUTER_NAME");
         qunsetenv("TXRUVO_SCENARIO");
         SandboxFixture::TearDown();
+    }
+
+    // The login of a storage-server account as a login stores it, with its password and
+    // private key scrambled (none when empty): what the engine's quota query is given.
+    void storeStorageServerLogin(const QString &password, const QString &privateKey)
+    {
+        QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
+        if (!password.isEmpty())
+            login.insert("TarnixPassword", quellonExtension::encryptedString(password));
+        if (!privateKey.isEmpty())
+            login.insert("pvtkey", quellonExtension::encryptedString(privateKey));
+        ASSERT_TRUE(PropertyList::write(userFile("LoginDetailsFilePath"), login, PropertyList::kOwnerReadWrite));
+        ASSERT_TRUE(PropertyList::write(userFile("RuvoUserDetails"), QVariantMap{{"isRuvoUser", "1"}}));
     }
 
     static QString userFile(const QString &key)

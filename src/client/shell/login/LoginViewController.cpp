@@ -314,7 +314,7 @@ void LoginViewController::configureAccount()
         }
     }
     // A key typed before switching to "Default" is not the account's key.
-    const QString storedKey = privateKey ? key : kSetupKeyPlaceholder;
+    const QString storedKey = privateKey ? key : SLD::kSetupKeyPlaceholder;
     if (!encodeInto(SLD::kEncodedKey, storedKey, [this](const QString &error) { mView.setSetupError(error); }))
         return;
     mUserDetails.insert(SLD::kPrivateKey, scrambled(storedKey));

@@ -36,8 +36,6 @@ public:
 
     // The key that stands for the private key of every default-key account (engine encoding).
     static inline const QString kDefaultKeyPlaceholder = QStringLiteral("DefKey");
-    // The key stored for an account set up with the default key.
-    static inline const QString kSetupKeyPlaceholder = QStringLiteral("defkey");
     static inline const QString kLoginButtonTitle = QStringLiteral("Login to your account ");
     static inline const QString kMultipleAccountsMessage = QStringLiteral(
         "There are multiple accounts associated with this email address. To login, select the specific username "

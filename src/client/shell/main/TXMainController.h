@@ -1,6 +1,5 @@
 #pragma once
 
-#include "client/shell/account/QuotaReport.h"
 #include "client/shell/login/LoginViewController.h"
 #include "client/shell/login/LoginViewControllerDelegateProtocol.h"
 #include "client/shell/main/IndexWorker.h"
@@ -13,6 +12,7 @@
 #include "desktop/alerts/AlertPresenter.h"
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "engine/command/TXEngineApplicationDelegate.h"
+#include "engine/controllers/QuotaReport.h"
 
 #include <QObject>
 #include <QSet>

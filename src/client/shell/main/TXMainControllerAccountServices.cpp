@@ -53,8 +53,9 @@ void TXMainController::quotaMeasured(const std::optional<QVariantMap> &output)
         if (report->isExceeded())
             displayQuotaExceedMessage();
         const QString user = TXSupportFileManager::txFileManager().TarnixUserName();
-        if (!user.isEmpty())
-            report->store(UserFiles::path(FileKeys::kUserDetailsPath, user));
+        QString error;
+        if (!user.isEmpty() && !report->store(UserFiles::path(FileKeys::kUserDetailsPath, user), &error))
+            QLBackupProgressLogger::progressLogger().logInteractiveTrace(error, true);
     }
     // After an accepted private key the quota answer, whatever it is, completes the login.
     if (mCompletesLoginOnQuota) {

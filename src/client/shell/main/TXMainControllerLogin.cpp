@@ -5,7 +5,6 @@
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
 #include "common/account/SyncDetailsKeys.h"
-#include "common/categories/QuellonExtension.h"
 #include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
@@ -101,33 +100,14 @@ void TXMainController::readModeOfUser(const QString &userName)
 
 void TXMainController::setUserData(const QVariantMap &loginDetails, const QVariantMap &accountDetails)
 {
-    const auto value = [&loginDetails](const QString &key) { return loginDetails.value(key).toString(); };
-    const QString tarnixUser = value(SLD::kTarnixUsername);
-    mUserObj.setPort(QLUtility::portParam());
-    mUserObj.setRuvoServerIP(value(SLD::kServerName));
-    mUserObj.setServer1Name(value(tarnixUser));
-    if (accountDetails.value(LoginViewController::kIsRuvo).toBool()) {
-        mUserObj.setUserName(tarnixUser);
-        mUserObj.setPassword(quellonExtension::decryptedString(value(SLD::kTarnixPassword)));
-        mUserObj.setPrivateKey(loginDetails.contains(SLD::kPrivateKey)
-                                   ? quellonExtension::decryptedString(value(SLD::kPrivateKey))
-                                   : LoginViewController::kSetupKeyPlaceholder);
-        mUserObj.setWebServerIP(value(SLD::kWebServerName));
-        mUserObj.setRuvoUser(true);
+    const QString tarnixUser = loginDetails.value(SLD::kTarnixUsername).toString();
+    const bool storageServer = accountDetails.value(LoginViewController::kIsRuvo).toBool();
+    SLD::fillAccount(mUserObj, loginDetails, storageServer);
+    if (storageServer) {
         mUserObj.setISDefaultKey(accountDetails.value(LoginViewController::kEncType).toString() ==
                                  SLD::kDefaultEncryption);
-        mUserObj.setMEncodedPassword(value(SLD::kEncodedPassword));
-        mUserObj.setMEncodedKey(value(SLD::kEncodedKey));
         const QString computerFolder = mpcName();
         mUserObj.setMPCName(computerFolder.isEmpty() ? MachineFacts::computerName() : computerFolder);
-    } else {
-        mUserObj.setUserName(value(SLD::kQuellonUserName));
-        mUserObj.setPassword(value(SLD::kPassword));
-        mUserObj.setLoggedUserName(tarnixUser);
-        mUserObj.setLoggedPassword(quellonExtension::decryptedString(value(SLD::kTarnixPassword)));
-        mUserObj.setWebServerIP(value(SLD::kQuotaServerName));
-        mUserObj.setRuvoUser(false);
-        mUserObj.setISDefaultKey(true);
     }
     mUserObj.setIsBusinessUser(accountDetails.value(QStringLiteral("IsBusiness")).toBool());
     // A missing plan is an empty text, never a made-up word.

@@ -24,6 +24,6 @@ struct QuotaReport
     bool isExceeded() const { return percentage() >= 100; }
 
     // Stores "TOTALQUOTASIZE" and "USEDQUOTASIZE" ("%lf" MB, scrambled; a negative use as 0)
-    // in the user-details plist, keeping its other keys.
-    bool store(const QString &userDetailsPath) const;
+    // in the user-details plist, keeping its other keys; a damaged plist is refused (the reason in *error).
+    bool store(const QString &userDetailsPath, QString *error = nullptr) const;
 };
