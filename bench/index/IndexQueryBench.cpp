@@ -250,8 +250,7 @@ Sample runRaw(const char *sql, const QByteArray &argument)
     Sample sample;
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(mainIndexPath()).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    const QByteArray key = FMDatabaseKey::keyTextForFile(mainIndexPath(), FMDatabase::kDatabaseKey);
-    sqlite3_key(db, key.constData(), int(key.size()));
+    FMDatabaseKey::keyConnection(db, FMDatabase::kDatabaseKey);
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
         qFatal("reference statement: %s", sqlite3_errmsg(db));

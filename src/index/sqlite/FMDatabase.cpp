@@ -52,6 +52,34 @@ bool FMDatabase::openWithFlags(int flags)
 {
     if (mDb)
         return true;
+    // The library fixes a connection's salt when it is keyed. One keyed on an
+    // empty file takes a salt of its own and could never read the file once
+    // another connection wrote it first, so an empty file gets its salt at
+    // once: its first page is written under the write lock (of two
+    // connections only one writes it; the other reads the first's salt).
+    for (int attempt = 1;; ++attempt) {
+        bool salted = false;
+        if (!openKeyed(flags, &salted))
+            return false;
+        if (salted || mDatabasePath.isEmpty())
+            return true;
+        const int result = sqlite3_exec(mDb, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr);
+        // A file nobody may write is never written by another connection either;
+        // one that still reads as no database shows so on the first statement.
+        if (result == SQLITE_OK || result == SQLITE_READONLY || (result == SQLITE_NOTADB && attempt > 1))
+            return true;
+        const Error failure{result, QString::fromUtf8(sqlite3_errmsg(mDb))};
+        close();
+        // Another connection wrote the file since this one was keyed: keyed again, with its salt.
+        if (result != SQLITE_NOTADB) {
+            mLayerError = failure;
+            return false;
+        }
+    }
+}
+
+bool FMDatabase::openKeyed(int flags, bool *salted)
+{
     sqlite3 *handle = nullptr;
     const int result = sqlite3_open_v2(sqlitePath().constData(), &handle, flags, nullptr);
     if (result != SQLITE_OK) {
@@ -66,8 +94,7 @@ bool FMDatabase::openWithFlags(int flags)
     if (mMaxBusyRetryTimeInterval > 0)
         setMaxBusyRetryTimeInterval(mMaxBusyRetryTimeInterval);
     // The key is tried by the first read: a wrong one shows there, as "not a database".
-    const QByteArray keyText = FMDatabaseKey::keyTextForFile(mDatabasePath, kDatabaseKey);
-    sqlite3_key(mDb, keyText.constData(), int(keyText.size()));
+    *salted = FMDatabaseKey::keyConnection(mDb, kDatabaseKey);
     return true;
 }
 

@@ -62,7 +62,9 @@ public:
     // Opens (creating a missing file) and keys the database. An open connection
     // answers true at once. A failed open keeps no handle, so the next open
     // tries again; its reason stays readable. A wrong key or a file that is not
-    // a database shows on the first statement that reads it.
+    // a database shows on the first statement that reads it. An empty file is
+    // given its first page (and salt) at once, under the write lock, so that
+    // connections opened on it at the same time all read it.
     bool open() { return openWithFlags(kDefaultOpenFlags); }
     // As open() with the library's open flags; keyed too, as every index file is.
     bool openWithFlags(int flags);
@@ -147,6 +149,8 @@ private:
     };
 
     QByteArray sqlitePath() const;
+    // Opens the handle and keys it; *salted when the file already had its salt.
+    bool openKeyed(int flags, bool *salted);
     void failWith(int code, const QString &message);
     bool ensureOpenForExecution();
     // Open, and the statement not finalized by a close since.

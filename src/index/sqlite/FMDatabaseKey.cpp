@@ -1,9 +1,9 @@
 #include "index/sqlite/FMDatabaseKey.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 
 #include <mutex>
 
@@ -13,13 +13,17 @@ std::mutex gKeysLock;
 // Salt and passphrase to the raw-key text.
 QHash<QByteArray, QByteArray> gKeyTexts;
 
-QByteArray saltOfFile(const QString &path)
+// The salt at the head of the connection's file; none for a file shorter than a
+// salt or a database without a file.
+QByteArray saltOfConnection(sqlite3 *db)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods)
         return {};
-    const QByteArray salt = file.read(FMDatabaseKey::kSaltBytes);
-    return salt.size() == FMDatabaseKey::kSaltBytes ? salt : QByteArray();
+    QByteArray salt(FMDatabaseKey::kSaltBytes, '\0');
+    if (file->pMethods->xRead(file, salt.data(), int(salt.size()), 0) != SQLITE_OK)
+        return {};
+    return salt;
 }
 
 }  // namespace
@@ -34,11 +38,8 @@ QByteArray FMDatabaseKey::derivedKey(const QByteArray &passphrase, const QByteAr
     return key;
 }
 
-QByteArray FMDatabaseKey::keyTextForFile(const QString &path, const QByteArray &passphrase)
+QByteArray FMDatabaseKey::keyTextForSalt(const QByteArray &salt, const QByteArray &passphrase)
 {
-    const QByteArray salt = saltOfFile(path);
-    if (salt.isEmpty())
-        return passphrase;
     const QByteArray cacheKey = salt + passphrase;
     {
         const std::lock_guard lock(gKeysLock);
@@ -46,10 +47,19 @@ QByteArray FMDatabaseKey::keyTextForFile(const QString &path, const QByteArray &
             return *known;
     }
     const QByteArray key = derivedKey(passphrase, salt);
+    // The library then derives the key from the passphrase itself.
     if (key.isEmpty())
         return passphrase;
     const QByteArray keyText = "x'" + key.toHex() + salt.toHex() + "'";
     const std::lock_guard lock(gKeysLock);
     gKeyTexts.insert(cacheKey, keyText);
     return keyText;
+}
+
+bool FMDatabaseKey::keyConnection(sqlite3 *db, const QByteArray &passphrase)
+{
+    const QByteArray salt = saltOfConnection(db);
+    const QByteArray keyText = salt.isEmpty() ? passphrase : keyTextForSalt(salt, passphrase);
+    sqlite3_key(db, keyText.constData(), int(keyText.size()));
+    return !salt.isEmpty();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
-// The key text handed to the library when a connection to an index file opens.
+struct sqlite3;
+
+// How a connection to an index file is keyed.
 //
 // The library turns the passphrase and the salt at the head of a file into the
 // page key by a deliberately slow derivation (tens of milliseconds). A file
@@ -19,9 +20,15 @@ public:
     static constexpr int kKeyBytes = 32;
     static constexpr int kDerivationRounds = 64000;  // PBKDF2 with HMAC-SHA1
 
-    // The raw key of an existing file with a salt, the passphrase otherwise
-    // (a new, empty or unreadable file, or an in-memory database).
-    static QByteArray keyTextForFile(const QString &path, const QByteArray &passphrase);
+    // Keys a connection just opened, before its first statement: with the raw
+    // key when its file has a salt, with the passphrase otherwise (a new or
+    // empty file, an in-memory database). The salt is read through the
+    // connection's own descriptor of the file: opening and closing another one
+    // would drop every lock the program's connections hold on it. True when
+    // the file had its salt.
+    static bool keyConnection(sqlite3 *db, const QByteArray &passphrase);
+    // The raw-key text for the passphrase and a file's salt.
+    static QByteArray keyTextForSalt(const QByteArray &salt, const QByteArray &passphrase);
     // The page key for the passphrase and salt, as the library derives it.
     static QByteArray derivedKey(const QByteArray &passphrase, const QByteArray &salt);
 };

@@ -3,9 +3,14 @@
 #include "index/sqlite/FMDatabaseKey.h"
 #include "index/sqlite/FMResultSet.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Connections to a file that has its salt open with the raw key derived once;
 // the stored format stays the one the library writes from the passphrase.
@@ -46,6 +51,33 @@ struct PlainConnection
     sqlite3 *db = nullptr;
 };
 
+// The salt at the head of a file no connection has open.
+QByteArray saltOfClosedFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(FMDatabaseKey::kSaltBytes) : QByteArray();
+}
+
+// Whether a connection of this program holds its read lock on the file, as
+// another process would find it: the lock bytes the library takes for a reader,
+// tested for a write lock through a lock of another kind (an open file
+// description's), which meets this process's own locks too.
+bool readLockHeld(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock probe
+    {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000 + 2;  // the library's shared-lock range, after its pending and reserved bytes
+    probe.l_len = 510;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);  // also drops this process's locks on the file: the test ends here
+    return held;
+}
+
 QStringList namesThrough(FMDatabase &db)
 {
     QStringList read;
@@ -65,7 +97,7 @@ TEST_F(FMDatabaseKeyTest, FileWrittenFromThePassphraseOpensWithTheRawKeyAndStays
         ASSERT_TRUE(before.exec("CREATE TABLE files(name TEXT)"));
         ASSERT_TRUE(before.exec("INSERT INTO files VALUES('a.txt')"));
     }
-    EXPECT_TRUE(FMDatabaseKey::keyTextForFile(dbPath(), FMDatabase::kDatabaseKey).startsWith("x'"));
+    EXPECT_TRUE(FMDatabaseKey::keyTextForSalt(saltOfClosedFile(dbPath()), FMDatabase::kDatabaseKey).startsWith("x'"));
 
     auto db = openDatabase(dbPath());
     EXPECT_EQ(namesThrough(*db), QStringList{"a.txt"});
@@ -97,7 +129,7 @@ TEST_F(FMDatabaseKeyTest, RawKeyIsHonouredAndAWrongOneReadsNothing)
         PlainConnection created(dbPath(), FMDatabase::kDatabaseKey);
         ASSERT_TRUE(created.exec("CREATE TABLE files(name TEXT)"));
     }
-    const QByteArray keyText = FMDatabaseKey::keyTextForFile(dbPath(), FMDatabase::kDatabaseKey);
+    const QByteArray keyText = FMDatabaseKey::keyTextForSalt(saltOfClosedFile(dbPath()), FMDatabase::kDatabaseKey);
     ASSERT_EQ(keyText.size(), 2 + 2 * (FMDatabaseKey::kKeyBytes + FMDatabaseKey::kSaltBytes) + 1);
     EXPECT_TRUE(PlainConnection(dbPath(), keyText).exec("SELECT count(*) FROM files"));
 
@@ -106,15 +138,53 @@ TEST_F(FMDatabaseKeyTest, RawKeyIsHonouredAndAWrongOneReadsNothing)
     EXPECT_FALSE(PlainConnection(dbPath(), wrong).exec("SELECT count(*) FROM files"));
 }
 
-TEST_F(FMDatabaseKeyTest, NewOrEmptyFileAndMemoryDatabaseUseThePassphrase)
+TEST_F(FMDatabaseKeyTest, NewOrEmptyFileAndMemoryDatabaseAreKeyedWithThePassphrase)
 {
-    EXPECT_EQ(FMDatabaseKey::keyTextForFile(dbPath(QStringLiteral("missing.qlenc")), FMDatabase::kDatabaseKey),
-              FMDatabase::kDatabaseKey);
     QFile empty(dbPath(QStringLiteral("empty.qlenc")));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    EXPECT_EQ(FMDatabaseKey::keyTextForFile(empty.fileName(), FMDatabase::kDatabaseKey), FMDatabase::kDatabaseKey);
-    EXPECT_EQ(FMDatabaseKey::keyTextForFile(QString(), FMDatabase::kDatabaseKey), FMDatabase::kDatabaseKey);
+    for (const QByteArray &path : {QFile::encodeName(dbPath(QStringLiteral("missing.qlenc"))),
+                                   QFile::encodeName(empty.fileName()), QByteArray(":memory:")}) {
+        SCOPED_TRACE(path.toStdString());
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+        EXPECT_FALSE(FMDatabaseKey::keyConnection(db, FMDatabase::kDatabaseKey));
+        EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE files(name TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+}
+
+// A new index is opened by a reader and by the first merge at once: each
+// connection keyed while the file was still empty reads what the other then wrote.
+TEST_F(FMDatabaseKeyTest, ConnectionsOpenedOnANewFileAtOnceAllReadWhatTheFirstWrote)
+{
+    for (const bool madeEmptyFirst : {true, false}) {
+        SCOPED_TRACE(madeEmptyFirst ? "an empty file, as the ownership check makes one" : "no file");
+        const QString path = dbPath(madeEmptyFirst ? QStringLiteral("empty.qlenc") : QStringLiteral("new.qlenc"));
+        if (madeEmptyFirst)
+            writeText(path, QByteArray());
+        auto early = openDatabase(path);
+        auto writer = openDatabase(path);
+        ASSERT_TRUE(writer->executeUpdate(QStringLiteral("CREATE TABLE files(name TEXT)")));
+        ASSERT_TRUE(writer->executeUpdate(QStringLiteral("INSERT INTO files VALUES('a.txt')")));
+        EXPECT_EQ(namesThrough(*early), QStringList{"a.txt"}) << early->lastErrorMessage().toStdString();
+    }
+}
+
+// Another process may write a file only while no connection of this program
+// reads it; a second connection's open must leave the first one's lock in place.
+TEST_F(FMDatabaseKeyTest, OpeningAConnectionKeepsTheLocksOfTheProgramsOtherConnections)
+{
+    {
+        auto created = openDatabase(dbPath());
+        ASSERT_TRUE(created->executeUpdate(QStringLiteral("CREATE TABLE files(name TEXT)")));
+        ASSERT_TRUE(created->executeUpdate(QStringLiteral("INSERT INTO files VALUES('a.txt')")));
+    }
+    auto reader = openDatabase(dbPath());
+    auto rows = reader->executeQuery(QStringLiteral("SELECT name FROM files"));
+    ASSERT_TRUE(rows && rows->next());  // a read under way holds the lock
+    auto second = openDatabase(dbPath());
+    EXPECT_TRUE(readLockHeld(dbPath()));
 }
 
 }  // namespace
