@@ -17,6 +17,9 @@
 // are written and merged before the restore, untimed. The re-backup runs
 // without the index manager.
 // borg and restic come from `scripts/setup bench`; a missing peer is skipped.
+// TX_BENCH_ROUNDS sets the number of rounds (3); a profiler sees only the
+// timed sessions, or those of one kind with TX_BENCH_PROFILE=backup, re-backup
+// or restore (ProfiledSpan.h).
 //
 // With TX_BENCH_MEMORY_FILES=1000000 it measures memory instead: a first
 // backup and an unchanged re-backup of that many empty files with the drive's
@@ -34,6 +37,7 @@
 #include "session/manager/RuvoBackupManager.h"
 
 #include "../common/MachineLoad.h"
+#include "../common/ProfiledSpan.h"
 #include "PeakMemory.h"
 #include "SessionEndWaiter.h"
 
@@ -57,7 +61,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+const int kRounds = qEnvironmentVariableIsSet("TX_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TX_BENCH_ROUNDS") : 3;
 const QList<int> kDefaultSizes = {10000, 100000};
 constexpr int kFolders = 100;
 constexpr int kLargeFiles = 3;
@@ -170,7 +174,7 @@ struct SessionTime
 };
 
 // One session with the product's timings, set up as its creator sets it up.
-SessionTime runSession(bool restore, const std::function<void(RuvoBackupManager &)> &setUp)
+SessionTime runSession(const char *name, bool restore, const std::function<void(RuvoBackupManager &)> &setUp)
 {
     SessionEndWaiter waiter;
     RuvoBackupManager manager;
@@ -196,10 +200,14 @@ SessionTime runSession(bool restore, const std::function<void(RuvoBackupManager 
     setUp(manager);
     ::sync();  // earlier runs' writes are not charged to this one
     QElapsedTimer clock;
-    clock.start();
-    restore ? manager.startRestore() : manager.startBackup();
-    waiter.waitForEnd();
-    const double seconds = clock.nsecsElapsed() / 1e9;
+    double seconds = 0;
+    {
+        const ProfiledSpan profiled(name);
+        clock.start();
+        restore ? manager.startRestore() : manager.startBackup();
+        waiter.waitForEnd();
+        seconds = clock.nsecsElapsed() / 1e9;
+    }
     if (waiter.end != "success") {
         std::fprintf(stderr, "session failed: %s\n", qPrintable(waiter.end));
         std::abort();
@@ -209,7 +217,7 @@ SessionTime runSession(bool restore, const std::function<void(RuvoBackupManager 
 
 SessionTime sessionBackup(IndexForwarder *index, const QString &folder = tree())
 {
-    return runSession(false, [index, folder](RuvoBackupManager &manager) {
+    return runSession(index ? "backup" : "re-backup", false, [index, folder](RuvoBackupManager &manager) {
         manager.shouldBackupVersions(true);
         manager.setFileFolderSetForOperation({folder});
         if (index)
@@ -219,7 +227,7 @@ SessionTime sessionBackup(IndexForwarder *index, const QString &folder = tree())
 
 SessionTime sessionRestore()
 {
-    return runSession(true, [](RuvoBackupManager &manager) {
+    return runSession("restore", true, [](RuvoBackupManager &manager) {
         manager.mFolderSetForRelativeRestore() = QStringList{kComputer + tree()};
     });
 }

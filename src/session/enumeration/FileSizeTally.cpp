@@ -1,60 +1,22 @@
 #include "session/enumeration/FileSizeTally.h"
 
-#include <QFile>
+#include "session/enumeration/FolderByFolderStat.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// Measures files by their name in their folder: the walk hands them over folder
-// by folder, so each folder is looked up once, not once for every file in it.
-class FolderByFolderMeasure
+// A regular file's bytes, or a link's (the length of its text, as the engine
+// stores it); 0 for anything else, or for a file gone since it was listed. The
+// walk hands files over folder by folder, so each folder is looked up once.
+quint64 sizeOfFile(FolderByFolderStat &folders, const QString &path)
 {
-public:
-    FolderByFolderMeasure() = default;
-    ~FolderByFolderMeasure() { closeFolder(); }
-    FolderByFolderMeasure(const FolderByFolderMeasure &) = delete;
-    FolderByFolderMeasure &operator=(const FolderByFolderMeasure &) = delete;
-
-    // A regular file's bytes, or a link's (the length of its text, as the engine
-    // stores it); 0 for anything else, or for a file gone since it was listed.
-    quint64 sizeOfFile(const QString &path)
-    {
-        const QByteArray encoded = QFile::encodeName(path);
-        const qsizetype slash = encoded.lastIndexOf('/');
-        struct stat status
-        {};
-        const int found = slash < 0 ? ::lstat(encoded.constData(), &status)
-                                    : ::fstatat(folderOf(encoded.first(slash == 0 ? 1 : slash)),
-                                                encoded.constData() + slash + 1, &status, AT_SYMLINK_NOFOLLOW);
-        if (found != 0 || !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
-            return 0;
-        return quint64(status.st_size);
-    }
-
-private:
-    // A handle on the folder; -1 when it cannot be opened (gone), so that its files count 0.
-    int folderOf(QByteArrayView folder)
-    {
-        if (mFolderFd >= 0 && folder == mFolder)
-            return mFolderFd;
-        closeFolder();
-        mFolder = folder.toByteArray();
-        mFolderFd = ::open(mFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        return mFolderFd;
-    }
-    void closeFolder()
-    {
-        if (mFolderFd >= 0)
-            ::close(mFolderFd);
-        mFolderFd = -1;
-    }
-
-    QByteArray mFolder;
-    int mFolderFd = -1;
-};
+    struct stat status
+    {};
+    if (!folders.lstat(path, status) || !(S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)))
+        return 0;
+    return quint64(status.st_size);
+}
 
 }  // namespace
 
@@ -102,11 +64,11 @@ void FileSizeTally::measureWhatWaits()
         const QStringList paths = mWaiting.front();
         lock.unlock();
         quint64 bytes = 0;
-        FolderByFolderMeasure measure;
+        FolderByFolderStat folders;
         for (const QString &path : paths) {
             if (mStopping)
                 return;
-            bytes += measure.sizeOfFile(path);
+            bytes += sizeOfFile(folders, path);
         }
         mTotal += bytes;
         lock.lock();

@@ -30,6 +30,7 @@
 #include <thread>
 
 class FileSizeTally;
+class FolderByFolderStat;
 class FolderEnumerator;
 class RestoreSelection;
 class RuvoBackupRestoreHandlerProtocol;
@@ -225,7 +226,8 @@ private:
 
     // Progress (RuvoBackupManagerProgress.cpp)
     // Adds the line's report to `sent` when it is one to send.
-    void reportLine(const QString &line, EngineSlot &slot, ProgressReport &report, QList<ProgressReport> &sent);
+    void reportLine(const QString &line, EngineSlot &slot, ProgressReport &report, QList<ProgressReport> &sent,
+                    FolderByFolderStat &storedFolders);
 
     // Errors and retries (RuvoBackupManagerErrors.cpp)
     void classifyError(const QString &text, EngineSlot &slot);

@@ -6,10 +6,9 @@
 #include "common/transfer/FileTransferData.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "engine/parsing/QLSYNCParser.h"
+#include "session/enumeration/FolderByFolderStat.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
-
-#include <QFile>
 
 #include <sys/stat.h>
 
@@ -23,13 +22,12 @@ constexpr int kRestoreColumns = 7;
 // The stored copy's size and time, taken as the engine reports it stored (the
 // engine keeps the time): the index learns them even when the local file is
 // gone before its next tick.
-BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath)
+BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath, FolderByFolderStat &folders)
 {
     BackedUpFile file = BackedUpFile::of(report);
     struct stat item
     {};
-    if (::lstat(QFile::encodeName(storedPath).constData(), &item) == 0 &&
-        (S_ISREG(item.st_mode) || S_ISLNK(item.st_mode))) {
+    if (folders.lstat(storedPath, item) && (S_ISREG(item.st_mode) || S_ISLNK(item.st_mode))) {
         file.size = item.st_size;
         file.modificationTime = item.st_mtime;
     }
@@ -47,10 +45,12 @@ void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *e
     ProgressReport report;
     report.set(ProgressReport::TotalFileCount, QString::number(mFilesConsideredforOp));
     QList<ProgressReport> sent;
+    // The engine reports the files of a folder one after the other.
+    FolderByFolderStat storedFolders;
     // Each line is read in place: a record keeps copies of the values it needs.
     for (const QStringView line : lines.tokenize(u'\n'))
         if (line.size() >= kShortestProgressLine)
-            reportLine(QString::fromRawData(line.data(), line.size()), slot, report, sent);
+            reportLine(QString::fromRawData(line.data(), line.size()), slot, report, sent, storedFolders);
     // One posted call per read rather than per line: thousands of lines can come in one read.
     if (!sent.isEmpty())
         notify([this, sent](RuvoBackupRestoreHandlerProtocol &d) {
@@ -60,7 +60,7 @@ void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *e
 }
 
 void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, ProgressReport &report,
-                                   QList<ProgressReport> &sent)
+                                   QList<ProgressReport> &sent, FolderByFolderStat &storedFolders)
 {
     FileTransferData record;
     if (QLSYNCParser::ParseLineStr(line, record, isRestore ? kRestoreColumns : kBackupColumns) != QLSYNCParser::Parsed)
@@ -75,7 +75,7 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, Progre
     if (!isRestore && mBackedUpFileQueue && toSend->isDone()) {
         const QString below =
             mBackupMode ? toSend->value(ProgressReport::Filename) : toSend->value(ProgressReport::RelativePath);
-        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below));
+        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below, storedFolders));
     }
     sent << std::move(*toSend);
 }

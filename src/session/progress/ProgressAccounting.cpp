@@ -26,6 +26,7 @@ void ProgressAccounting::reset(bool restore, bool backupMode)
     mBlockCount = 0;
     mSuccessCount = mIncSuccessCount = mSyncFilesCountTheFly = 0;
     mSyncTotalBytes = 0;
+    mTotalText.reset();
 }
 
 void ProgressAccounting::engineLaunched(int engine, bool firstLaunch)
@@ -115,7 +116,10 @@ void ProgressAccounting::setFigures(const FileTransferData &record, ProgressRepo
             done = total;
         report.set(ProgressReport::Percentage, QString::number(percentage, 'f', 0));
     }
-    const QString totalText = sizeText(total);
+    // The total changes seldom (only while files are still being measured): its text is made once for each value.
+    if (!mTotalText || mTotalText->first != total)
+        mTotalText = {total, sizeText(total)};
+    const QString &totalText = mTotalText->second;
     const QString doneText = sizeText(done);
     if (total > 0)
         report.set(ProgressReport::Totalsize, totalText);

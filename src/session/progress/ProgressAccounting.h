@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 class FileTransferData;
 
@@ -66,5 +67,6 @@ private:
     long mSuccessCount = 0;
     long mIncSuccessCount = 0;
     long mSyncFilesCountTheFly = 0;
-    double mSyncTotalBytes = 0;  // of the files found in sync
+    double mSyncTotalBytes = 0;                            // of the files found in sync
+    std::optional<std::pair<double, QString>> mTotalText;  // the last total and its text
 };

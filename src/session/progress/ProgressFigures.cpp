@@ -69,9 +69,11 @@ double rateInBytesPerSecond(const QString &rate)
 void TransferSpeedHistory::add(const QString &rate)
 {
     const int slot = transferSpeedAddCounter % kSamples;
+    const double value = ProgressFigures::rateInBytesPerSecond(rate);
     if (slot < mTransferSpeedValueArray.size())
-        mTransferSpeedValueArray.removeAt(slot);
-    mTransferSpeedValueArray.insert(slot, ProgressFigures::rateInBytesPerSecond(rate));
+        mTransferSpeedValueArray[slot] = value;
+    else
+        mTransferSpeedValueArray.append(value);
     ++transferSpeedAddCounter;
 }
 

@@ -181,6 +181,9 @@ Qt::ItemFlags LocalTreeModel::flags(const QModelIndex &index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     if (index.column() == FileNameColumn)
         flags |= Qt::ItemIsUserCheckable;
+    // A view that lays out a folder's rows asks each whether it is open; a file is never.
+    if (node->isAFile())
+        flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
 
