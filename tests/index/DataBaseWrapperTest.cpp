@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -180,14 +181,18 @@ TEST_F(DataBaseWrapperTest, JournalsAreMergedInTheOrderTheyWereWritten)
     EXPECT_EQ(folderNames(), QStringList{"ann.qlenc"});
 }
 
-// A writer that started earlier may finish later: the journals after its own
-// wait for it, so that an older change never lands on a newer one.
-TEST_F(DataBaseWrapperTest, NoJournalIsMergedBeforeAnOlderOneARunningProcessStillWrites)
+// Another process's writer that started earlier may finish later: the
+// journals after its own wait for it, so that an older change never lands on a newer one.
+TEST_F(DataBaseWrapperTest, NoJournalIsMergedBeforeAnOlderOneAnotherProcessStillWrites)
 {
-    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QProcess writer;  // stands for the other process, by its id in the journal's name
+    writer.start("sleep", {"600"});
+    ASSERT_TRUE(writer.waitForStarted());
+    const QString pid = QString::number(writer.processId());
     const QString before = "2026-03-01 08:00:00.000 +0000_1-" + pid + ".qlt";
     const QString older = "2026-03-01 09:00:00.000 +0000_2-" + pid + ".qlt";
-    const QString newer = "2026-03-01 09:00:00.500 +0000_3-" + pid + ".qlt";
+    const QString newer =
+        "2026-03-01 09:00:00.500 +0000_1-" + QString::number(QCoreApplication::applicationPid()) + ".qlt";
     writeJournal(before, {{"/kept", "INSERT"}});
     writeJournal(older + ".progress", {{"/f", "INSERT"}});
     writeJournal(newer, {{"/f", "DELETE"}});
@@ -198,6 +203,8 @@ TEST_F(DataBaseWrapperTest, NoJournalIsMergedBeforeAnOlderOneARunningProcessStil
     EXPECT_TRUE(makeWrapper().updateMasterDataBase(folder, "ann"));
     EXPECT_EQ(log.merged, QStringList({before, older, newer}));
     EXPECT_EQ(indexedPaths(), QStringList{"/kept"});
+    writer.kill();
+    writer.waitForFinished();
 }
 
 TEST_F(DataBaseWrapperTest, ABusyMainIndexKeepsEveryJournalForTheNextMerge)

@@ -130,8 +130,8 @@ public:
     }
 
 private:
-    [[noreturn]] static void run(const QString &folder, const QString &user, const IndexTimings &timings,
-                                 int commands, int reportsFd)
+    [[noreturn]] static void run(const QString &folder, const QString &user, const IndexTimings &timings, int commands,
+                                 int reportsFd)
     {
         qInstallMessageHandler(countKeptJournals);
         GatedJournal::Gate gate;
@@ -139,7 +139,8 @@ private:
         ::setvbuf(gate.reports, nullptr, _IOLBF, 0);
         std::atomic<bool> saidBusy{false};
         DataBaseWrapper merger([&] { return std::make_unique<GatedJournal>(timings, gate); },
-                               std::chrono::milliseconds(1), [&](std::chrono::milliseconds pause) {
+                               std::chrono::milliseconds(1),
+                               [&](std::chrono::milliseconds pause) {
                                    if (!saidBusy.exchange(true))
                                        fprintf(gate.reports, "busy\n");
                                    std::this_thread::sleep_for(pause);

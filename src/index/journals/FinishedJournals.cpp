@@ -81,7 +81,7 @@ QStringList FinishedJournals::namesOldestFirst(const QString &folder) { return n
 QStringList FinishedJournals::mergeableOldestFirst(const QString &folder)
 {
     std::vector<WrittenOrder> journals = finishedOldestFirst(folder);
-    for (const QString &name : JournalFiles::beingWritten(folder)) {
+    for (const QString &name : JournalFiles::beingWrittenElsewhere(folder)) {
         const WrittenOrder unfinished = writtenOrderOf(name);
         std::erase_if(journals, [&unfinished](const WrittenOrder &journal) { return unfinished < journal; });
     }

@@ -17,8 +17,11 @@ namespace FinishedJournals {
 QStringList namesOldestFirst(const QString &folder);
 
 // Those of namesOldestFirst that may be merged now: the ones older than every
-// journal a running process is still writing, so that no journal is ever
-// merged after a newer one (which could bring back a file the newer one deleted).
+// journal another running process (the client, the backup daemon) is still
+// writing, so that no journal of that process is merged after a newer one,
+// which could bring back a file the newer one deleted. This process's own
+// writers keep merging each journal as it is finished, beside the writing of
+// the next: held back, a large backup's merge would wait for its last journal.
 QStringList mergeableOldestFirst(const QString &folder);
 
 }  // namespace FinishedJournals

@@ -96,11 +96,12 @@ QStringList JournalFiles::journalNames(const QString &folder)
     return names;
 }
 
-QStringList JournalFiles::beingWritten(const QString &folder)
+QStringList JournalFiles::beingWrittenElsewhere(const QString &folder)
 {
+    const qint64 pid = QCoreApplication::applicationPid();
     QStringList names;
     for (const QString &name : unfinishedNames(folder))
-        if (isWriterRunning(name))
+        if (writerOf(name) != pid && isWriterRunning(name))
             names.append(name.chopped(qsizetype(strlen(kProgressExtension))));
     return names;
 }

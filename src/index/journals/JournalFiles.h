@@ -24,9 +24,9 @@ QString createJournal(const QString &folder);
 // ("….qlt"): a name that drops out of it was merged or set aside.
 QStringList journalNames(const QString &folder);
 
-// The journals of the folder still being written by a running process, by
-// their finished names.
-QStringList beingWritten(const QString &folder);
+// The journals of the folder still being written by another running process,
+// by their finished names.
+QStringList beingWrittenElsewhere(const QString &folder);
 
 // Finishes the journals of the folder that a writer left unfinished because it
 // ended (killed, crashed): their process no longer runs, or their name carries
