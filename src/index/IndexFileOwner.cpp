@@ -54,7 +54,19 @@ bool isOwnFolder(const QString &folder)
            info.st_uid == ::geteuid();
 }
 
-bool claimSideFile(const QString &path, QString *error)
+}  // namespace
+
+bool isOwnOrAbsent(const QString &path)
+{
+    const UniqueFd fd = openUnfollowed(QFile::encodeName(path));
+    if (!fd.isValid())
+        return errno == ENOENT;
+    struct stat info
+    {};
+    return isOwnFile(fd.get(), &info);
+}
+
+bool claimPrivateFile(const QString &path, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);
     const UniqueFd fd = openUnfollowed(native);
@@ -67,18 +79,6 @@ bool claimSideFile(const QString &path, QString *error)
         return true;
     ErrorSlot::fill(error, foreignFileText(path));
     return false;
-}
-
-}  // namespace
-
-bool isOwnOrAbsent(const QString &path)
-{
-    const UniqueFd fd = openUnfollowed(QFile::encodeName(path));
-    if (!fd.isValid())
-        return errno == ENOENT;
-    struct stat info
-    {};
-    return isOwnFile(fd.get(), &info);
 }
 
 QString foreignFileText(const QString &path)
@@ -101,7 +101,7 @@ bool claimDatabaseFile(const QString &path, bool create, QString *error)
         return false;
     }
     for (const char *suffix : kSideFileSuffixes)
-        if (!claimSideFile(path + QLatin1String(suffix), error))
+        if (!claimPrivateFile(path + QLatin1String(suffix), error))
             return false;
     return true;
 }

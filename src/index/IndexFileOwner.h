@@ -13,12 +13,16 @@ bool isOwnOrAbsent(const QString &path);
 // The message for an index file that is refused because of its owner.
 QString foreignFileText(const QString &path);
 
+// Readies a file of this user's beside the index (one SQLite makes, a lock
+// file): none is there, or it is this user's regular file, kept 0600. Another
+// user's file or a link is removed where the folder is this user's (it would
+// block the index for good), and refused otherwise. False with the reason.
+bool claimPrivateFile(const QString &path, QString *error);
+
 // Readies a database file (an index or a journal) before SQLite opens it: the
 // file must be this user's (else refused), is made when missing and `create`
 // is set, and is kept 0600, which SQLite gives its side files too. Those side
-// files ("-wal", "-shm", "-journal") must be this user's as well: another
-// user's are removed where the folder is this user's (they would keep the
-// database from opening for good), and refused otherwise. False with the reason.
+// files ("-wal", "-shm", "-journal") are claimed as claimPrivateFile says. False with the reason.
 bool claimDatabaseFile(const QString &path, bool create, QString *error);
 
 // Makes the index folder when missing: on a drive only below its brand

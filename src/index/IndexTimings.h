@@ -16,6 +16,9 @@ struct IndexTimings
     std::chrono::milliseconds mergePause{100};
     // The connections the wrapper makes.
     FMDatabaseTimings database;
+    // How often a merge tries again for the folder's merge lock while another
+    // process merges; it gives up once its program ends.
+    std::chrono::milliseconds mergeLockRetry{100};
 };
 
 // How the index sleeps; tests hand in one that counts instead.

@@ -3,9 +3,11 @@
 #include "index/sqlite/DatabaseFixture.h"
 #include "index/sqlite/FMResultSet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -160,16 +162,49 @@ TEST_F(DataBaseWrapperTest, JournalsAreMergedInTheOrderTheyWereWritten)
     const QString first = "2026-03-01 09:30:00 +0100_7.qlt";   // 08:30 UTC
     const QString second = "2026-03-01 09:00:00 +0000_5.qlt";  // 09:00 UTC
     const QString third = "2026-03-01 09:00:00 +0000_12.qlt";
+    // Two processes' journals of one second go by their milliseconds, not by
+    // their sequence numbers, which are each process's own.
+    const QString fourth = "2026-03-01 10:00:01.100 +0100_9-41.qlt";  // 09:00:01.100 UTC
+    const QString fifth = "2026-03-01 09:00:01.200 +0000_3-42.qlt";
     writeJournal(third, {{"/a", "INSERT"}});
     writeJournal(first, {{"/a", "INSERT"}, {"/b", "INSERT"}});
     writeJournal(second, {{"/a", "DELETE"}});
     writeJournal("left-over.qlt", {{"/b", "DELETE"}});
-    EXPECT_EQ(FinishedJournals::namesOldestFirst(folder), QStringList({"left-over.qlt", first, second, third}));
+    writeJournal(fifth, {{"/c", "DELETE"}});
+    writeJournal(fourth, {{"/c", "INSERT"}});
+    const QStringList written{"left-over.qlt", first, second, third, fourth, fifth};
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(folder), written);
 
     EXPECT_TRUE(makeWrapper().updateMasterDataBase(folder, "ann"));
-    EXPECT_EQ(log.merged, QStringList({"left-over.qlt", first, second, third}));
+    EXPECT_EQ(log.merged, written);
     EXPECT_EQ(indexedPaths(), QStringList({"/a", "/b"}));
     EXPECT_EQ(folderNames(), QStringList{"ann.qlenc"});
+}
+
+// Another process's writer that started earlier may finish later: the
+// journals after its own wait for it, so that an older change never lands on a newer one.
+TEST_F(DataBaseWrapperTest, NoJournalIsMergedBeforeAnOlderOneAnotherProcessStillWrites)
+{
+    QProcess writer;  // stands for the other process, by its id in the journal's name
+    writer.start("sleep", {"600"});
+    ASSERT_TRUE(writer.waitForStarted());
+    const QString pid = QString::number(writer.processId());
+    const QString before = "2026-03-01 08:00:00.000 +0000_1-" + pid + ".qlt";
+    const QString older = "2026-03-01 09:00:00.000 +0000_2-" + pid + ".qlt";
+    const QString newer =
+        "2026-03-01 09:00:00.500 +0000_1-" + QString::number(QCoreApplication::applicationPid()) + ".qlt";
+    writeJournal(before, {{"/kept", "INSERT"}});
+    writeJournal(older + ".progress", {{"/f", "INSERT"}});
+    writeJournal(newer, {{"/f", "DELETE"}});
+
+    EXPECT_TRUE(makeWrapper().updateMasterDataBase(folder, "ann"));
+    EXPECT_EQ(log.merged, QStringList{before});
+    ASSERT_TRUE(QFile::rename(QDir(folder).filePath(older + ".progress"), QDir(folder).filePath(older)));
+    EXPECT_TRUE(makeWrapper().updateMasterDataBase(folder, "ann"));
+    EXPECT_EQ(log.merged, QStringList({before, older, newer}));
+    EXPECT_EQ(indexedPaths(), QStringList{"/kept"});
+    writer.kill();
+    writer.waitForFinished();
 }
 
 TEST_F(DataBaseWrapperTest, ABusyMainIndexKeepsEveryJournalForTheNextMerge)

@@ -92,7 +92,7 @@ TEST_F(SchemaAndJournalTest, JournalsOpenedAtOnceOnTwoThreadsGetTheirOwnFilesAnd
     const QStringList names = folderEntries();
     ASSERT_EQ(names.size(), 2);
     // Colon-free names, so that FAT and exFAT drives accept them.
-    static const QRegularExpression form(R"(^\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d \+0000_\d+-\d+\.qlt$)");
+    static const QRegularExpression form(R"(^\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.\d{3} \+0000_\d+-\d+\.qlt$)");
     for (const QString &name : names)
         EXPECT_TRUE(form.match(name).hasMatch()) << name.toStdString();
 
@@ -158,13 +158,13 @@ TEST_F(SchemaAndJournalTest, JournalNamesCarryTheProcessAndNeverTakeOverAnExisti
     const QString pid = QString::number(QCoreApplication::applicationPid());
     EXPECT_TRUE(firstName.endsWith("-" + pid + ".qlt.progress")) << firstName.toStdString();
 
-    // Another writer's files at the names this process would take next, in this
-    // second and the next, with their rows uncommitted: none is opened or deleted.
+    // Another writer's files at the names this process would take next, at the
+    // first one's instant and at this one, with their rows uncommitted: none is opened or deleted.
     const qsizetype sequenceStart = firstName.indexOf('_') + 1;
     const int sequence = firstName.mid(sequenceStart, firstName.indexOf('-', sequenceStart) - sequenceStart).toInt();
     QStringList others;
     for (const QString &time : {firstName.left(sequenceStart - 1),
-                                QDateTime::currentDateTimeUtc().addSecs(1).toString("yyyy-MM-dd HH.mm.ss +0000")}) {
+                                QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH.mm.ss.zzz +0000")}) {
         for (int next = sequence + 1; next <= sequence + 3; ++next) {
             others.append(QString("%1_%2-%3.qlt.progress").arg(time).arg(next).arg(pid));
             writeText(folder() + "/" + others.last(), "another writer's journal");

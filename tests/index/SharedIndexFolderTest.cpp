@@ -1,5 +1,6 @@
 #include "IndexFixture.h"
 
+#include "index/journals/JournalMergeLock.h"
 #include "support/OtherUser.h"
 
 #include <QDir>
@@ -99,6 +100,36 @@ TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
     QString error;
     EXPECT_FALSE(index.initializeDatabaseAtPath(theirs, kUser, 1, &error));
     EXPECT_TRUE(error.contains(kUser + ".qlenc-wal belongs to another user")) << error.toStdString();
+}
+
+// The lock that keeps the user's merges apart is a file of the user's own:
+// one another user left there, open to all or a link, is removed where the
+// folder is the user's and never blocks a merge; elsewhere it is refused.
+TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
+{
+    const QString lock = JournalMergeLock::pathFor(folder(), kUser);
+    const QString target = root() + "/target";
+    writeText(target, "untouched");
+    addFiles({"/d/a.txt"});
+    const QList<QStringList> plants{{"install", "-m", "0666", "/dev/null", lock}, {"ln", "-s", target, lock}};
+    for (const QStringList &plant : plants) {
+        ASSERT_EQ(OtherUser::run(plant), 0) << plant.join(' ').toStdString();
+        addFiles({"/d/" + plant.first() + ".txt"});
+        EXPECT_FALSE(QFileInfo::exists(lock)) << plant.first().toStdString();
+    }
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''install.txt'", "'/d/''ln.txt'"}));
+    EXPECT_EQ(readText(target), "untouched");
+
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + "/theirs";
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0666", "/dev/null", JournalMergeLock::pathFor(theirs, kUser)}), 0);
+    const JournalMergeLock refused(theirs, kUser);
+    EXPECT_EQ(refused.state(), JournalMergeLock::State::Refused);
+    EXPECT_TRUE(refused.reason().contains(kUser + ".qlenc.lock belongs to another user"))
+        << refused.reason().toStdString();
 }
 
 // The index and its journals name the user's files: no other user may read them.

@@ -3,6 +3,7 @@
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/journals/FinishedJournals.h"
+#include "index/journals/JournalMergeLock.h"
 
 #include <QDebug>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -39,16 +41,38 @@ struct JournalFolder
 
 }  // namespace
 
-DataBaseWrapper::DataBaseWrapper(JournalFactory makeJournal)
+DataBaseWrapper::DataBaseWrapper(JournalFactory makeJournal, std::chrono::milliseconds lockRetry, IndexSleeper sleeper)
     : mMakeJournal(std::move(makeJournal))
+    , mLockRetry(lockRetry)
+    , mSleeper(std::move(sleeper))
 {}
 
 bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString &user)
 {
+    // Nothing to merge: no lock file is made, in a folder that may not even be there.
+    if (FinishedJournals::mergeableOldestFirst(folder).isEmpty())
+        return false;
     JournalFolder &journalFolder = JournalFolder::forPath(folder);
-    std::lock_guard lock(journalFolder.mergeLock);
+    // The process's own lock first: flock would keep two threads apart as well,
+    // but the failure counts are the process's.
+    std::unique_lock processLock(journalFolder.mergeLock, std::defer_lock);
+    std::optional<JournalMergeLock> folderLock;
+    for (;;) {
+        if (mStopped)
+            return false;
+        if (processLock.owns_lock() || processLock.try_lock()) {
+            folderLock.emplace(folder, user);
+            if (folderLock->state() == JournalMergeLock::State::Held)
+                break;
+            if (folderLock->state() == JournalMergeLock::State::Refused) {
+                qWarning().noquote() << "journals kept for the next merge:" << folderLock->reason();
+                return false;
+            }
+        }
+        mSleeper(mLockRetry);
+    }
     bool merged = false;
-    for (const QString &name : FinishedJournals::namesOldestFirst(folder)) {
+    for (const QString &name : FinishedJournals::mergeableOldestFirst(folder)) {
         if (mStopped)
             break;
         QString error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "index/IndexTimings.h"
 #include "index/journals/MergeableJournal.h"
 
 #include <QString>
@@ -9,7 +10,8 @@
 #include <memory>
 
 // Folds the finished journals of an index folder into the user's main index.
-// Merges into one folder never overlap, whichever wrapper or thread starts them.
+// Merges of one user's index never overlap, whichever wrapper, thread or
+// process (the client, the backup daemon) starts them.
 class DataBaseWrapper
 {
 public:
@@ -20,9 +22,18 @@ public:
     // Added to the name of a journal that is set aside; it is kept, never merged.
     static constexpr const char *kSetAsideSuffix = ".failed";
 
-    explicit DataBaseWrapper(JournalFactory makeJournal);
+    // While another merge holds the folder, the pass tries again every
+    // lockRetry, sleeping with the sleeper.
+    explicit DataBaseWrapper(JournalFactory makeJournal,
+                             std::chrono::milliseconds lockRetry = IndexTimings{}.mergeLockRetry,
+                             IndexSleeper sleeper = IndexSleep::sleepFor);
 
-    // Merges the finished journals of the folder, oldest first, and deletes each
+    // Waits, on the caller's thread, until no other merge of the user's index
+    // runs (in any process), then lists the journals afresh, so that one another
+    // merge took is never tried again. A lock file that cannot be used ends
+    // the pass with a message; the journals wait. Then
+    // merges the finished journals of the folder, oldest first (none newer
+    // newer than one another running process is still writing), and deletes each
     // once its merge was committed; a journal without its table (its writer
     // was killed before the first commit) is empty and deleted at once, and
     // the pass goes on. A journal whose merge fails is kept, and so
@@ -32,7 +43,7 @@ public:
     // later ones go on; a failing main index only ends the pass, and a damaged
     // one is noted (IndexHealth) and traced in the program's log once. True
     // when at least one journal was merged.
-    // After stopMerging, a pass ends before its next journal (each journal's merge is one
+    // After stopMerging, a pass gives up waiting and ends before its next journal (each journal's merge is one
     // transaction, so the index stays whole); the journals left wait for the next start.
     bool updateMasterDataBase(const QString &folder, const QString &user);
     // For the program's end: merges stop at the next safe point, for good.
@@ -43,5 +54,7 @@ private:
                                            QString *error);
 
     JournalFactory mMakeJournal;
+    std::chrono::milliseconds mLockRetry;
+    IndexSleeper mSleeper;
     std::atomic<bool> mStopped{false};
 };

@@ -1,6 +1,7 @@
 #include "index/journals/FinishedJournals.h"
 
 #include "index/IndexFileOwner.h"
+#include "index/journals/JournalFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -31,8 +32,8 @@ struct WrittenOrder
 
 WrittenOrder writtenOrderOf(const QString &name)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(\d{4}-\d{2}-\d{2}) (\d{2}[:.]\d{2}[:.]\d{2}) ([+-])(\d{2})(\d{2})_(\d+)(?:-\d+)?\.qlt$)"));
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4}-\d{2}-\d{2}) (\d{2}[:.]\d{2}[:.]\d{2})(?:\.(\d{3}))? ([+-])(\d{2})(\d{2})_(\d+)(?:-\d+)?\.qlt$)"));
     WrittenOrder order;
     order.name = name;
     const QRegularExpressionMatch match = form.match(name);
@@ -43,17 +44,16 @@ WrittenOrder writtenOrderOf(const QString &name)
         QTime::fromString(match.captured(2).replace(QLatin1Char('.'), QLatin1Char(':')), QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return order;
-    const int sign = match.captured(3) == QLatin1String("-") ? -1 : 1;
-    const int offsetSeconds = sign * (match.captured(4).toInt() * 3600 + match.captured(5).toInt() * 60);
+    const int sign = match.captured(4) == QLatin1String("-") ? -1 : 1;
+    const int offsetSeconds = sign * (match.captured(5).toInt() * 3600 + match.captured(6).toInt() * 60);
     order.dated = true;
-    order.utcMilliseconds = QDateTime(date, time, QTimeZone(offsetSeconds)).toMSecsSinceEpoch();
-    order.sequence = match.captured(6).toLongLong();
+    order.utcMilliseconds =
+        QDateTime(date, time, QTimeZone(offsetSeconds)).toMSecsSinceEpoch() + match.captured(3).toInt();
+    order.sequence = match.captured(7).toLongLong();
     return order;
 }
 
-}  // namespace
-
-QStringList FinishedJournals::namesOldestFirst(const QString &folder)
+std::vector<WrittenOrder> finishedOldestFirst(const QString &folder)
 {
     std::vector<WrittenOrder> journals;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
@@ -63,8 +63,27 @@ QStringList FinishedJournals::namesOldestFirst(const QString &folder)
             journals.push_back(writtenOrderOf(name));
     }
     std::sort(journals.begin(), journals.end());
+    return journals;
+}
+
+QStringList namesOf(const std::vector<WrittenOrder> &journals)
+{
     QStringList names;
     for (const WrittenOrder &journal : journals)
         names.append(journal.name);
     return names;
+}
+
+}  // namespace
+
+QStringList FinishedJournals::namesOldestFirst(const QString &folder) { return namesOf(finishedOldestFirst(folder)); }
+
+QStringList FinishedJournals::mergeableOldestFirst(const QString &folder)
+{
+    std::vector<WrittenOrder> journals = finishedOldestFirst(folder);
+    for (const QString &name : JournalFiles::beingWrittenElsewhere(folder)) {
+        const WrittenOrder unfinished = writtenOrderOf(name);
+        std::erase_if(journals, [&unfinished](const WrittenOrder &journal) { return unfinished < journal; });
+    }
+    return namesOf(journals);
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kJournalTimeFormat = QStringLiteral("yyyy-MM-dd HH.mm.ss +0000");
+const QString kJournalTimeFormat = QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz +0000");
 const QString kJournalExtension = QStringLiteral(".qlt");
 // Names already taken are skipped; far more than writers ever start in one second.
 constexpr int kNameAttempts = 1000;
@@ -45,6 +45,18 @@ std::optional<qint64> writerOf(const QString &progressName)
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).toLongLong();
+}
+
+bool isWriterRunning(const QString &progressName)
+{
+    const std::optional<qint64> writer = writerOf(progressName);
+    return writer && ProcessTable::process(*writer);
+}
+
+QStringList unfinishedNames(const QString &folder)
+{
+    const QString pattern = QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension);
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
 }
 
 }  // namespace
@@ -84,12 +96,20 @@ QStringList JournalFiles::journalNames(const QString &folder)
     return names;
 }
 
+QStringList JournalFiles::beingWrittenElsewhere(const QString &folder)
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    QStringList names;
+    for (const QString &name : unfinishedNames(folder))
+        if (writerOf(name) != pid && isWriterRunning(name))
+            names.append(name.chopped(qsizetype(strlen(kProgressExtension))));
+    return names;
+}
+
 void JournalFiles::finishAbandoned(const QString &folder)
 {
-    const QString pattern = QStringLiteral("*") + kJournalExtension + QLatin1String(kProgressExtension);
-    for (const QString &name : QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden)) {
-        const std::optional<qint64> writer = writerOf(name);
-        if (writer && ProcessTable::process(*writer))
+    for (const QString &name : unfinishedNames(folder)) {
+        if (isWriterRunning(name))
             continue;
         const QString path = QDir(folder).filePath(name);
         {

@@ -6,8 +6,9 @@
 // The files of journals. A journal is written as
 // "<folder>/<UTC start time>_<sequence>-<process id>.qlt.progress" and becomes
 // ".qlt" when finished; only finished journals are merged. The time reads
-// "2014-05-06 10.11.12 +0000": dots, not colons, since FAT and exFAT drives
-// refuse ":" in names.
+// "2014-05-06 10.11.12.345 +0000": dots, not colons, since FAT and exFAT drives
+// refuse ":" in names; milliseconds, so that the journals of two processes
+// started in one second still sort in the order they were started.
 namespace JournalFiles {
 
 inline constexpr const char *kProgressExtension = ".progress";
@@ -22,6 +23,10 @@ QString createJournal(const QString &folder);
 // Every journal in the folder, finished or still written, by its finished name
 // ("….qlt"): a name that drops out of it was merged or set aside.
 QStringList journalNames(const QString &folder);
+
+// The journals of the folder still being written by another running process,
+// by their finished names.
+QStringList beingWrittenElsewhere(const QString &folder);
 
 // Finishes the journals of the folder that a writer left unfinished because it
 // ended (killed, crashed): their process no longer runs, or their name carries

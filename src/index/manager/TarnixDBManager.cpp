@@ -21,11 +21,13 @@ const QString kPrivateFolder = QStringLiteral("/private/");
 TarnixDBManager::TarnixDBManager(const IndexManagerTimings &timings, const IndexManagerLimits &limits)
     : mTimings(timings)
     , mLimits(limits)
-    , mCommonDatabaseHandler(std::make_unique<DataBaseWrapper>([this, index = timings.index] {
-        auto journal = std::make_unique<TXDatabaseWrapper>(index);
-        journal->setMergeStop(&mEnding);
-        return journal;
-    }))
+    , mCommonDatabaseHandler(std::make_unique<DataBaseWrapper>(
+          [this, index = timings.index] {
+              auto journal = std::make_unique<TXDatabaseWrapper>(index);
+              journal->setMergeStop(&mEnding);
+              return journal;
+          },
+          timings.index.mergeLockRetry))
 {
     // The index folder is made by the first journal, below the drive's data: a
     // drive that is not attached now must not get a folder on the system disk.
