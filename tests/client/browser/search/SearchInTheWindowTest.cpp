@@ -258,9 +258,7 @@ TEST_F(SearchInTheWindowTest, ASharedRowOpensItsSharePage)
 TEST_F(SearchInTheWindowTest, TheVersionsOfARowShowInThePaneAndTheNextSearchClosesIt)
 {
     writeText(source() + "/report-one.txt", "changed since the first backup");
-    alerts.answers = {1, 0};
-    client->backup.page()->backupButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
     // The index learns of the second version at its next merge.
     ASSERT_TRUE(searchUntil("report-one",
                             [&] {

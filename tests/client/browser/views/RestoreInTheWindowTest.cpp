@@ -25,11 +25,9 @@ protected:
         QDir().mkpath(QFileInfo(preferences).path());
         PropertyList::write(preferences, QVariantMap{{"demo", QVariantMap{{"EnableVersion", true}}}});
         writeText(source() + "/doc.txt", "first content");
-        backUp();
+        ASSERT_NO_FATAL_FAILURE(backUp());
         writeText(source() + "/doc.txt", "second content, changed");
-        alerts.answers = {1, 0};
-        client->backup.page()->backupButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+        ASSERT_NO_FATAL_FAILURE(backUpAgain());
         // The index learns of the second backup at its next merge: until then the tree lists version 1.
         const auto version = [](const QModelIndex &row) {
             return row.siblingAtColumn(RemoteTreeModel::VersionColumn).data().toString();

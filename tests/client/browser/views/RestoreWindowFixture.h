@@ -81,9 +81,23 @@ protected:
     void backUp()
     {
         check("DataDrive", "Documents");
+        backUpAgain();
+    }
+
+    // Backup Now with the set as it stands, to its end: it ran once its question and its
+    // end were both answered. Called under ASSERT_NO_FATAL_FAILURE.
+    void backUpAgain()
+    {
+        alerts.shown.clear();
         alerts.answers = {1, 0};  // proceed with BackupDrive; "OK" at the end
-        client->backup.page()->backupButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+        QPushButton *button = client->backup.page()->backupButton();
+        const BackupViewController &backup = client->backup.controller();
+        const std::string before = std::string("the button was ") + (button->isEnabled() ? "enabled" : "disabled") +
+                                   (backup.isBackupRunning() ? ", a backup ran" : "");
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 60000))
+            << "Backup Now ran no backup to its end (" << before
+            << "); it said: " << alerts.texts().join(" | ").toStdString();
     }
 
     // The tree's row of the source folder, opening the tree down to it (the index
@@ -128,13 +142,20 @@ protected:
         return {};
     }
 
-    // Where the index stands with a file, for messages: the journals not yet merged in its
-    // folder and the version of each row of that name in the main index.
+    // Where the backups stand with a file, for messages: its copies on the drive, the
+    // journals not yet merged in the index folder and the version of each row of that
+    // name in the main index.
     std::string indexState(const QString &fileName)
     {
+        QStringList copies;
+        for (QDirIterator it(volumes() + "/BackupDrive", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            if (const QString name = QFileInfo(it.next()).fileName(); name.startsWith(fileName))
+                copies << QStringLiteral("%1 (%2 B)").arg(name).arg(it.fileInfo().size());
         const IndexContext context = IndexContext::of(client->shell.mainController());
-        QString text = QStringLiteral("journals waiting: [%1]; ")
-                           .arg(JournalFiles::journalNames(context.indexFolder).join(QStringLiteral(", ")));
+        QString text = QStringLiteral("on the drive: [%1]; journals waiting: [%2]; ")
+                           .arg(copies.join(QStringLiteral(", ")),
+                                JournalFiles::journalNames(context.indexFolder).join(QStringLiteral(", ")));
         FMDatabase index(IndexSchema::mainIndexPath(context.indexFolder, context.userName));
         if (!index.open())
             return (text + QStringLiteral("the main index does not open")).toStdString();
