@@ -180,8 +180,11 @@ void BackupDaemon::startDueJob()
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
     scan.busyUser = ApplicationStatusFile::read().value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
-    if (state == QLatin1String("3") || state == QLatin1String("5"))
-        writeControl(kStateKey, kIdle);  // nothing runs: a stale stop must not end the next job
+    // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
+    // an immediate request cleared after the claim could wipe that stop out. A stale stop
+    // (nothing runs) must not end the next job either.
+    if (state == QLatin1String("2") || state == QLatin1String("3") || state == QLatin1String("5"))
+        writeControl(kStateKey, kIdle);
 
     std::optional<ArchivedJob> claimed;
     QString error;
@@ -213,8 +216,6 @@ void BackupDaemon::startDueJob()
         &error);
     if (!read)
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
-    if (scan.immediateRequested)
-        writeControl(kStateKey, kIdle);  // the immediate request is taken
     if (!claimed)
         return;
 

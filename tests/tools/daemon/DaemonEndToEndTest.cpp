@@ -26,6 +26,7 @@
 #include "index/sqlite/FMResultSet.h"
 #include "platform/PathRoots.h"
 #include "platform/ProcessTable.h"
+#include "platform/SidecarLock.h"
 #include "session/SessionTestSupport.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
@@ -34,6 +35,8 @@
 #include <QProcess>
 
 #include <sys/stat.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -843,6 +846,45 @@ TEST_F(DaemonClockTest, TheMonitorsPauseHoldsTheRunningJob)
     ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed);
     expectDriveHoldsTree();
+}
+
+// The monitor writes a stop as soon as it sees a job In progress; the daemon must have
+// taken the run-now request by then, or clearing it later wipes the stop out. The test
+// holds the archive while the daemon claims the job, and looks at the request meanwhile.
+TEST_F(DaemonClockTest, AStopWrittenOnceARunNowJobShowsInProgressEndsIt)
+{
+    const QString scenario = root() + "/scenario.plist";
+    ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hang"}}));
+    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    now = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    daemon->start();
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, now);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_TRUE(store().writeSchedulerState(TarnixSchedulerController::kStateImmediate));
+
+    auto archiveHeld = SidecarLock::acquire(store().paths().archive, SidecarLock::Mode::Exclusive);
+    ASSERT_TRUE(archiveHeld);
+    QString requestWhileClaiming;
+    std::thread monitor([&] {
+        QElapsedTimer waited;  // no event loop on this thread
+        waited.start();
+        while (store().schedulerState() != TarnixSchedulerController::kStateIdle && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        requestWhileClaiming = store().schedulerState().value_or(QString());
+        archiveHeld.reset();
+    });
+    daemon->tick();  // its claim waits for the archive
+    monitor.join();
+    EXPECT_EQ(requestWhileClaiming, TarnixSchedulerController::kStateIdle)
+        << "the run-now request is taken before the job can show In progress";
+
+    ASSERT_TRUE(daemon->isRunningJob());
+    ASSERT_EQ(statusOf(once), TarnixScheduleItem::InProgress);
+    ASSERT_TRUE(store().requestStopOfRunningJob());
+    daemon->tick();
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled);
+    EXPECT_EQ(store().schedulerState(), TarnixSchedulerController::kStateIdle);
 }
 
 TEST_F(DaemonClockTest, AJobWithoutABackupSetFailsAndIsToldSo)

@@ -71,16 +71,22 @@ protected:
         return names;
     }
 
-    // Searches until the index has learnt of the backup (at its next merge) and the rows show.
-    bool searchUntilFound(const QString &key, qsizetype rows)
+    // Searches until the index has learnt of the backup (at its next merge) and the rows
+    // show what `found` asks. Each search is waited for to its end, however slow the machine:
+    // a new search replaces a running one, so one cut short might never end.
+    bool searchUntil(const QString &key, const std::function<bool()> &found)
     {
         return waitUntil(
             [&] {
                 type(key);
-                waitUntil([&] { return !search().isSearching(); }, 5000);
-                return searchTab->model->rowCount() == rows;
+                waitUntil([&] { return !search().isSearching(); }, 60000);
+                return found();
             },
             90000);
+    }
+    bool searchUntilFound(const QString &key, qsizetype rows)
+    {
+        return searchUntil(key, [&] { return searchTab->model->rowCount() == rows; });
     }
 
     int rowNamed(const QString &name) const { return int(shownNames().indexOf(name)); }
@@ -252,19 +258,15 @@ TEST_F(SearchInTheWindowTest, ASharedRowOpensItsSharePage)
 TEST_F(SearchInTheWindowTest, TheVersionsOfARowShowInThePaneAndTheNextSearchClosesIt)
 {
     writeText(source() + "/report-one.txt", "changed since the first backup");
-    alerts.answers = {1, 0};
-    client->backup.page()->backupButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
     // The index learns of the second version at its next merge.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            type("report-one");
-            waitUntil([&] { return !search().isSearching(); }, 5000);
-            return shownNames() == QStringList{"report-one.txt"} &&
-                   searchTab->model->index(0, SearchTableModel::VersionColumn).data().toString() == "2";
-        },
-        90000))
-        << shownNames().join(", ").toStdString();
+    ASSERT_TRUE(searchUntil("report-one",
+                            [&] {
+                                return shownNames() == QStringList{"report-one.txt"} &&
+                                       searchTab->model->index(0, SearchTableModel::VersionColumn).data().toString() ==
+                                           "2";
+                            }))
+        << shownNames().join(", ").toStdString() << "; " << indexState("report-one.txt");
 
     chooseFromMenu("report-one.txt", SearchController::MenuItem::Versions);
     SearchPageView &page = *searchTab->page;

@@ -17,28 +17,31 @@ class RestoreInTheWindowTest : public RestoreWindowFixture
 {
 protected:
     // Backs the source folder up twice, doc.txt changed in between; the tree path of doc.txt.
-    QString docBackedUpTwice()
+    // Called under ASSERT_NO_FATAL_FAILURE.
+    void docBackedUpTwice(QString *treePath)
     {
         // The monitor's preference that keeps earlier versions on the drive.
         const QString preferences = QLLocalizedString("MonitorPreferencePath");
         QDir().mkpath(QFileInfo(preferences).path());
         PropertyList::write(preferences, QVariantMap{{"demo", QVariantMap{{"EnableVersion", true}}}});
         writeText(source() + "/doc.txt", "first content");
-        backUp();
+        ASSERT_NO_FATAL_FAILURE(backUp());
         writeText(source() + "/doc.txt", "second content, changed");
-        alerts.answers = {1, 0};
-        client->backup.page()->backupButton()->click();
-        waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000);
+        ASSERT_NO_FATAL_FAILURE(backUpAgain());
         // The index learns of the second backup at its next merge: until then the tree lists version 1.
-        QModelIndex doc;
-        waitUntil(
-            [&] {
-                doc = rowNamed(sourceRow(), "doc.txt");
-                return doc.siblingAtColumn(RemoteTreeModel::VersionColumn).data().toString() == "2";
-            },
-            60000);
-        const TreeViewNode *node = doc.isValid() ? restoreTab->model->nodeAt(doc) : nullptr;
-        return node ? node->fullPath() : QString();
+        const auto version = [](const QModelIndex &row) {
+            return row.siblingAtColumn(RemoteTreeModel::VersionColumn).data().toString();
+        };
+        const QModelIndex doc =
+            rowOnceIndexed(source() + "/doc.txt", [&](const QModelIndex &row) { return version(row) == "2"; });
+        ASSERT_TRUE(doc.isValid())
+            << "the tree shows doc.txt at version "
+            << version(listedRow(source().split('/', Qt::SkipEmptyParts) << "doc.txt")).toStdString() << "; "
+            << indexState("doc.txt") << "\n"
+            << shownRows().toStdString();
+        const TreeViewNode *node = restoreTab->model->nodeAt(doc);
+        ASSERT_NE(node, nullptr);
+        *treePath = node->fullPath();
     }
 
     // Opens the version pane for the file and waits for its list.
@@ -228,8 +231,8 @@ TEST_F(RestoreInTheWindowTest, AfterAFirstLoginTheGuidesShowOnTheRestorePageAndH
 TEST_F(RestoreInTheWindowTest, TheFirstVersionOfAFileBackedUpTwiceComesBackFromTheVersionPane)
 {
     openWithRestoreTab();
-    const QString doc = docBackedUpTwice();
-    ASSERT_FALSE(doc.isEmpty()) << shownRows().toStdString();
+    QString doc;
+    ASSERT_NO_FATAL_FAILURE(docBackedUpTwice(&doc));
     // The first time through the tree's menu, as a user opens it.
     RemoteContextMenu &menu = *restoreTab->page->contextMenu();
     menu.prepareFor(rowNamed(sourceRow(), "doc.txt"));
@@ -275,8 +278,8 @@ TEST_F(RestoreInTheWindowTest, TheFirstVersionOfAFileBackedUpTwiceComesBackFromT
 TEST_F(RestoreInTheWindowTest, AFailedVersionRestoreGivesTheButtonsBackAndSaysSo)
 {
     openWithRestoreTab();
-    const QString doc = docBackedUpTwice();
-    ASSERT_FALSE(doc.isEmpty()) << shownRows().toStdString();
+    QString doc;
+    ASSERT_NO_FATAL_FAILURE(docBackedUpTwice(&doc));
     openVersions(doc);
     RestorePageView &page = *restoreTab->page;
     page.versionPane()->tableView()->selectRow(1);

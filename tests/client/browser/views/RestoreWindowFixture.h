@@ -11,9 +11,15 @@
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "desktop/logs/views/LogViewController.h"
+#include "index/IndexSchema.h"
+#include "index/journals/JournalFiles.h"
+#include "index/manager/IndexContext.h"
+#include "index/sqlite/FMDatabase.h"
+#include "index/sqlite/FMResultSet.h"
 #include "platform/PropertyList.h"
 #include "support/ScriptedAlerts.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTreeView>
@@ -75,35 +81,91 @@ protected:
     void backUp()
     {
         check("DataDrive", "Documents");
+        backUpAgain();
+    }
+
+    // Backup Now with the set as it stands, to its end: it ran once its question and its
+    // end were both answered. Called under ASSERT_NO_FATAL_FAILURE.
+    void backUpAgain()
+    {
+        alerts.shown.clear();
         alerts.answers = {1, 0};  // proceed with BackupDrive; "OK" at the end
-        client->backup.page()->backupButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return !client->backup.controller().isBackupRunning(); }, 60000));
+        QPushButton *button = client->backup.page()->backupButton();
+        const BackupViewController &backup = client->backup.controller();
+        const std::string before = std::string("the button was ") + (button->isEnabled() ? "enabled" : "disabled") +
+                                   (backup.isBackupRunning() ? ", a backup ran" : "");
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 60000))
+            << "Backup Now ran no backup to its end (" << before
+            << "); it said: " << alerts.texts().join(" | ").toStdString();
     }
 
     // The tree's row of the source folder, opening the tree down to it (the index
     // learns of the backup at its next merge).
-    QModelIndex sourceRow()
+    QModelIndex sourceRow() { return rowOnceIndexed(source()); }
+
+    // The tree's row of a path, listed again and opened down to it until the row shows and
+    // holds what `holds` asks of it: the index learns of a backup at its next merge. Each
+    // listing is waited for to its end, however slow the machine: one cut short and started
+    // again might never end. Invalid when the row never comes.
+    QModelIndex rowOnceIndexed(const QString &path, const std::function<bool(const QModelIndex &)> &holds = {})
+    {
+        RemoteTreeController &tree = restoreTab->tree;
+        QDeadlineTimer deadline(std::chrono::minutes(2));
+        while (!deadline.hasExpired()) {
+            tree.refresh();
+            waitUntil([&] { return !tree.isListing(tree.rootItem()); }, 60000);
+            QModelIndex row;
+            for (const QString &part : path.split('/', Qt::SkipEmptyParts))
+                if (row = listedChild(row, part); !row.isValid())
+                    break;
+            if (row.isValid() && (!holds || holds(row)))
+                return row;
+        }
+        return {};
+    }
+
+    // The row named name under parent once the parent's listing has ended (it is opened
+    // first); invalid when the listing has no such row.
+    QModelIndex listedChild(const QModelIndex &parent, const QString &name)
     {
         RemoteTreeModel &model = *restoreTab->model;
-        QModelIndex row;
-        waitUntil(
-            [&] {
-                restoreTab->tree.refresh();
-                waitUntil(
-                    [&] { return model.rowCount() > 0 && !restoreTab->tree.isListing(restoreTab->tree.rootItem()); },
-                    3000);
-                if (model.rowCount() == 0)
-                    return false;
-                row = QModelIndex();
-                for (const QString &part : source().split('/', Qt::SkipEmptyParts)) {
-                    row = rowNamed(row, part);
-                    if (!row.isValid())
-                        return false;
-                }
-                return true;
-            },
-            40000);
-        return row;
+        if (model.canFetchMore(parent))
+            model.fetchMore(parent);
+        const TreeViewNode &folder = parent.isValid() ? *model.nodeAt(parent) : restoreTab->tree.rootItem();
+        waitUntil([&] { return !restoreTab->tree.isListing(folder); }, 60000);
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex child = model.index(row, RemoteTreeModel::NameColumn, parent);
+            if (child.data(Qt::DisplayRole).toString() == name)
+                return child.siblingAtColumn(0);
+        }
+        return {};
+    }
+
+    // Where the backups stand with a file, for messages: its copies on the drive, the
+    // journals not yet merged in the index folder and the version of each row of that
+    // name in the main index.
+    std::string indexState(const QString &fileName)
+    {
+        QStringList copies;
+        for (QDirIterator it(volumes() + "/BackupDrive", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            if (const QString name = QFileInfo(it.next()).fileName(); name.startsWith(fileName))
+                copies << QStringLiteral("%1 (%2 B)").arg(name).arg(it.fileInfo().size());
+        const IndexContext context = IndexContext::of(client->shell.mainController());
+        QString text = QStringLiteral("on the drive: [%1]; journals waiting: [%2]; ")
+                           .arg(copies.join(QStringLiteral(", ")),
+                                JournalFiles::journalNames(context.indexFolder).join(QStringLiteral(", ")));
+        FMDatabase index(IndexSchema::mainIndexPath(context.indexFolder, context.userName));
+        if (!index.open())
+            return (text + QStringLiteral("the main index does not open")).toStdString();
+        // A file's version is kept in the FILE_OR_FOLDER column.
+        auto rows = index.executeQuery(QStringLiteral("SELECT NAME, FILE_OR_FOLDER FROM qlfile WHERE NAME LIKE ?"),
+                                       {QStringLiteral("%") + fileName + QStringLiteral("%")});
+        text += QStringLiteral("main index:");
+        while (rows && rows->next())
+            text += QStringLiteral(" %1 version %2").arg(rows->stringForColumnIndex(0)).arg(rows->intForColumnIndex(1));
+        return text.toStdString();
     }
 
     // The tree's rows as far as they are listed, for messages.
