@@ -1,25 +1,15 @@
 #pragma once
 
 #include "platform/ProcessTable.h"
+#include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <csignal>
 #include <functional>
 #include <ostream>
-
-// Runs the event loop until the condition holds or the time is up; returns the condition.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    return condition();
-}
 
 // Runs the event loop for a while, for checks that something does not happen.
 inline void spinFor(int ms)

@@ -33,7 +33,7 @@ public:
     // merge took is never tried again. A lock file that cannot be used ends
     // the pass with a message; the journals wait. Then
     // merges the finished journals of the folder, oldest first (none newer
-    // newer than one another running process is still writing), and deletes each
+    // than one another running process is still writing), and deletes each
     // once its merge was committed; a journal without its table (its writer
     // was killed before the first commit) is empty and deleted at once, and
     // the pass goes on. A journal whose merge fails is kept, and so

@@ -2,13 +2,13 @@
 
 #include "FakeViews.h"
 #include "client/shell/main/TXMainController.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/WebServiceStandIn.h"
 
 #include "common/files/TXSupportFileManager.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -106,18 +106,6 @@ protected:
         writeText(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::DestinationDrivePath),
                   path.toUtf8());
         return path;
-    }
-
-    // Runs the event loop until the condition holds; false after the time limit.
-    static bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
-    {
-        QDeadlineTimer deadline(milliseconds);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
 
     // Types the credentials into the form and presses the login button; waits for the answer.

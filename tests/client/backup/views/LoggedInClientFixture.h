@@ -17,12 +17,12 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/WebServiceStandIn.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -143,14 +143,6 @@ protected:
             poll->deleteLater();
         });
         poll->start();
-    }
-
-    static bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
     }
 
     // The row named name under parent, listing the parent first; invalid when it never shows.

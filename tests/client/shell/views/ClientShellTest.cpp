@@ -8,11 +8,11 @@
 #include "common/categories/QuellonExtension.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/WebServiceStandIn.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,14 +28,6 @@ protected:
         SandboxFixture::SetUp();
         service = WebServiceStandIn::startForClient(root() + "/webservice", WebServiceStandIn::demoAccount());
         ASSERT_TRUE(service);
-    }
-
-    static bool waitUntil(const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(10000);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
     }
 
     std::unique_ptr<WebServiceStandIn> service;

@@ -1,15 +1,13 @@
 #include "desktop/logs/views/LogViewController.h"
 #include "desktop/logs/SessionLogsFolder.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-
-#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +18,8 @@ using namespace std::chrono_literals;
 class LogViewControllerTest : public SandboxFixture
 {
 protected:
+    static constexpr int kStateLimitMs = 60000;
+
     void SetUp() override
     {
         SandboxFixture::SetUp();
@@ -48,7 +48,7 @@ protected:
     // deadline only ends a test that fails).
     void waitForRecords(qsizetype count)
     {
-        waitUntil([&] { return viewer->records().size() >= count; });
+        waitUntil([&] { return viewer->records().size() >= count; }, kStateLimitMs);
     }
 
     // Days are parsed and delivered in the order asked for, today's last: once it has come,
@@ -56,14 +56,8 @@ protected:
     void waitForToday()
     {
         const QString today = SessionLogsFolder::dayKey(QDate::currentDate());
-        waitUntil([&] { return !viewer->records().isEmpty() && viewer->records().first().logname == today; });
-    }
-
-    static void waitUntil(const std::function<bool()> &reached)
-    {
-        QDeadlineTimer deadline(60s);
-        while (!reached() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitUntil([&] { return !viewer->records().isEmpty() && viewer->records().first().logname == today; },
+                  kStateLimitMs);
     }
 
     std::unique_ptr<SessionLogsFolder> folder;
