@@ -11,7 +11,7 @@ set(TX_TOOLS_ROOT ${PROJECT_SOURCE_DIR}/tools)
 # (those with a CMakeLists.txt).
 function(tx_sources_below dir out)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
-  file(GLOB_RECURSE own_lists ${dir}/*/CMakeLists.txt)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
   foreach(list_file ${own_lists})
     get_filename_component(sub ${list_file} DIRECTORY)
     list(FILTER found EXCLUDE REGEX "^${sub}/")

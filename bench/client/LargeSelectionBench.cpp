@@ -25,6 +25,8 @@
 
 #include "../common/MachineLoad.h"
 
+#include "../common/SmokeRun.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -45,8 +47,8 @@
 
 namespace {
 
-constexpr int kFiles = 100000;
-constexpr int kRuns = 5;
+const int kFiles = SmokeRun::count(100000, 100);
+const int kRuns = SmokeRun::count(5, 1);
 
 class SilentAlerts : public AlertPresenter
 {
@@ -402,6 +404,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;
     TXSupportFileManager::txFileManager().setTarnixUserName(QStringLiteral("bench"));
     benchmark::Initialize(&argc, argv);

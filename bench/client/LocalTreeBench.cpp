@@ -7,6 +7,8 @@
 #include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 
+#include "../common/SmokeRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int kFiles = 100000;
+const int kFiles = SmokeRun::count(100000, 100);
 
 struct Workspace
 {
@@ -121,14 +123,16 @@ void BM_ListAndCheck(benchmark::State &state)
     gSecondsPerRun["tree"] = total / double(state.iterations());
 }
 
-BENCHMARK(BM_Find)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ListAndCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Find)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
+BENCHMARK(BM_ListAndCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;
     TXSupportFileManager::txFileManager().setTarnixUserName(QStringLiteral("bench"));
     benchmark::Initialize(&argc, argv);

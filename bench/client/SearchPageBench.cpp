@@ -34,8 +34,10 @@
 #include "common/files/TXSupportFileManager.h"
 #include "engine/controllers/RuvoSearchController.h"
 #include "engine/controllers/RuvoSearchControllerDelegateProtocol.h"
+#include "platform/LinkFreeRemoval.h"
 
 #include "../common/MachineLoad.h"
+#include "../common/SmokeRun.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -46,8 +48,11 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,12 +65,14 @@
 
 namespace {
 
-int gFiles = 1000000;
-int gRuns = 10;
+int gFiles = SmokeRun::count(1000000, 100);
+int gRuns = SmokeRun::count(10, 1);
 const QString kUser = QStringLiteral("ann");
 const QString kDrive = QStringLiteral("BenchDrive");
 // Matches file1, file10-file19, file100-... : 111,111 files of 1,000,000.
 const QString kCommonKey = QStringLiteral("file1");
+// A cold search may take this much longer than a warm one at p95.
+constexpr double kColdOverWarmGoal = 1.3;
 
 struct Figures
 {
@@ -274,18 +281,49 @@ enum class Cache
 
 const char *kindName(Kind kind) { return kind == Kind::Page ? "page" : "query"; }
 
+// The pages of the file that are in the system's cache.
+qint64 cachedPages(int fd)
+{
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0 || info.st_size == 0)
+        return 0;
+    void *mapped = ::mmap(nullptr, size_t(info.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED)
+        return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident(size_t((info.st_size + page - 1) / page));
+    qint64 cached = 0;
+    if (::mincore(mapped, size_t(info.st_size), resident.data()) == 0)
+        cached = std::count_if(resident.begin(), resident.end(), [](unsigned char flags) { return flags & 1; });
+    ::munmap(mapped, size_t(info.st_size));
+    return cached;
+}
+
 // Drops the index folder's files from the system's cache (clean pages: nothing writes the
-// index while the benchmark reads it).
+// index while the benchmark reads it), until none of their pages is left: reads that an
+// earlier run announced may still land after a first drop.
 void evictIndex(const QString &indexFolder)
 {
-    QDirIterator files(indexFolder, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const int fd = ::open(QFile::encodeName(files.next()).constData(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        qint64 cached = 0;
+        QDirIterator files(indexFolder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+            if (fd < 0)
+                continue;
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            // The shared-memory index of the write-ahead log is memory, not read from the device.
+            if (!file.endsWith(QLatin1String("-shm")))
+                cached += cachedPages(fd);
+            ::close(fd);
+        }
+        if (cached == 0)
+            return;
+        QThread::msleep(20);
     }
+    std::fprintf(stderr, "the index stays partly in the cache: this cold run is partly warm\n");
 }
 
 // One search in a fresh process: this program with --run=KIND --key=KEY.
@@ -326,7 +364,7 @@ struct KeyCase
 {
     QString label;
     QString text;
-    double goalMs;
+    double goalMs;  // all rows drawn, cold, at p95
 };
 
 void printSummary(const std::vector<KeyCase> &keys, std::map<std::pair<int, int>, std::map<Kind, Series>> &figures)
@@ -356,9 +394,19 @@ void printSummary(const std::vector<KeyCase> &keys, std::map<std::pair<int, int>
                         percentile(field(page, &Figures::allRows), 0.95));
         }
     }
-    for (const KeyCase &key : keys)
-        std::printf("goal, %s key: first rows at p95 under %.0f ms, cold, from a fresh process\n",
-                    qPrintable(key.label), key.goalMs);
+    // The goal's figure is all rows drawn (what a user needs to sort or scroll), first rows beside it.
+    for (size_t key = 0; key < keys.size(); ++key) {
+        const Series &warm = figures[{int(key), int(Cache::Warm)}][Kind::Page];
+        const Series &cold = figures[{int(key), int(Cache::Cold)}][Kind::Page];
+        const double warmAll = percentile(field(warm, &Figures::allRows), 0.95);
+        const double coldAll = percentile(field(cold, &Figures::allRows), 0.95);
+        const double coldFirst = percentile(field(cold, &Figures::firstRows), 0.95);
+        std::printf("goal, %s key, all rows, cold, fresh process: p95 %.1f ms (goal < %.0f ms: %s); cold p95 / warm "
+                    "p95 %.2fx (goal <= %.1fx: %s); first rows cold p95 %.1f ms\n",
+                    qPrintable(keys[key].label), coldAll, keys[key].goalMs,
+                    coldAll < keys[key].goalMs ? "met" : "missed", coldAll / warmAll, kColdOverWarmGoal,
+                    coldAll / warmAll <= kColdOverWarmGoal ? "met" : "missed", coldFirst);
+    }
     std::printf("ratio = page first p50 / query first p50; held = the longest time the main thread was held up; "
                 "user waits = page first p50 with the index's fixed wait before a reader opens it (%.0f ms), which "
                 "the runs leave out\n",
@@ -369,8 +417,8 @@ void printSummary(const std::vector<KeyCase> &keys, std::map<std::pair<int, int>
 int measure(const QString &base, const QString &indexFolder)
 {
     const std::vector<KeyCase> keys = {
-        {QStringLiteral("rare"), GeneratedIndex::rareName(gFiles), 200},
-        {QStringLiteral("common \"") + kCommonKey + '"', kCommonKey, 500},
+        {QStringLiteral("rare"), GeneratedIndex::rareName(gFiles), 300},
+        {QStringLiteral("common \"") + kCommonKey + '"', kCommonKey, 800},
     };
     MachineLoad::print("at the start");
     std::map<std::pair<int, int>, std::map<Kind, Series>> figures;
@@ -425,7 +473,7 @@ int main(int argc, char *argv[])
         if (argument.startsWith(QLatin1String("--files=")))
             gFiles = std::max(10, argument.mid(8).toInt());
         else if (argument.startsWith(QLatin1String("--runs=")))
-            gRuns = std::max(3, argument.mid(7).toInt());
+            gRuns = std::max(SmokeRun::count(3, 1), argument.mid(7).toInt());
         else if (argument.startsWith(QLatin1String("--index=")))
             indexBase = argument.mid(8);
         else if (argument.startsWith(QLatin1String("--run=")))
@@ -444,6 +492,8 @@ int main(int argc, char *argv[])
     qputenv("TX_SUPPORT_ROOT", QFile::encodeName(base + "/support"));
     qputenv("TX_VOLUMES_ROOT", QFile::encodeName(base + "/volumes"));
     QApplication app(restCount, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     files.setTarnixUserName(kUser);
@@ -451,15 +501,13 @@ int main(int argc, char *argv[])
     bool changed = false;
     files.setDestinationDrive(kDrive, &changed);
     const QString indexFolder = files.pathForApplicationFile(ApplicationFile::LDBFolder);
-    // Without the program's texts the folder has no path: removing "" would empty the working folder.
-    if (indexFolder.isEmpty() || !indexFolder.startsWith(base + '/'))
-        qFatal("the index folder is not below %s (are the program's resources built?)", qPrintable(base));
     if (!run.isEmpty())
         return runOnce(run == QLatin1String("page") ? Kind::Page : Kind::Query, key);
 
     const QString marker = indexFolder + QStringLiteral("/complete-%1").arg(gFiles);
     if (!QFile::exists(marker)) {
-        QDir(indexFolder).removeRecursively();
+        if (const QString problem = LinkFreeRemoval::remove(base, indexFolder); !problem.isEmpty())
+            qFatal("the index folder could not be emptied: %s", qPrintable(problem));
         QDir().mkpath(indexFolder);
         std::printf("building an index of %d files in %s ...\n", gFiles, qPrintable(indexFolder));
         std::fflush(stdout);

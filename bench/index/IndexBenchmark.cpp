@@ -13,6 +13,7 @@
 // alike, and the ceiling and the pipeline alternate within one benchmark, so a
 // change in the machine's load falls on both; their spread is printed.
 
+#include "common/context/ProgramContext.h"
 #include "engine/rebuild/ReindexListingReader.h"
 #include "index/IndexNames.h"
 #include "index/IndexSchema.h"
@@ -25,6 +26,8 @@
 #include "index/rebuild/ReindexBuilder.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
+
+#include "../common/SmokeRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -51,14 +54,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int gFiles = 100000;
+int gFiles = SmokeRun::count(100000, 1000);
 // Paced runs sleep by design; a small sample gives their rate.
 constexpr int kPacedRows = 1000;
 // Repetitions of every throughput figure; its median and spread are printed.
-constexpr int kThroughputRepeats = 5;
+const int kThroughputRepeats = SmokeRun::count(5, 1);
 constexpr int kFilesPerFolder = 10;
 constexpr int kTopFolders = 100;
-constexpr int kQueryRepeats = 15;
+const int kQueryRepeats = SmokeRun::count(15, 1);
 const QString kUser = QStringLiteral("ann");
 
 // Seconds per named measurement, every repetition.
@@ -414,7 +417,7 @@ void registerQuery(const std::string &name, const std::function<int(TXDatabaseWr
                                      }
                                      state.counters["results"] = results;
                                  })
-        ->Iterations(withOpenWait ? 3 : kQueryRepeats)
+        ->Iterations(withOpenWait ? SmokeRun::count(3, 1) : kQueryRepeats)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -740,6 +743,10 @@ void printSummary()
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    // As in the programs: the index reports through the program's context.
+    if (!ProgramContext::textTableReadable())
+        return 1;
+    ProgramContext context;
     std::vector<char *> arguments;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--files=", 8) == 0)
@@ -755,12 +762,12 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("rebuild", BM_Rebuild)
         ->Arg(1)
         ->Arg(0)
-        ->Repetitions(3)
+        ->Repetitions(SmokeRun::count(3, 1))
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("raw re-index insert (ceiling)", BM_RawReindexCeiling)
-        ->Repetitions(3)
+        ->Repetitions(SmokeRun::count(3, 1))
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
@@ -775,7 +782,7 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("paced", BM_Paced)
-        ->Repetitions(3)
+        ->Repetitions(SmokeRun::count(3, 1))
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

@@ -19,12 +19,15 @@
 // holds the key (searches).
 
 #include "GeneratedIndex.h"
+#include "common/context/ProgramContext.h"
 #include "index/IndexTimings.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
 #include "index/journals/DataBaseWrapper.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMDatabaseKey.h"
+
+#include "../common/SmokeRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,8 +61,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int gFiles = 100000;
-int gRuns = 25;
+int gFiles = SmokeRun::count(100000, 1000);
+int gRuns = SmokeRun::count(25, 1);
 QString gIndexFolder;  // <the --index folder or a scratch folder>/files-<gFiles>
 const QString kUser = QStringLiteral("ann");
 // Matches file1, file10-file19, file100-... : 111,111 files of 1,000,000.
@@ -394,6 +397,10 @@ void printSummary()
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    // As in the programs: the index reports through the program's context.
+    if (!ProgramContext::textTableReadable())
+        return 1;
+    ProgramContext context;
     std::vector<char *> arguments;
     QString keptIndex;
     bool buildOnly = false;
@@ -401,7 +408,7 @@ int main(int argc, char **argv)
         if (std::strncmp(argv[i], "--files=", 8) == 0)
             gFiles = std::max(1000, std::atoi(argv[i] + 8));
         else if (std::strncmp(argv[i], "--runs=", 7) == 0)
-            gRuns = std::max(20, std::atoi(argv[i] + 7));
+            gRuns = std::max(SmokeRun::count(20, 1), std::atoi(argv[i] + 7));
         else if (std::strncmp(argv[i], "--index=", 8) == 0)
             keptIndex = QString::fromLocal8Bit(argv[i] + 8);
         else if (std::strcmp(argv[i], "--build-only") == 0)

@@ -17,6 +17,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/PropertyList.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
@@ -228,7 +229,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void forgetStoredFiles() { QDir(volumePath() + "/TarnixVidezud").removeRecursively(); }
+void forgetStoredFiles()
+{
+    if (const QString problem = LinkFreeRemoval::remove(volumePath(), volumePath() + "/TarnixVidezud");
+        !problem.isEmpty())
+        qFatal("the drive's stored files could not be removed: %s", qPrintable(problem));
+}
 
 }  // namespace
 
@@ -246,6 +252,8 @@ int main(int argc, char **argv)
     }
     qputenv("TX_RESOURCES", TX_RESOURCES_PATH);
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;
 
     const int files = setting("TX_BENCH_BACKUP_FILES", 3000);

@@ -441,6 +441,8 @@ int main(int argc, char **argv)
     qputenv("RESTIC_CACHE_DIR", path("roots/restic-cache").toUtf8());
     qputenv("BORG_BASE_DIR", path("roots/borg").toUtf8());
     qputenv("BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK", "yes");
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;
     TXSupportFileManager::txFileManager().setTarnixUserName(kUser);
     MachineLoad::print("at the start");

@@ -7,6 +7,7 @@
 // that does nothing: bounded by the block size, the two figures are close.
 
 #include "common/context/ProgramContext.h"
+#include "platform/LinkFreeRemoval.h"
 #include "session/enumeration/FileSizeTally.h"
 #include "session/enumeration/FolderEnumerator.h"
 #include "session/enumeration/folderEnumeratorDelegateProtocol.h"
@@ -15,6 +16,8 @@
 
 #include "PeakMemory.h"
 #include "SessionEndWaiter.h"
+
+#include "../common/SmokeRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,7 +36,7 @@
 
 namespace {
 
-constexpr int kWalkFiles = 100000;
+const int kWalkFiles = SmokeRun::count(100000, 100);
 constexpr int kFilesPerFolder = 100;
 
 QTemporaryDir &scratch()
@@ -175,10 +178,10 @@ void BM_WalkAndFilterWithPauses(benchmark::State &state)
     walkAndFilter(state, FolderWalkTimings().walkPause, true, "walk with pauses");
 }
 
-BENCHMARK(BM_Find)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_FindWithSizes)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkAndFilter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WalkFilterAndMeasure)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Find)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
+BENCHMARK(BM_FindWithSizes)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
+BENCHMARK(BM_WalkAndFilter)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
+BENCHMARK(BM_WalkFilterAndMeasure)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
 BENCHMARK(BM_WalkAndFilterWithPauses)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The walk's rate as a share of find's, from the median wall times.
@@ -241,7 +244,7 @@ void reportSessionMemory(int paths)
                 paths, qPrintable(waiter.end), clock.elapsed() / 1000.0, manager.blocksWritten(), before, peak,
                 peak - before, ownPeak ? "" : " (peak of the whole process: the kernel cannot reset it)");
     std::fflush(stdout);
-    QDir(tree).removeRecursively();
+    LinkFreeRemoval::remove(scratch().path(), tree);
 }
 
 }  // namespace
@@ -258,6 +261,8 @@ int main(int argc, char **argv)
         qputenv(root, folder.toUtf8());
     }
     qputenv("TX_RESOURCES", TX_RESOURCES_PATH);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;
     benchmark::Initialize(&argc, argv);
     walkTree();  // the tree is made before any timing
@@ -266,8 +271,8 @@ int main(int argc, char **argv)
     printRates();
     const int paths = qEnvironmentVariableIsSet("TX_BENCH_LISTED_PATHS")
                           ? qEnvironmentVariableIntValue("TX_BENCH_LISTED_PATHS")
-                          : 100000;
-    for (int listed : {20000, paths})
+                          : SmokeRun::count(100000, 200);
+    for (int listed : {SmokeRun::count(20000, 100), paths})
         reportSessionMemory(listed);
     return 0;
 }

@@ -13,6 +13,8 @@
 // next one; the ratios of the medians are printed after the runs. The engine
 // has no fixed waits: its time is the whole time a user waits for it.
 
+#include "../common/SmokeRun.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -44,12 +46,12 @@ int smallFiles()
 {
     static const int count = qEnvironmentVariableIntValue("TX_BENCH_SMALL_FILES") > 0
                                  ? qEnvironmentVariableIntValue("TX_BENCH_SMALL_FILES")
-                                 : 10000;
+                                 : SmokeRun::count(10000, 200);
     return count;
 }
 constexpr int kFolders = 100;
 constexpr int kLargeFiles = 3;
-constexpr qint64 kLargeFileBytes = 32 << 20;
+const qint64 kLargeFileBytes = SmokeRun::count(32 << 20, 64 << 10);
 constexpr int kBlockLines = 5000;  // the client's list blocks
 
 struct Workspace
@@ -348,9 +350,9 @@ void BM_RepeatBackup(benchmark::State &state)
                        {"txruvo repeat", [&] { return engineDrive; }, backUp}});
 }
 
-BENCHMARK(BM_FullBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ItemCreation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RepeatBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_FullBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
+BENCHMARK(BM_ItemCreation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(5, 1));
+BENCHMARK(BM_RepeatBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(SmokeRun::count(9, 1));
 
 }  // namespace
 

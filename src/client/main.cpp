@@ -10,6 +10,8 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext context;  // what the whole program shares, for as long as it runs
     ClientShell shell;
     BackupTab backupTab(shell);

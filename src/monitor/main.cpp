@@ -9,6 +9,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     MonitorContext context;  // what the whole program shares, for as long as it runs
     MonitorLoginItem::addAtFirstStart();
     MonitorProgram program(context);

@@ -30,12 +30,10 @@ struct Parent
 Parent openParent(const QString &anchor, const QString &path)
 {
     Parent parent;
-    const QString relative = relativeBelow(anchor, path);
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    if (relative.isEmpty() || parts.contains(QStringLiteral(".")) || parts.contains(QStringLiteral(".."))) {
-        parent.problem = QStringLiteral("it does not lie below %1").arg(anchor);
+    parent.problem = refusal(anchor, path);
+    if (!parent.problem.isEmpty())
         return parent;
-    }
+    const QStringList parts = relativeBelow(QDir::cleanPath(anchor), QDir::cleanPath(path)).split(QLatin1Char('/'));
     parent.folder.reset(::open(QFile::encodeName(anchor).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent.folder.isValid()) {
         parent.gone = errno == ENOENT;
@@ -107,6 +105,19 @@ QString relativeBelow(const QString &anchor, const QString &path)
 {
     const QString folder = anchor.endsWith(QLatin1Char('/')) ? anchor : anchor + QLatin1Char('/');
     return path.startsWith(folder) && path.size() > folder.size() ? path.mid(folder.size()) : QString();
+}
+
+QString refusal(const QString &anchor, const QString &path)
+{
+    if (anchor.isEmpty() || !QDir::isAbsolutePath(anchor))
+        return QStringLiteral("the folder to clean, \"%1\", is not an absolute path").arg(anchor);
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return QStringLiteral("\"%1\" is not an absolute path").arg(path);
+    // A ".." is refused as it stands: through a linked folder it climbs elsewhere than it reads.
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral("..")) || relativeBelow(QDir::cleanPath(anchor), QDir::cleanPath(path)).isEmpty())
+        return QStringLiteral("it does not lie below %1").arg(anchor);
+    return {};
 }
 
 QString linkOnTheWay(const QString &anchor, const QString &path)

@@ -14,12 +14,19 @@ namespace LinkFreeRemoval {
 // when the path is not below it.
 QString relativeBelow(const QString &anchor, const QString &path);
 
+// Why the item at the path may not be removed in cleaning the anchor, or "" when
+// it may: the anchor must be an absolute folder, and the path an absolute path
+// strictly below it that climbs no ".." (an empty path, a relative one, "/" and
+// one outside the anchor are all refused). Every removal below asks this first.
+QString refusal(const QString &anchor, const QString &path);
+
 // Why the item at the path cannot be reached from the anchor without passing a
 // link (also when it is a link itself), or "" when it can or is not there.
 QString linkOnTheWay(const QString &anchor, const QString &path);
 
-// Removes the item at the path, a folder with everything below it. Returns why
-// it could not be removed, or "" (also when nothing was there).
+// Removes the item at the path, a folder with everything below it, once refusal()
+// has nothing against it. Returns why it was refused or could not be removed, or
+// "" (also when nothing was there).
 QString remove(const QString &anchor, const QString &path);
 
 // Removes the folder at the path only when it is empty (then "" is returned,

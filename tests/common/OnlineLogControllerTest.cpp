@@ -1,5 +1,6 @@
 #include "common/logging/OnlineLogController.h"
 
+#include "common/files/TXSupportFileManager.h"
 #include "support/SandboxFixture.h"
 
 #include <QDir>
@@ -37,8 +38,10 @@ TEST_F(OnlineLogControllerTest, OneBoardForTheProgramHoldingCopiesOfWhatItIsGive
 
 TEST_F(OnlineLogControllerTest, UploadDoneRemovesTheTemporaryFolderButNothingALinkPointsTo)
 {
+    TXSupportFileManager::txFileManager().setTarnixUserName("ann");
     OnlineLogController &board = OnlineLogController::SharedOnlineLogController();
-    const QString temporary = root() + "/Int/TEMP \"$(touch pwned)`touch pwned`\\/";
+    const QString uploads = OnlineLogController::userSessionUploadPath();
+    const QString temporary = uploads + "/TEMP \"$(touch pwned)`touch pwned`\\/";
     writeText(temporary + "log/session.xml", "<records/>");
     writeText(root() + "/elsewhere/keep.txt", "keep");
     ASSERT_EQ(::symlink(QFile::encodeName(root() + "/elsewhere").constData(),
@@ -54,11 +57,16 @@ TEST_F(OnlineLogControllerTest, UploadDoneRemovesTheTemporaryFolderButNothingALi
     EXPECT_EQ(board.state(), 1);
     EXPECT_FALSE(QFile::exists(temporary));
     EXPECT_TRUE(QFile::exists(root() + "/elsewhere/keep.txt"));
-    EXPECT_FALSE(QFile::exists(root() + "/Int/pwned"));
+    EXPECT_FALSE(QFile::exists(uploads + "/pwned"));
     EXPECT_FALSE(QFile::exists("pwned"));
 
     board.OperationState(1);  // already gone: nothing to do
-    EXPECT_TRUE(QDir(root() + "/Int").exists());
+    EXPECT_TRUE(QDir(uploads).exists());
+
+    // A folder outside the user's own stays, whatever the board is told.
+    board.SetTempSessionFilelocation(root() + "/elsewhere");
+    board.OperationState(1);
+    EXPECT_TRUE(QFile::exists(root() + "/elsewhere/keep.txt"));
 }
 
 }  // namespace

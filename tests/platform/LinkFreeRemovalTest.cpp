@@ -61,6 +61,52 @@ TEST_F(LinkFreeRemovalTest, RemovesBelowTheAnchorWithoutFollowingALink)
     EXPECT_TRUE(QFileInfo(anchor() + "/linked").isSymLink());
 }
 
+// Whatever folder the caller derived, a removal acts strictly below an absolute folder
+// to clean: an empty or relative path, "/" and a path elsewhere are refused, and so is
+// every path when the folder itself is empty or relative (a text table that was not read
+// names its folders by their keys, relative to the working folder).
+TEST_F(LinkFreeRemovalTest, RefusesEveryPathNotStrictlyBelowAnAbsoluteFolderAndRemovesNothing)
+{
+    writeText(anchor() + "/keep/file", "x");
+    writeText(outside() + "/keep/file", "x");
+    const QString working = root() + "/working";
+    writeText(working + "/keep/file", "x");
+    writeText(working + "/install/keep/file", "x");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+
+    const struct
+    {
+        const char *what;
+        QString folder;
+        QString path;
+    } cases[] = {
+        {"an empty path", anchor(), ""},
+        {"a relative path", anchor(), "keep"},
+        {"the working folder", anchor(), "."},
+        {"the root", anchor(), "/"},
+        {"the folder itself", anchor(), anchor()},
+        {"the folder itself, with a slash", anchor(), anchor() + "/"},
+        {"outside the folder", anchor(), outside() + "/keep"},
+        {"beside the folder, a look-alike", anchor(), anchor() + "-other/keep"},
+        {"climbing out", anchor(), anchor() + "/keep/../../outside/keep"},
+        {"climbing and coming back", anchor(), anchor() + "/keep/../keep"},
+        {"no folder to clean", "", working + "/keep"},
+        {"a relative folder to clean", "install", "install/keep"},
+        {"a relative folder, an absolute path", "install", working + "/install/keep"},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_NE(LinkFreeRemoval::refusal(test.folder, test.path), "");
+        EXPECT_NE(LinkFreeRemoval::remove(test.folder, test.path), "");
+    }
+    QDir::setCurrent(before);
+    for (const QString &kept :
+         {anchor() + "/keep/file", outside() + "/keep/file", working + "/keep/file", working + "/install/keep/file"})
+        EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    EXPECT_EQ(LinkFreeRemoval::refusal(anchor(), anchor() + "/keep"), "");
+}
+
 TEST_F(LinkFreeRemovalTest, AFolderGoesWhenEmptyOnlyAndOtherwiseStaysQuietly)
 {
     writeText(anchor() + "/full/file", "x");

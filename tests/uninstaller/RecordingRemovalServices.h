@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/ItemRemoval.h"
+#include "platform/LinkFreeRemoval.h"
+#include "uninstaller/removal/RemovalPathCheck.h"
 #include "uninstaller/removal/RemovalServices.h"
 
 #include <QFileInfo>
@@ -33,9 +34,9 @@ public:
         removed.append(item.path);
         if (failingPaths.contains(item.path))
             return QStringLiteral("Operation not permitted");
-        if (!silentlyKeptPaths.contains(item.path))
-            ItemRemoval::removeItemRecursively(item.path);
-        return {};
+        if (silentlyKeptPaths.contains(item.path))
+            return {};
+        return LinkFreeRemoval::remove(item.anchor, item.path);
     }
     Rights removeWithRights(const QStringList &paths, QString &) override
     {
@@ -43,7 +44,7 @@ public:
         if (!grantsRights)
             return Rights::NotObtained;
         for (const QString &path : paths)
-            ItemRemoval::removeItemRecursively(path);
+            LinkFreeRemoval::remove(RemovalPathCheck::anchorOf(path), path);
         return Rights::Used;
     }
     bool removeLoginItemWithPath(const QString &programPath) override

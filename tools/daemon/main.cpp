@@ -56,6 +56,8 @@ int main(int argc, char *argv[])
          QStringLiteral("number"), QStringLiteral("120")},
     });
     parser.process(app);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext program;
     DaemonIndexTrace indexTrace;
     program.setService<IndexTraceLog>(&indexTrace);

@@ -107,6 +107,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     // The messaging module reports a refused frame through the program's shared logger.
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext program;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Sends or receives one message of the client-monitor connection."));

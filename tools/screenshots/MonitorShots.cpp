@@ -147,6 +147,8 @@ int main(int argc, char *argv[])
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     MonitorContext monitor;
     writeDemoAccount();
     MonitorProgram program(monitor, [](const QString &) { return false; });

@@ -68,6 +68,8 @@ void writeDemoUser()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext program;
     if (argc < 2) {
         QTextStream(stderr) << "usage: txmonitorshots <folder>\n";

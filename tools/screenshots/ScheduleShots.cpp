@@ -66,6 +66,8 @@ TarnixScheduleItem job(const QString &user, int frequency, const QDateTime &time
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext program;
     const QString folder = app.arguments().value(1, QStringLiteral("."));
     QDir().mkpath(folder);

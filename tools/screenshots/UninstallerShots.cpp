@@ -114,6 +114,8 @@ void savePanes(const QString &folder, RemovalServices &services, bool allPanes, 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext program;
     if (argc < 2) {
         QTextStream(stderr) << "usage: txuninstallershots <folder>\n";

@@ -234,6 +234,8 @@ void saveBandwidthTest(Shots &shots)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    if (!ProgramContext::textTableReadable())
+        return 1;
     ProgramContext program;
     if (argc < 2) {
         QTextStream(stderr) << "usage: txscreenshots <folder>\n";

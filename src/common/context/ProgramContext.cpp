@@ -5,7 +5,10 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/texts/TextTable.h"
 
+#include <QCoreApplication>
 #include <QtDebug>
+
+#include <cstdio>
 
 namespace {
 // The one process-wide pointer: where the product's shared accessors find the
@@ -43,4 +46,13 @@ ProgramContext &ProgramContext::current()
     if (!context)
         qFatal("no program context: main() builds one before anything else");
     return *context;
+}
+
+bool ProgramContext::textTableReadable()
+{
+    if (TextTable().isLoaded())
+        return true;
+    std::fprintf(stderr, "%s: stopped: its text table could not be read, and it names every folder the program uses\n",
+                 qPrintable(QCoreApplication::applicationName()));
+    return false;
 }

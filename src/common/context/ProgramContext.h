@@ -34,6 +34,12 @@ public:
 
     // The current context; a program that uses a shared service without one is a bug.
     static ProgramContext &current();
+    // Whether the brand's text table can be read; when it cannot, says so on the
+    // standard error. Every program asks before it builds its context and stops
+    // without it: the table names every folder the program works in, and a
+    // missing one would name them by their keys, paths relative to the working
+    // folder.
+    static bool textTableReadable();
 
     TextTable &texts() { return *mTexts; }
     TXSupportFileManager &files() { return *mFiles; }

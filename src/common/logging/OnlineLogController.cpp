@@ -2,9 +2,10 @@
 
 #include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
-#include "platform/ItemRemoval.h"
+#include "platform/LinkFreeRemoval.h"
 
 #include <QFileInfo>
+#include <QtDebug>
 
 void OnlineLogController::store(QString &field, const QString &value)
 {
@@ -54,8 +55,13 @@ void OnlineLogController::OperationState(int state)
         mState = state;
         folder = mTempSessionFilelocation;
     }
-    if (state == 1 && !folder.isEmpty() && QFileInfo::exists(folder))
-        ItemRemoval::removeItemRecursively(folder);
+    // The upload's temporary folder lies in the user's own folder; nothing outside it is removed.
+    if (state == 1 && !folder.isEmpty() && QFileInfo::exists(folder)) {
+        const QString userFolder =
+            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::RootUserFolder);
+        if (const QString problem = LinkFreeRemoval::remove(userFolder, folder); !problem.isEmpty())
+            qWarning().noquote() << "the session upload's temporary folder" << folder << "stays:" << problem;
+    }
 }
 
 int OnlineLogController::state() const

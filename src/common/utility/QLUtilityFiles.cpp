@@ -2,7 +2,7 @@
 
 #include "common/texts/QLLocalizedString.h"
 #include "platform/FilePackage.h"
-#include "platform/ItemRemoval.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/PathRoots.h"
 #include "platform/PathTemplate.h"
 #include "platform/PrivateFolder.h"
@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
-
-#include <algorithm>
 
 namespace {
 
@@ -46,13 +44,20 @@ QString ownTemporaryFolder()
     return PrivateFolder::isOwnFolder(folder) ? folder : QString();
 }
 
-// The item to remove for a path, or "" when removal may not act on it. Removal
-// acts strictly inside the application's own folders: its support folders, its
-// own folder in the temporary folder and this brand's data folder on a drive.
-// The folder part is resolved to its real form (the item is removed there), so
-// neither ".." nor a linked folder leads elsewhere; the last component stays as
-// given, so a link goes, not its target.
-QString removableItem(const QString &path)
+// Where removal may act for a path: the application's own folder that holds it
+// (its support folders, its own folder in the temporary folder, this brand's
+// data folder on a drive), in its real (link-free) form, and the item in that
+// folder; both "" when removal may not act on it. The folder part is resolved
+// to its real form (the item is removed there), so neither ".." nor a linked
+// folder leads elsewhere; the last component stays as given, so a link goes,
+// not its target.
+struct RemovableItem
+{
+    QString folder;
+    QString item;
+};
+
+RemovableItem removableItem(const QString &path)
 {
     if (!QDir::isAbsolutePath(path))
         return {};
@@ -68,9 +73,11 @@ QString removableItem(const QString &path)
         ownTemporaryFolder(),
         driveDataFolderFor(realPath),
     };
-    const bool isInside = std::any_of(std::begin(roots), std::end(roots),
-                                      [&](const QString &root) { return liesInside(realPath, root); });
-    return isInside ? realPath : QString();
+    for (const QString &root : roots) {
+        if (liesInside(realPath, root))
+            return {realFolder(root), realPath};
+    }
+    return {};
 }
 
 bool isPresent(const QString &path)
@@ -99,10 +106,11 @@ void QLUtility::removeFile(const QString &path)
 {
     if (path.isEmpty() || !isPresent(path))
         return;
-    const QString item = removableItem(path);
-    if (item.isEmpty()) {
+    const RemovableItem removable = removableItem(path);
+    if (removable.item.isEmpty()) {
         qWarning().noquote() << "refused to remove a path outside the application's folders:" << path;
         return;
     }
-    ItemRemoval::removeItemRecursively(item);
+    if (const QString problem = LinkFreeRemoval::remove(removable.folder, removable.item); !problem.isEmpty())
+        qWarning().noquote() << "could not remove" << path << ':' << problem;
 }

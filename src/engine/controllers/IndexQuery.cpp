@@ -2,6 +2,7 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "engine/controllers/ControllerTexts.h"
+#include "index/IndexSchema.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
 
@@ -99,6 +100,12 @@ QString IndexQuery::indexFolder()
     // The index lives on the destination drive: without one there is none to open.
     const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     return files.destinationDrive().isEmpty() ? QString() : files.pathForApplicationFile(ApplicationFile::LDBFolder);
+}
+
+QString IndexQuery::mainIndexFile(const QString &indexUser)
+{
+    const QString folder = indexFolder();
+    return folder.isEmpty() || indexUser.isEmpty() ? QString() : IndexSchema::mainIndexPath(folder, indexUser);
 }
 
 void IndexQuery::stop()

@@ -41,6 +41,8 @@ public:
     void start(const QString &indexUser, TXDatabaseWrapperDelegate &receiver, Query query);
     // The application's index folder, "" without a destination drive or user.
     static QString indexFolder();
+    // The main index of indexUser in that folder, "" without a folder or user.
+    static QString mainIndexFile(const QString &indexUser);
     // No further result of the current query reaches its receiver once this
     // returns (it waits for one being handed over on another thread); called
     // from inside a result, none after that one. A query that hands its rows

@@ -10,6 +10,7 @@
 #include "engine/command/EngineCommandLines.h"
 #include "engine/controllers/VersionRestoreProtocol.h"
 #include "engine/parsing/QLSYNCParser.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/PathStandardizer.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ RuvoVersionRestoreController::RuvoVersionRestoreController(TarnixProcessLibTimin
 bool RuvoVersionRestoreController::createTempFilePaths()
 {
     if (!mApplicationSupportFolderPath.isEmpty())
-        QDir(mApplicationSupportFolderPath + QStringLiteral("/Operation/") + kOperationName).removeRecursively();
+        LinkFreeRemoval::remove(mApplicationSupportFolderPath, mBackupRuvoTempPath);
     mApplicationSupportFolderPath =
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::UserFolder);
     mBackupRuvoTempPath = mApplicationSupportFolderPath + QStringLiteral("/Operation/") + kOperationName;

@@ -2,7 +2,7 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
-#include "platform/ItemRemoval.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/MainThread.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PrivateFolder.h"
@@ -88,12 +88,14 @@ QString ImageMDUploadController::filePath(const QString &name) const { return wo
 void ImageMDUploadController::updateImageMDInfo(const QStringList &paths)
 {
     isIMDUpdationInProgressFlag = true;
-    const QString folder =
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::RootUserFolder) +
-        QStringLiteral("/ImageMD_ ") + QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy-HH-mm-ss"));
+    const QString userFolder =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::RootUserFolder);
+    const QString folder = userFolder + QStringLiteral("/ImageMD_ ") +
+                           QDateTime::currentDateTime().toString(QStringLiteral("MM-dd-yyyy-HH-mm-ss"));
     {
         QMutexLocker lock(&mIPLock);
         destString = folder;
+        mUserFolder = userFolder;
     }
     if (!PrivateFolder::ensure(folder) || !writePrivate(filePath(kImageList), paths.join(u'\n'))) {
         finishRun(true);
@@ -130,13 +132,15 @@ void ImageMDUploadController::updateImageMDInfo(const QStringList &paths)
 void ImageMDUploadController::finishRun(bool removeWorkFolder)
 {
     QString folder;
+    QString userFolder;
     {
         QMutexLocker lock(&mIPLock);
         renameDict.clear();
         folder = destString;
+        userFolder = mUserFolder;
     }
     if (removeWorkFolder)
-        ItemRemoval::removeItemRecursively(folder);
+        LinkFreeRemoval::remove(userFolder, folder);
     isIMDUpdationInProgressFlag = false;
     // Dropped when the controller is gone before the main thread gets to it.
     MainThread::runInThreadOf(&mMainThreadContext, [this] {

@@ -96,6 +96,7 @@ private:
     mutable QMutex mIPLock;  // the queue, the work folder and the renames
     QStringList mImageFiles;
     QString destString;
+    QString mUserFolder;                        // holds the work folder: removal acts only below it
     QList<QPair<QString, QString>> renameDict;  // old path -> new path, in the order reported
     std::atomic<bool> isIMDUpdationInProgressFlag{false};
     std::unique_ptr<RetriedUpload> mUpload;

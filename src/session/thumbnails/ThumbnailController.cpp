@@ -2,7 +2,7 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
-#include "platform/ItemRemoval.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/MainThread.h"
 #include "platform/PropertyList.h"
 
@@ -16,10 +16,9 @@ namespace {
 const QString kFolderPrefix = QStringLiteral("Thumbs_");
 const QString kUploadList = QStringLiteral("source.txt");
 
-QString newThumbnailFolder()
+QString newThumbnailFolder(const QString &userFolder)
 {
-    return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::UserFolder) + u'/' +
-           kFolderPrefix + QString::number(QDateTime::currentMSecsSinceEpoch());
+    return userFolder + u'/' + kFolderPrefix + QString::number(QDateTime::currentMSecsSinceEpoch());
 }
 
 }  // namespace
@@ -30,7 +29,8 @@ const QString ThumbnailController::kSuccessMarker = QStringLiteral("thumbnail_su
 ThumbnailController::ThumbnailController(QString destinationFolder, Backup::Account account, ThumbnailTimings timings)
     : mDestinationFolder(std::move(destinationFolder))
     , mTimings(timings)
-    , mGenerator(newThumbnailFolder(), timings)
+    , mUserFolder(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::UserFolder))
+    , mGenerator(newThumbnailFolder(mUserFolder), timings)
     , mBackupManager(std::move(account), timings)
 {}
 
@@ -60,7 +60,7 @@ void ThumbnailController::run()
         mBackupManager.backupImageList({folder + u'/' + kUploadList, mDestinationFolder, folder});
     }
     if (mBackupManager.backupSuccessStatus())
-        ItemRemoval::removeItemRecursively(folder);
+        LinkFreeRemoval::remove(mUserFolder, folder);
     removeStaleThumbnailFolders();
     mRunning = false;
     MainThread::runInThreadOf(&mMainThreadContext, [this] {
@@ -87,10 +87,10 @@ bool ThumbnailController::writeUploadList() const
 
 void ThumbnailController::removeStaleThumbnailFolders() const
 {
-    const QDir parent = QFileInfo(thumbnailFolder()).dir();
+    const QDir parent(mUserFolder);
     const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-mTimings.staleFolderAge.count());
     for (const QFileInfo &sibling : parent.entryInfoList({kFolderPrefix + u'*'}, QDir::Dirs | QDir::NoSymLinks)) {
         if (sibling.lastModified() <= staleBefore && QFileInfo::exists(sibling.filePath() + u'/' + kSuccessMarker))
-            ItemRemoval::removeItemRecursively(sibling.filePath());
+            LinkFreeRemoval::remove(mUserFolder, sibling.filePath());
     }
 }

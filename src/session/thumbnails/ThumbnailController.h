@@ -56,6 +56,7 @@ private:
 
     const QString mDestinationFolder;
     const ThumbnailTimings mTimings;
+    const QString mUserFolder;  // holds the thumbnail folders: removal acts only below it
     ThumbnailGenerator mGenerator;
     ThumbnailBackupManager mBackupManager;
     ThumbnailControllerDelegate *mDelegate = nullptr;

@@ -2,11 +2,11 @@
 
 #include "client/backup/followups/SharedXattrBackupManager.h"
 #include "common/files/DirectiryCreation.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/PathRoots.h"
 #include "platform/PrivateFolder.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -28,13 +28,15 @@ QString databaseOf(QString path)
 
 }  // namespace
 
-TimeMachineXattrFollowUp::TimeMachineXattrFollowUp(QString workRoot, XattrBackupManager *manager)
-    : mWorkRoot(std::move(workRoot))
+TimeMachineXattrFollowUp::TimeMachineXattrFollowUp(QString userFolder, XattrBackupManager *manager)
+    : mUserFolder(std::move(userFolder))
     , mSharedManager(manager ? nullptr : std::make_unique<SharedXattrBackupManager>())
     , mManager(manager ? manager : mSharedManager.get())
 {}
 
 TimeMachineXattrFollowUp::~TimeMachineXattrFollowUp() = default;
+
+QString TimeMachineXattrFollowUp::workRoot() const { return mUserFolder + QStringLiteral("/TimeMachine"); }
 
 QList<TimeMachineXattrFollowUp::Database> TimeMachineXattrFollowUp::databasesOf(const QStringList &setPaths,
                                                                                 const QString &runFolder)
@@ -56,17 +58,18 @@ QList<TimeMachineXattrFollowUp::Database> TimeMachineXattrFollowUp::backupXattri
                                                                                       const QString &executorPath,
                                                                                       const QString &destinationRoot)
 {
-    if (mWorkRoot.isEmpty())
+    if (mUserFolder.isEmpty())
         return {};  // no user folder to work in
+    const QString workRoot = this->workRoot();
     const QString runFolder =
-        QStringLiteral("%1/%2-%3").arg(mWorkRoot).arg(QDateTime::currentMSecsSinceEpoch()).arg(++mRun);
+        QStringLiteral("%1/%2-%3").arg(workRoot).arg(QDateTime::currentMSecsSinceEpoch()).arg(++mRun);
     const QList<Database> databases = databasesOf(setPaths, runFolder);
     if (databases.isEmpty())
         return {};
     // The folders of earlier runs go once no upload reads them any more.
     if (!mManager->isUploading())
-        QDir(mWorkRoot).removeRecursively();
-    if (!Directiry_Creation::createDirectoryHierarchyAtPath(mWorkRoot) || !PrivateFolder::ensure(runFolder))
+        LinkFreeRemoval::remove(mUserFolder, workRoot);
+    if (!Directiry_Creation::createDirectoryHierarchyAtPath(workRoot) || !PrivateFolder::ensure(runFolder))
         return {};
     mManager->setAccount(account, executorPath);
     const QString root = destinationRoot.startsWith('/') ? destinationRoot : '/' + destinationRoot;

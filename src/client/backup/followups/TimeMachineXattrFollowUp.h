@@ -26,13 +26,14 @@ public:
         bool operator==(const Database &) const = default;
     };
 
-    // workRoot: "<UserFolder>/TimeMachine"; "" until a user is logged in. manager:
-    // the program's shared extended-attribute manager when none is given.
-    TimeMachineXattrFollowUp(QString workRoot, XattrBackupManager *manager);
+    // userFolder: the logged-in user's folder, which holds the work root
+    // "<UserFolder>/TimeMachine"; "" until a user is logged in. manager: the
+    // program's shared extended-attribute manager when none is given.
+    TimeMachineXattrFollowUp(QString userFolder, XattrBackupManager *manager);
     ~TimeMachineXattrFollowUp();
 
-    // The logged-in user's work root.
-    void setWorkRoot(const QString &workRoot) { mWorkRoot = workRoot; }
+    // The logged-in user's folder.
+    void setUserFolder(const QString &userFolder) { mUserFolder = userFolder; }
 
     // The databases the set names, in its order, with their output folders in
     // the run's work folder: "1", "12", "123", ... followed by the database's path.
@@ -44,7 +45,9 @@ public:
                                       const QString &destinationRoot);
 
 private:
-    QString mWorkRoot;
+    QString workRoot() const;
+
+    QString mUserFolder;
     std::unique_ptr<XattrBackupManager> mSharedManager;
     XattrBackupManager *mManager;
     std::atomic<int> mRun{0};

@@ -104,8 +104,7 @@ void BackupPage::useFilesOfAccount()
                                                  UserFiles::path(QStringLiteral("SyncsetSizePath"), user),
                                                  BackupDestination::timeMachineListPath(user, false)};
     setSetListFiles(backupSet, syncSet);
-    mXattrFollowUp.setWorkRoot(files.pathForApplicationFile(ApplicationFile::UserFolder) +
-                               QStringLiteral("/TimeMachine"));
+    mXattrFollowUp.setUserFolder(files.pathForApplicationFile(ApplicationFile::UserFolder));
     mController.BackupSetSavedAtPath(mHost.isAppInBackupMode() ? backupSet.setFile : syncSet.setFile);
 }
 

@@ -1,6 +1,8 @@
 #include "client/browser/search/RuvoKeySearch.h"
 
 #include "client/browser/search/SearchRowRules.h"
+#include "engine/controllers/IndexQuery.h"
+#include "engine/controllers/IndexUserName.h"
 #include "engine/controllers/RuvoSearchController.h"
 #include "engine/controllers/RuvoSearchControllerDelegateProtocol.h"
 
@@ -79,6 +81,8 @@ void RuvoKeySearch::start(quint64 search, const QString &key, const QString &roo
     controller.setOpType(RuvoSearchController::KeySearch);
     controller.setSearchKey(key);
     controller.setPathRoot(root);
+    // The index's pages are asked for together while the query opens the index and walks it.
+    mIndexReadAhead.start(IndexQuery::mainIndexFile(IndexUserName::forAccount(controller.userInfo())));
     controller.startSearch();
 }
 

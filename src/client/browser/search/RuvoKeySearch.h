@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/browser/search/KeySearch.h"
+#include "index/IndexReadAhead.h"
 #include "index/IndexTimings.h"
 
 #include <QObject>
@@ -33,5 +34,6 @@ private:
 
     Setup mSetUpController;
     const IndexTimings mTimings;
+    IndexReadAhead mIndexReadAhead;
     std::unique_ptr<Running> mRunning;
 };

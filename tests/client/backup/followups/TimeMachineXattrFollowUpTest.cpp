@@ -52,7 +52,7 @@ TEST_F(TimeMachineXattrFollowUpTest, EachDatabaseIsStoredThenUploadedBesideItsel
 {
     QDir().mkpath(volumes() + "/TM/Backups.backupdb");
     RecordingXattrManager manager;
-    TimeMachineXattrFollowUp followUp(root() + "/TimeMachine", &manager);
+    TimeMachineXattrFollowUp followUp(root(), &manager);
     User account;
     account.setUserName("alice");
     const auto first = followUp.backupXattributes({volumes() + "/TM"}, account, "/bin/engine", "Drive/alice/Studio");
@@ -81,7 +81,7 @@ TEST_F(TimeMachineXattrFollowUpTest, NothingRunsBeforeAUserFolderIsKnown)
     EXPECT_TRUE(followUp.backupXattributes({volumes() + "/TM"}, account, "/bin/engine", "/Drive").isEmpty());
     EXPECT_TRUE(manager.calls.isEmpty());
 
-    followUp.setWorkRoot(root() + "/TimeMachine");
+    followUp.setUserFolder(root());
     EXPECT_EQ(followUp.backupXattributes({volumes() + "/TM"}, account, "/bin/engine", "/Drive").size(), 1);
     EXPECT_TRUE(QDir(root() + "/TimeMachine").exists());
 }
@@ -104,7 +104,7 @@ TEST_F(TimeMachineXattrFollowUpTest, ASavedSetsDatabaseGetsItsListsStoredBesideI
 
     TXXattrBackupManager manager;
     SharedXattrBackupManager shared(&manager);
-    TimeMachineXattrFollowUp followUp(root() + "/TimeMachine", &shared);
+    TimeMachineXattrFollowUp followUp(root(), &shared);
     const auto databases =
         followUp.backupXattributes({volumes() + "/TM"}, account, QLLocalizedString("ExecuterPathRuvo"), drive);
     manager.waitForUploads();
