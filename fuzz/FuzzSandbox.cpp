@@ -33,10 +33,17 @@ FuzzSandbox::FuzzSandbox()
     }
     QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     mContext = std::make_unique<ProgramContext>();
-    TXSupportFileManager::txFileManager().setTarnixUserName(kUserName);
+    logInToCurrentContext();
 }
 
+void FuzzSandbox::logInToCurrentContext() { TXSupportFileManager::txFileManager().setTarnixUserName(kUserName); }
+
 FuzzSandbox::~FuzzSandbox() = default;
+
+QByteArray FuzzSandbox::placed(const QByteArray &bytes) const
+{
+    return QByteArray(bytes).replace("${SANDBOX}", root().toUtf8());
+}
 
 bool FuzzSandbox::put(const QString &path, const QByteArray &bytes)
 {

@@ -19,6 +19,12 @@ public:
     static inline const QString kUserName = QStringLiteral("fuzz");
 
     QString root() const { return mFolder.path(); }
+    // Logs the user in to the program context that is current now: a program's
+    // own context (the monitor's, say) built after the sandbox's starts without one.
+    static void logInToCurrentContext();
+    // The bytes with "${SANDBOX}" standing for the sandbox's folder, so that a saved
+    // input can name the files of any run's sandbox.
+    QByteArray placed(const QByteArray &bytes) const;
     // Replaces the file with the bytes, making its folder; false when it cannot be written.
     static bool put(const QString &path, const QByteArray &bytes);
 

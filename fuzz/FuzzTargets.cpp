@@ -6,7 +6,10 @@
 #include "common/webservice/QuellonEventsXMLParserDelegate.h"
 #include "common/webservice/ScriptController.h"
 #include "engine/parsing/QLSYNCParser.h"
+#include "fuzz/MonitorTargets.h"
 #include "fuzz/ReaderTargets.h"
+#include "fuzz/RecordTargets.h"
+#include "fuzz/StandInTargets.h"
 #include "platform/ImageMetadataReader.h"
 #include "platform/KeyedArchive.h"
 #include "platform/MessageFraming.h"
@@ -86,6 +89,17 @@ const QList<Target> &all()
         {QStringLiteral("account_reply"), ReaderTargets::accountReply},
         {QStringLiteral("engine_output"), ReaderTargets::engineOutput},
         {QStringLiteral("plist_values"), ReaderTargets::plistValues},
+        {QStringLiteral("monitor_message"), MonitorTargets::monitorMessage},
+        {QStringLiteral("monitor_schedules"), MonitorTargets::monitorSchedules},
+        {QStringLiteral("version_reply"), MonitorTargets::versionReply},
+        {QStringLiteral("daemon_schedules"), StandInTargets::daemonSchedules},
+        {QStringLiteral("daemon_control"), StandInTargets::daemonControl},
+        {QStringLiteral("engine_markers"), StandInTargets::engineMarkers},
+        {QStringLiteral("engine_lists"), StandInTargets::engineLists},
+        {QStringLiteral("preference_records"), RecordTargets::preferenceRecords},
+        {QStringLiteral("quota_record"), RecordTargets::quotaRecord},
+        {QStringLiteral("rename_intent"), RecordTargets::renameIntent},
+        {QStringLiteral("uninstaller_receipt"), RecordTargets::uninstallerReceipt},
     };
     return targets;
 }

@@ -17,8 +17,8 @@ struct Target
     std::function<void(const QByteArray &)> run;
 };
 
-// property_list, keyed_archive, message, engine_line, web_reply, image_metadata,
-// session_log, account_reply, engine_output, plist_values
+// Every target, in the order of fuzz/targets.txt, which names them for the
+// build and for scripts/fuzz.
 const QList<Target> &all();
 
 }  // namespace FuzzTargets

@@ -4,7 +4,9 @@
 #include "index/IndexQueryKeys.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
 
 #include <QDateTime>
@@ -26,6 +28,42 @@ bool isThere(const QString &path)
 {
     const QFileInfo item(path);
     return item.exists() || item.isSymLink();
+}
+
+// The drive that holds the index folder: its folder just below the volumes root; "" when it lies on none.
+QString driveOf(const QString &indexFolder)
+{
+    const QString volumes = QDir::cleanPath(PathRoots::volumesRoot());
+    const QString below = LinkFreeRemoval::relativeBelow(volumes, QDir::cleanPath(indexFolder));
+    return below.isEmpty() ? QString() : volumes + QLatin1Char('/') + below.section(QLatin1Char('/'), 0, 0);
+}
+
+// Why a recorded path may not be acted on: it lies off the drive, or a link on its way could lead
+// elsewhere (the item itself may be a link: a stored link is one); "" when it may.
+QString strayPathProblem(const QString &drive, const QString &path)
+{
+    const QStringList parts = LinkFreeRemoval::relativeBelow(drive, path).split(QLatin1Char('/'));
+    if (drive.isEmpty() || parts == QStringList{QString()} || parts.contains(QStringLiteral(".")) ||
+        parts.contains(QStringLiteral("..")))
+        return QStringLiteral("%1 does not lie on the drive %2").arg(path, drive);
+    if (parts.size() == 1)
+        return {};
+    if (const QString link = LinkFreeRemoval::linkOnTheWay(drive, QFileInfo(path).path()); !link.isEmpty())
+        return QStringLiteral("%1: %2").arg(path, link);
+    return {};
+}
+
+// The first path of the rename that may not be acted on, with its reason; "" when none.
+QString strayPathOf(const RenameIntent::Rename &rename, const QString &drive)
+{
+    QStringList paths{rename.driveSource, rename.driveDestination};
+    for (const RenameIntent::Move &move : rename.companions)
+        paths << move.from << move.to;
+    for (const QString &path : paths) {
+        if (const QString problem = strayPathProblem(drive, path); !problem.isEmpty())
+            return problem;
+    }
+    return {};
 }
 
 // The status of one rename in the main index.
@@ -120,6 +158,14 @@ void completePending(const QString &indexFolder, const QString &user, const Inde
                       {}};
         for (const QVariant &move : record.value(kCompanions).toList())
             rename.companions.append({move.toList().value(0).toString(), move.toList().value(1).toString()});
+        // A record names only stored items and their companions on the index's own drive: one that
+        // names anything else (another user's files, through a link, say) is not acted on and stays.
+        if (const QString stray = strayPathOf(rename, driveOf(indexFolder));
+            !rename.originalPath.isEmpty() && !stray.isEmpty()) {
+            qWarning().noquote() << "a rename record names a path that is not a stored item's; left as it is:" << path
+                                 << "(" << stray << ")";
+            continue;
+        }
         const bool moved = !rename.originalPath.isEmpty() && driveMoved(rename);
         if (moved)
             moveCompanions(rename);

@@ -6,11 +6,14 @@
 
 #include "common/categories/QuellonExtension.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/utility/QLUtility.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +63,27 @@ TEST_F(QuotaStatusTest, QuotaFiguresAreReadScrambledOrPlain)
         << "no total: no division by zero";
     EXPECT_FALSE(
         constructDetailsforDesktopNotificationWindowForUser("ann", quota, Plan::Unknown).contains("AccountType"));
+}
+
+// Figures no size can be (infinite, not a number, beyond a byte count) neither break the reading nor the texts.
+TEST_F(QuotaStatusTest, FiguresBeyondAnySizeReadAsNoneOrShowAsTheLargest)
+{
+    const QString path = userFile("UserDetailsPath");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"TOTALQUOTASIZE", quellonExtension::encryptedString("inf")},
+                                                      {"USEDQUOTASIZE", quellonExtension::encryptedString("nan")}}));
+    EXPECT_EQ(getQuotaDetailsForUser("ann").totalMB, 0);
+    EXPECT_EQ(getQuotaDetailsForUser("ann").usedMB, 0);
+
+    ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"TOTALQUOTASIZE", 1e308}, {"USEDQUOTASIZE", 1e300}}));
+    const Quota huge = getQuotaDetailsForUser("ann");
+    const QVariantMap details = constructDetailsforDesktopNotificationWindowForUser("ann", huge, Plan::Unknown);
+    const QString largest = QLUtility::formatedFileSizeAsString(std::numeric_limits<quint64>::max());
+    EXPECT_EQ(details.value("TotalQuota"), largest);
+    EXPECT_EQ(details.value("UsedQuota"), largest);
+    EXPECT_EQ(details.value("PercentageQuota"), "1");
+    EXPECT_EQ(percentage({std::numeric_limits<double>::quiet_NaN(), 1}), 0);
+    EXPECT_EQ(percentage({1, std::numeric_limits<double>::quiet_NaN()}), 0);
 }
 
 TEST_F(QuotaStatusTest, ADamagedQuotaRecordIsLeftAsItIsAndTheWriteRefused)

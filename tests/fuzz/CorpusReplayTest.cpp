@@ -5,6 +5,17 @@
 
 #include <gtest/gtest.h>
 
+// The list the build and scripts/fuzz take the targets from names every target this replay runs, in its order.
+TEST(FuzzCorpus, EveryTargetIsFuzzedAndReplayed)
+{
+    QFile list(QStringLiteral(TX_FUZZ_TARGET_LIST));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList replayed;
+    for (const FuzzTargets::Target &target : FuzzTargets::all())
+        replayed << target.name;
+    EXPECT_EQ(QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts), replayed);
+}
+
 // Each saved input runs through its target to the end: no crash, no hang.
 TEST(FuzzCorpus, EverySavedInputIsReadWithoutFault)
 {

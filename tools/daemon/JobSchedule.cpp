@@ -21,22 +21,28 @@ QDateTime at(const QDate &day, const QTime &time, const QDateTime &now)
 }
 
 // The first day after the run's day, not before today, whose weekday (0
-// Sunday) is chosen, at the time, later than now; a week on when none is chosen.
-QDateTime nextChosenDay(const QList<int> &weekdays, const QTime &time, const QDate &runDay, const QDateTime &now)
+// Sunday) is chosen, at the time, later than now; whole weeks on when none is
+// chosen. None when that lies beyond the dates a time can have.
+std::optional<QDateTime> nextChosenDay(const QList<int> &weekdays, const QTime &time, const QDate &runDay,
+                                       const QDateTime &now)
 {
     if (weekdays.isEmpty()) {
-        QDate day = runDay.addDays(7);
-        while (at(day, time, now) <= now)
-            day = day.addDays(7);
-        return at(day, time, now);
+        // The weeks behind are counted, not stepped through: a record may lie ages back.
+        const qint64 weeksBehind = std::max<qint64>(0, runDay.daysTo(now.date()) / 7);
+        for (qint64 weeks = std::max<qint64>(1, weeksBehind); weeks <= weeksBehind + 2; ++weeks)
+            if (const QDateTime run = at(runDay.addDays(7 * weeks), time, now); run.isValid() && run > now)
+                return run;
+        return std::nullopt;
     }
+    // Within eight days of the first candidate a chosen weekday lies later than now.
     const QDate first = std::max(runDay.addDays(1), now.date());
-    for (int offset = 0;; ++offset) {
+    for (int offset = 0; offset <= 7; ++offset) {
         const QDate day = first.addDays(offset);
         const QDateTime run = at(day, time, now);
-        if (weekdays.contains(day.dayOfWeek() % 7) && run > now)
+        if (weekdays.contains(day.dayOfWeek() % 7) && run.isValid() && run > now)
             return run;
     }
+    return std::nullopt;
 }
 
 bool isRepeating(const ArchivedJob &job) { return job.frequency() >= Hourly && job.frequency() <= SelectedDays; }
@@ -72,13 +78,18 @@ std::optional<QDateTime> nextRunAfter(const ArchivedJob &job, const QDateTime &n
     }
     case Monthly: {
         const int chosenDay = job.chosenDayOfMonth().value_or(runDay.day());
-        for (int months = 1;; ++months) {
-            const QDate month = QDate(runDay.year(), runDay.month(), 1).addMonths(months);
+        // The months behind are counted, not stepped through: the run lies in now's month or just after.
+        const qint64 monthsBehind =
+            std::max<qint64>(0, (qint64(now.date().year()) - runDay.year()) * 12 + now.date().month() - runDay.month());
+        const QDate runMonth(runDay.year(), runDay.month(), 1);
+        for (qint64 months = std::max<qint64>(1, monthsBehind); months <= monthsBehind + 2; ++months) {
+            const QDate month = runMonth.addYears(int(months / 12)).addMonths(int(months % 12));
             const QDateTime run =
                 at(QDate(month.year(), month.month(), std::min(chosenDay, month.daysInMonth())), time, now);
-            if (run > now)
+            if (run.isValid() && run > now)
                 return run;
         }
+        return std::nullopt;
     }
     default:
         return std::nullopt;

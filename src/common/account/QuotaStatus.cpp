@@ -16,20 +16,27 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 
 namespace QuotaStatus {
 namespace {
 
+// A figure that is no finite number (infinite, not a number) reads as a missing one: 0.
 double megabytes(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QString)
-        return quellonExtension::decryptedString(value.toString()).toDouble();
-    return value.toDouble();
+    const double figure = value.typeId() == QMetaType::QString
+                              ? quellonExtension::decryptedString(value.toString()).toDouble()
+                              : value.toDouble();
+    return std::isfinite(figure) ? figure : 0;
 }
 
+// A size beyond the largest a byte count holds shows as that largest one.
 QString formattedMegabytes(double megabytes)
 {
-    return QLUtility::formatedFileSizeAsString(quint64(std::max(0.0, megabytes) * 1024 * 1024));
+    const double bytes = std::max(0.0, megabytes) * 1024 * 1024;
+    constexpr double kBeyondByteCounts = 18446744073709551616.0;  // 2^64
+    return QLUtility::formatedFileSizeAsString(bytes < kBeyondByteCounts ? quint64(bytes)
+                                                                         : std::numeric_limits<quint64>::max());
 }
 
 QString scrambledMegabytes(double megabytes)
@@ -93,7 +100,7 @@ int percentage(const Quota &quota)
     if (!(quota.totalMB > 0))
         return 0;
     const double percent = std::ceil(100 * quota.usedMB / quota.totalMB);
-    return percent < 0 ? 0 : percent > 100 ? 100 : static_cast<int>(percent);
+    return !(percent > 0) ? 0 : percent > 100 ? 100 : static_cast<int>(percent);
 }
 
 bool isQuotaUsedUp(const Quota &quota) { return std::round(quota.totalMB - quota.usedMB) - 10 <= 0; }

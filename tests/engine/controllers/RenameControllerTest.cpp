@@ -197,6 +197,41 @@ TEST_F(RenameControllerTest, CompanionsLeftBehindByAKillFollowTheItemAtTheNextSt
     EXPECT_TRUE(pendingRenames().isEmpty());
 }
 
+// A record names stored items and their companions on the index's drive; one that names anything
+// else (planted, or damaged) moves nothing at the next start and stays.
+TEST_F(RenameControllerTest, ARecordNamingAPathOffTheDriveMovesNothing)
+{
+    storeFile("/Office/docs/n.txt", {}, 0);
+    const QString outside = root() + "/home/secret.txt";
+    writeText(outside, "the user's own");
+    QDir().mkpath(dataRoot() + "/Office");
+    ASSERT_TRUE(QFile::link(root() + "/home", dataRoot() + "/Office/linked"));
+    const QString stolen = dataRoot() + "/Office/docs/stolen.txt";
+    const QString item = dataRoot() + "/Office/docs/n.txt";
+    const struct
+    {
+        const char *name;
+        RenameIntent::Move move;
+    } cases[] = {{"a path elsewhere", {outside, stolen}},
+                 {"a way out of the drive", {dataRoot() + "/../../../../home/secret.txt", stolen}},
+                 {"a link on the way", {dataRoot() + "/Office/linked/secret.txt", stolen}},
+                 {"a destination elsewhere", {item + "_.chk", root() + "/home/taken_.chk"}}};
+    for (const auto &stray : cases) {
+        SCOPED_TRACE(stray.name);
+        // The drive has made the rename (its source gone, its destination there): only the companions are left.
+        const RenameIntent::Rename rename{
+            "/Office/docs/gone.txt", "/Office/docs/n.txt", dataRoot() + "/Office/docs/gone.txt", item, {stray.move}};
+        ASSERT_FALSE(RenameIntent::write(folder(), kUser, rename).isEmpty());
+        startAgain();
+        EXPECT_EQ(readText(outside), "the user's own");
+        EXPECT_FALSE(QFileInfo::exists(stolen));
+        EXPECT_TRUE(QFileInfo::exists(item + "_.chk"));
+        EXPECT_EQ(pendingRenames().size(), 1) << "the record stays as it is";
+        for (const QString &name : pendingRenames())
+            QFile::remove(QDir(folder()).filePath(name));
+    }
+}
+
 TEST_F(RenameControllerTest, ANewNameThatLooksLikeTheEnginesBookkeepingIsStoredEscapedAndRenamedBack)
 {
     // Names the engine keeps for itself are stored with "_.usr" added, as a backup stores them.

@@ -7,6 +7,8 @@
 
 #include <QTimeZone>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +65,32 @@ TEST(JobScheduleTest, RepeatingJobsAdvanceByTheirFrequency)
     };
     for (const Case &c : cases)
         EXPECT_EQ(nextRunAfter(c.job, c.now), c.next) << c.name;
+}
+
+// A record ages back is counted forward at once, and one at the end of the calendar has no next run:
+// neither steps through the days in between, nor forever.
+TEST(JobScheduleTest, RecordsFarBackOrAtTheCalendarsEndGetTheirNextRunOrNone)
+{
+    const QDateTime firstYear(QDate(1, 1, 1), QTime(10, 0));  // a Monday, as 2026-01-05
+    const QDateTime calendarEnd = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max() - 3600000LL);
+    ASSERT_TRUE(job(Daily, calendarEnd).scheduleTime().isValid());
+    const QDateTime now = local(5, 12, 0);
+    struct Case
+    {
+        const char *name;
+        ArchivedJob job;
+        std::optional<QDateTime> next;
+    };
+    const Case cases[] = {
+        {"daily from the first year", job(Daily, firstYear), local(6, 10, 0)},
+        {"no day selected, from the first year", job(SelectedDays, firstYear), local(12, 10, 0)},
+        {"monthly from the first year", job(Monthly, firstYear), local(1, 10, 0, 0, 2)},
+        {"daily at the calendar's end", job(Daily, calendarEnd), std::nullopt},
+        {"no day selected, at the calendar's end", job(SelectedDays, calendarEnd), std::nullopt},
+        {"monthly at the calendar's end", job(Monthly, calendarEnd), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(nextRunAfter(c.job, now), c.next) << c.name;
 }
 
 TEST(JobScheduleTest, PicksTheDueJobInArchiveOrder)

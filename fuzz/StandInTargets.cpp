@@ -1,0 +1,166 @@
+#include "fuzz/StandInTargets.h"
+
+#include "common/files/ApplicationStatusFile.h"
+#include "common/files/FileKeys.h"
+#include "common/files/TXSupportFileManager.h"
+#include "common/login/UserFiles.h"
+#include "common/texts/QLLocalizedString.h"
+#include "daemon/BackupDaemon.h"
+#include "daemon/JobArchive.h"
+#include "daemon/JobSchedule.h"
+#include "fuzz/FuzzSandbox.h"
+#include "fuzz/ScheduleArchiveInput.h"
+#include "monitor/control/ScheduledJobControl.h"
+#include "monitor/schedules/TarnixSchedulerController.h"
+#include "txruvo/DriveLayout.h"
+#include "txruvo/ListFile.h"
+#include "txruvo/Markers.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace StandInTargets {
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 29), QTime(2, 30));  // a daylight-saving change in much of the world
+
+QString archivePath() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
+
+void readJob(const ArchivedJob &job)
+{
+    job.identity();
+    job.scheduleType();
+    job.frequency();
+    job.status();
+    job.scheduleTime();
+    job.username();
+    job.tarnixUserName();
+    job.destination();
+    job.processReferenceFile();
+    job.displayDesktopNotification();
+    job.shouldStartMissedScheduleBackup();
+    job.selectedDays();
+    job.chosenTimeOfDay();
+    job.chosenDayOfMonth();
+    JobSchedule::nextRunAfter(job, kNow);
+    if (const QDateTime time = job.scheduleTime(); time.isValid())
+        JobSchedule::nextRunAfter(job, time);
+}
+
+// The daemon's scans: an immediate request, a rerun after a kill, and timed jobs only.
+QList<JobSchedule::Scan> scans(const QList<ArchivedJob> &jobs)
+{
+    JobSchedule::Scan immediate;
+    immediate.now = kNow;
+    immediate.immediateRequested = true;
+    JobSchedule::Scan rerun;
+    rerun.now = kNow;
+    rerun.watchingSince = kNow.addDays(-1);
+    for (const ArchivedJob &job : jobs)
+        rerun.rerun.insert(job.identity());
+    JobSchedule::Scan timed;
+    timed.now = kNow;
+    timed.watchingSince = kNow.addSecs(-60);
+    timed.busyUser = FuzzSandbox::kUserName;
+    return {immediate, rerun, timed};
+}
+
+// The daemon of the whole run; it scans only when asked (tick), never by its timer.
+BackupDaemon &daemon()
+{
+    static BackupDaemon daemon(
+        {}, [] { return kNow; }, nullptr);
+    return daemon;
+}
+
+QString beside(const QString &file, const QString &name) { return QFileInfo(file).absolutePath() + '/' + name; }
+
+}  // namespace
+
+void daemonSchedules(const QByteArray &bytes)
+{
+    FuzzSandbox::instance();
+    if (!ScheduleArchiveInput::write(bytes, archivePath()))
+        return;
+    QString error;
+    const auto jobs = JobArchive::read(archivePath(), &error);
+    if (!jobs)
+        return;
+    for (const ArchivedJob &job : *jobs)
+        readJob(job);
+    JobSchedule::soonestRepeatingJob(*jobs, kNow);
+    for (const JobSchedule::Scan &scan : scans(*jobs))
+        JobSchedule::pickNext(*jobs, scan);
+    // The claim of a job as the daemon writes it: an identity, In progress, the next run.
+    JobArchive::update(
+        archivePath(),
+        [](QList<ArchivedJob> &claimed) {
+            for (ArchivedJob &job : claimed) {
+                job.ensureIdentity();
+                job.setStatus(JobSchedule::InProgress);
+                if (const auto next = JobSchedule::nextRunAfter(job, kNow))
+                    job.setScheduleTime(*next);
+            }
+            return true;
+        },
+        &error);
+}
+
+void daemonControl(const QByteArray &bytes)
+{
+    FuzzSandbox::instance();
+    const QString &user = FuzzSandbox::kUserName;
+    const QString throttle = UserFiles::path(QStringLiteral("BandwidthThrottleFilePath"), user);
+    const ScheduledJobControl::Paths monitorFiles = ScheduledJobControl::Paths::fromTexts();
+    for (const QString &file :
+         {QLLocalizedString(FileKeys::kSchedulerState), QLLocalizedString(FileKeys::kSchedulerStatus),
+          TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationStatusPath),
+          throttle, beside(throttle, QStringLiteral("pause.txt")), monitorFiles.schedulerPreferences}) {
+        if (!FuzzSandbox::put(file, bytes))
+            return;
+    }
+    QFile::remove(archivePath());  // no job may start
+    daemon().tick();
+
+    TarnixSchedulerController store;
+    ScheduledJobControl control(store, nullptr, monitorFiles);
+    control.isPaused();
+    control.areAllSchedulesDisabled();
+    control.isBackupInProgress();
+    control.shouldExecuteBackup();
+    control.triggerCutOffBackup(kNow);
+    store.schedulerState();
+    ApplicationStatusFile::read();
+}
+
+void engineMarkers(const QByteArray &bytes)
+{
+    const QString folder = FuzzSandbox::instance().root() + QStringLiteral("/volumes/Drive/stored");
+    const QString item = folder + QStringLiteral("/item");
+    if (!FuzzSandbox::put(item + QLatin1String(DriveLayout::kMarkerSuffix), bytes) ||
+        !FuzzSandbox::put(folder + '/' + QLatin1String(DriveLayout::kFolderMarkerName), bytes))
+        return;
+    if (const auto record = Markers::readItem(item + QLatin1String(DriveLayout::kMarkerSuffix)))
+        Markers::decodeName(record->encName);
+    Markers::readFolderId(folder);
+    Markers::readFolderAttributes(folder);
+    // A folder a later backup finds: its identifier kept, its attributes compared and rewritten.
+    Markers::ensureFolderId(
+        folder, [&] { return folder + QStringLiteral("/.draft"); }, Markers::FolderAttributes{0755, {1, 2}});
+}
+
+void engineLists(const QByteArray &bytes)
+{
+    const QString path = FuzzSandbox::instance().root() + QStringLiteral("/runtime/list.txt");
+    if (!FuzzSandbox::put(path, bytes))
+        return;
+    QString error;
+    if (const auto list = ListFile::read(path, &error)) {
+        for (const ListEntry &entry : list->entries()) {
+            entry.text();
+            entry.isValidUtf8();
+        }
+    }
+}
+
+}  // namespace StandInTargets
