@@ -33,6 +33,19 @@ LocalTreeView::LocalTreeView(LocalTreeModel &model, QWidget *parent)
     header()->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("88/88/8888 88:88:88")) + padding);
 }
 
+void LocalTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (topLeft.row() == bottomRight.row()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // A folder's rows all at once (check states passed down, sizes come in): the tree view would
+    // work out the rectangle of every row of the range, a long hold-up for a folder of 100,000
+    // items that lies part-way down the window. The rows have one height and no editor, so
+    // drawing the rows on screen again is all there is to do.
+    viewport()->update();
+}
+
 void LocalTreeView::setContextActions(FileSystemController &fileSystem)
 {
     mFileSystem = &fileSystem;

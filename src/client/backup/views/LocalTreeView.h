@@ -27,6 +27,9 @@ public:
     // The destination chooser follows the drives and the choice; a pick of the user is the user's choice.
     static void bindVolumesPopUp(QComboBox &popUp, DestinationVolumes &volumes);
 
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
+
 private:
     FileSystemController *mFileSystem = nullptr;
     QMenu *mContextMenu;
