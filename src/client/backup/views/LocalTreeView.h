@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
+#include <QStyle>
 #include <QTreeView>
 
 class DestinationVolumes;
@@ -29,8 +32,12 @@ public:
 
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    QIcon standardImage(QStyle::StandardPixmap which) const;
+
     FileSystemController *mFileSystem = nullptr;
+    mutable QHash<int, QIcon> mStandardImages;  // the style's, by image
     QMenu *mContextMenu;
 };
