@@ -10,6 +10,8 @@
 // entry's status, or writing the list.
 // The folder's listing rests after every few thousand entries (a fixed wait, left out of
 // the runs); the time a user waits for the folder, those rests included, is printed beside.
+// A profiler sees only the timed runs, or those of one kind with TX_BENCH_PROFILE=load, open,
+// click or rebuild (ProfiledSpan.h).
 
 #include "client/backup/localtree/FileSystemController.h"
 #include "client/backup/localtree/LocalTreeModel.h"
