@@ -10,6 +10,8 @@
 // entry's status, or writing the list.
 // The folder's listing rests after every few thousand entries (a fixed wait, left out of
 // the runs); the time a user waits for the folder, those rests included, is printed beside.
+// A profiler sees only the timed runs, or those of one kind with TX_BENCH_PROFILE=load, open,
+// click or rebuild (ProfiledSpan.h).
 
 #include "client/backup/localtree/FileSystemController.h"
 #include "client/backup/localtree/LocalTreeModel.h"
@@ -24,6 +26,7 @@
 #include "desktop/alerts/AlertPresenter.h"
 
 #include "../common/MachineLoad.h"
+#include "../common/ProfiledSpan.h"
 
 #include "../common/SmokeRun.h"
 
@@ -183,7 +186,11 @@ void timeRuns(benchmark::State &state, const std::string &name, const std::funct
         state.PauseTiming();
         prepare();
         state.ResumeTiming();
-        const Run run = operation();
+        Run run;
+        {
+            const ProfiledSpan profiled(name.c_str());
+            run = operation();
+        }
         state.SetIterationTime(run.untilDone);
         record(name + " stall", run.longestStall);
         record(name + " work", run.longestWork);
@@ -213,6 +220,24 @@ void readAndLookAtEachPath()
         present += QFileInfo::exists(selection().layout().diskPath(selection().layout().treePath(path)));
     benchmark::DoNotOptimize(present);
 }
+
+// Counts the times a widget was drawn.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    int paints() const { return mPaints; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        mPaints += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int mPaints = 0;
+};
 
 // The outline as the Backup page shows it, on a tree of its own.
 struct ShownTree
@@ -301,14 +326,20 @@ void BM_OpenLargeFolder(benchmark::State &state)
         },
         [&] {
             // As a click on the folder's arrow: the view asks the model for the rows. The open
-            // ends when every row is in the tree and the view has drawn them.
+            // ends when every row is in the tree and the view has drawn them after that, in a
+            // turn of the event loop (laying out the rows is part of the drawing).
+            const PaintCounter painted(*shown->view.viewport());
+            int paintsWhenListed = -1;
             return watchMainThread([&] { shown->view.expand(shown->controller.outlineModel().indexForNode(folder)); },
                                    [&] {
+                                       if (paintsWhenListed >= 0)
+                                           return painted.paints() > paintsWhenListed;
                                        if (folder->children().size() != size_t(kFiles) ||
                                            shown->controller.isThreadRunning() != 0)
                                            return false;
-                                       shown->view.viewport()->repaint();
-                                       return true;
+                                       paintsWhenListed = painted.paints();
+                                       shown->view.viewport()->update();
+                                       return false;
                                    });
         });
 }

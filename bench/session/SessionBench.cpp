@@ -16,6 +16,7 @@
 // the writers' and merges' pacing); the files left in the queue at the end
 // are written and merged before the restore, untimed. The re-backup runs
 // without the index manager.
+// Each round the session and its peers take their turns in another order.
 // borg and restic come from `scripts/setup bench`; a missing peer is skipped.
 // TX_BENCH_ROUNDS sets the number of rounds (3); a profiler sees only the
 // timed sessions, or those of one kind with TX_BENCH_PROFILE=backup, re-backup
@@ -292,6 +293,16 @@ void printRatios(const QString &session, const QStringList &peers)
     }
 }
 
+using Step = std::function<void()>;
+
+// Runs the steps of one kind starting at another each round, so that neither the product
+// nor a peer always runs first (on a cold cache) or after the others (on a warm one).
+void inTurn(const std::vector<Step> &steps)
+{
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[(i + size_t(gRound)) % steps.size()]();
+}
+
 void round(int number)
 {
     ++gRound;
@@ -312,53 +323,83 @@ void round(int number)
     IndexForwarder forwarder;
     forwarder.index = &index;
 
-    record("session backup", sessionBackup(&forwarder));
-    timePeer("cp -a", [] { runProgram("cp", {"-a", tree(), roundFolder("peers/cp") + "/tree"}); });
-    timePeer("rsync -a", [] { runProgram("rsync", {"-a", tree() + '/', roundFolder("peers/rsync") + "/tree/"}); });
-    if (have("borg")) {
-        runProgram("borg", {"init", "--encryption=none", roundFolder("peers/borg") + "/repo"});
-        timePeer("borg create", [] {
-            runProgram("borg", {"create", roundFolder("peers/borg/repo") + "::first", tree()});
-        });
-    }
-    if (have("restic")) {
-        runProgram("restic", {"init", "--repo", roundFolder("peers/restic")});
-        timePeer("restic backup", [] {
-            runProgram("restic", {"backup", "--repo", roundFolder("peers/restic"), tree()});
-        });
-    }
-
-    // The unchanged tree again.
-    record("session re-backup", sessionBackup(nullptr));
-    timePeer("rsync -a no change", [] { runProgram("rsync", {"-a", tree() + '/', roundFolder("peers/rsync/tree/")}); });
+    std::vector<Step> backups{
+        [&] { record("session backup", sessionBackup(&forwarder)); },
+        [] { timePeer("cp -a", [] {
+                 runProgram("cp", {"-a", tree(), roundFolder("peers/cp") + "/tree"});
+             }); },
+        [] {
+            timePeer("rsync -a", [] {
+                runProgram("rsync", {"-a", tree() + '/', roundFolder("peers/rsync") + "/tree/"});
+            });
+        }};
     if (have("borg"))
-        timePeer("borg create no change", [] {
-            runProgram("borg", {"create", roundFolder("peers/borg/repo") + "::second", tree()});
+        backups.push_back([] {
+            runProgram("borg", {"init", "--encryption=none", roundFolder("peers/borg") + "/repo"});
+            timePeer("borg create", [] {
+                runProgram("borg", {"create", roundFolder("peers/borg/repo") + "::first", tree()});
+            });
         });
     if (have("restic"))
-        timePeer("restic backup no change", [] {
-            runProgram("restic", {"backup", "--repo", roundFolder("peers/restic"), tree()});
+        backups.push_back([] {
+            runProgram("restic", {"init", "--repo", roundFolder("peers/restic")});
+            timePeer("restic backup", [] {
+                runProgram("restic", {"backup", "--repo", roundFolder("peers/restic"), tree()});
+            });
         });
+    inTurn(backups);
+
+    // The unchanged tree again.
+    std::vector<Step> rebackups{[] { record("session re-backup", sessionBackup(nullptr)); },
+                                [] {
+                                    timePeer("rsync -a no change", [] {
+                                        runProgram("rsync", {"-a", tree() + '/', roundFolder("peers/rsync/tree/")});
+                                    });
+                                }};
+    if (have("borg"))
+        rebackups.push_back([] {
+            timePeer("borg create no change", [] {
+                runProgram("borg", {"create", roundFolder("peers/borg/repo") + "::second", tree()});
+            });
+        });
+    if (have("restic"))
+        rebackups.push_back([] {
+            timePeer("restic backup no change", [] {
+                runProgram("restic", {"backup", "--repo", roundFolder("peers/restic"), tree()});
+            });
+        });
+    inTurn(rebackups);
 
     // The whole tree back into a fresh folder.
     index.updaterTimer();
     index.waitForWriters();
-    record("session restore", sessionRestore());
-    timePeer("cp -a restore", [] {
-        runProgram("cp", {"-a", roundFolder("peers/cp/tree"), roundFolder("restored/cp") + "/tree"});
-    });
-    timePeer("rsync -a restore", [] {
-        runProgram("rsync", {"-a", roundFolder("peers/rsync/tree/"), roundFolder("restored/rsync") + "/tree/"});
-    });
+    std::vector<Step> restores{
+        [] { record("session restore", sessionRestore()); },
+        [] {
+            timePeer("cp -a restore", [] {
+                runProgram("cp", {"-a", roundFolder("peers/cp/tree"), roundFolder("restored/cp") + "/tree"});
+            });
+        },
+        [] {
+            timePeer("rsync -a restore", [] {
+                runProgram("rsync", {"-a", roundFolder("peers/rsync/tree/"), roundFolder("restored/rsync") + "/tree/"});
+            });
+        }};
     if (have("borg"))
-        timePeer("borg extract", [] {
-            runProgram("borg", {"extract", roundFolder("peers/borg/repo") + "::first"}, roundFolder("restored/borg"));
+        restores.push_back([] {
+            timePeer("borg extract", [] {
+                runProgram("borg", {"extract", roundFolder("peers/borg/repo") + "::first"},
+                           roundFolder("restored/borg"));
+            });
         });
     if (have("restic"))
-        timePeer("restic restore", [] {
-            runProgram("restic", {"restore", "latest", "--repo", roundFolder("peers/restic"), "--target",
-                                  roundFolder("restored/restic")});
+        restores.push_back([] {
+            timePeer("restic restore", [] {
+                runProgram("restic", {"restore", "latest", "--repo", roundFolder("peers/restic"), "--target",
+                                      roundFolder("restored/restic")});
+            });
         });
+    inTurn(restores);
     const QString check = roundFolder("restored/session") + tree() + "/large0.bin";
     if (QFile(check).size() != kLargeFileBytes) {
         std::fprintf(stderr, "round %s: the session restore lacks %s\n", qPrintable(n), qPrintable(check));

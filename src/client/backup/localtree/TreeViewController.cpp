@@ -376,7 +376,9 @@ void TreeViewController::settleStates()
         for (TreeViewNode *child : stateChildren(node)) {
             if (node != mRoot && node->checkState() != TreeViewNode::Mixed)
                 child->setCheckBoxState(node->checkState());
-            pending.push_back(child);
+            // A file has nothing below it to settle (most of a large tree is files).
+            if (!child->isAFile())
+                pending.push_back(child);
         }
     }
 }
@@ -595,6 +597,7 @@ QList<TreeViewNode *> TreeViewController::getAllSelectedNode() const
 TreeViewController::Selection TreeViewController::selection() const
 {
     Selection selection;
+    selection.topMostChecked.reserve(qsizetype(mMapTable.size()));
     for (const auto &[path, node] : mMapTable) {
         const TreeViewNode *parent = node->parentNode();
         if (node->checkState() == TreeViewNode::Checked && (!parent || parent->checkState() != TreeViewNode::Checked))

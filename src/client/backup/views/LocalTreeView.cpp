@@ -33,6 +33,19 @@ LocalTreeView::LocalTreeView(LocalTreeModel &model, QWidget *parent)
     header()->resizeSection(2, fontMetrics().horizontalAdvance(QStringLiteral("88/88/8888 88:88:88")) + padding);
 }
 
+void LocalTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (topLeft.row() == bottomRight.row()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    // A folder's rows all at once (check states passed down, sizes come in): the tree view would
+    // work out the rectangle of every row of the range, a long hold-up for a folder of 100,000
+    // items that lies part-way down the window. The rows have one height and no editor, so
+    // drawing the rows on screen again is all there is to do.
+    viewport()->update();
+}
+
 void LocalTreeView::setContextActions(FileSystemController &fileSystem)
 {
     mFileSystem = &fileSystem;
@@ -64,16 +77,32 @@ QIcon LocalTreeView::imageFor(const QModelIndex &index) const
     using Link = TreeViewNode::Link;
     switch (Link(index.data(LocalTreeModel::LinkRole).toInt())) {
     case Link::ToFolder:
-        return style()->standardIcon(QStyle::SP_DirLinkIcon);
+        return standardImage(QStyle::SP_DirLinkIcon);
     case Link::ToFile:
-        return style()->standardIcon(QStyle::SP_FileLinkIcon);
+        return standardImage(QStyle::SP_FileLinkIcon);
     case Link::NotALink:
         break;
     }
     if (index.data(LocalTreeModel::IsVolumeRole).toBool())
-        return style()->standardIcon(QStyle::SP_DriveHDIcon);
-    return style()->standardIcon(index.data(LocalTreeModel::IsDirectoryRole).toBool() ? QStyle::SP_DirIcon
-                                                                                      : QStyle::SP_FileIcon);
+        return standardImage(QStyle::SP_DriveHDIcon);
+    return standardImage(index.data(LocalTreeModel::IsDirectoryRole).toBool() ? QStyle::SP_DirIcon
+                                                                              : QStyle::SP_FileIcon);
+}
+
+QIcon LocalTreeView::standardImage(QStyle::StandardPixmap which) const
+{
+    // The style reads and decodes the image files each time it is asked, and every row drawn asks.
+    auto image = mStandardImages.find(which);
+    if (image == mStandardImages.end())
+        image = mStandardImages.insert(which, style()->standardIcon(which));
+    return *image;
+}
+
+void LocalTreeView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange)
+        mStandardImages.clear();
+    QTreeView::changeEvent(event);
 }
 
 void LocalTreeView::bindVolumesPopUp(QComboBox &popUp, DestinationVolumes &volumes)

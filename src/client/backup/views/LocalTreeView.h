@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QIcon>
+#include <QStyle>
 #include <QTreeView>
 
 class DestinationVolumes;
@@ -27,7 +30,14 @@ public:
     // The destination chooser follows the drives and the choice; a pick of the user is the user's choice.
     static void bindVolumesPopUp(QComboBox &popUp, DestinationVolumes &volumes);
 
+protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
+    void changeEvent(QEvent *event) override;
+
 private:
+    QIcon standardImage(QStyle::StandardPixmap which) const;
+
     FileSystemController *mFileSystem = nullptr;
+    mutable QHash<int, QIcon> mStandardImages;  // the style's, by image
     QMenu *mContextMenu;
 };

@@ -4,6 +4,31 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "platform/PropertyList.h"
 
+#include <QPaintEvent>
+
+namespace {
+
+// What of a widget was drawn since it was watched.
+class DrawnRegion : public QObject
+{
+public:
+    explicit DrawnRegion(QWidget &widget) { widget.installEventFilter(this); }
+    bool covers(const QRect &rect) const { return mDrawn.intersected(rect) == QRegion(rect); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            mDrawn += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QRegion mDrawn;
+};
+
+}  // namespace
+
 // A large selection in the window: the set file and the size file are written away from the
 // main thread, the newest state once, so that clicks in a row end with the set file holding
 // the last one, a quit right after a click loses nothing, and a folder of many files with one
@@ -104,4 +129,26 @@ TEST_F(LargeSelectionInTheWindowTest, BackupNowReadsTheSetAsLastClicked)
     // What Backup Now, the cleanup and the follow-ups read: the set as it stands after the click,
     // though its file is written on a worker.
     EXPECT_EQ(client->backup.controller().backupSet(), QStringList{folder()});
+}
+
+TEST_F(LargeSelectionInTheWindowTest, AClickOnAFolderDrawsItsRowsOnScreenAgain)
+{
+    openLoggedIn();
+    LocalTreeView &view = *client->treeView;
+    view.window()->show();
+    const QModelIndex many = row({"Many"});
+    view.expand(many);
+    const QModelIndex file = row({"Many", fileName(0)});
+    view.scrollTo(file);
+    ASSERT_TRUE(waitUntil([&] { return view.isVisible() && view.viewport()->rect().contains(view.visualRect(file)); }));
+    // What waits to be drawn is drawn first, so that what is drawn next is the click's.
+    view.window()->repaint();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const DrawnRegion drawn(*view.viewport());
+
+    // The folder's check state passes down to every row below it at once.
+    click(many, Qt::Checked);
+    EXPECT_EQ(file.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    EXPECT_TRUE(drawn.covers(view.visualRect(file)));
 }
