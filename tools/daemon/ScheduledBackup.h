@@ -34,7 +34,6 @@ public:
     {
         QString userName;       // the account ("username" of the record)
         QString backupSetFile;  // "processReferenceFile": a plist array of paths
-        QString destination;    // the record's destination label
         int scheduleType = 0;   // 0 backup; a restore is not run here
     };
 
@@ -63,11 +62,10 @@ public:
     void start();
     // A stop request ("3" or the cut-off "5"): the session is cancelled. Asking again is harmless.
     void cancel();
+    // The same when the program is ending: the session ends as soon as its engines are gone.
+    void cancelAtProgramEnd();
     void pause(bool paused);
     bool isPaused() const { return mPaused; }
-
-    // The computer folder of a destination label: the computer's own name for a default label.
-    static QString computerFolder(const QString &destination);
 
     // The run's index manager, stopped once its end was told: it writes what the run
     // stored and merges it without the run, which may go first. None when the run had none.
