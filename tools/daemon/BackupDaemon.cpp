@@ -84,7 +84,7 @@ void BackupDaemon::stop()
     }
     // The scans go on, repeating the cancel, until the job has ended.
     mRunning->stopAsked = true;
-    mRunning->backup->cancelAtProgramEnd();
+    mRunning->backup->cancel(ScheduledBackup::Stop::ProgramEnds);
 }
 
 void BackupDaemon::recoverLeftovers()

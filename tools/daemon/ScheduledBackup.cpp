@@ -205,22 +205,17 @@ void ScheduledBackup::start()
     manager.startBackup();
 }
 
-void ScheduledBackup::cancel()
+void ScheduledBackup::cancel(Stop stop)
 {
     if (mEnded)
         return;
     if (!std::exchange(mCancelAsked, true))
-        log(QStringLiteral("Stop requested"));
-    mManager->CancelBackupProcess();
-}
-
-void ScheduledBackup::cancelAtProgramEnd()
-{
-    if (mEnded)
-        return;
-    if (!std::exchange(mCancelAsked, true))
-        log(QStringLiteral("Stop requested: the daemon is ending"));
-    mManager->cancelAtProgramEnd();
+        log(stop == Stop::ProgramEnds ? QStringLiteral("Stop requested: the daemon is ending")
+                                      : QStringLiteral("Stop requested"));
+    if (stop == Stop::ProgramEnds)
+        mManager->cancelAtProgramEnd();
+    else
+        mManager->CancelBackupProcess();
 }
 
 void ScheduledBackup::pause(bool paused)

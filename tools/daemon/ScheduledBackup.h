@@ -60,10 +60,13 @@ public:
 
     // Starts the session; a job that cannot start ends at once (Failed, with the reason).
     void start();
-    // A stop request ("3" or the cut-off "5"): the session is cancelled. Asking again is harmless.
-    void cancel();
-    // The same when the program is ending: the session ends as soon as its engines are gone.
-    void cancelAtProgramEnd();
+    enum class Stop
+    {
+        Requested,    // "3" or the cut-off "5"
+        ProgramEnds,  // the session ends as soon as its engines are gone
+    };
+    // The session is cancelled. Asking again is harmless.
+    void cancel(Stop stop = Stop::Requested);
     void pause(bool paused);
     bool isPaused() const { return mPaused; }
 

@@ -61,21 +61,21 @@ bool ReindexBuilder::holdMerges(QString *error)
 
 bool ReindexBuilder::start(QString *error)
 {
-    if (!holdMerges(error))
-        return false;
     // A rebuild killed after its transaction ended would otherwise lend its rows to this one.
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
-    if (!mReindex.initializeDatabaseAtPath(mIndexFolder, mUserName + kReindexSuffix, 1, error)) {
-        mMergesHeld.reset();
+    if (!mReindex.initializeDatabaseAtPath(mIndexFolder, mUserName + kReindexSuffix, 1, error))
         return false;
-    }
     if (!mReindex.initializeReIndex()) {
         ErrorSlot::fill(error, QStringLiteral("the re-index database cannot be written in %1").arg(mIndexFolder));
         mReindex.concludeReIndex();
-        mMergesHeld.reset();
         return false;
     }
     mOpen = true;
+    // Once the folder is there: the lock file lies in it. Nothing is listed before.
+    if (!holdMerges(error)) {
+        abandon();
+        return false;
+    }
     return true;
 }
 

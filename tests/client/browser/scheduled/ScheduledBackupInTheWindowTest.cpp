@@ -158,8 +158,8 @@ TEST_F(ScheduledBackupInTheWindowTest, AScheduledJobAddsNoSecondCopyToTheIndex)
     quint64 stored = 0;
     for (const QString &file : files)
         stored += quint64(QFileInfo(computerFolderOnDrive() + file).size());
-    EXPECT_TRUE(spaceUsedReads(stored)) << client->shell.windows().sidebar()->spaceUsedText().toStdString()
-                                        << " for " << stored << " bytes on the drive";
+    EXPECT_TRUE(spaceUsedReads(stored)) << client->shell.windows().sidebar()->spaceUsedText().toStdString() << " for "
+                                        << stored << " bytes on the drive";
 }
 
 // An index an earlier daemon doubled (every file again below "/Office") is
