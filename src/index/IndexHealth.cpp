@@ -3,10 +3,12 @@
 #include "common/context/ProgramContext.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "index/IndexFileOwner.h"
+#include "index/IndexRows.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -62,6 +64,18 @@ bool IndexHealth::foldsLetterCase(const QString &indexPath)
     if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))
         return false;
     return IndexSchema::foldsLetterCase(index).value_or(false);
+}
+
+bool IndexHealth::listsPhantomComputerFolder(const QString &indexPath, const QString &computerFolderOnDrive)
+{
+    const QString name = QFileInfo(computerFolderOnDrive).fileName();
+    if (name.isEmpty() || QFileInfo::exists(computerFolderOnDrive + QLatin1Char('/') + name) ||
+        !QFile::exists(indexPath) || !IndexFileOwner::isOwnOrAbsent(indexPath))
+        return false;
+    FMDatabase index(indexPath);
+    if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))
+        return false;
+    return IndexRows::folderKey(index, QLatin1Char('/') + name).has_value();
 }
 
 QString IndexHealth::damageText(const QString &reason)

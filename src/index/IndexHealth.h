@@ -26,6 +26,15 @@ void clearDamage(const QString &indexPath);
 // one whose format cannot be read (its queries tell why).
 bool foldsLetterCase(const QString &indexPath);
 
+// Whether the index lists a second copy of the backup under the name of the
+// computer's folder on the drive: an earlier backup daemon put that folder in
+// front of every path where the client, with no computer folder chosen,
+// puts none. It does when the index has a top-level folder of that name and
+// the computer's folder on the drive holds nothing of that name (a folder of
+// that name that was backed up would be stored there). Such an index must be
+// rebuilt from the drive. False for a missing or unreadable index.
+bool listsPhantomComputerFolder(const QString &indexPath, const QString &computerFolderOnDrive);
+
 // The text that tells the user, with the reason.
 QString damageText(const QString &reason);
 

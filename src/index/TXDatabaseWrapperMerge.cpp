@@ -49,6 +49,10 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         return mainIndexFailed();
     if (!IndexSchema::ensureMainIndex(mainIndex, error))
         return Outcome::MainIndexFailed;
+    // An index of an earlier format is only read once rebuilt from the drive, which would
+    // drop what went into it meanwhile: the journal waits for the rebuilt index.
+    if (!IndexSchema::checkFormat(mainIndex, error))
+        return Outcome::MainIndexFailed;
     // An index written elsewhere may still keep a rollback journal, in which the
     // merge's transaction would shut readers out; it can only change outside a
     // transaction. Failing that, the merge goes on as before.

@@ -2,6 +2,8 @@
 
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
+#include "index/journals/JournalFiles.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "support/QtPrinters.h"
 
@@ -104,8 +106,9 @@ TEST_F(ExactNamesTest, AJournalKeepsBothRowsOfPathsThatDifferOnlyInLetterCase)
 }
 
 // An index of the earlier format folds letter case in every comparison and
-// holds one row for two such names: no query reads it, merges still go in,
-// and a rebuild from the drive gives the current format with both names.
+// holds one row for two such names: no query reads it, no journal goes into
+// it, and a rebuild from the drive gives the current format with both names,
+// the journals that waited going in after it.
 TEST_F(ExactNamesTest, AnIndexOfTheFormatThatFoldsLetterCaseIsReadByNothingUntilItIsRebuilt)
 {
     wrapper.closeDatabase();
@@ -127,19 +130,25 @@ TEST_F(ExactNamesTest, AnIndexOfTheFormatThatFoldsLetterCaseIsReadByNothingUntil
     EXPECT_EQ(listing.errors, QStringList(2, IndexSchema::kFoldedNamesText));
     EXPECT_EQ(reader.getAllFilesInside("/Office"), std::nullopt);
 
+    const QByteArray before = readText(mainIndexPath());
     writeJournal({{"/Office/late.txt"}});
-    EXPECT_TRUE(mergeJournals()) << "a backup meanwhile is merged, and kept by the drive for the rebuild";
+    EXPECT_FALSE(mergeJournals()) << "a backup meanwhile waits for the rebuilt index";
+    EXPECT_EQ(readText(mainIndexPath()), before);
+    EXPECT_EQ(JournalFiles::journalNames(folder()).size(), 1);
 
     ReindexBuilder builder(folder(), kUser, kShortTimings);
     ASSERT_TRUE(builder.start(&error)) << error.toStdString();
     for (const QString name : {"docs", "Docs"})
         builder.addFile("/Office/" + name, {"a.txt", "2014-05-06 10:11:12 +0000", "10", "1", "fid", "/Office", "e"});
+    EXPECT_EQ(JournalMergeLock(folder(), kUser).state(), JournalMergeLock::State::Busy)
+        << "no merge goes in while the index is rebuilt: the swap would drop it";
     ASSERT_TRUE(builder.finish(&error)) << error.toStdString();
     EXPECT_FALSE(IndexHealth::foldsLetterCase(mainIndexPath()));
+    EXPECT_TRUE(mergeJournals()) << "the journal that waited goes into the rebuilt index";
     ASSERT_TRUE(reader.initializeDatabaseAtPath(folder(), kUser, TXDatabaseWrapper::kListingMode, &error))
         << error.toStdString();
     reader.fetchChildrenForPath("Office");
-    EXPECT_EQ(listing.names(), QStringList({"/Office/Docs/", "/Office/docs/"}));
+    EXPECT_EQ(listing.names(), QStringList({"/Office/Docs/", "/Office/docs/", "late.txt"}));
 }
 
 }  // namespace

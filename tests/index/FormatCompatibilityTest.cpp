@@ -1,4 +1,5 @@
 #include "IndexFixture.h"
+#include "index/rebuild/ReindexBuilder.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
@@ -8,9 +9,9 @@
 #include <cstring>
 
 // The stored format stays readable both ways: an index and a journal written
-// by the code as it stood when the fixture was made open and merge now (the
-// index is then read only once rebuilt, as it folds letter case: see
-// ExactNamesTest), and an index written now opens with the plain library
+// by the code as it stood when the fixture was made open now, and the journal
+// merges once the index, which folds letter case, is rebuilt (see
+// ExactNamesTest); and an index written now opens with the plain library
 // given the format's key and settings spelt out.
 namespace {
 
@@ -114,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenAndMergeNow)
+TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenNowAndTheJournalMergesOnceTheIndexIsRebuilt)
 {
     ASSERT_TRUE(QDir().mkpath(folder()));
     ASSERT_TRUE(QFile::copy(fixture("ann.qlenc"), mainIndexPath()));
@@ -125,17 +126,22 @@ TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenAndMergeNow)
     EXPECT_EQ(PlainIndex(mainIndexPath()).column(kSchemaQuery), kFoldingSchema);
     EXPECT_EQ(PlainIndex(mainIndexPath()).column("PRAGMA user_version"), QStringList{"0"});
 
+    // Nothing goes into an index of the earlier format: the journal waits for its rebuild from
+    // the drive (here a drive that holds nothing more), and then goes in.
+    const QByteArray before = readText(mainIndexPath());
+    ASSERT_FALSE(mergeJournals());
+    EXPECT_EQ(readText(mainIndexPath()), before);
+    EXPECT_EQ(folderEntries(), QStringList({"ann.qlenc", "journal.qlt"}));
+    ReindexBuilder rebuild(folder(), kUser, kShortTimings);
+    QString error;
+    ASSERT_TRUE(rebuild.start(&error) && rebuild.finish(&error)) << error.toStdString();
     ASSERT_TRUE(mergeJournals());
     EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"});
-    EXPECT_EQ(folderRows(),
-              QStringList({"'/'", "'/Office/Users/ann/Docs/'", "'/Office/Users/ann/'", "'/Office/Users/'", "'/Office/'",
-                           "'/Office/Users/ann/x_y%z/'", "'/Office/Users/ann/Été/'", "'/Office/Users/ann/New/'"}));
+    // The journal's one file, and the folders it needs.
+    EXPECT_EQ(folderRows(), QStringList({"'/'", "'/Office/Users/ann/New/'", "'/Office/Users/ann/'", "'/Office/Users/'",
+                                         "'/Office/'"}));
     EXPECT_EQ(column(kFileValues),
-              QStringList({fileValues("'/Office/Users/ann/Docs/''photo.JPG'", 100, 1, 1, "enc"),
-                           fileValues("'/Office/Users/ann/Docs/''Report.doc'", 250, 3, 0, "enc-report-3"),
-                           fileValues("'/Office/Users/ann/x_y%z/''it's.txt'", 100, 1, 0, "enc"),
-                           fileValues("'/Office/Users/ann/Été/''naïve.txt'", 100, 1, 0, "enc"),
-                           fileValues("'/Office/Users/ann/New/''fresh.png'", 42, 1, 1, "enc-fresh")}));
+              QStringList{fileValues("'/Office/Users/ann/New/''fresh.png'", 42, 1, 1, "enc-fresh")});
     EXPECT_EQ(column("PRAGMA integrity_check"), QStringList{"ok"});
 }
 

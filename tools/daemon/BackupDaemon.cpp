@@ -84,7 +84,7 @@ void BackupDaemon::stop()
     }
     // The scans go on, repeating the cancel, until the job has ended.
     mRunning->stopAsked = true;
-    mRunning->backup->cancel();
+    mRunning->backup->cancel(ScheduledBackup::Stop::ProgramEnds);
 }
 
 void BackupDaemon::recoverLeftovers()
@@ -231,8 +231,7 @@ void BackupDaemon::startDueJob()
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
-        ScheduledBackup::Job{claimed->username(), claimed->processReferenceFile(), claimed->destination(),
-                             claimed->scheduleType()},
+        ScheduledBackup::Job{claimed->username(), claimed->processReferenceFile(), claimed->scheduleType()},
         mTimings.session, mTimings.index, [this](const ScheduledBackup::Result &result) { jobEnded(result); });
     mRunning->backup->start();
 }

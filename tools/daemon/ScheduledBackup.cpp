@@ -3,6 +3,7 @@
 #include "common/files/FileKeys.h"
 #include "daemon/SessionDayFile.h"
 
+#include "common/account/ComputerFolder.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
@@ -38,16 +39,6 @@ ScheduledBackup::~ScheduledBackup()
         mIndex->stopDBOperation();  // the last tick writes what the run stored; the destructor waits for its merge
 }
 
-QString ScheduledBackup::computerFolder(const QString &destination)
-{
-    static const QStringList defaultLabels{"MyTarnix", "MyQuellon", "My Tarnix", "My Quellon"};
-    const QString name = destination.trimmed();
-    if (name.isEmpty() || defaultLabels.contains(name) || name.contains(QLatin1Char('/')) ||
-        name == QLatin1String(".."))
-        return QLatin1Char('/') + QLUtility::machineName();
-    return QLatin1Char('/') + name;
-}
-
 std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
 {
     const QString user = mJob.userName;
@@ -81,9 +72,10 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
         return QStringLiteral("The destination drive %1 is part of the backup set.").arg(volume);
 
     mAccount = *account;
-    mComputerFolder = computerFolder(mJob.destination);
+    // Named as the client names it, so that the client's backups and these share their index rows.
+    mComputerFolder = ComputerFolder::chosen(user);
     mDataRoot = PathStandardizer::standardizePath(volume + '/' + DriveFolders::brandFolderName() + '/' + user +
-                                                  mComputerFolder);
+                                                  ComputerFolder::onDrive(mComputerFolder));
     // Made only below the drive's own folder, never in its place on the system disk.
     QString folderError;
     if (!DriveFolders::makeBelow(volume, mDataRoot, &folderError))
@@ -213,13 +205,17 @@ void ScheduledBackup::start()
     manager.startBackup();
 }
 
-void ScheduledBackup::cancel()
+void ScheduledBackup::cancel(Stop stop)
 {
     if (mEnded)
         return;
     if (!std::exchange(mCancelAsked, true))
-        log(QStringLiteral("Stop requested"));
-    mManager->CancelBackupProcess();
+        log(stop == Stop::ProgramEnds ? QStringLiteral("Stop requested: the daemon is ending")
+                                      : QStringLiteral("Stop requested"));
+    if (stop == Stop::ProgramEnds)
+        mManager->cancelAtProgramEnd();
+    else
+        mManager->CancelBackupProcess();
 }
 
 void ScheduledBackup::pause(bool paused)

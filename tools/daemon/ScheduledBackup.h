@@ -34,7 +34,6 @@ public:
     {
         QString userName;       // the account ("username" of the record)
         QString backupSetFile;  // "processReferenceFile": a plist array of paths
-        QString destination;    // the record's destination label
         int scheduleType = 0;   // 0 backup; a restore is not run here
     };
 
@@ -61,13 +60,15 @@ public:
 
     // Starts the session; a job that cannot start ends at once (Failed, with the reason).
     void start();
-    // A stop request ("3" or the cut-off "5"): the session is cancelled. Asking again is harmless.
-    void cancel();
+    enum class Stop
+    {
+        Requested,    // "3" or the cut-off "5"
+        ProgramEnds,  // the session ends as soon as its engines are gone
+    };
+    // The session is cancelled. Asking again is harmless.
+    void cancel(Stop stop = Stop::Requested);
     void pause(bool paused);
     bool isPaused() const { return mPaused; }
-
-    // The computer folder of a destination label: the computer's own name for a default label.
-    static QString computerFolder(const QString &destination);
 
     // The run's index manager, stopped once its end was told: it writes what the run
     // stored and merges it without the run, which may go first. None when the run had none.

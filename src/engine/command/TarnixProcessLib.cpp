@@ -104,7 +104,8 @@ void TarnixProcessLib::engineExited(quint64 run)
     endEngine();
     // Precise: a coarse timer may fire up to 5% early, and a session counts
     // these waits as time in which its engine no longer ran.
-    QTimer::singleShot(mTimings.finishGrace, Qt::PreciseTimer, this, [this, run] { beginLastRead(run); });
+    QTimer::singleShot(mWithoutWaits ? std::chrono::milliseconds(0) : mTimings.finishGrace, Qt::PreciseTimer, this,
+                       [this, run] { beginLastRead(run); });
 }
 
 void TarnixProcessLib::launchFailed(quint64 run, const QString &failure)
@@ -206,7 +207,8 @@ void TarnixProcessLib::complete()
     mStage = Stage::Notice;
     mIsProcessingStage = false;
     const quint64 run = mRunNumber;
-    QTimer::singleShot(mTimings.finishNotice, Qt::PreciseTimer, this, [this, run] { sendNotice(run); });
+    QTimer::singleShot(mWithoutWaits ? std::chrono::milliseconds(0) : mTimings.finishNotice, Qt::PreciseTimer, this,
+                       [this, run] { sendNotice(run); });
     if (mTask) {
         mTask->disconnect(this);
         mTask.release()->deleteLater();
@@ -242,6 +244,17 @@ void TarnixProcessLib::stopProcess()
     // recorded process number may already belong to another program.
     if (mTask)
         ChildLifetime::signalGroup(*mTask, SIGKILL);
+}
+
+void TarnixProcessLib::finishRunsWithoutWaits()
+{
+    mWithoutWaits = true;
+    // Each step checks that its run is at that stage; the others pass.
+    const quint64 run = mRunNumber;
+    QTimer::singleShot(0, this, [this, run] {
+        beginLastRead(run);
+        sendNotice(run);
+    });
 }
 
 int TarnixProcessLib::terminationStatus() const

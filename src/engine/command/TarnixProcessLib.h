@@ -67,6 +67,11 @@ public:
     // Kills our engine and everything it started while it runs; the run still
     // finishes as usual.
     void stopProcess();
+    // For a program that is ending: from now on a run reads the files to their end as soon as its
+    // engine has exited, and processFinishedOfEngine follows at once. The grace after the exit and
+    // the notice after the last read serve a program that goes on; a run already in one of them
+    // goes on without the rest of it.
+    void finishRunsWithoutWaits();
     // The session's name for the same stop at the end of a restore.
     void stopProcessForRestore() { stopProcess(); }
     // 0 while the engine runs, else its exit status.
@@ -123,6 +128,7 @@ private:
     QString mErrorDataFilePath;
     QString mParentFolderPath = QStringLiteral("");
     const TarnixProcessLibTimings mTimings;
+    bool mWithoutWaits = false;  // finishRunsWithoutWaits
 
     // The current run.
     quint64 mRunNumber = 0;

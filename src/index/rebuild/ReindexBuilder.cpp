@@ -43,6 +43,22 @@ QString ReindexBuilder::databasePath(const QString &name) const
     return QDir(mIndexFolder).filePath(name + kIndexExtension);
 }
 
+bool ReindexBuilder::holdMerges(QString *error)
+{
+    for (;;) {
+        mMergesHeld.emplace(mIndexFolder, mUserName);
+        if (mMergesHeld->state() == JournalMergeLock::State::Held)
+            return true;
+        if (mMergesHeld->state() == JournalMergeLock::State::Refused) {
+            ErrorSlot::fill(error, mMergesHeld->reason());
+            mMergesHeld.reset();
+            return false;
+        }
+        mMergesHeld.reset();
+        IndexSleep::sleepFor(mTimings.mergeLockRetry);
+    }
+}
+
 bool ReindexBuilder::start(QString *error)
 {
     // A rebuild killed after its transaction ended would otherwise lend its rows to this one.
@@ -55,6 +71,11 @@ bool ReindexBuilder::start(QString *error)
         return false;
     }
     mOpen = true;
+    // Once the folder is there: the lock file lies in it. Nothing is listed before.
+    if (!holdMerges(error)) {
+        abandon();
+        return false;
+    }
     return true;
 }
 
@@ -91,10 +112,13 @@ bool ReindexBuilder::finish(QString *error)
     if (!mReindex.concludeReIndex()) {
         ErrorSlot::fill(error, QStringLiteral("the re-index database could not be committed"));
         removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
+        mMergesHeld.reset();
         return false;
     }
     const bool replaced = replaceMainIndex(error);
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
+    // The journals that waited go into the index now in place.
+    mMergesHeld.reset();
     if (replaced)
         IndexHealth::clearDamage(databasePath(mUserName));
     return replaced;
@@ -151,4 +175,5 @@ void ReindexBuilder::abandon()
         mOpen = false;
     }
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
+    mMergesHeld.reset();
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "index/TXDatabaseWrapper.h"
+#include "index/journals/JournalMergeLock.h"
 
 #include <QString>
+
+#include <optional>
 
 // Builds a user's index anew in "<user>_reindex.qlenc" of the index folder,
 // in one transaction, and then puts it in the place of "<user>.qlenc". The
 // main index stays whole and readable throughout: it is replaced in one step
 // of the database library, never file by file, so neither a reader that has
-// it open nor a process killed midway sees half of either.
+// it open nor a process killed midway sees half of either. From its start to
+// that step it holds the user's merge lock: a merge committed meanwhile would
+// be lost in the swap, so the journals of every program (the client, the
+// backup daemon) wait, and go into the rebuilt index.
 class ReindexBuilder
 {
 public:
@@ -18,8 +24,9 @@ public:
     ReindexBuilder(const ReindexBuilder &) = delete;
     ReindexBuilder &operator=(const ReindexBuilder &) = delete;
 
-    // Clears what an interrupted rebuild left and opens a fresh re-index
-    // database with its tables. False, with the reason, when it cannot.
+    // Clears what an interrupted rebuild left, opens a fresh re-index
+    // database with its tables and waits until no merge of the user's index
+    // runs (the merge lock). False, with the reason, when it cannot.
     bool start(QString *error);
     // Adds one file to its folder.
     // The files of one folder are held until another folder's file comes, so
@@ -37,6 +44,8 @@ public:
 
 private:
     void writeHeldFolder();
+    // Takes the user's merge lock, waiting while a merge holds it.
+    bool holdMerges(QString *error);
     bool replaceMainIndex(QString *error);
     // Renames the rebuilt file over a damaged main index; false when it cannot.
     bool replaceDamagedIndex();
@@ -46,6 +55,7 @@ private:
     QString mUserName;
     IndexTimings mTimings;
     TXDatabaseWrapper mReindex;
+    std::optional<JournalMergeLock> mMergesHeld;
     bool mOpen = false;
     QString mHeldFolder;
     QList<IndexRows::FileValues> mHeldFiles;

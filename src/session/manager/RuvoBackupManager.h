@@ -120,6 +120,9 @@ public:
     void startRestore() override;
     // The user's cancel: the engines are told through the cancel file and stopped.
     void CancelBackupProcess() override;
+    // The same, for a program that is ending: the engines' runs finish without the waits that
+    // serve a program that goes on, so the session ends as soon as its engines are gone.
+    void cancelAtProgramEnd();
 
     // --- Read by the delegate, mostly after the end state ---
 

@@ -194,6 +194,13 @@ void RuvoBackupManager::sendEndState(EndState state, const QString &message)
     }
 }
 
+void RuvoBackupManager::cancelAtProgramEnd()
+{
+    for (EngineSlot &slot : mEngines)
+        slot.process->finishRunsWithoutWaits();
+    CancelBackupProcess();
+}
+
 void RuvoBackupManager::CancelBackupProcess()
 {
     trace(QStringLiteral("Start of CancelBackupProcess:  "));

@@ -9,6 +9,7 @@
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
 #include "platform/PathStandardizer.h"
+#include "support/DaemonProgram.h"
 #include "support/ScriptedAlerts.h"
 
 #include <QAction>
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -28,34 +28,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The daemon stand-in as its own program.
-class DaemonRun
-{
-public:
-    ~DaemonRun()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.terminate();
-            if (!mProcess.waitForFinished(30000))
-                mProcess.kill();
-        }
-    }
-    bool start()
-    {
-        mProcess.start(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon", {"--poll-ms", "100"});
-        if (!mProcess.waitForStarted(5000))
-            return false;
-        while (!mProcess.canReadLine())
-            if (!mProcess.waitForReadyRead(10000))
-                return false;
-        return mProcess.readLine().startsWith("txdaemon running");
-    }
-    bool running() const { return mProcess.state() == QProcess::Running; }
-
-private:
-    QProcess mProcess;
-};
 
 class ScheduleWindowTest : public DaemonFixture
 {
@@ -80,11 +52,11 @@ protected:
     }
 
     // What a failed wait for the daemon shows.
-    std::string diagnosis(const TarnixScheduleItem &item, const DaemonRun &daemon)
+    std::string diagnosis(const TarnixScheduleItem &item, DaemonProgram &daemon)
     {
         return QStringLiteral("status %1, state %2, daemon %3\n%4")
             .arg(statusOf(item))
-            .arg(store().schedulerState().value_or("none"), daemon.running() ? "running" : "gone",
+            .arg(store().schedulerState().value_or("none"), QString::fromStdString(daemon.describe()),
                  readText(QLLocalizedString("DaemonTraceFilePath")).right(3000))
             .toStdString();
     }
@@ -205,7 +177,7 @@ TEST_F(ScheduleWindowTest, RunNowIsBackedUpAndAStopEndsTheRunningJob)
     qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
     const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    DaemonRun daemon;
+    DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     mWindow->ReloadSchedules();
     mWindow->selectRecord(daily.identityKey());

@@ -7,6 +7,7 @@
 
 #include "daemon/BackupDaemon.h"
 
+#include "common/account/ComputerFolder.h"
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
@@ -28,6 +29,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/SidecarLock.h"
 #include "session/SessionTestSupport.h"
+#include "support/DaemonProgram.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
 
@@ -41,57 +43,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The daemon program, started and stopped by the test.
-class DaemonProgram
-{
-public:
-    ~DaemonProgram()
-    {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QStringList &arguments = {})
-    {
-        mProcess.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
-        mProcess.setArguments(QStringList{"--poll-ms", "100"} + arguments);
-        mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        mProcess.start();
-        if (!mProcess.waitForStarted(5000))
-            return false;
-        while (!mProcess.canReadLine())
-            if (!mProcess.waitForReadyRead(10000))
-                return false;
-        return mProcess.readLine().startsWith("txdaemon running");
-    }
-
-    // SIGTERM, then the exit status.
-    int stop()
-    {
-        mProcess.terminate();
-        if (!mProcess.waitForFinished(30000))
-            return -1;
-        return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
-    }
-
-    QProcess &process() { return mProcess; }
-
-    // For a failure message: whether the daemon still runs, or how it ended.
-    std::string describe()
-    {
-        if (mProcess.state() != QProcess::NotRunning && !mProcess.waitForFinished(0))
-            return "the daemon runs";
-        return mProcess.exitStatus() == QProcess::CrashExit
-                   ? "the daemon crashed"
-                   : "the daemon ended with status " + std::to_string(mProcess.exitCode());
-    }
-
-private:
-    QProcess mProcess;
-};
 
 // Stands in for the log viewer: keeps the records the log manager delivers.
 class LogRecords : public LogParseReceiver
@@ -124,7 +75,7 @@ protected:
     {
         FakeApplicationDelegate account;
         account.account.setUserName("ann");
-        account.computerFolder = "/Office";
+        account.computerFolder = ComputerFolder::chosen("ann");  // as the client names it
         account.backupPath = dataRoot();
         TXSupportFileManager &files = TXSupportFileManager::txFileManager();
         files.setTarnixUserName("ann");
@@ -139,7 +90,7 @@ protected:
         }
         TarnixDBManager index;
         index.setMainController(&account);
-        return index.getAllEntriesFromMainDBWithPathLike("/Office" + tree()).value_or(QStringList());
+        return index.getAllEntriesFromMainDBWithPathLike(account.computerFolder + tree()).value_or(QStringList());
     }
 
     // How many files of the tree the drive's index holds now, read without merging anything.
@@ -198,9 +149,37 @@ TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
     EXPECT_EQ(records[0].files, count);
 
     EXPECT_EQ(daemon.stop(), 0);
+    // Named as the client names them: no computer folder chosen, none in front.
+    QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
+    indexed.sort();
+    EXPECT_EQ(indexed, treeFiles());
+}
+
+// With a computer folder chosen in the multiple-computer state, the job stores
+// its files in that folder and the index names them below it, as the client's
+// Backup Now does; the record's destination label plays no part.
+TEST_F(DaemonEndToEndTest, AChosenComputerFolderNamesTheDriveFolderAndTheIndexPathsAsTheClientDoes)
+{
+    const QString state =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+    QDir().mkpath(QFileInfo(state).path());
+    ASSERT_TRUE(PropertyList::write(state, QVariantMap{{"ann", QVariantMap{{"MultipleMacFolderName", "Studio"},
+                                                                           {"EnableMultipleMacBackupKey", "1"}}}}));
+    ASSERT_EQ(ComputerFolder::chosen("ann"), "/Studio");
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once) << ", " << daemon.describe();
+    EXPECT_EQ(daemon.stop(), 0);
     QStringList expected;
-    for (const QString &file : treeFiles())
-        expected << "/Office" + file;
+    for (const QString &file : treeFiles()) {
+        EXPECT_TRUE(QFileInfo::exists(drive() + "/TarnixVidezud/ann/Studio" + file)) << file.toStdString();
+        expected << "/Studio" + file;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dataRoot())) << "nothing in the computer's own folder";
     QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
     indexed.sort();
     EXPECT_EQ(indexed, expected);
@@ -313,8 +292,8 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
     TXDatabaseWrapper renamedIndex(IndexTimings{});
     ASSERT_TRUE(renamedIndex.initializeDatabaseAtPath(moved + "/TarnixVidezud/ann/.index", "ann",
                                                       TXDatabaseWrapper::kListingMode));
-    for (const QString &path : renamedIndex.getAllFilesInside("/Office" + tree()).value_or(QStringList()))
-        EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann" + path)) << path.toStdString();
+    for (const QString &path : renamedIndex.getAllFilesInside(tree()).value_or(QStringList()))
+        EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann/Office" + path)) << path.toStdString();
 }
 
 // A Time Machine list another local user wrote is never backed up as the
@@ -385,6 +364,49 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
     EXPECT_TRUE(waitUntil([&] { return filesInIndex() == kFiles; }, 240000))
         << filesInIndex() << " of " << kFiles << " files indexed after the next start";
     EXPECT_EQ(again.stop(), 0);
+}
+
+// SIGTERM while the job's engine runs: the daemon reads what the engine wrote
+// at once, without the waits that serve a run that goes on, and ends within
+// the two seconds of its contract (a bound on the wait for its end); the
+// record is Cancelled, and every file the job stored reaches the index.
+TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndLosesNothing)
+{
+    const QString scenario = root() + "/scenario.plist";
+    ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hang"}}));
+    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    // The tree's files the job stored, without the engine's side files.
+    const auto stored = [this] {
+        QStringList files;
+        for (QDirIterator it(dataRoot() + tree(), {"*.txt"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next().mid(dataRoot().size());
+        files.sort();
+        return files;
+    };
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(
+        waitUntil([&] { return statusOf(once) == TarnixScheduleItem::InProgress && stored().size() >= 2; }, 60000))
+        << "status " << statusOf(once) << ", " << daemon.describe();
+    QElapsedTimer stopping;
+    stopping.start();
+    daemon.process().terminate();
+    const bool endedInTime = daemon.process().waitForFinished(2000);
+    // How long it took, for the record, also when it overran.
+    if (!endedInTime)
+        daemon.process().waitForFinished(30000);
+    std::printf("[ measured ] the daemon ended %lld ms after SIGTERM\n", stopping.elapsed());
+    ASSERT_TRUE(endedInTime) << "the daemon still ran 2 s after SIGTERM";
+    EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(daemon.process().exitCode(), 0);
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled);
+    qunsetenv("TXRUVO_SCENARIO");
+    QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
+    indexed.sort();
+    EXPECT_EQ(indexed, stored()) << "each file on the drive is indexed once";
 }
 
 // What a kill and a damage leave in the drive's index folder, and what the index holds.

@@ -17,8 +17,9 @@
 #include <QFileInfo>
 
 // The account "ann" as the client leaves it after a login: stored login
-// details, a backup set of a small tree and the drive "Drive" (computer folder
-// "/Office"), and a listener in the monitor's place. Records are written with
+// details, a backup set of a small tree and the drive "Drive" (the computer
+// "Office" with no computer folder chosen: its backups go to the drive's
+// folder "Office"), and a listener in the monitor's place. Records are written with
 // the monitor's own store, as the monitor writes them.
 class DaemonFixture : public SandboxFixture
 {

@@ -4,6 +4,7 @@
 #include "client/backup/now/BackupView.h"
 #include "client/backup/now/BackupViewMainController.h"
 #include "client/common/destination/BackupDestination.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/FileKeys.h"
@@ -68,7 +69,7 @@ void BackupViewController::backupInitialise()
     setup.backupMode = mMainController.isAppInBackupMode();
     setup.applicationSupportFolder =
         files.TarnixUserName().isEmpty() ? QString() : files.pathForApplicationFile(ApplicationFile::UserFolder);
-    setup.destinationPath = BackupDestination::computerFolder(mMainController.mpcName());
+    setup.destinationPath = ComputerFolder::onDrive(mMainController.mpcName());
     const QStringList driverFor = {mMainController.userObject().UserName(), setup.applicationSupportFolder,
                                    setup.destinationPath, mMainController.currentDestinationDrive(),
                                    setup.backupMode ? QStringLiteral("backup") : QStringLiteral("sync")};
@@ -136,9 +137,8 @@ std::optional<QStringList> BackupViewController::confirmBackup()
     mProgressViewController.setHiddenPauseButton(false);
     mDriver->setuserInfo(mMainController.userObject());
     const bool backupMode = mMainController.isAppInBackupMode();
-    const QString destination =
-        BackupDestination::destinationFolder(volumePath, mMainController.userObject(),
-                                             BackupDestination::computerFolder(mMainController.mpcName()), backupMode);
+    const QString destination = BackupDestination::destinationFolder(
+        volumePath, mMainController.userObject(), ComputerFolder::onDrive(mMainController.mpcName()), backupMode);
     if (destination.isEmpty()) {
         // Without an account folder the engine would write beside other accounts' data.
         alert(QStringLiteral("Please select destination drive."));

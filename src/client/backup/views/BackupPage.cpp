@@ -7,6 +7,7 @@
 #include "client/shell/account/MonitorProgram.h"
 #include "client/shell/main/TXMainController.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
@@ -127,7 +128,7 @@ void BackupPage::showBackupPath()
 {
     mPage->setBackupPath(BackupDestination::destinationFolder(
         BackupDestination::volumePath(mHost.currentDestinationDrive()), mHost.userObject(),
-        BackupDestination::computerFolder(mHost.mpcName()), mHost.isAppInBackupMode()));
+        ComputerFolder::onDrive(mHost.mpcName()), mHost.isAppInBackupMode()));
 }
 
 void BackupPage::setTree(QWidget *treeView, BackupTreeActions *treeActions, SetListTreeActions *setListActions)

@@ -63,14 +63,30 @@ bool ReIndexOperation::checkIndex()
                                                                      true);
         mActivity.inform(text);
     }
-    if (host.isOperationActive() || !IndexHealth::foldsLetterCase(indexPath))
+    if (host.isOperationActive())
+        return false;
+    const std::optional<RebuildReason> reason = reasonToRebuild(indexPath);
+    if (!reason)
         return false;
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(
-        QStringLiteral("Re-index: %1 folds the letter case of names; rebuilt from the drive").arg(indexPath), true);
+        QStringLiteral("Re-index: %1 %2; rebuilt from the drive").arg(indexPath, reason->trace), true);
     if (!start())
         return false;
-    mActivity.displayMessage(kExactNamesText);
+    mActivity.displayMessage(reason->message);
     return true;
+}
+
+std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild(const QString &indexPath) const
+{
+    if (IndexHealth::foldsLetterCase(indexPath))
+        return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
+    const QString computerFolder = mActivity.computerFolderOnDrive();
+    const QString dataRoot = mActivity.dataRoot();
+    if (mActivity.host().mpcName().isEmpty() && !computerFolder.isEmpty() && !dataRoot.isEmpty() &&
+        IndexHealth::listsPhantomComputerFolder(indexPath, dataRoot + computerFolder))
+        return RebuildReason{QStringLiteral("lists the backup a second time under %1").arg(computerFolder),
+                             kOneCopyText};
+    return std::nullopt;
 }
 
 QString ReIndexOperation::mainIndexPath() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class RemoteActivity;
 class RemoteTreeController;
@@ -34,6 +35,9 @@ public:
     static inline const QString kExactNamesText = QStringLiteral(
         "The index of your backup drive is rebuilt from the drive, once, so that names differing only in letter case "
         "are told apart.");
+    static inline const QString kOneCopyText = QStringLiteral(
+        "The index of your backup drive is rebuilt from the drive, once, as it listed your backup a second time "
+        "under the computer's folder.");
 
     // factory: the rebuild's controller; the default one runs the engine.
     ReIndexOperation(RemoteActivity &activity, RemoteTreeController &tree, Factory factory = {},
@@ -43,8 +47,10 @@ public:
     // The menu's entry: asks, then rebuilds the index of the user's data root.
     void reIndexDatabase();
     // Before the page lists the drive. An index written in the format that
-    // folds letter case is rebuilt from the drive at once, without asking:
-    // nothing but the index changes, and it could not be read otherwise. A
+    // folds letter case, or one that lists the backup a second time under the
+    // computer's folder (IndexHealth), is rebuilt from the drive at once,
+    // without asking: nothing but the index changes, and it could not be read
+    // otherwise, or would act on every item twice. A
     // damaged index (IndexHealth) is told of, once. True when a rebuild
     // started: the tree is listed when it ends.
     bool checkIndex();
@@ -57,6 +63,14 @@ private:
     bool start();
     // The user's main index; empty without a drive or an index user.
     QString mainIndexPath() const;
+    // Why the index must be rebuilt before it is read (for the trace) and the message the user sees; none when
+    // it need not.
+    struct RebuildReason
+    {
+        QString trace;
+        QString message;
+    };
+    std::optional<RebuildReason> reasonToRebuild(const QString &indexPath) const;
     void databaseInitialisationDidStart(DatabaseInitializerController *controller) override;
     void databaseInitialisationDidFailWitherror(const QString &error) override;
     void databaseInitialisationDidFinish(DatabaseInitializerController *controller) override;

@@ -4,6 +4,7 @@
 #include "client/browser/operations/RemoteActivityView.h"
 #include "client/browser/tree/RemoteTreeRules.h"
 #include "client/common/destination/BackupDestination.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
@@ -81,8 +82,8 @@ QString RemoteActivity::computerFolderOnDrive() const
     const User &account = mHost.userObject();
     const bool backupMode = mHost.isAppInBackupMode();
     const QString accountFolder = BackupDestination::accountFolder(volume, account, backupMode);
-    const QString destination = BackupDestination::destinationFolder(
-        volume, account, BackupDestination::computerFolder(mHost.mpcName()), backupMode);
+    const QString destination =
+        BackupDestination::destinationFolder(volume, account, ComputerFolder::onDrive(mHost.mpcName()), backupMode);
     return !accountFolder.isEmpty() && destination.startsWith(accountFolder) ? destination.mid(accountFolder.size())
                                                                              : QString();
 }

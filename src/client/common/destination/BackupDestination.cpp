@@ -32,11 +32,6 @@ bool isWritableDestination(const QString &destinationFolder)
     return QLUtility::isWritableFileAtPath(folder.absoluteFilePath());
 }
 
-QString computerFolder(const QString &mpcName)
-{
-    return mpcName.isEmpty() ? QLatin1Char('/') + QLUtility::machineName() : mpcName;
-}
-
 QString accountFolder(const QString &volumePath, const User &account, bool backupMode)
 {
     const QString user = isTarnixSync(backupMode) ? account.mSyncUserName() : account.UserName();

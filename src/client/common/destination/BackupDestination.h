@@ -12,10 +12,6 @@ namespace BackupDestination {
 // The drive's path under the volumes root; "" for no name.
 QString volumePath(const QString &volumeName);
 
-// The computer folder ("/" and its name): the main controller's, else this
-// computer's own name, so that a backup never lands in the account's root.
-QString computerFolder(const QString &mpcName);
-
 // The account's folder on the drive, above its computer folders:
 //   <volume>/<brand folder>/<user> (the sync user in the first brand's sync mode);
 // "" when a name it needs is missing.

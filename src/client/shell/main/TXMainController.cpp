@@ -3,7 +3,7 @@
 #include "client/shell/account/MonitorProgram.h"
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
-#include "common/account/MultipleComputerKeys.h"
+#include "common/account/ComputerFolder.h"
 #include "common/files/DirectiryCreation.h"
 #include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
@@ -22,7 +22,6 @@
 #include "index/manager/TarnixDBManager.h"
 #include "platform/MainThread.h"
 #include "platform/PathRoots.h"
-#include "platform/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -129,13 +128,7 @@ UserPreferences TXMainController::getPreferencesSettingForUser(const QString &us
 
 QString TXMainController::mpcName() const
 {
-    // The computer folder is kept in its own plist, under the user name.
-    const QString folder = PropertyList::readDictionary(pathOf(ApplicationFile::MultiplePCStateFilePath))
-                               .value(TXSupportFileManager::txFileManager().TarnixUserName())
-                               .toMap()
-                               .value(MultipleComputerKeys::kMultipleMacFolderName)
-                               .toString();
-    return folder.isEmpty() ? QString() : QLatin1Char('/') + folder;
+    return ComputerFolder::chosen(TXSupportFileManager::txFileManager().TarnixUserName());
 }
 
 QString TXMainController::brandFolder()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The computer folder of a user's backups, named by one rule for every
+// program that writes to the drive or its index (the client and the backup
+// daemon), so that one file is never indexed under two paths. The user may
+// choose a folder for this computer in the multiple-computer state file; the
+// drive then keeps this computer's backups in that folder, and the index puts
+// it in front of every path. With none chosen, the drive keeps them in a
+// folder named after the computer, and the index keeps paths as they are.
+namespace ComputerFolder {
+
+// "/" and the folder the user chose for this computer, "" when none is
+// chosen. Reads the state file at each call.
+QString chosen(const QString &userName);
+
+// The computer's folder on the drive for a chosen one ("" for none): the
+// chosen folder, else "/" and this computer's own name, so that a backup
+// never lands in the account's root.
+QString onDrive(const QString &chosenFolder);
+
+}  // namespace ComputerFolder
