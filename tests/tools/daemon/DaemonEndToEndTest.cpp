@@ -206,6 +206,7 @@ TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
     EXPECT_EQ(indexed, expected);
 }
 
+// The stop acts while the job runs, not at the next scan: the scans here are ten minutes apart.
 TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
 {
     listenAsMonitor();
@@ -216,7 +217,7 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
 
     DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(daemon.start({"--poll-ms", "600000"}));
     ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::InProgress; }, 30000));
     EXPECT_TRUE(statusPlistNamesAJob());
     EXPECT_EQ(store().tarnixaddSchedulerDetails(record(2, QDateTime::currentDateTime())).result,
@@ -255,6 +256,71 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
         EXPECT_EQ(archived(job)->scheduleTime(),
                   QDateTime(soon.date().addDays(1), soon.time().addMSecs(-soon.time().msec())))
             << "once, then tomorrow at its time";
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// The second brand's monitor writes its own schedules archive: the daemon started for that
+// brand runs it, beside the first brand's daemon, as scripts/run starts them.
+class DaemonSecondBrandTest : public DaemonEndToEndTest
+{
+protected:
+    DaemonSecondBrandTest() { mBrand = "QuellonVidezudMonitor"; }
+};
+
+TEST_F(DaemonSecondBrandTest, ASecondBrandScheduleRunsBesideTheFirstBrandsDaemon)
+{
+    listenAsMonitor();
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_TRUE(QLLocalizedString("SchedulerSettingsFile").contains("/QuellonVidezud/"));
+
+    // Started as scripts/run starts them: the brand by the argument alone.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TX_BRAND");
+    DaemonProgram first, second;
+    first.process().setProcessEnvironment(environment);
+    second.process().setProcessEnvironment(environment);
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start({"--brand", "Quellon"})) << second.describe();
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once) << ", " << second.describe();
+    expectDriveHoldsTree();
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/TarnixVidezud")) << "nothing of the first brand's";
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
+// After a boot or a login: two jobs due just before the daemon starts. The first holds the
+// engine until the second is further behind than the missed-after limit; the second was on
+// time when the daemon began watching, so it waits its turn and runs.
+TEST_F(DaemonEndToEndTest, TwoJobsDueJustBeforeTheDaemonStartsBothRun)
+{
+    const QString hold = root() + "/first.hold";
+    writeText(hold, "");
+    const QString scenario = root() + "/scenario.plist";
+    ASSERT_TRUE(
+        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", hold}}));
+    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const QDateTime start = QDateTime::currentDateTime();
+    const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, start.addSecs(-2));
+    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, start.addSecs(-1));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
+
+    // The limit leaves the daemon three seconds to start on a busy machine.
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start({"--missed-after-seconds", "5"}));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000)) << daemon.describe();
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTime() > start.addSecs(6); }, 60000));
+    ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{}));
+    QFile::remove(hold);
+
+    for (const TarnixScheduleItem &job : {first, second})
+        ASSERT_TRUE(waitUntil([&] { return statusOf(job) == TarnixScheduleItem::Completed; }, 60000))
+            << "status " << statusOf(job) << ", " << daemon.describe() << "\n"
+            << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
+    EXPECT_FALSE(readText(QLLocalizedString("DaemonTraceFilePath")).contains("Missed"));
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -751,6 +817,25 @@ TEST_F(DaemonClockTest, DailyRecordRunsOnceAtItsTimeAndSkipsAMissedDay)
     tickAndWait();
     EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(2));
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+}
+
+// A monthly record written before the chosen day was kept beside its time.
+TEST_F(DaemonClockTest, AMonthlyRecordWithoutTheChosenDayIsBackOnThe31stAfterFebruary)
+{
+    const QDateTime january = QDateTime(QDate(2026, 1, 31), QTime(9, 0));
+    const TarnixScheduleItem monthly = record(TarnixScheduleItem::Monthly, january);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(monthly).saved());
+    ASSERT_EQ(archived(monthly)->chosenDayOfMonth(), 0);
+    now = january.addSecs(-60);
+    daemon->start();
+    for (const QDateTime &run : {january, QDateTime(QDate(2026, 2, 28), QTime(9, 0))}) {
+        now = run.addSecs(5);
+        tickAndWait();
+        EXPECT_EQ(statusOf(monthly), TarnixScheduleItem::Completed);
+    }
+    EXPECT_EQ(archived(monthly)->scheduleTime(), QDateTime(QDate(2026, 3, 31), QTime(9, 0)));
+    EXPECT_EQ(archived(monthly)->chosenDayOfMonth(), 31);
+    EXPECT_EQ(archived(monthly)->chosenTimeOfDay(), QTime(9, 0));
 }
 
 TEST_F(DaemonClockTest, TwoJobsDueTogetherRunOnceEachThoughTheFirstTakesTenMinutes)

@@ -3,8 +3,10 @@
 #include "support/SandboxFixture.h"
 
 #include "common/categories/QuellonExtension.h"
+#include "common/context/ProgramContext.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextTable.h"
 #include "common/utility/QLUtility.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PathTemplate.h"
@@ -26,6 +28,10 @@ protected:
     void SetUp() override
     {
         SandboxFixture::SetUp();
+        if (!mBrand.isEmpty()) {
+            qputenv("TX_BRAND", mBrand);
+            ProgramContext::current().texts().reload();
+        }
         qputenv("TX_COMPUTER_NAME", "Office");
         qunsetenv("TXRUVO_SCENARIO");
         for (int i = 0; i < 6; ++i)
@@ -74,7 +80,8 @@ protected:
     QString tree() const { return root() + "/tree"; }
     QString drive() const { return volumes() + "/Drive"; }
     QString backupSet() const { return userFile("BackupsetPath"); }
-    QString dataRoot() const { return drive() + "/TarnixVidezud/ann/Office"; }
+    static QString brandFolder() { return LocalizedText::brandFolderName() + "Videzud"; }
+    QString dataRoot() const { return drive() + "/" + brandFolder() + "/ann/Office"; }
 
     TarnixScheduleItem record(int frequency, const QDateTime &time) const
     {
@@ -83,7 +90,7 @@ protected:
         item.setScheduleTime(time);
         item.setUsername("ann");
         item.setTarnixUserName("ann");
-        item.setDestination("MyTarnix");
+        item.setDestination("My" + LocalizedText::brandFolderName());
         item.setProcessReferenceFile(backupSet());
         item.setDisplayDesktopNotification(true);
         return item;
@@ -146,6 +153,7 @@ protected:
     }
 
     IPCMessageRecorder mMessages;
+    QByteArray mBrand;  // the program name whose brand the test's side takes; empty: the first brand
 
 private:
     std::unique_ptr<TarnixSchedulerController> mStore;
