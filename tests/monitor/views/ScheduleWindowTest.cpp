@@ -275,12 +275,7 @@ namespace {
 // the question is open, the question goes with it and nothing is asked of the daemon.
 TEST_F(ScheduleWindowTest, StopQuestionClosesWhenTheJobEndsOnItsOwn)
 {
-    const QString hold = root() + "/job.hold";
-    writeText(hold, "");
-    const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(
-        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", hold}}));
-    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const QString hold = holdEngineAfterFirstFile();
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
     DaemonRun daemon;

@@ -296,12 +296,7 @@ TEST_F(DaemonSecondBrandTest, ASecondBrandScheduleRunsBesideTheFirstBrandsDaemon
 // time when the daemon began watching, so it waits its turn and runs.
 TEST_F(DaemonEndToEndTest, TwoJobsDueJustBeforeTheDaemonStartsBothRun)
 {
-    const QString hold = root() + "/first.hold";
-    writeText(hold, "");
-    const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(
-        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", hold}}));
-    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const QString hold = holdEngineAfterFirstFile();
     const QDateTime start = QDateTime::currentDateTime();
     const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, start.addSecs(-2));
     const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, start.addSecs(-1));
@@ -313,7 +308,7 @@ TEST_F(DaemonEndToEndTest, TwoJobsDueJustBeforeTheDaemonStartsBothRun)
     ASSERT_TRUE(daemon.start({"--missed-after-seconds", "5"}));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000)) << daemon.describe();
     ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTime() > start.addSecs(6); }, 60000));
-    ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{}));
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
     QFile::remove(hold);
 
     for (const TarnixScheduleItem &job : {first, second})
@@ -573,7 +568,6 @@ protected:
         ASSERT_TRUE(PropertyList::write(scenarioFile(), scenario));
         qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
     }
-    QString scenarioFile() const { return root() + "/scenario.plist"; }
     static QString quotaRecord() { return userFile("UserDetailsPath"); }
 
     // The quota as the client measures it for the stored login: the engine's query filled

@@ -73,6 +73,19 @@ protected:
         ASSERT_TRUE(PropertyList::write(userFile("RuvoUserDetails"), QVariantMap{{"isRuvoUser", "1"}}));
     }
 
+    // The engine holds each run after its first file while the returned file is there
+    // ("<file>.reached" says a run got there); the scenario file is scenarioFile().
+    QString holdEngineAfterFirstFile()
+    {
+        const QString hold = root() + "/engine.hold";
+        writeText(hold, "");
+        EXPECT_TRUE(PropertyList::write(scenarioFile(),
+                                        QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", hold}}));
+        qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+        return hold;
+    }
+    QString scenarioFile() const { return root() + "/scenario.plist"; }
+
     static QString userFile(const QString &key)
     {
         return QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString(key), {QStringLiteral("ann")}));
