@@ -1,6 +1,6 @@
+#include "common/login/StoredLoginDetails.h"
 #include "common/account/User.h"
 #include "common/categories/QuellonExtension.h"
-#include "common/login/StoredLoginDetails.h"
 
 #include <gtest/gtest.h>
 
