@@ -17,7 +17,6 @@
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
-#include "engine/command/TXEngineApplicationDelegate.h"
 #include "engine/controllers/QuotaReport.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
