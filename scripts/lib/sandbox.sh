@@ -58,16 +58,27 @@ start_webservice() {
   done
 }
 
-# start_daemon <folder> <build>: the stand-in backup daemon of this user (tools/daemon/README.md),
-# stopped when the script ends unless it is handed on (keep_running).
+# start_daemon <folder> <build>: the stand-in backup daemons of this user (tools/daemon/README.md),
+# one for each brand's schedules, stopped when the script ends unless they are handed on
+# (keep_running). Each writes to <folder>/daemon-<brand>.out.
 start_daemon() {
-  local sandbox_folder=$1 build=$2
-  setsid "$build/bin/txdaemon" </dev/null >"$sandbox_folder/daemon.out" 2>&1 &
-  daemon_pid=$!
+  local sandbox_folder=$1 build=$2 brand out
+  daemon_pids=()
   on_exit stop_daemon
+  for brand in Tarnix Quellon; do
+    out="$sandbox_folder/daemon-$brand.out"
+    setsid "$build/bin/txdaemon" --brand "$brand" </dev/null >"$out" 2>&1 &
+    daemon_pids+=($!)
+    wait_for_daemon "$out" "$!" || return 1
+  done
+}
+
+# wait_for_daemon <output> <pid>: until the daemon says it runs; its output when it ended.
+wait_for_daemon() {
+  local out=$1 pid=$2
   for _ in $(seq 50); do
-    grep -q '^txdaemon running' "$sandbox_folder/daemon.out" 2>/dev/null && return 0
-    is_alive "$daemon_pid" || { cat "$sandbox_folder/daemon.out" >&2; return 1; }
+    grep -q '^txdaemon running' "$out" 2>/dev/null && return 0
+    is_alive "$pid" || { cat "$out" >&2; return 1; }
     sleep 0.1
   done
 }
@@ -80,7 +91,7 @@ start_monitor() {
   on_exit stop_monitor
 }
 
-stop_daemon() { stop_programs "$daemon_pid"; }
+stop_daemon() { stop_programs "${daemon_pids[@]}"; }
 stop_webservice() { stop_programs "$webservice_pid"; }
 stop_monitor() { stop_programs "$monitor_pid"; }
 

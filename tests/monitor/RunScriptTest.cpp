@@ -99,6 +99,7 @@ TEST_F(RunScriptTest, TheSandboxRunsOnAfterTheClientAndEndsOnTheStopWord)
         << programsOf(mSandbox).keys().join(", ").toStdString();
     QThread::msleep(200);
     EXPECT_TRUE(runsAll(mSandbox)) << "the monitor, the daemon and the web service outlive the client";
+    EXPECT_EQ(programsOf(mSandbox).value("txdaemon").size(), 2) << "a daemon for each brand's schedules";
 
     // Run again while they run: the client starts beside them, nothing else does.
     const auto before = programsOf(mSandbox);

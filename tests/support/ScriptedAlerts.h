@@ -22,6 +22,18 @@ public:
         return answer;
     }
     void showAlert(const AlertRequest &alert) override { shown.append(alert); }
+    // `whileAsked` runs first, as if while the question is open (a test ends there what it
+    // asks about); a question no longer asked then closes unanswered.
+    int runModalAlertWhile(const AlertRequest &alert, const std::function<bool()> &stillAsked) override
+    {
+        if (whileAsked)
+            whileAsked();
+        if (stillAsked())
+            return runModalAlert(alert);
+        shown.append(alert);
+        closedUnanswered.append(alert.message);
+        return kAnswerDismissed;
+    }
 
     QStringList texts() const
     {
@@ -34,4 +46,6 @@ public:
     std::deque<int> answers;
     int unscripted = -2;
     QList<AlertRequest> shown;
+    std::function<void()> whileAsked;
+    QStringList closedUnanswered;
 };

@@ -123,7 +123,7 @@ TEST_F(QLUninstallerWindowTest, RightsNotObtainedAreSaidAndTheUninstallPaneAsksA
     EXPECT_EQ(window().uninstallNoticeField()->text(),
               "Administrator rights could not be obtained. Nothing was removed.");
     EXPECT_TRUE(window().uninstallNoticeField()->isVisible());
-    EXPECT_EQ(window().uninstallItemsField()->text(), "• " + mFile);
+    EXPECT_EQ(window().uninstallItemsField()->text(), "• " + mFile + " (needs administrator rights)");
     EXPECT_EQ(window().tabTitle()->text(), "Easy Uninstaller on this computer");
     EXPECT_EQ(window().progressBar()->value(), 0);
     EXPECT_TRUE(window().nextButton()->isEnabled());

@@ -117,7 +117,10 @@ TEST_F(RightsAsAnotherUserTest, WithoutAnAgentTheWindowSaysSoAndNothingIsRemoved
     EXPECT_EQ(program.window().uninstallNoticeField()->text(),
               "Administrator rights could not be obtained. Nothing was removed.");
     const QString stays = program.window().uninstallItemsField()->text();
-    EXPECT_TRUE(stays.contains("• " + machineFolder())) << stays.toStdString();
+    // Root's folder, which needed the rights, is named first, with that reason.
+    const qsizetype rootsFolder = stays.indexOf("• " + machineFolder() + " (needs administrator rights)");
+    EXPECT_GE(rootsFolder, 0) << stays.toStdString();
+    EXPECT_EQ(rootsFolder, stays.indexOf(QStringLiteral("• "))) << stays.toStdString();
     EXPECT_TRUE(stays.contains("• " + usersOwn())) << stays.toStdString();
     EXPECT_TRUE(exists(machineFolder() + "/Users/Times.plist"));
     EXPECT_TRUE(exists(usersOwn() + "/LoginInfo.plist"));

@@ -48,7 +48,8 @@ TEST_F(UninstallRunTest, WithoutTheRightsNothingIsStoppedOrRemoved)
                                              {Action::RemoveItems, {own, rootsOwn}, true, {}, {}, {}}});
     EXPECT_FALSE(report.authenticated);
     EXPECT_FALSE(report.succeeded());
-    EXPECT_EQ(report.leftInPlace, (QStringList{own, rootsOwn}));
+    EXPECT_EQ(report.leftInPlace, (QStringList{rootsOwn + " (needs administrator rights)", own}))
+        << "what needed the rights first";
     EXPECT_EQ(mServices.rightsRequests, QList<QStringList>{{rootsOwn}});
     EXPECT_TRUE(client.isRunning());
     EXPECT_TRUE(QFileInfo::exists(own));
@@ -92,6 +93,32 @@ TEST_F(UninstallRunTest, EveryStepRunsAndWhatFailedIsReported)
                                             "LoginInfo has no value", kept + " could not be removed: it is still there",
                                             "The login item of /opt/tx/bin/Monitor could not be removed",
                                             "/autostart/TarnixVidezudMonitor.desktop could not be removed"}));
+}
+
+// A removal that leaves files of the installation: each is named once, though two steps
+// name it, and the receipt stays, listing what stayed, so that a second run finds and
+// removes them, and the receipt with them.
+TEST_F(UninstallRunTest, APartialRemovalKeepsTheReceiptTrimmedAndNamesEachLeftoverOnce)
+{
+    const QString client = file("app/bin/Client");
+    const QString monitor = file("app/bin/Monitor");
+    const QString entry = file("app/share/Entry.desktop");
+    const QString receipt =
+        file("app/Tarnix.receipt", ("Tarnix 0.1\n" + QStringList{client, monitor, entry}.join('\n') + '\n').toUtf8());
+    const QList<UninstallStep> steps = {{Action::RemoveInstall, {receipt}, true, {}, {}, {}},
+                                        {Action::RemoveItems, {entry}, false, {}, {}, {}}};
+    mServices.failingPaths = {monitor, entry};
+
+    const UninstallRun::Report partial = run(steps);
+    EXPECT_EQ(partial.failures, (QStringList{monitor + " could not be removed: Operation not permitted",
+                                             entry + " could not be removed: Operation not permitted"}));
+    EXPECT_FALSE(QFileInfo::exists(client));
+    EXPECT_EQ(readText(receipt), "Tarnix 0.1\n" + (monitor + '\n' + entry + '\n').toUtf8());
+
+    mServices.failingPaths.clear();
+    const UninstallRun::Report second = run(steps);
+    EXPECT_TRUE(second.succeeded()) << second.failures.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root() + "/app")) << "the files, the receipt and their folders";
 }
 
 // What both brands share runs until the last of them goes, and only the installed

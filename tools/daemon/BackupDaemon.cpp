@@ -195,13 +195,13 @@ void BackupDaemon::startDueJob()
             while (const auto pick = JobSchedule::pickNext(jobs, scan)) {
                 ArchivedJob &job = jobs[pick->index];
                 if (pick->kind == JobSchedule::Pick::SkipMissed) {
-                    const auto next = JobSchedule::nextRunAfter(job, scan.now);
+                    const QDateTime missed = job.scheduleTime();
+                    const auto next = JobSchedule::advance(job, scan.now);
                     trace(QStringLiteral("Missed the job of %1 at %2; next run %3")
-                              .arg(job.username(), job.scheduleTime().toString(Qt::ISODate),
+                              .arg(job.username(), missed.toString(Qt::ISODate),
                                    next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
                     if (!next)
                         return changed;  // not a repeating job: nothing to move on
-                    job.setScheduleTime(*next);
                     changed = true;
                     continue;
                 }
@@ -233,6 +233,7 @@ void BackupDaemon::startDueJob()
     mRunning->backup = std::make_unique<ScheduledBackup>(
         ScheduledBackup::Job{claimed->username(), claimed->processReferenceFile(), claimed->scheduleType()},
         mTimings.session, mTimings.index, [this](const ScheduledBackup::Result &result) { jobEnded(result); });
+    mPoll.setInterval(std::min(mTimings.poll, mTimings.runningPoll));
     mRunning->backup->start();
 }
 
@@ -251,8 +252,7 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
                 for (ArchivedJob &job : jobs)
                     if (job.isSchedule() && job.identity() == identity) {
                         job.setStatus(status);
-                        if (const auto next = JobSchedule::nextRunAfter(job, now))
-                            job.setScheduleTime(*next);
+                        JobSchedule::advance(job, now);
                         return true;
                     }
                 return false;  // deleted meanwhile
@@ -300,6 +300,7 @@ void BackupDaemon::tellEnd(const ScheduledBackup::Result &result, const QuotaRef
     // The quota run is still on the stack that told its end.
     QTimer::singleShot(0, this, [this] {
         mRunning.reset();
+        mPoll.setInterval(mTimings.poll);
         emit jobFinished();
         if (mStopping)
             finishStopping();

@@ -32,6 +32,9 @@ public:
     struct Timings
     {
         std::chrono::milliseconds poll{5000};
+        // While a job runs, the time between two looks at the stop and pause requests
+        // (at most the poll): a stop the user asked for acts at once.
+        std::chrono::milliseconds runningPoll{500};
         std::chrono::seconds missedAfter{120};
         // How long the quota query after a job may take (the engine's own limit is 30 s).
         std::chrono::milliseconds quotaAnswer{60000};

@@ -16,6 +16,7 @@ const QString kIdentity = QStringLiteral("scheduleIdentifier");
 const QString kTime = QStringLiteral("scheduleTime");
 const QString kChosenTimeOfDay = QStringLiteral("chosenTimeOfDay");
 const QString kChosenDayOfMonth = QStringLiteral("chosenDayOfMonth");
+const QString kTimeOfDayForm = QStringLiteral("HH:mm:ss");
 
 // The jobs, and beside them the archive's other root entries, which a rewrite keeps.
 std::optional<QList<ArchivedJob>> readUnlocked(const QString &path, QString *error, QVariantMap *rootEntries = nullptr)
@@ -72,7 +73,7 @@ void ArchivedJob::setScheduleTime(const QDateTime &time)
 
 std::optional<QTime> ArchivedJob::chosenTimeOfDay() const
 {
-    const QTime time = QTime::fromString(mObject.fields.value(kChosenTimeOfDay).toString(), QStringLiteral("HH:mm:ss"));
+    const QTime time = QTime::fromString(mObject.fields.value(kChosenTimeOfDay).toString(), kTimeOfDayForm);
     return time.isValid() ? std::optional(time) : std::nullopt;
 }
 
@@ -82,6 +83,13 @@ std::optional<int> ArchivedJob::chosenDayOfMonth() const
     const int day = mObject.fields.value(kChosenDayOfMonth).toInt(&number);
     return number && day >= 1 && day <= 31 ? std::optional(day) : std::nullopt;
 }
+
+void ArchivedJob::setChosenTimeOfDay(const QTime &time)
+{
+    mObject.fields.insert(kChosenTimeOfDay, time.toString(kTimeOfDayForm));
+}
+
+void ArchivedJob::setChosenDayOfMonth(int day) { mObject.fields.insert(kChosenDayOfMonth, day); }
 
 namespace JobArchive {
 

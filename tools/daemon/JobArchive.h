@@ -46,6 +46,8 @@ public:
     // None for a record written without them: its time then stands for the choice.
     std::optional<QTime> chosenTimeOfDay() const;
     std::optional<int> chosenDayOfMonth() const;
+    void setChosenTimeOfDay(const QTime &time);
+    void setChosenDayOfMonth(int day);
 
 private:
     QVariant field(const char *key) const { return mObject.fields.value(QLatin1String(key)); }

@@ -96,6 +96,22 @@ std::optional<QDateTime> nextRunAfter(const ArchivedJob &job, const QDateTime &n
     }
 }
 
+std::optional<QDateTime> advance(ArchivedJob &job, const QDateTime &now)
+{
+    const auto next = nextRunAfter(job, now);
+    if (!next)
+        return std::nullopt;
+    // A record written before the choice was kept beside the time: its time is still the choice.
+    const QDateTime scheduled = job.scheduleTime().toTimeZone(now.timeZone());
+    const bool atAChosenTime = job.frequency() != Hourly;
+    if (atAChosenTime && !job.chosenTimeOfDay())
+        job.setChosenTimeOfDay(QTime(scheduled.time().hour(), scheduled.time().minute(), scheduled.time().second()));
+    if (job.frequency() == Monthly && !job.chosenDayOfMonth())
+        job.setChosenDayOfMonth(scheduled.date().day());
+    job.setScheduleTime(*next);
+    return next;
+}
+
 std::optional<qsizetype> soonestRepeatingJob(const QList<ArchivedJob> &jobs, const QDateTime &now)
 {
     std::optional<qsizetype> soonest;
@@ -137,7 +153,9 @@ std::optional<Pick> pickNext(const QList<ArchivedJob> &jobs, const Scan &scan)
             return Pick{Pick::Run, i};  // the user's own request: late or not, it runs
         if (!isRepeating(job) || !enabled)
             continue;
-        const bool missed = time < scan.watchingSince && time.secsTo(scan.now) > scan.missedAfter.count();
+        // Lateness counts until the daemon began watching: a job on time then waits its turn
+        // behind the ones before it, however long they take.
+        const bool missed = time < scan.watchingSince && time.secsTo(scan.watchingSince) > scan.missedAfter.count();
         return Pick{missed && !job.shouldStartMissedScheduleBackup() ? Pick::SkipMissed : Pick::Run, i};
     }
     return std::nullopt;

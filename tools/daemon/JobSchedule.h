@@ -41,6 +41,12 @@ enum Status
 // `now`. None for a one-off job.
 std::optional<QDateTime> nextRunAfter(const ArchivedJob &job, const QDateTime &now);
 
+// Moves a repeating job to its next run after `now` and answers that time; none
+// (the job unchanged) for a one-off job. A record without the chosen time and
+// day keeps them from its time first, so that a run the calendar moves (a
+// daylight-saving gap, a short month) does not move the ones after it.
+std::optional<QDateTime> advance(ArchivedJob &job, const QDateTime &now);
+
 // The repeating job that runs soonest (the one overdue the longest, first on a
 // tie), by whole minutes from now; none without one.
 std::optional<qsizetype> soonestRepeatingJob(const QList<ArchivedJob> &jobs, const QDateTime &now);

@@ -1,6 +1,6 @@
-// txdaemon: the stand-in backup daemon of one user. See README.md next to this file.
+// txdaemon: the stand-in backup daemon of one user and brand. See README.md next to this file.
 //
-//   txdaemon [--poll-ms N] [--missed-after-seconds N]
+//   txdaemon [--brand Tarnix|Quellon] [--poll-ms N] [--missed-after-seconds N]
 
 #include "daemon/BackupDaemon.h"
 
@@ -54,8 +54,19 @@ int main(int argc, char *argv[])
          QStringLiteral("5000")},
         {QStringLiteral("missed-after-seconds"), QStringLiteral("A job further behind than this was missed."),
          QStringLiteral("number"), QStringLiteral("120")},
+        {QStringLiteral("brand"), QStringLiteral("The brand whose schedules it runs (Tarnix or Quellon)."),
+         QStringLiteral("brand")},
     });
     parser.process(app);
+    // The brand's texts name every file the daemon reads and writes; its name alone names no brand.
+    if (parser.isSet(QStringLiteral("brand"))) {
+        const QString brand = parser.value(QStringLiteral("brand"));
+        if (brand != QLatin1String("Tarnix") && brand != QLatin1String("Quellon")) {
+            std::fprintf(stderr, "txdaemon: no brand %s (Tarnix or Quellon)\n", qPrintable(brand));
+            return 2;
+        }
+        qputenv("TX_BRAND", brand.toUtf8());
+    }
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext program;
@@ -83,8 +94,9 @@ int main(int argc, char *argv[])
 
     const QString machine = QLUtility::machineID();
     MessageSendingModule messenger;
-    messenger.setupConnection(QStringLiteral("TarnixVidezudDaemon%1%2").arg(machine, loginName()),
-                              MessageSendingModule::monitorName(machine, loginName()));
+    messenger.setupConnection(
+        QStringLiteral("%1VidezudDaemon%2%3").arg(LocalizedText::brandFolderName(), machine, loginName()),
+        MessageSendingModule::monitorName(machine, loginName()));
 
     BackupDaemon daemon(
         timings, [] { return QDateTime::currentDateTime(); }, &messenger);

@@ -8,11 +8,13 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DesktopNotificationKeys.h"
+#include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/IPCMessage.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "desktop/logs/SessionLogsFolder.h"
 #include "monitor/context/MonitorContext.h"
+#include "monitor/prefs/ContinuousProtection.h"
 #include "monitor/views/LogFileWindow.h"
 #include "monitor/views/MonitorArtwork.h"
 #include "monitor/views/MonitorProgram.h"
@@ -20,6 +22,7 @@
 #include "monitor/views/TrayHelpBalloon.h"
 #include "monitor/views/drawing/ProgressView.h"
 #include "monitor/views/sessionlogs/SessionLogListWindow.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
 
@@ -180,6 +183,15 @@ int main(int argc, char *argv[])
     settle();
     saved &= save(folder, QStringLiteral("monitor-3-status-menu-account-pages"), item.menu().grab());
     item.menu().hide();
+    // A login whose user chose continuous protection: the item follows at the client's notice.
+    ContinuousProtection(monitor.notifications()).setEnabled(QStringLiteral("demo"), true);
+    monitor.notifications().postNotificationName(DistributedNotificationNames::kEnablePreferences);
+    settle();
+    item.menu().popup(QPoint(1200, 30));
+    settle();
+    saved &= save(folder, QStringLiteral("monitor-3-status-menu-at-unlock"), item.menu().grab());
+    item.menu().hide();
+    ContinuousProtection(monitor.notifications()).setEnabled(QStringLiteral("demo"), false);
     writeText(UserFiles::path(FileKeys::kPlanFilePath, "demo"), "Personal");
     program.account().updateAccountItems();
 

@@ -63,11 +63,13 @@ void fillAccount(User &account, const QVariantMap &details, bool storageServer)
         account.setMEncodedKey(value(kEncodedKey));
     } else {
         account.setUserName(value(kQuellonUserName));
-        account.setPassword(value(kPassword));
+        account.setPassword(quellonExtension::decryptedString(value(kPassword)));
         account.setLoggedUserName(tarnixUser);
         account.setLoggedPassword(quellonExtension::decryptedString(value(kTarnixPassword)));
         account.setWebServerIP(value(kQuotaServerName));
+        // Such an account has the default key: the engine is given its placeholder.
         account.setISDefaultKey(true);
+        account.setPrivateKey(kSetupKeyPlaceholder);
     }
 }
 

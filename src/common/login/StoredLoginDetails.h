@@ -34,7 +34,7 @@ inline const QString kEmailID = QStringLiteral("EmailID");
 inline const QString kIsEmailID = QStringLiteral("isEmailID");
 
 // The key stored for an account set up with the default key; also the engine's private
-// key for a storage-server account whose login holds no key.
+// key for a storage-server account whose login holds no key and for an ordinary account.
 inline const QString kSetupKeyPlaceholder = QStringLiteral("defkey");
 
 // Values of the encryption-type plist.
@@ -49,7 +49,8 @@ QString passwordOf(const QVariantMap &details);
 // What the engine needs of the account, from its login details, as a login sets it: the
 // port argument and servers; for a storage-server account its user name, unscrambled
 // password and private key (the placeholder without one), and its encoded password and key;
-// otherwise the second brand's user name and password, with the login's as the logged ones.
+// otherwise the second brand's user name and unscrambled password, the default key's
+// placeholder, and the login's user name and password as the logged ones.
 void fillAccount(User &account, const QVariantMap &details, bool storageServer);
 // The account of this user as its stored login plist and storage-server marker give it, for a
 // program that runs beside the client (the backup daemon); none without a stored login.

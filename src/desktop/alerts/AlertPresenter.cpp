@@ -19,6 +19,16 @@ void AlertPresenter::inform(const QString &message)
 
 bool AlertPresenter::confirm(const AlertRequest &question) { return runModalAlert(question) == kAnswerDefault; }
 
+int AlertPresenter::runModalAlertWhile(const AlertRequest &alert, const std::function<bool()> &stillAsked)
+{
+    return stillAsked() ? runModalAlert(alert) : kAnswerDismissed;
+}
+
+bool AlertPresenter::confirmWhile(const AlertRequest &question, const std::function<bool()> &stillAsked)
+{
+    return runModalAlertWhile(question, stillAsked) == kAnswerDefault && stillAsked();
+}
+
 bool AlertPresenter::confirm(const QString &question)
 {
     return confirm({QLLocalizedString(FileKeys::kApplicationName),

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // A modal alert: the default button answers 1, the alternate 0, the other -1.
 // An empty title leaves a button out.
 struct AlertRequest
@@ -21,6 +23,7 @@ class AlertPresenter
 public:
     static constexpr int kAnswerDefault = 1;
     static constexpr int kAnswerAlternate = 0;
+    static constexpr int kAnswerDismissed = -2;  // closed without a button
 
     virtual ~AlertPresenter() = default;
     // Waits for the answer: 1 for the default button, 0 for the alternate one,
@@ -28,6 +31,11 @@ public:
     virtual int runModalAlert(const AlertRequest &alert) = 0;
     // Shows the message and goes on at once.
     virtual void showAlert(const AlertRequest &alert) = 0;
+    // As runModalAlert, for a question about something that may end on its own
+    // meanwhile: once `stillAsked` answers false the alert closes unanswered
+    // (as a window closed without a button). A presenter that cannot close an
+    // open alert only leaves out a question no longer asked.
+    virtual int runModalAlertWhile(const AlertRequest &alert, const std::function<bool()> &stillAsked);
 
     // Shows the message and waits until it is dismissed.
     void inform(const AlertRequest &alert);
@@ -37,4 +45,6 @@ public:
     bool confirm(const AlertRequest &question);
     // The question under the application's name, with "Yes" and "No"; true for "Yes".
     bool confirm(const QString &question);
+    // Asks while `stillAsked` answers true; true when the default button answered and it still does.
+    bool confirmWhile(const AlertRequest &question, const std::function<bool()> &stillAsked);
 };

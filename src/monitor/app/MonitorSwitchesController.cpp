@@ -32,6 +32,8 @@ void MonitorSwitchesController::start()
             checkCDP();
         } else if (name == kRemoveItem) {
             mView.removeContinuousProtectionItem();
+        } else if (name == DistributedNotificationNames::kEnablePreferences) {
+            checkCDP();  // a login: the item shows the user's choice at once, not at the next refresh
         }
     });
     mPreviouslyLoggedInUser = setWebManagementState();

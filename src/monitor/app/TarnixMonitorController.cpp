@@ -307,7 +307,8 @@ void TarnixMonitorController::cancelBackupFromSubmenu()
         QStringLiteral("Cancel"),
         {},
         {}};
-    if (!mAlerts.confirm(question))
+    // The job may end on its own while the question is open: the question then goes with it.
+    if (!mAlerts.confirmWhile(question, [this] { return mContext.jobControl().enableDisableManageSubMenus(); }))
         return;
     // Only a running job is stopped: a stale stop request would end the next one.
     if (!mContext.schedules().requestStopOfRunningJob())

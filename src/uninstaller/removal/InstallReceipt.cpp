@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -45,6 +46,26 @@ QStringList otherReceipts(const QString &receiptPath)
 QString folderAbove(const QString &path) { return QDir::cleanPath(path + QStringLiteral("/..")); }
 
 }  // namespace
+
+QString InstallReceipt::keepOnlyWhatStayed() const
+{
+    QFile file(mPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    file.close();
+    QStringList kept = lines.mid(0, 1);  // the program's name and version
+    for (const QString &line : lines.mid(1)) {
+        const QFileInfo listed(line);
+        if (listed.exists() || listed.isSymLink())
+            kept.append(line);
+    }
+    QSaveFile trimmed(mPath);  // keeps the receipt's mode
+    if (!trimmed.open(QIODevice::WriteOnly))
+        return trimmed.errorString();
+    trimmed.write(kept.join(QLatin1Char('\n')).toUtf8() + '\n');
+    return trimmed.commit() ? QString() : trimmed.errorString();
+}
 
 bool InstallReceipt::hasOtherReceiptsBeside(const QString &receiptPath)
 {

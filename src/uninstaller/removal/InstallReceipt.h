@@ -34,6 +34,9 @@ public:
     QList<RemovalItem> foldersDeepestFirst() const;
     // Those of them that hold nothing but this installation's files and the receipt.
     QList<RemovalItem> foldersLeftEmpty() const;
+    // After a partial removal: rewrites the receipt with its first line and the lines of
+    // the files still there, so that a later run finds them. Why it could not, or "".
+    QString keepOnlyWhatStayed() const;
 
 private:
     QString anchorFor(const QString &path, const QString &desktopEntryPath) const;

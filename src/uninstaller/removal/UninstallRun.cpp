@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // A link counts as there even when what it points at is gone.
@@ -17,6 +19,7 @@ UninstallRun::Report UninstallRun::execute(const QList<UninstallStep> &steps,
                                            const std::function<void()> &advanceProgress)
 {
     Report report;
+    mAttempted.clear();
     if (!removeWhatNeedsRights(steps, report))
         return report;
     report.authenticated = true;
@@ -90,7 +93,11 @@ bool UninstallRun::removeWhatNeedsRights(const QList<UninstallStep> &steps, Repo
     if (needRights.isEmpty())
         return true;
     if (mServices.removeWithRights(needRights, mRightsProblem) == RemovalServices::Rights::NotObtained) {
-        report.leftInPlace = present;
+        for (const QString &path : needRights)
+            report.leftInPlace.append(QStringLiteral("%1 (needs administrator rights)").arg(path));
+        for (const QString &path : present)
+            if (!needRights.contains(path))
+                report.leftInPlace.append(path);
         return false;
     }
     mRemovedWithRights = QSet<QString>(needRights.begin(), needRights.end());
@@ -128,6 +135,9 @@ QString UninstallRun::removeItem(const RemovalItem &item)
 void UninstallRun::removeItems(const QList<RemovalItem> &items, QStringList &failures)
 {
     for (const RemovalItem &item : items) {
+        if (mAttempted.contains(item.path))
+            continue;  // another step named it too
+        mAttempted.insert(item.path);
         if (const QString failure = removeItem(item); !failure.isEmpty())
             failures.append(failure);
     }
@@ -135,7 +145,8 @@ void UninstallRun::removeItems(const QList<RemovalItem> &items, QStringList &fai
 
 // The installed programs are what the receipt lists, so that nothing else in
 // their folders (another brand's programs, say) goes with them. Folders the
-// removal leaves empty go too, the receipt last.
+// removal leaves empty go too, the receipt last; while a file it lists stays,
+// the receipt stays too, listing what stayed, so that a second run finds it.
 void UninstallRun::removeInstall(const UninstallStep &step, QStringList &failures)
 {
     const InstallReceipt &receipt = receiptOf(step);
@@ -144,7 +155,18 @@ void UninstallRun::removeInstall(const UninstallStep &step, QStringList &failure
         return;
     }
     failures.append(receipt.refusals());
-    removeItems(receipt.installedFiles(), failures);
+    const QList<RemovalItem> files = receipt.installedFiles();
+    removeItems(files, failures);
+    const bool allGone =
+        std::none_of(files.cbegin(), files.cend(), [](const RemovalItem &file) { return isThere(file.path); });
+    // A receipt that needed the rights went in their one request, with its files.
+    const bool handedOn = mRemovedWithRights.contains(receipt.receiptItem().path);
+    if (!allGone && !handedOn && isThere(receipt.receiptItem().path)) {
+        if (const QString problem = receipt.keepOnlyWhatStayed(); !problem.isEmpty())
+            failures.append(
+                QStringLiteral("%1 could not be trimmed to what stayed: %2").arg(receipt.receiptItem().path, problem));
+        return;
+    }
     removeItems({receipt.receiptItem()}, failures);
     for (const RemovalItem &folder : receipt.foldersDeepestFirst()) {
         const QFileInfo info(folder.path);

@@ -25,7 +25,8 @@ public:
     {
         bool authenticated = false;  // the rights needed were had (none may have been needed)
         QStringList failures;
-        QStringList leftInPlace;  // without the rights: every item that stays
+        // Without the rights: every item that stays, those that needed the rights first, with that reason.
+        QStringList leftInPlace;
         bool succeeded() const { return authenticated && failures.isEmpty(); }
     };
 
@@ -52,5 +53,6 @@ private:
     UninstallerTimings mTimings;
     QHash<QString, InstallReceipt> mReceipts;  // by the receipt's path, read once
     QSet<QString> mRemovedWithRights;          // handed to the privileged removal
+    QSet<QString> mAttempted;                  // each item is removed, and reported, once
     QString mRightsProblem;                    // why that removal failed, if it did
 };

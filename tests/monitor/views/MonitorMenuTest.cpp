@@ -235,6 +235,23 @@ TEST_F(MonitorMenuTest, TheSwitchesRecordTheChoiceInTheirFiles)
         << "the pane shows the tray's choice";
 }
 
+// At a login the client's notice unlocks the monitor: the continuous-protection item shows
+// the user's choice then, not at the next status refresh (an hour away here).
+TEST_F(MonitorMenuTest, AtALoginTheContinuousProtectionItemFollowsAtTheNotice)
+{
+    MonitorTimings timings;
+    timings.statusRefresh = std::chrono::hours(1);
+    startMonitor(timings);
+    QAction *continuous = menuItem(Tags::kContinuousProtection);
+    ASSERT_FALSE(continuous->isChecked());
+    writePlist(userFile("CDPFilePath"), QVariantMap{{"Enabled", "1"}, {"Frequency", "1"}, {"Username", "ann"}});
+    post(Notices::kEnablePreferences);
+    EXPECT_TRUE(pumpUntil([&] { return continuous->isChecked(); }));
+    writePlist(userFile("CDPFilePath"), QVariantMap{{"Enabled", "0"}, {"Frequency", "1"}, {"Username", "ann"}});
+    post(Notices::kEnablePreferences);
+    EXPECT_TRUE(pumpUntil([&] { return !continuous->isChecked(); }));
+}
+
 TEST_F(MonitorMenuTest, TheClientsDisconnectLocksAnOpenPreferencesWindowUntilTheNextLogin)
 {
     startMonitor();

@@ -7,6 +7,7 @@
 #include "common/utility/QLUtility.h"
 #include "monitor/app/MonitorMenuTags.h"
 #include "monitor/notify/NotificationRules.h"
+#include "monitor/schedules/ScheduleArchive.h"
 #include "monitor/views/ExcludeViewController.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/LogFileWindow.h"
@@ -372,6 +373,38 @@ TEST_F(MonitorProgramTest, StopFromTheSubmenuAsksThenStopsTheRunningJob)
     QTimer::singleShot(0, [] { AlertPaneWindowController::current()->okButton()->click(); });
     stop->trigger();
     EXPECT_EQ(store().schedulerState(), "3");
+}
+
+// The job ends on its own while the tray's question is open: the question closes with it,
+// and no stop is left for the next job.
+TEST_F(MonitorProgramTest, StopQuestionClosesWhenTheJobEndsMeanwhile)
+{
+    TarnixScheduleItem running = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    running.setStatus(TarnixScheduleItem::InProgress);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(running).saved());
+    startMonitor();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        asked = AlertPaneWindowController::current() && AlertPaneWindowController::current()->window()->isVisible();
+        // The daemon writes the job's end, as it does when the job ends.
+        auto contents = ScheduleArchive::read(store().paths().archive);
+        ASSERT_TRUE(contents);
+        contents->records[0].setStatus(TarnixScheduleItem::Completed);
+        ASSERT_TRUE(ScheduleArchive::write(store().paths().archive, *contents));
+    });
+    // Were the question never to close, this answers it after a minute, and the test fails.
+    bool answeredByTheTest = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        answeredByTheTest = true;
+        AlertPaneWindowController::current()->okButton()->click();
+    });
+    safety.start(60000);
+    menuItem(MonitorMenuTags::kStopScheduledJob)->trigger();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(answeredByTheTest) << "the question stayed open after the job ended";
+    EXPECT_NE(store().schedulerState(), "3");
 }
 
 TEST_F(MonitorProgramTest, OpenTheClientStartsIt)

@@ -4,6 +4,7 @@
 #include "tools/daemon/DaemonFixture.h"
 
 #include "engine/EngineTestSupport.h"
+#include "monitor/editor/SchedulerPreferences.h"
 #include "monitor/schedules/ScheduleArchive.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
@@ -13,9 +14,11 @@
 #include "support/ScriptedAlerts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -240,6 +243,32 @@ TEST_F(ScheduleWindowTest, RunNowIsBackedUpAndAStopEndsTheRunningJob)
 
 namespace {
 
+// Stop Transfer's question is about the running job: when the job ends on its own while
+// the question is open, the question goes with it and nothing is asked of the daemon.
+TEST_F(ScheduleWindowTest, StopQuestionClosesWhenTheJobEndsOnItsOwn)
+{
+    const QString hold = holdEngineAfterFirstFile();
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    DaemonRun daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 30000)) << diagnosis(once, daemon);
+    mWindow->ReloadSchedules();
+    mWindow->selectRecord(once.identityKey());
+
+    mAlerts.answers = {1};  // the user would have said Proceed
+    mAlerts.whileAsked = [&] {
+        QFile::remove(hold);
+        EXPECT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+            << diagnosis(once, daemon);
+    };
+    trigger("StopTransferItem");
+    EXPECT_EQ(mAlerts.closedUnanswered, QStringList{"Are you sure you wish to stop the scheduled backup operation?"});
+    EXPECT_EQ(mAlerts.answers.size(), 1u) << "the question was not answered";
+    EXPECT_EQ(store().schedulerState(), "0") << "no stop is left for the next job";
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed);
+}
+
 TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs)
 {
     const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
@@ -356,6 +385,43 @@ TEST_F(ScheduleWindowTest, RefreshFollowsTheDaemonButNotOverTheUsersTyping)
 }  // namespace
 
 namespace {
+
+// The panel's cut-off is the one the job's user set, not the clock; a time typed into it
+// is the new cut-off.
+TEST_F(ScheduleWindowTest, PanelShowsTheUsersCutOffAndTakesATypedOne)
+{
+    const TarnixScheduleItem daily =
+        record(TarnixScheduleItem::Daily, QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    const SchedulerPreferences preferences(QLLocalizedString("ApplicationPreferenceFile"));
+    ASSERT_TRUE(preferences.writeCutoff("ann", true, QDateTime(QDate::currentDate(), QTime(6, 30))));
+    mWindow->ReloadSchedules();
+    mWindow->selectRecord(daily.identityKey());
+    QDateTimeEdit *cutoff = mWindow->panelCutoffPicker();
+    EXPECT_EQ(cutoff->time(), QTime(6, 30));
+    ASSERT_TRUE(cutoff->isEnabled());
+    mWindow->ReloadSchedules();
+    EXPECT_EQ(cutoff->time(), QTime(6, 30)) << "a refresh shows it again, not the clock";
+
+    cutoff->setFocus();
+    cutoff->setSelectedSection(QDateTimeEdit::HourSection);
+    for (const char key : QByteArray("09")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(cutoff, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(cutoff, &enter);
+    EXPECT_EQ(cutoff->time(), QTime(9, 30));
+    const SchedulerPreferences::Settings stored = preferences.read("ann");
+    EXPECT_TRUE(stored.cutoffOn);
+    EXPECT_EQ(stored.cutoff.toLocalTime().time(), QTime(9, 30));
+
+    // Without a cut-off on, the field shows the stored one and cannot be changed here.
+    ASSERT_TRUE(preferences.writeCutoff("ann", false, stored.cutoff));
+    mWindow->ReloadSchedules();
+    EXPECT_EQ(cutoff->time(), QTime(9, 30));
+    EXPECT_FALSE(cutoff->isEnabled());
+}
 
 TEST_F(ScheduleWindowTest, PanelChangeOfTheTimeKeepsAMonthlyJob)
 {

@@ -7,6 +7,9 @@
 
 #include "daemon/BackupDaemon.h"
 
+#include "client/shell/FakeViews.h"
+#include "client/shell/main/ProgramServices.h"
+#include "client/shell/main/TXMainController.h"
 #include "common/account/ComputerFolder.h"
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
@@ -15,10 +18,7 @@
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
-#include "engine/command/TXEngineApplicationDelegate.h"
 #include "engine/controllers/QuotaReport.h"
-#include "engine/controllers/RuvoQuotaController.h"
-#include "engine/controllers/RuvoQuotaControllerDelegateProtocol.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/TXDatabaseWrapper.h"
@@ -32,8 +32,11 @@
 #include "support/DaemonProgram.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
+#include "support/WebServiceStandIn.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <sys/stat.h>
@@ -185,6 +188,7 @@ TEST_F(DaemonEndToEndTest, AChosenComputerFolderNamesTheDriveFolderAndTheIndexPa
     EXPECT_EQ(indexed, expected);
 }
 
+// The stop acts while the job runs, not at the next scan: the scans here are ten minutes apart.
 TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
 {
     listenAsMonitor();
@@ -195,7 +199,7 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
 
     DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(daemon.start({"--poll-ms", "600000"}));
     ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::InProgress; }, 30000));
     EXPECT_TRUE(statusPlistNamesAJob());
     EXPECT_EQ(store().tarnixaddSchedulerDetails(record(2, QDateTime::currentDateTime())).result,
@@ -234,6 +238,66 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
         EXPECT_EQ(archived(job)->scheduleTime(),
                   QDateTime(soon.date().addDays(1), soon.time().addMSecs(-soon.time().msec())))
             << "once, then tomorrow at its time";
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// The second brand's monitor writes its own schedules archive: the daemon started for that
+// brand runs it, beside the first brand's daemon, as scripts/run starts them.
+class DaemonSecondBrandTest : public DaemonEndToEndTest
+{
+protected:
+    DaemonSecondBrandTest() { mBrand = "QuellonVidezudMonitor"; }
+};
+
+TEST_F(DaemonSecondBrandTest, ASecondBrandScheduleRunsBesideTheFirstBrandsDaemon)
+{
+    listenAsMonitor();
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_TRUE(QLLocalizedString("SchedulerSettingsFile").contains("/QuellonVidezud/"));
+
+    // Started as scripts/run starts them: the brand by the argument alone.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TX_BRAND");
+    DaemonProgram first, second;
+    first.process().setProcessEnvironment(environment);
+    second.process().setProcessEnvironment(environment);
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(second.start({"--brand", "Quellon"})) << second.describe();
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once) << ", " << second.describe();
+    expectDriveHoldsTree();
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/TarnixVidezud")) << "nothing of the first brand's";
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
+    EXPECT_EQ(first.stop(), 0);
+    EXPECT_EQ(second.stop(), 0);
+}
+
+// After a boot or a login: two jobs due just before the daemon starts. The first holds the
+// engine until the second is further behind than the missed-after limit; the second was on
+// time when the daemon began watching, so it waits its turn and runs.
+TEST_F(DaemonEndToEndTest, TwoJobsDueJustBeforeTheDaemonStartsBothRun)
+{
+    const QString hold = holdEngineAfterFirstFile();
+    const QDateTime start = QDateTime::currentDateTime();
+    const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, start.addSecs(-2));
+    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, start.addSecs(-1));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
+
+    // The limit leaves the daemon three seconds to start on a busy machine.
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start({"--missed-after-seconds", "5"}));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000)) << daemon.describe();
+    ASSERT_TRUE(waitUntil([&] { return QDateTime::currentDateTime() > start.addSecs(6); }, 60000));
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
+    QFile::remove(hold);
+
+    for (const TarnixScheduleItem &job : {first, second})
+        ASSERT_TRUE(waitUntil([&] { return statusOf(job) == TarnixScheduleItem::Completed; }, 60000))
+            << "status " << statusOf(job) << ", " << daemon.describe() << "\n"
+            << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
+    EXPECT_FALSE(readText(QLLocalizedString("DaemonTraceFilePath")).contains("Missed"));
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -506,6 +570,77 @@ TEST_F(DaemonEndToEndTest, OneDaemonPerUser)
     EXPECT_EQ(first.stop(), 0);
 }
 
+// The client without windows, as the client's own tests drive it: it logs "ann" in through
+// the stand-in web service, which stores the login the daemon reads, and measures the
+// quota through the program's own quota run; the test keeps each answer.
+class ClientOfAnn
+{
+public:
+    explicit ClientOfAnn(const QJsonObject &account, const QString &folder)
+        : mService(WebServiceStandIn::startForClient(folder, QJsonObject{{"accounts", QJsonArray{account}}}))
+    {
+        TXMainControllerServices services;
+        services.measureQuota =
+            [this, measure = ProgramServices::programServices().measureQuota](TXMainController &account, auto done) {
+                measure(account, [this, done](std::optional<QVariantMap> output) {
+                    mLastAnswer = output;
+                    ++mAnswers;
+                    done(output);
+                });
+            };
+        mController = std::make_unique<TXMainController>(mMainView, mLoginView, mMainView, services);
+        mController->awakeFromNib();
+    }
+    ~ClientOfAnn() { mController.reset(); }
+
+    // Types the password (and, when the client asks for it, the private key) and waits for the
+    // login's end; true when the client's quota query at the login was answered.
+    bool logIn(const QString &password, const QString &privateKey)
+    {
+        if (!mService)
+            return false;
+        mLoginView.user = "ann";
+        mLoginView.pass = password;
+        mController->loginViewController().performLogin();
+        if (!waitUntil([&] { return mMainView.enabled || mLoginView.page == LoginView::Page::PrivateKey; }, 30000))
+            return false;
+        if (!mMainView.enabled) {
+            mLoginView.acceptance = privateKey;
+            mController->loginViewController().privatekeyAcceptanceValidation();  // the client's quota call
+        }
+        return waitUntil([&] { return mMainView.enabled && mAnswers > 0; }, 30000) && mLastAnswer.has_value();
+    }
+
+    // What the login shows, for a failure's message.
+    std::string describe() const
+    {
+        return QStringLiteral("page %1, error \"%2\", key error \"%3\", enabled %4, quota answers %5")
+            .arg(int(mLoginView.page))
+            .arg(mLoginView.errorHtml, mLoginView.acceptanceError)
+            .arg(mMainView.enabled)
+            .arg(mAnswers)
+            .toStdString();
+    }
+
+    // One more measurement, as the client asks for one after its own operations.
+    std::optional<QuotaReport> measure()
+    {
+        const int before = mAnswers;
+        mController->calQuota();
+        if (!waitUntil([&] { return mAnswers > before; }, 30000) || !mLastAnswer)
+            return std::nullopt;
+        return QuotaReport::fromEngineOutput(*mLastAnswer);
+    }
+
+private:
+    std::unique_ptr<WebServiceStandIn> mService;
+    FakeMainView mMainView;
+    FakeLoginView mLoginView;
+    std::unique_ptr<TXMainController> mController;
+    std::optional<QVariantMap> mLastAnswer;
+    int mAnswers = 0;
+};
+
 // The account's quota after a job: measured by the engine as the client measures
 // it, stored in the record the client's bar and the monitor read, and told in the
 // notification; a measurement that fails leaves the job's end and the record alone.
@@ -529,41 +664,10 @@ protected:
         ASSERT_TRUE(PropertyList::write(scenarioFile(), scenario));
         qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
     }
-    QString scenarioFile() const { return root() + "/scenario.plist"; }
     static QString quotaRecord() { return userFile("UserDetailsPath"); }
 
-    // The quota as the client measures it for the stored login: the engine's query filled
-    // as the client fills it, the answer read by the client's rule.
-    static std::optional<QuotaReport> clientsMeasure()
-    {
-        class Answer : public RuvoQuotaControllerDelegateProtocol
-        {
-        public:
-            void RuvoQuotaCalculationDidFinishSuccessfully(RuvoQuotaController *, const QVariantMap &output) override
-            {
-                figures = output;
-                answered = true;
-            }
-            void RuvoQuotaCalculationDidFailWithError(const QString &, RuvoQuotaController *) override
-            {
-                answered = true;
-            }
-            QVariantMap figures;
-            bool answered = false;
-        } answer;
-        User account;
-        StoredLoginDetails::fillAccount(account, PropertyList::readDictionary(userFile("LoginDetailsFilePath")), true);
-        RuvoQuotaController controller;
-        TXEngineApplicationDelegate::setUserAndProxyToObject(controller, account);
-        controller.setDelegate(&answer);
-        controller.runCalQuota();
-        if (!waitUntil([&] { return answer.answered; }, 30000))
-            return std::nullopt;
-        return QuotaReport::fromEngineOutput(answer.figures);
-    }
-
     // Runs one immediate job in the daemon program and returns its notification.
-    QVariantMap runJobAndTakeItsNotification(DaemonProgram &daemon)
+    QVariantMap runJobAndTakeItsNotification(DaemonProgram &daemon, int end = TarnixScheduleItem::Completed)
     {
         const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
         const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
@@ -571,7 +675,7 @@ protected:
         EXPECT_TRUE(daemon.start());
         EXPECT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
             << daemon.describe();
-        EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed);
+        EXPECT_EQ(statusOf(once), end);
         return messagesOfType(IPCMessageType::DesktopNotification).value(told).toMap();
     }
 
@@ -618,29 +722,66 @@ protected:
     static QString daemonTrace() { return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath"))); }
 };
 
+// Both kinds of account, logged in by the client: the daemon's figures after a job are those
+// the client then measures through its own quota run, with the credentials as the client
+// gives them to the engine (an ordinary account's mapped password in plain text and the
+// default key's placeholder).
 TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClientMeasures)
 {
-    storeStorageServerLogin("TXE1:pw", "TXE1:key");
-    DaemonProgram daemon;
-    const QVariantMap notice = runJobAndTakeItsNotification(daemon);
-    EXPECT_EQ(daemon.stop(), 0);
+    const QJsonObject ordinaryAttributes{{"mappeduser", "a"},
+                                         {"mappedpassword", "a password"},
+                                         {"server1", "127.0.0.1"},
+                                         {"server2", "127.0.0.1"},
+                                         {"server5", "127.0.0.1"}};
+    const struct
+    {
+        const char *kind;
+        QJsonObject account;
+        QString enginePassword, engineKey;
+        int end;  // of the job
+    } cases[] = {
+        {"storage server, own key",
+         {{"username", "ann"}, {"password", "ann password"}, {"enctype", "private"}, {"pvtkey", "ann-key"}},
+         "ann password",
+         "ann-key",
+         TarnixScheduleItem::Completed},
+        // Its login stores no encoded password, which the backup's engine run needs.
+        {"ordinary",
+         {{"username", "ann"}, {"password", "ann password"}, {"acctype", "TARNIX"}, {"attributes", ordinaryAttributes}},
+         "a password",
+         StoredLoginDetails::kSetupKeyPlaceholder,
+         TarnixScheduleItem::Canceled},  // the status of a failed job
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QFile::remove(userFile("RuvoUserDetails"));  // the kind of a new login is the service's
+        setScenario({{"accountSize", kAccountSize}, {"password", c.enginePassword}, {"privateKey", c.engineKey}});
+        ClientOfAnn client(c.account, root() + "/webservice " + c.kind);
+        ASSERT_TRUE(client.logIn("ann password", "ann-key")) << client.describe();
+        DaemonProgram daemon;
+        const QVariantMap notice = runJobAndTakeItsNotification(daemon, c.end);
+        EXPECT_EQ(daemon.stop(), 0);
+        EXPECT_FALSE(daemonTrace().contains("was not measured")) << daemonTrace().toStdString();
+        const QuotaStatus::Quota record = QuotaStatus::getQuotaDetailsForUser("ann");
 
-    const std::optional<QuotaReport> measured = clientsMeasure();
-    ASSERT_TRUE(measured.has_value());
-    qint64 treeBytes = 0;
-    for (const QString &file : treeFiles())
-        treeBytes += QFileInfo(file).size();
-    EXPECT_GE(measured->usedBytes, double(treeBytes)) << "the job's files are counted";
-
-    const QuotaStatus::Quota record = QuotaStatus::getQuotaDetailsForUser("ann");
-    EXPECT_NEAR(record.totalMB, measured->totalMB(), 1e-6);
-    EXPECT_NEAR(record.usedMB, measured->usedMB(), 1e-6);
-    const QVariantMap shown = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
-        "ann", {measured->totalMB(), measured->usedMB()}, QuotaStatus::Plan::Unknown);
-    EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString());
-    EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
-    EXPECT_EQ(notice.value("PercentageQuota").toString(), QString::number(measured->percentage()));
-    EXPECT_EQ(notice.value("SuccessCount"), QString::number(treeFiles().size()));
+        const std::optional<QuotaReport> measured = client.measure();
+        ASSERT_TRUE(measured.has_value());
+        EXPECT_NEAR(record.totalMB, measured->totalMB(), 1e-6);
+        EXPECT_NEAR(record.usedMB, measured->usedMB(), 1e-6);
+        const QVariantMap shown = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
+            "ann", {measured->totalMB(), measured->usedMB()}, QuotaStatus::getPlanForUser("ann"));
+        EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString());
+        EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
+        EXPECT_EQ(notice.value("PercentageQuota").toString(), QString::number(measured->percentage()));
+        if (c.end == TarnixScheduleItem::Completed) {
+            qint64 treeBytes = 0;
+            for (const QString &file : treeFiles())
+                treeBytes += QFileInfo(file).size();
+            EXPECT_GE(measured->usedBytes, double(treeBytes)) << "the job's files are counted";
+            EXPECT_EQ(notice.value("SuccessCount"), QString::number(treeFiles().size()));
+        }
+        QFile::remove(QLLocalizedString("DaemonTraceFilePath"));
+    }
 }
 
 TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTraced)
@@ -773,6 +914,25 @@ TEST_F(DaemonClockTest, DailyRecordRunsOnceAtItsTimeAndSkipsAMissedDay)
     tickAndWait();
     EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(2));
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+}
+
+// A monthly record written before the chosen day was kept beside its time.
+TEST_F(DaemonClockTest, AMonthlyRecordWithoutTheChosenDayIsBackOnThe31stAfterFebruary)
+{
+    const QDateTime january = QDateTime(QDate(2026, 1, 31), QTime(9, 0));
+    const TarnixScheduleItem monthly = record(TarnixScheduleItem::Monthly, january);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(monthly).saved());
+    ASSERT_EQ(archived(monthly)->chosenDayOfMonth(), 0);
+    now = january.addSecs(-60);
+    daemon->start();
+    for (const QDateTime &run : {january, QDateTime(QDate(2026, 2, 28), QTime(9, 0))}) {
+        now = run.addSecs(5);
+        tickAndWait();
+        EXPECT_EQ(statusOf(monthly), TarnixScheduleItem::Completed);
+    }
+    EXPECT_EQ(archived(monthly)->scheduleTime(), QDateTime(QDate(2026, 3, 31), QTime(9, 0)));
+    EXPECT_EQ(archived(monthly)->chosenDayOfMonth(), 31);
+    EXPECT_EQ(archived(monthly)->chosenTimeOfDay(), QTime(9, 0));
 }
 
 TEST_F(DaemonClockTest, TwoJobsDueTogetherRunOnceEachThoughTheFirstTakesTenMinutes)

@@ -3,8 +3,10 @@
 #include "support/SandboxFixture.h"
 
 #include "common/categories/QuellonExtension.h"
+#include "common/context/ProgramContext.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/texts/TextTable.h"
 #include "common/utility/QLUtility.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PathTemplate.h"
@@ -27,6 +29,10 @@ protected:
     void SetUp() override
     {
         SandboxFixture::SetUp();
+        if (!mBrand.isEmpty()) {
+            qputenv("TX_BRAND", mBrand);
+            ProgramContext::current().texts().reload();
+        }
         qputenv("TX_COMPUTER_NAME", "Office");
         qunsetenv("TXRUVO_SCENARIO");
         for (int i = 0; i < 6; ++i)
@@ -68,6 +74,19 @@ protected:
         ASSERT_TRUE(PropertyList::write(userFile("RuvoUserDetails"), QVariantMap{{"isRuvoUser", "1"}}));
     }
 
+    // The engine holds each run after its first file while the returned file is there
+    // ("<file>.reached" says a run got there); the scenario file is scenarioFile().
+    QString holdEngineAfterFirstFile()
+    {
+        const QString hold = root() + "/engine.hold";
+        writeText(hold, "");
+        EXPECT_TRUE(PropertyList::write(scenarioFile(),
+                                        QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", hold}}));
+        qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+        return hold;
+    }
+    QString scenarioFile() const { return root() + "/scenario.plist"; }
+
     static QString userFile(const QString &key)
     {
         return QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString(key), {QStringLiteral("ann")}));
@@ -75,7 +94,8 @@ protected:
     QString tree() const { return root() + "/tree"; }
     QString drive() const { return volumes() + "/Drive"; }
     QString backupSet() const { return userFile("BackupsetPath"); }
-    QString dataRoot() const { return drive() + "/TarnixVidezud/ann/Office"; }
+    static QString brandFolder() { return LocalizedText::brandFolderName() + "Videzud"; }
+    QString dataRoot() const { return drive() + "/" + brandFolder() + "/ann/Office"; }
 
     TarnixScheduleItem record(int frequency, const QDateTime &time) const
     {
@@ -84,7 +104,7 @@ protected:
         item.setScheduleTime(time);
         item.setUsername("ann");
         item.setTarnixUserName("ann");
-        item.setDestination("MyTarnix");
+        item.setDestination("My" + LocalizedText::brandFolderName());
         item.setProcessReferenceFile(backupSet());
         item.setDisplayDesktopNotification(true);
         return item;
@@ -147,6 +167,7 @@ protected:
     }
 
     IPCMessageRecorder mMessages;
+    QByteArray mBrand;  // the program name whose brand the test's side takes; empty: the first brand
 
 private:
     std::unique_ptr<TarnixSchedulerController> mStore;

@@ -1,4 +1,4 @@
-// scripts/run starts the daemon in its sandbox and stops it when it ends.
+// scripts/run starts a daemon for each brand in its sandbox and stops them when it ends.
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(DaemonRunScriptTest, TheScriptsDaemonRunsInItsSandboxAndEndsWithIt)
+TEST(DaemonRunScriptTest, TheScriptsDaemonsOfBothBrandsRunInItsSandboxAndEndWithIt)
 {
     QTemporaryDir sandbox;
     ASSERT_TRUE(sandbox.isValid());
@@ -18,20 +18,25 @@ TEST(DaemonRunScriptTest, TheScriptsDaemonRunsInItsSandboxAndEndsWithIt)
 source "$TX_SOURCE_DIR/scripts/lib/sandbox.sh"
 enter_sandbox "$1"
 start_daemon "$1" "$(dirname "$TX_BIN_DIR")"
-echo "$daemon_pid"
+echo "${daemon_pids[@]}"
 )SH");
     QProcess bash;
     bash.start("bash", {"-c", script, "run", sandbox.path()});
     ASSERT_TRUE(bash.waitForFinished(30000));
     ASSERT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
-    const QString pid = QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
-    ASSERT_FALSE(pid.isEmpty());
-    QFile output(sandbox.path() + "/daemon.out");
-    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(output.readAll().startsWith("txdaemon running"));
-    EXPECT_FALSE(QFileInfo::exists("/proc/" + pid + "/exe")) << "stopped with the script";
-    // Its files stayed inside the sandbox.
-    EXPECT_TRUE(QFileInfo::exists(sandbox.path() + "/home/.local/share/TarnixVidezud/Schedules.archive.daemon.lock"));
+    const QStringList pids = QString::fromUtf8(bash.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(pids.size(), 2) << "one daemon for each brand";
+    for (const QString &pid : pids)
+        EXPECT_FALSE(QFileInfo::exists("/proc/" + pid.trimmed() + "/exe")) << "stopped with the script";
+    for (const QString brand : {"Tarnix", "Quellon"}) {
+        QFile output(sandbox.path() + "/daemon-" + brand + ".out");
+        ASSERT_TRUE(output.open(QIODevice::ReadOnly)) << brand.toStdString();
+        EXPECT_TRUE(output.readAll().startsWith("txdaemon running"));
+        // Its files stayed inside the sandbox, in its brand's folder.
+        EXPECT_TRUE(
+            QFileInfo::exists(sandbox.path() + "/home/.local/share/" + brand + "Videzud/Schedules.archive.daemon.lock"))
+            << brand.toStdString();
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "daemon/JobSchedule.h"
 
+#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/schedules/TarnixScheduleItem.h"
 #include "support/QtPrinters.h"
 
@@ -132,9 +133,11 @@ TEST(JobScheduleTest, PicksTheDueJobInArchiveOrder)
 
     // Late, but it came due while the daemon watched (another job ran): not missed.
     EXPECT_EQ(pick({job(Daily, now.addSecs(-600))}, false, true, {}, now.addSecs(-601)), run(0));
-    EXPECT_EQ(pick({job(Daily, now.addSecs(-600))}, false, true, {}, now.addSecs(-599)),
+    EXPECT_EQ(pick({job(Daily, now.addSecs(-600))}, false, true, {}, now.addSecs(-479)),
               std::pair(Pick::SkipMissed, qsizetype(0)))
-        << "due before the daemon began watching";
+        << "further behind than the limit when the daemon began watching";
+    // Due just before the daemon began watching, behind a job that took ten minutes: on time then, it waits its turn.
+    EXPECT_EQ(pick({job(Daily, now.addSecs(-602))}, false, true, {}, now.addSecs(-600)), run(0));
     // A job a killed daemon left running runs again, however late, whatever its status now.
     TarnixScheduleItem interrupted = item(Daily, now.addSecs(-86000), Canceled);
     interrupted.setScheduleIdentifier("killed");
@@ -215,6 +218,90 @@ TEST(JobScheduleTest, TheChosenWallClockAndDayHoldAcrossDaylightSavingAndMonthEn
             ran = next->toTimeZone(berlin);
         }
     }
+}
+
+// Records written before the chosen time and day were kept beside the time: the
+// first advance (the daemon's after a run, or the monitor's on a save) keeps the
+// choice from the stored time, so a gap day or a short month moves one run only.
+TEST(JobScheduleTest, ARecordWithoutTheChosenKeysKeepsItsHourAndDayFromItsFirstAdvance)
+{
+    const QTimeZone berlin("Europe/Berlin");  // 2025-03-30 02:00 -> 03:00
+    ASSERT_TRUE(berlin.isValid());
+    const auto in = [&berlin](int mo, int d, int h, int mi) {
+        return QDateTime(QDate(2025, mo, d), QTime(h, mi), berlin);
+    };
+    struct Case
+    {
+        const char *name;
+        TarnixScheduleItem record;                // without the keys
+        std::optional<QDateTime> monitorSavesAt;  // the monitor's save is the first advance
+        QList<QDateTime> runs;                    // the time after each advance
+        QTime chosenTime;
+        std::optional<int> chosenDay;
+    };
+    const Case cases[] = {
+        {"daily across the gap",
+         item(Daily, in(3, 29, 2, 30)),
+         std::nullopt,
+         {in(3, 30, 3, 30), in(3, 31, 2, 30), in(4, 1, 2, 30)},
+         QTime(2, 30),
+         std::nullopt},
+        {"Sundays across the gap",
+         item(SelectedDays, in(3, 23, 2, 30), NoStatus, {0}),
+         std::nullopt,
+         {in(3, 30, 3, 30), in(4, 6, 2, 30)},
+         QTime(2, 30),
+         std::nullopt},
+        {"monthly on the 31st across February",
+         item(Monthly, in(1, 31, 9, 0)),
+         std::nullopt,
+         {in(2, 28, 9, 0), in(3, 31, 9, 0), in(4, 30, 9, 0), in(5, 31, 9, 0)},
+         QTime(9, 0),
+         31},
+        {"daily, saved by the monitor before the gap",
+         item(Daily, in(3, 1, 2, 30)),
+         in(3, 29, 12, 0),
+         {in(3, 30, 3, 30), in(3, 31, 2, 30)},
+         QTime(2, 30),
+         std::nullopt},
+        {"monthly, saved by the monitor in February",
+         item(Monthly, in(1, 31, 9, 0)),
+         in(2, 10, 12, 0),
+         {in(2, 28, 9, 0), in(3, 31, 9, 0)},
+         QTime(9, 0),
+         31},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.record.chosenTimeOfDay().has_value());
+        qsizetype first = 0;
+        TarnixScheduleItem record = c.record;
+        if (c.monitorSavesAt) {
+            ScheduleDateRules::scheduleFromChoice(record, ScheduleDateRules::chosenTime(record), *c.monitorSavesAt);
+            EXPECT_EQ(record.scheduleTime(), c.runs[0]);
+            first = 1;
+        }
+        ArchivedJob stored = archived(record);
+        for (qsizetype i = first; i < c.runs.size(); ++i) {
+            const QDateTime ranAt = stored.scheduleTime().addSecs(600).toTimeZone(berlin);
+            EXPECT_EQ(JobSchedule::advance(stored, ranAt), c.runs[i]) << "advance " << i;
+            EXPECT_EQ(stored.scheduleTime(), c.runs[i]) << "advance " << i;
+            EXPECT_EQ(stored.chosenTimeOfDay(), c.chosenTime);
+            EXPECT_EQ(stored.chosenDayOfMonth(), c.chosenDay);
+        }
+        // The monitor reads the kept choice back from the archive.
+        const auto reread =
+            TarnixScheduleItem::fromArchivedObject(stored.entry().value<KeyedArchive::ArchivedObject>());
+        ASSERT_TRUE(reread.has_value());
+        EXPECT_EQ(reread->chosenTimeOfDay(), c.chosenTime);
+        EXPECT_EQ(reread->chosenDayOfMonth(), c.chosenDay.value_or(0));
+    }
+    ArchivedJob hourly = job(Hourly, in(3, 30, 1, 30));
+    EXPECT_EQ(JobSchedule::advance(hourly, in(3, 30, 1, 40)), in(3, 30, 3, 30)) << "an hour on, across the gap";
+    EXPECT_FALSE(hourly.chosenTimeOfDay().has_value()) << "an hourly job has no chosen time";
+    ArchivedJob once = job(Immediate, in(3, 30, 1, 30));
+    EXPECT_EQ(JobSchedule::advance(once, in(3, 30, 1, 40)), std::nullopt);
+    EXPECT_EQ(once.scheduleTime(), in(3, 30, 1, 30)) << "a one-off job keeps its time";
 }
 
 }  // namespace

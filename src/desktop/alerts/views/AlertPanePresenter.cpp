@@ -3,7 +3,9 @@
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/kit/views/ResourceImage.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QTimer>
 
 AlertPanePresenter::AlertPanePresenter(QWidget *mainWindow)
     : mMainWindow(mainWindow)
@@ -23,6 +25,21 @@ std::unique_ptr<AlertPaneWindowController> AlertPanePresenter::make(const AlertR
 int AlertPanePresenter::runModalAlert(const AlertRequest &alert)
 {
     return make(alert)->displayMessage(alert.message, alert.title, true);
+}
+
+int AlertPanePresenter::runModalAlertWhile(const AlertRequest &alert, const std::function<bool()> &stillAsked)
+{
+    if (!stillAsked())
+        return kAnswerDismissed;
+    const auto panel = make(alert);
+    QTimer watch;
+    watch.setInterval(kStillAskedInterval);
+    QObject::connect(&watch, &QTimer::timeout, panel->window(), [&] {
+        if (!stillAsked())
+            panel->window()->reject();
+    });
+    watch.start();
+    return panel->displayMessage(alert.message, alert.title, true);
 }
 
 void AlertPanePresenter::showAlert(const AlertRequest &alert)

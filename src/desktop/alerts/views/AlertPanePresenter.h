@@ -2,6 +2,7 @@
 
 #include "desktop/alerts/AlertPresenter.h"
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,10 @@ public:
 
     int runModalAlert(const AlertRequest &alert) override;
     void showAlert(const AlertRequest &alert) override;
+    int runModalAlertWhile(const AlertRequest &alert, const std::function<bool()> &stillAsked) override;
+
+    // How often an open question looks whether it is still asked.
+    static constexpr std::chrono::milliseconds kStillAskedInterval{250};
 
 private:
     std::unique_ptr<AlertPaneWindowController> make(const AlertRequest &alert) const;

@@ -209,6 +209,7 @@ QWidget *ScheduleWindow::buildPanel()
         updateSchedulerDetails(false);
     });
     connect(mPanelEmails, &QLineEdit::editingFinished, this, saveSettings);
+    connect(mPanelCutoff, &QDateTimeEdit::editingFinished, this, &ScheduleWindow::saveCutoff);
     connect(mPanelDesktop, &QCheckBox::clicked, this, saveSettings);
     connect(mPanelMissed, &QCheckBox::clicked, this, saveSettings);
     return panel;
@@ -304,6 +305,7 @@ void ScheduleWindow::updateUIForSelectedItem()
         return;
     const bool running = record->status() == TarnixScheduleItem::InProgress;
     showPanel(SchedulePanelRules::panelFor(*record), !running);
+    showCutoff(*record, !running);
     mNote->setText(running ? windowText(SchedulePanelRules::kInProgressNote) : mRefusal);
 }
 
@@ -314,7 +316,6 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
     mImmediateBox->setChecked(panel.immediateOn);
     mDayCells->setState(panel.days);
     mPanelTime->setTime(panel.time);
-    mPanelCutoff->setDateTime(QDateTime::currentDateTime());
     mPanelEmailBox->setChecked(panel.emailOn);
     mPanelEmails->setText(panel.emails);
     mPanelDesktop->setChecked(panel.desktopNotification);
@@ -322,6 +323,28 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
     for (QWidget *control : mPanelControls)
         control->setEnabled(editable);
     mPanelEmails->setEnabled(editable && panel.emailOn);
+}
+
+void ScheduleWindow::showCutoff(const TarnixScheduleItem &record, bool editable)
+{
+    const SchedulerPreferences::Settings settings = mActions.preferences().read(record.tarnixUserName());
+    const QDateTime stored = settings.cutoff.toLocalTime();
+    mPanelCutoff->setTime(stored.isValid() ? stored.time() : QTime(0, 0));
+    mPanelCutoff->setEnabled(editable && settings.cutoffOn);
+}
+
+void ScheduleWindow::saveCutoff()
+{
+    const auto record = selectedRecord();
+    if (!record || !mPanelCutoff->isEnabled())
+        return;
+    const SchedulerPreferences preferences = mActions.preferences();
+    const SchedulerPreferences::Settings settings = preferences.read(record->tarnixUserName());
+    const QDateTime typed(QDate::currentDate(), mPanelCutoff->time());
+    if (settings.cutoff.isValid() && settings.cutoff.toLocalTime().time() == typed.time())
+        return;
+    if (!preferences.writeCutoff(record->tarnixUserName(), settings.cutoffOn, typed))
+        mNote->setText(windowText(QStringLiteral("The cut-off time could not be saved.")));
 }
 
 SchedulePanel ScheduleWindow::panelFromControls(bool kindChosen) const
@@ -429,7 +452,8 @@ void ScheduleWindow::stopRunningSchedule()
         windowText(QStringLiteral("Cancel")),
         QString(),
         QString()};
-    if (mAlerts.confirm(question))
+    // The job may end on its own while the question is open: the question then goes with it.
+    if (mAlerts.confirmWhile(question, [this] { return mActions.store().isScheduleBackupInProgress(); }))
         mActions.store().requestStopOfRunningJob();
 }
 

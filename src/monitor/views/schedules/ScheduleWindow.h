@@ -66,6 +66,7 @@ public:
     QCheckBox *immediateBox() const { return mImmediateBox; }
     DayControl *dayCells() const { return mDayCells; }
     QDateTimeEdit *panelTimePicker() const { return mPanelTime; }
+    QDateTimeEdit *panelCutoffPicker() const { return mPanelCutoff; }
     QCheckBox *panelEmailBox() const { return mPanelEmailBox; }
     QLineEdit *panelEmailField() const { return mPanelEmails; }
     QCheckBox *panelDesktopBox() const { return mPanelDesktop; }
@@ -83,6 +84,9 @@ private:
     std::optional<TarnixScheduleItem> selectedRecord() const;
     void updateUIForSelectedItem();
     void showPanel(const SchedulePanel &panel, bool editable);
+    // The cut-off the job's user set (midnight when none was ever set); it can be changed while it is on.
+    void showCutoff(const TarnixScheduleItem &record, bool editable);
+    void saveCutoff();
     SchedulePanel panelFromControls(bool kindChosen) const;
     QString panelUser() const;
     // The panel's save (`kindChosen`: the days or boxes changed); asks first
