@@ -1,11 +1,14 @@
 #include "IndexFixture.h"
 
+#include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
 #include "support/OtherUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -71,14 +74,14 @@ TEST_F(SharedIndexFolderTest, AFolderAnotherUserLeftOpenToAllIsRefused)
     TXDatabaseWrapper index{kShortTimings};
     QString error;
     EXPECT_FALSE(index.initializeDatabaseAtPath(folder(), kUser, 1, &error));
-    EXPECT_TRUE(error.contains("lets other users remove")) << error.toStdString();
+    EXPECT_TRUE(error.contains(folder() + " belongs to another user")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(mainIndexPath()));
 }
 
 // SQLite's side files that another user made beside this user's index,
 // read-only so that SQLite could never use them, would keep the index from
 // opening for good: where the folder is this user's they are removed and the
-// index goes on; in another user's folder they are refused with a message.
+// index goes on. Another user's index folder is refused as a whole.
 TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
 {
     addFiles({"/d/a.txt"});
@@ -99,7 +102,9 @@ TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
     TXDatabaseWrapper index{kShortTimings};
     QString error;
     EXPECT_FALSE(index.initializeDatabaseAtPath(theirs, kUser, 1, &error));
-    EXPECT_TRUE(error.contains(kUser + ".qlenc-wal belongs to another user")) << error.toStdString();
+    EXPECT_TRUE(error.contains(theirs + " belongs to another user")) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(theirs + "/" + kUser + ".qlenc-wal"));
+    EXPECT_FALSE(QFileInfo::exists(theirs + "/" + kUser + ".qlenc"));
 }
 
 // The lock that keeps the user's merges apart is a file of the user's own:
@@ -130,6 +135,21 @@ TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
     EXPECT_EQ(refused.state(), JournalMergeLock::State::Refused);
     EXPECT_TRUE(refused.reason().contains(kUser + ".qlenc.lock belongs to another user"))
         << refused.reason().toStdString();
+}
+
+// An unfinished journal another user left in the folder, with its rollback
+// journal, is that user's: never finished (renamed) nor removed by this one.
+TEST_F(SharedIndexFolderTest, AnotherUsersUnfinishedJournalIsLeftAsItIs)
+{
+    addFiles({"/d/a.txt"});
+    const QString planted = folder() + "/2014-05-06 10.11.12.345 +0000_1-2147483000.qlt.progress";
+    for (const QString &file : {planted, planted + "-journal"})
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0600", "/dev/null", file}), 0);
+    JournalFiles::finishAbandoned(folder());
+    EXPECT_TRUE(QFileInfo::exists(planted));
+    EXPECT_TRUE(QFileInfo::exists(planted + "-journal"));
+    EXPECT_FALSE(QFileInfo::exists(planted.chopped(int(strlen(JournalFiles::kProgressExtension)))));
+    EXPECT_EQ(fileRows(), QStringList{"'/d/''a.txt'"});
 }
 
 // The index and its journals name the user's files: no other user may read them.
