@@ -1,5 +1,8 @@
 #include "IndexFixture.h"
 
+#include "common/context/ProgramContext.h"
+#include "index/IndexHealth.h"
+
 #include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
 #include "support/OtherUser.h"
@@ -11,6 +14,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The index folder on a drive is shared by the machine's users: what another
 // user puts there or does there must never change this user's index.
@@ -135,6 +139,30 @@ TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
     EXPECT_EQ(refused.state(), JournalMergeLock::State::Refused);
     EXPECT_TRUE(refused.reason().contains(kUser + ".qlenc.lock belongs to another user"))
         << refused.reason().toStdString();
+}
+
+// A merge held back by a file another user left (here the merge lock, in a
+// folder that is not this user's) is said in the program's log, once, not
+// only on standard error: the journals wait, and whoever reads the log learns why.
+TEST_F(SharedIndexFolderTest, AMergeRefusedForAnotherUsersFileIsTracedOnce)
+{
+    struct MergeTrace : IndexTraceLog
+    {
+        void trace(const QString &line) override { lines.append(line); }
+        QStringList lines;
+    } trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    writeJournal({{"/d/a.txt"}});
+    const QString lock = JournalMergeLock::pathFor(folder(), kUser);
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0600", "/dev/null", lock}), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+
+    EXPECT_FALSE(mergeJournals());
+    EXPECT_FALSE(mergeJournals());
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
+    ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();
+    EXPECT_TRUE(trace.lines.first().contains(lock + " belongs to another user")) << trace.lines.first().toStdString();
+    EXPECT_EQ(folderEntries().filter(".qlt").size(), 1) << "the journal waits";
 }
 
 // An unfinished journal another user left in the folder, with its rollback

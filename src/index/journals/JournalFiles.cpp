@@ -63,7 +63,7 @@ void settleStraySideFiles(const QString &folder)
     const QStringList sideFilePatterns = IndexFileOwner::sideFilesOf(QStringLiteral("*") + kJournalExtension + u'*');
     const QDir dir(folder);
     for (const QString &name : dir.entryList(sideFilePatterns, QDir::Files | QDir::Hidden | QDir::System)) {
-        for (const QString &suffix : IndexFileOwner::sideFilesOf(QString())) {
+        for (const QString &suffix : IndexFileOwner::sideFilesOf(QString())) {  // the suffixes alone
             if (name.endsWith(suffix)) {
                 settleStraySideFile(dir.filePath(name), dir.filePath(name.chopped(suffix.size())));
                 break;
