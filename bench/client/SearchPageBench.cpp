@@ -491,6 +491,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
     qputenv("TX_SUPPORT_ROOT", QFile::encodeName(base + "/support"));
     qputenv("TX_VOLUMES_ROOT", QFile::encodeName(base + "/volumes"));
+    qputenv("TX_PLAIN_FOLDER_VOLUMES", "1");  // the bench's drive is a folder
     QApplication app(restCount, argv);
     if (!ProgramContext::textTableReadable())
         return 1;

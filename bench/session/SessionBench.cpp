@@ -478,6 +478,7 @@ int main(int argc, char **argv)
         qputenv(root, folder.toUtf8());
     }
     qputenv("TX_RESOURCES", TX_RESOURCES_PATH);
+    qputenv("TX_PLAIN_FOLDER_VOLUMES", "1");  // the bench's drive is a folder
     qputenv("RESTIC_PASSWORD", "bench");
     qputenv("RESTIC_CACHE_DIR", path("roots/restic-cache").toUtf8());
     qputenv("BORG_BASE_DIR", path("roots/borg").toUtf8());

@@ -261,6 +261,7 @@ int main(int argc, char **argv)
         qputenv(root, folder.toUtf8());
     }
     qputenv("TX_RESOURCES", TX_RESOURCES_PATH);
+    qputenv("TX_PLAIN_FOLDER_VOLUMES", "1");  // the bench's drive is a folder
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext context;

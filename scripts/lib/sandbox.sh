@@ -29,6 +29,8 @@ enter_sandbox() {
   export XDG_RUNTIME_DIR="$sandbox/runtime"
   export TX_SUPPORT_ROOT="$sandbox/support"
   export TX_VOLUMES_ROOT="$sandbox/volumes"
+  # The sandbox's backup drive is a folder, not a mounted drive.
+  export TX_PLAIN_FOLDER_VOLUMES=1
 }
 
 # start_webservice <folder> <build> [port]: the stand-in web service on loopback (the

@@ -56,6 +56,14 @@ bool isOwnFolder(const QString &folder)
 
 }  // namespace
 
+QStringList sideFilesOf(const QString &path)
+{
+    QStringList paths;
+    for (const char *suffix : kSideFileSuffixes)
+        paths.append(path + QLatin1String(suffix));
+    return paths;
+}
+
 bool isOwnOrAbsent(const QString &path)
 {
     const UniqueFd fd = openUnfollowed(QFile::encodeName(path));
@@ -100,8 +108,8 @@ bool claimDatabaseFile(const QString &path, bool create, QString *error)
         ErrorSlot::fill(error, foreignFileText(path));
         return false;
     }
-    for (const char *suffix : kSideFileSuffixes)
-        if (!claimPrivateFile(path + QLatin1String(suffix), error))
+    for (const QString &side : sideFilesOf(path))
+        if (!claimPrivateFile(side, error))
             return false;
     return true;
 }
@@ -128,6 +136,11 @@ bool ensureSharedFolder(const QString &folder, QString *error)
         if ((info.st_mode & 07777) != kSharedSticky)
             ::chmod(native.constData(), kSharedSticky);
         return true;
+    }
+    // Another user's index folder is theirs to empty, rename or fill with files of this user's names.
+    if (info.st_uid != 0) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder));
+        return false;
     }
     if ((info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 lets other users remove its files").arg(folder));

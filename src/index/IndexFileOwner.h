@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The index folder on a drive is shared by the machine's users, each with an
 // index of its own: a file there is used only when it belongs to this user.
@@ -9,6 +10,10 @@ namespace IndexFileOwner {
 // True for a regular file of this user, or for no file at all (it is then made
 // by this user). A link is never followed: it counts as another user's file.
 bool isOwnOrAbsent(const QString &path);
+
+// The side files SQLite keeps beside a database file: its rollback journal, write-ahead log and
+// shared memory ("<path>-journal", "-wal", "-shm"). They belong to the file: moved and removed with it.
+QStringList sideFilesOf(const QString &path);
 
 // The message for an index file that is refused because of its owner.
 QString foreignFileText(const QString &path);
@@ -30,8 +35,9 @@ bool claimDatabaseFile(const QString &path, bool create, QString *error);
 // elsewhere only in a folder that is there. A drive that went away is never
 // made again on the system disk. The folder is shared and sticky
 // (1777), so that no user can remove or rename another's files in it. False
-// with the reason when it cannot be made, or when another user's folder lets
-// others remove files (it cannot be mended).
+// with the reason when it cannot be made, when it (or, on a drive, the user's
+// folder above it) belongs to a user other than this one and root, or when
+// root's folder lets others remove files (it cannot be mended).
 bool ensureSharedFolder(const QString &folder, QString *error);
 
 }  // namespace IndexFileOwner

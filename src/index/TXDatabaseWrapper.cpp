@@ -184,5 +184,5 @@ void TXDatabaseWrapper::closeDatabase()
 void TXDatabaseWrapper::removeDataBaseAtPath(const QString &path)
 {
     mDatabase.reset();
-    QFile::remove(path);
+    JournalFiles::removeJournal(path);
 }

@@ -1,11 +1,21 @@
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
 #include "platform/VolumeFacts.h"
+#include "support/IsolatedRerun.h"
+#include "support/OtherUser.h"
 #include "support/SandboxFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class QLUtilityPathsVolumesTest : public SandboxFixture
 {};
@@ -157,4 +167,103 @@ TEST_F(DriveFoldersTest, AFolderRemovedOrMovedIsNoLongerTheOneNoted)
     EXPECT_FALSE(DriveFolders::isStillFolder(dataRoot(), *noted));
     ASSERT_TRUE(QDir(volume()).removeRecursively());
     EXPECT_FALSE(DriveFolders::isStillFolder(dataRoot(), *noted));
+}
+
+// A drive's mount folder that stays when the drive is gone (fstab, systemd) is
+// a folder of the system disk: nothing may land there. A drive is the folder
+// only while another file system or mount is on it; the sandbox's plain
+// folders count through their variable.
+TEST_F(DriveFoldersTest, AMountFolderWithoutItsDriveIsNotTheDrive)
+{
+    switch (rerunInMountNamespace()) {
+    case MountNamespace::Parent:
+        return;
+    case MountNamespace::CannotMount:
+        GTEST_SKIP() << "this machine allows no user and mount namespace: no drive can be mounted";
+    case MountNamespace::Child:
+        break;
+    }
+    qunsetenv(DriveFolders::kPlainFolderVolumesVariable);
+    const QByteArray mountPoint = QFile::encodeName(volume());
+    ASSERT_TRUE(QDir().mkpath(volume()));
+    QString error;
+    EXPECT_FALSE(DriveFolders::isConnected(volume()));
+    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
+    EXPECT_TRUE(error.contains("not connected")) << error.toStdString();
+    EXPECT_TRUE(QDir(volume()).isEmpty()) << "nothing is made in the mount folder";
+
+    const QString disk = root() + "/another disk folder";
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const struct
+    {
+        const char *name;
+        std::function<int()> mount;
+    } drives[] = {
+        {"memory file system", [&] { return ::mount("none", mountPoint.constData(), "tmpfs", 0, nullptr); }},
+        // The same device as its parent: only its mount tells it apart.
+        {"bind mount",
+         [&] {
+             return ::mount(QFile::encodeName(disk).constData(), mountPoint.constData(), nullptr, MS_BIND, nullptr);
+         }},
+    };
+    for (const auto &drive : drives) {
+        SCOPED_TRACE(drive.name);
+        ASSERT_EQ(drive.mount(), 0) << std::strerror(errno);
+        EXPECT_TRUE(DriveFolders::isConnected(volume()));
+        ASSERT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+        const auto noted = DriveFolders::identityOf(dataRoot());
+        ASSERT_TRUE(noted.has_value());
+        EXPECT_TRUE(DriveFolders::isStillFolder(dataRoot(), *noted));
+
+        ASSERT_EQ(::umount(mountPoint.constData()), 0) << std::strerror(errno);
+        EXPECT_FALSE(DriveFolders::isStillFolder(dataRoot(), *noted));
+        EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot()));
+        EXPECT_TRUE(QDir(volume()).isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(disk + "/TarnixVidezud/ann/Office").isDir()) << "the bind mount's backup is on its disk";
+
+    qputenv(DriveFolders::kPlainFolderVolumesVariable, "1");
+    EXPECT_TRUE(DriveFolders::isConnected(volume()));
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot()));
+}
+
+// A drive shared by the machine's users: each user's folder, and what lies
+// below it, belongs to that user or root, so that no other user can move the
+// backups away or slip files in. Whoever reached the drive first gains nothing.
+TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString brand = volume() + "/TarnixVidezud";
+    const QString userFolder = brand + "/ann";
+    const QByteArray native = QFile::encodeName(userFolder);
+    const auto modeOf = [](const QString &path) {
+        struct stat info
+        {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    ASSERT_TRUE(QDir().mkpath(brand));
+    ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);  // a brand folder all users share
+    OtherUser::openPathTo(brand);
+
+    QString error;
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0755", userFolder}), 0);
+    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
+    EXPECT_TRUE(error.contains(userFolder + " belongs to another user")) << error.toStdString();
+    EXPECT_TRUE(QDir(userFolder).isEmpty()) << "nothing is made in another user's folder";
+    ASSERT_EQ(OtherUser::run({"rmdir", userFolder}), 0);
+
+    // The user's own folder that others could write in is closed to them.
+    ASSERT_EQ(::mkdir(native.constData(), 0777), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(userFolder), 0755u);
+
+    // A level deeper down that another user holds: made by this user, then given away.
+    const QString computerFolder = userFolder + "/Laptop";
+    ASSERT_EQ(::mkdir(QFile::encodeName(computerFolder).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(computerFolder).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    EXPECT_FALSE(DriveFolders::makeDataRoot(computerFolder + "/Home", &error));
+    EXPECT_TRUE(error.contains(computerFolder + " belongs to another user")) << error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(computerFolder + "/Home"));
 }

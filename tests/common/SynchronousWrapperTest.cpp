@@ -4,8 +4,12 @@
 #include "support/SandboxFixture.h"
 #include "support/WebServiceStandIn.h"
 
+#include <QDir>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QTimer>
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -173,6 +177,52 @@ TEST_F(SynchronousWrapperTest, TransportFailureComesBackAsItIs)
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->domain, RequestError::kNetworkDomain);
     EXPECT_NE(error->code, 1001);
+}
+
+TEST_F(SynchronousWrapperTest, AnAuthorityFileAnotherUserCouldChangeIsRefusedWithItsReason)
+{
+    // A planted authority would vouch for any listener on the service's port, which then hears the login.
+    const QString folder = root() + "/support/webservice";
+    const QString anchor = folder + "/ca.pem";
+    constexpr uid_t kOtherUser = 65534;
+    const struct
+    {
+        const char *name;
+        QFile::Permissions fileMode;
+        uid_t fileOwner;
+        bool folderOpenToAll;
+        bool refused;
+    } cases[] = {
+        {"own, private", QFile::ReadOwner | QFile::WriteOwner, ::geteuid(), false, false},
+        {"writable by all", QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther, ::geteuid(), false, true},
+        {"another user's", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther, kOtherUser, false, true},
+        {"in a folder all may write", QFile::ReadOwner | QFile::WriteOwner, ::geteuid(), true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::copy(WebServiceStandIn::certificateFolder() + "/ca.pem", anchor));
+        ASSERT_TRUE(QFile::setPermissions(anchor, c.fileMode));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderOpenToAll ? 0777 : 0755), 0);
+        // Only root gives a file away; as another user the file is that user's own already.
+        if (c.fileOwner != ::geteuid() && ::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(anchor).constData(), c.fileOwner, ::getegid()), 0);
+        }
+        service->configureClientWithAuthorityFile(anchor);
+        const qsizetype heard = service->requests().size();
+
+        SynchronousWrapper wrapper;
+        std::optional<RequestError> error;
+        wrapper.ConnectRequest(report(), &error);
+        EXPECT_EQ(error.has_value(), c.refused);
+        if (c.refused && error) {
+            EXPECT_TRUE(error->description.contains(anchor) && error->description.contains("another user"))
+                << error->description.toStdString();
+            EXPECT_EQ(service->requests().size(), heard);
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include <functional>
 #include <thread>
 
 class SchemaAndJournalTest : public IndexFixture
@@ -198,4 +200,58 @@ TEST_F(SchemaAndJournalTest, JournalsLeftUnfinishedByAnEndedWriterAreFinishedAnd
     EXPECT_TRUE(mergeJournals());
     EXPECT_EQ(fileRows(), QStringList{"'/a/''abandoned.txt'"});
     running.unInitializeDatabase();
+}
+
+// A writer killed inside a transaction leaves its rollback journal beside its
+// journal; the rollback belongs to that journal wherever it goes. Finished,
+// merged or left stray by an earlier run, no side file stays in the folder
+// for good, and no row of the transaction that never ended is merged.
+TEST_F(SchemaAndJournalTest, AKilledWritersRollbackJournalGoesWithItsJournal)
+{
+    const QString deadWriter = "2014-05-06 10.11.12.345 +0000_1-2147483000.qlt";
+    const auto leaveKilledWriter = [this, &deadWriter] {
+        writeJournal({{"/a/committed.txt"}});
+        const QString written = folder() + "/" + folderEntries().filter(QRegularExpression("\\.qlt$")).value(0);
+        FMDatabase writer(written);
+        ASSERT_TRUE(writer.open());
+        // A small cache: the open transaction's pages reach the file, its rollback journal keeps the old ones.
+        ASSERT_TRUE(writer.executeUpdate("PRAGMA cache_size = 2"));
+        ASSERT_TRUE(writer.beginTransaction());
+        ASSERT_TRUE(writer.executeUpdate(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO FILE_TABLE_TEMP (FILEPATH, FILE_LMD, FILE_SIZE, ENC_METHOD, ENC_PSWD, FILE_OR_FOLDER, "
+            "OPERATION_TYPE, BKSET_LMD, SYNC_DATE, VERSION, FOLDER_ID, MPC, ENC_NAME) SELECT '/a/uncommitted' || i, "
+            "'2014-05-06 10:11:12 +0000', 100, 'NA', 'NA', 0, 'INSERT', 'NA', 'NA', 1, 'fid', '/Office', 'enc' FROM "
+            "n"));
+        ASSERT_TRUE(QFileInfo::exists(written + "-journal"));
+        // The files as a kill leaves them.
+        ASSERT_TRUE(QFile::copy(written, folder() + "/" + deadWriter + ".progress"));
+        ASSERT_TRUE(QFile::copy(written + "-journal", folder() + "/" + deadWriter + ".progress-journal"));
+        writer.rollback();
+        writer.close();
+        JournalFiles::removeJournal(written);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> afterTheKill;
+    } cases[] = {
+        {"finished at the next start", [] {}},
+        // An earlier run finished the journal but left its rollback journal under the old name.
+        {"finished without its rollback journal",
+         [&] { ASSERT_TRUE(QFile::rename(folder() + "/" + deadWriter + ".progress", folder() + "/" + deadWriter)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        leaveKilledWriter();
+        c.afterTheKill();
+        // A side file whose journal is gone for good.
+        writeText(folder() + "/2014-05-06 10.11.12.345 +0000_9-2147483000.qlt-journal", "stray");
+
+        JournalFiles::finishAbandoned(folder());
+        EXPECT_TRUE(mergeJournals());
+        EXPECT_EQ(fileRows(), QStringList{"'/a/''committed.txt'"});
+        EXPECT_EQ(folderEntries().filter(".qlt"), QStringList()) << folderEntries().join(", ").toStdString();
+    }
 }

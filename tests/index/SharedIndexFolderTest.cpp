@@ -1,5 +1,9 @@
 #include "IndexFixture.h"
 
+#include "common/context/ProgramContext.h"
+#include "index/IndexHealth.h"
+
+#include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
 #include "support/OtherUser.h"
 
@@ -7,7 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The index folder on a drive is shared by the machine's users: what another
 // user puts there or does there must never change this user's index.
@@ -71,14 +78,14 @@ TEST_F(SharedIndexFolderTest, AFolderAnotherUserLeftOpenToAllIsRefused)
     TXDatabaseWrapper index{kShortTimings};
     QString error;
     EXPECT_FALSE(index.initializeDatabaseAtPath(folder(), kUser, 1, &error));
-    EXPECT_TRUE(error.contains("lets other users remove")) << error.toStdString();
+    EXPECT_TRUE(error.contains(folder() + " belongs to another user")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(mainIndexPath()));
 }
 
 // SQLite's side files that another user made beside this user's index,
 // read-only so that SQLite could never use them, would keep the index from
 // opening for good: where the folder is this user's they are removed and the
-// index goes on; in another user's folder they are refused with a message.
+// index goes on. Another user's index folder is refused as a whole.
 TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
 {
     addFiles({"/d/a.txt"});
@@ -99,7 +106,9 @@ TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
     TXDatabaseWrapper index{kShortTimings};
     QString error;
     EXPECT_FALSE(index.initializeDatabaseAtPath(theirs, kUser, 1, &error));
-    EXPECT_TRUE(error.contains(kUser + ".qlenc-wal belongs to another user")) << error.toStdString();
+    EXPECT_TRUE(error.contains(theirs + " belongs to another user")) << error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(theirs + "/" + kUser + ".qlenc-wal"));
+    EXPECT_FALSE(QFileInfo::exists(theirs + "/" + kUser + ".qlenc"));
 }
 
 // The lock that keeps the user's merges apart is a file of the user's own:
@@ -130,6 +139,45 @@ TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
     EXPECT_EQ(refused.state(), JournalMergeLock::State::Refused);
     EXPECT_TRUE(refused.reason().contains(kUser + ".qlenc.lock belongs to another user"))
         << refused.reason().toStdString();
+}
+
+// A merge held back by a file another user left (here the merge lock, in a
+// folder that is not this user's) is said in the program's log, once, not
+// only on standard error: the journals wait, and whoever reads the log learns why.
+TEST_F(SharedIndexFolderTest, AMergeRefusedForAnotherUsersFileIsTracedOnce)
+{
+    struct MergeTrace : IndexTraceLog
+    {
+        void trace(const QString &line) override { lines.append(line); }
+        QStringList lines;
+    } trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    writeJournal({{"/d/a.txt"}});
+    const QString lock = JournalMergeLock::pathFor(folder(), kUser);
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0600", "/dev/null", lock}), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+
+    EXPECT_FALSE(mergeJournals());
+    EXPECT_FALSE(mergeJournals());
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
+    ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();
+    EXPECT_TRUE(trace.lines.first().contains(lock + " belongs to another user")) << trace.lines.first().toStdString();
+    EXPECT_EQ(folderEntries().filter(".qlt").size(), 1) << "the journal waits";
+}
+
+// An unfinished journal another user left in the folder, with its rollback
+// journal, is that user's: never finished (renamed) nor removed by this one.
+TEST_F(SharedIndexFolderTest, AnotherUsersUnfinishedJournalIsLeftAsItIs)
+{
+    addFiles({"/d/a.txt"});
+    const QString planted = folder() + "/2014-05-06 10.11.12.345 +0000_1-2147483000.qlt.progress";
+    for (const QString &file : {planted, planted + "-journal"})
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0600", "/dev/null", file}), 0);
+    JournalFiles::finishAbandoned(folder());
+    EXPECT_TRUE(QFileInfo::exists(planted));
+    EXPECT_TRUE(QFileInfo::exists(planted + "-journal"));
+    EXPECT_FALSE(QFileInfo::exists(planted.chopped(int(strlen(JournalFiles::kProgressExtension)))));
+    EXPECT_EQ(fileRows(), QStringList{"'/d/''a.txt'"});
 }
 
 // The index and its journals name the user's files: no other user may read them.

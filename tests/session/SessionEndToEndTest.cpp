@@ -4,6 +4,7 @@
 #include "session/SessionTestSupport.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/IsolatedRerun.h"
+#include "support/OtherUser.h"
 #include "support/SandboxFixture.h"
 
 #include "common/files/TXSupportFileManager.h"
@@ -365,6 +366,62 @@ TEST_F(SessionEndToEndTest, MissingDriveIsACriticalFailureReportedOnce)
     ASSERT_EQ(ends.size(), 1);
     EXPECT_TRUE(ends.first().contains("the backup drive is not connected")) << ends.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(volumes() + "/Gone")) << "no folder in the drive's place";
+}
+
+// A drive shared by the machine's users: a user folder or index folder that
+// another user made first takes no backup, and the end says why. Before, the
+// backup reported its files stored while the index kept none of them.
+TEST_F(SessionEndToEndTest, AUserFolderOrIndexFolderAnotherUserHoldsRefusesTheBackup)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString brand = QFileInfo(userFolder()).path();
+    ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);
+    OtherUser::openPathTo(brand);
+    const struct
+    {
+        const char *name;
+        QString held;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"user folder", userFolder(),
+         [&] {
+             return OtherUser::run({"mkdir", "-p", "-m", "0755", dataRoot()}) == 0;
+         }},
+        {"index folder", userFolder() + "/.index",
+         [&] {
+             const QByteArray folder = QFile::encodeName(userFolder() + "/.index");
+             return QDir().mkpath(dataRoot()) && ::mkdir(folder.constData(), 01777) == 0 &&
+                    ::chown(folder.constData(), OtherUser::kUid, OtherUser::kUid) == 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(userFolder()).removeRecursively());
+        ASSERT_TRUE(c.plant());
+        index.records.clear();
+        startIndexManager();
+        backUp();
+        const QStringList ends = delegate.settledEndStates();
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_TRUE(ends.first().startsWith("failure: ") && ends.first().contains(c.held + " belongs to another user"))
+            << ends.first().toStdString();
+        EXPECT_TRUE(index.records.isEmpty());
+        EXPECT_TRUE(QDir(dataRoot()).isEmpty()) << "nothing is stored";
+        indexManager.reset();
+    }
+}
+
+// A drive's mount folder left in place when the drive is not mounted is a
+// folder of the system disk: the backup is refused, even where an earlier
+// backup left its folders there.
+TEST_F(SessionEndToEndTest, AMountFolderWithoutItsDriveTakesNoBackup)
+{
+    qunsetenv("TX_PLAIN_FOLDER_VOLUMES");
+    backUp();
+    const QStringList ends = delegate.settledEndStates();
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends.first().contains("the backup drive is not connected")) << ends.first().toStdString();
+    EXPECT_TRUE(QDir(dataRoot()).isEmpty()) << "nothing is stored on the system disk";
 }
 
 // A drive pulled (its folder removed) or renamed while the engine is held

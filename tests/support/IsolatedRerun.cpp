@@ -13,8 +13,12 @@ constexpr char kInNamespace[] = "TX_TEST_IN_MOUNT_NAMESPACE";
 
 // Runs this test again through the wrapper's arguments and reports its failures here.
 void rerunThisTest(const QString &wrapper, QStringList arguments,
-                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
+    // The child runs this one test: the shard of a sharded run would leave it none to run, whenever
+    // the test falls in another shard of the child's one-test list than of the whole program's.
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString name =
         QStringLiteral("%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));

@@ -12,6 +12,7 @@ const char *const kRootVariables[] = {"HOME",
                                       "XDG_RUNTIME_DIR",
                                       "TX_SUPPORT_ROOT",
                                       "TX_VOLUMES_ROOT",
+                                      "TX_PLAIN_FOLDER_VOLUMES",
                                       "TX_BRAND"};
 }
 
@@ -28,6 +29,8 @@ void SandboxFixture::SetUp()
     qputenv("XDG_RUNTIME_DIR", (base + "/runtime").toUtf8());
     qputenv("TX_SUPPORT_ROOT", (base + "/support").toUtf8());
     qputenv("TX_VOLUMES_ROOT", (base + "/volumes").toUtf8());
+    // The sandbox's drives are folders, not mounts.
+    qputenv("TX_PLAIN_FOLDER_VOLUMES", "1");
     qunsetenv("TX_BRAND");
     for (const char *folder : {"/home", "/runtime", "/support", "/volumes"})
         QDir().mkpath(base + folder);

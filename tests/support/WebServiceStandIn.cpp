@@ -123,6 +123,12 @@ QString WebServiceStandIn::maskedSecret(const QString &value) { return SecretMas
 
 void WebServiceStandIn::configureClient(bool trustTestAuthority)
 {
+    configureClientWithAuthorityFile(trustTestAuthority ? certificateFolder() + "/ca.pem"
+                                                        : mFolder + "/no-such-authority.pem");
+}
+
+void WebServiceStandIn::configureClientWithAuthorityFile(const QString &authorityFile)
+{
     const QString source = fromEnvironment("TX_RESOURCES");
     const QString copy = mFolder + "/resources";
     for (const QString &brand : {QStringLiteral("Tarnix"), QStringLiteral("Quellon")}) {
@@ -130,8 +136,7 @@ void WebServiceStandIn::configureClient(bool trustTestAuthority)
         for (auto it = table.begin(); it != table.end(); ++it)
             if (it.value().toString().startsWith(kConfiguredAddress))
                 it.value() = it.value().toString().replace(kConfiguredAddress, url());
-        table.insert("WebServiceCertificateFile",
-                     trustTestAuthority ? certificateFolder() + "/ca.pem" : mFolder + "/no-such-authority.pem");
+        table.insert("WebServiceCertificateFile", authorityFile);
         QDir().mkpath(copy + '/' + brand);
         PropertyList::write(copy + '/' + brand + "/Localizable.plist", table);
     }

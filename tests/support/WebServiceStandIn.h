@@ -50,6 +50,8 @@ public:
     // host at kConfiguredAddress points here and the test authority is trusted
     // (or, without trustTestAuthority, only the system's store). Undone on destruction.
     void configureClient(bool trustTestAuthority = true);
+    // As configureClient(), with the client's authority file at `authorityFile`.
+    void configureClientWithAuthorityFile(const QString &authorityFile);
 
 private:
     QString mFolder;

@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -204,5 +205,20 @@ void saveVersionPane(TXTabViewController &tabs, BackupPage &backup, RestoreTab &
         return;
     restore.page->versionPane()->tableView()->selectRow(0);
     pictures.save("restore-page-versions");
-    restore.page->versionPane()->closeButton()->click();
+
+    // Restored where a file of its name is, the version takes that file's place: the question names it.
+    const QString replaced = QDir(restore.restore.restoreDestination()).filePath(QFileInfo(report).fileName());
+    QFile newer(replaced);
+    if (newer.open(QIODevice::WriteOnly))
+        newer.write("newer, not backed up");
+    newer.close();
+    bool restored = false;
+    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
+        if (alert.message.contains(replaced))
+            pictures.saveWith("restore-page-version-replaces", panel);
+        restored = restored || alert.message.startsWith(QLatin1String("Restore operation has been completed"));
+    };
+    restore.page->restoreButton()->click();
+    waitUntil([&restored] { return restored; }, std::chrono::seconds(120));
+    alerts.shown = nullptr;
 }

@@ -3,6 +3,7 @@
 #include "txruvo/DriveLayout.h"
 #include "txruvo/ListFile.h"
 #include "txruvo/Posix.h"
+#include "txruvo/Scenario.h"
 #include "txruvo/StoredItemFinder.h"
 #include "txruvo/VersionShelf.h"
 
@@ -11,30 +12,40 @@
 
 namespace {
 
-// Removes a companion file; one that is not there is no failure.
-bool removeCompanion(const QString &path) { return ::unlink(Posix::native(path).constData()) == 0 || errno == ENOENT; }
-
 QString ioError(const QString &item, const QString &reason)
 {
     return QStringLiteral("IOERROR [%1] Reason: %2").arg(item, reason);
 }
 
-// Removes one stored item and everything kept for it; the reason when the item itself stays.
-std::optional<QString> removeItem(const DriveLayout &layout, const VersionShelf &shelf, const QString &item)
+// Removes one stored item and everything kept for it; the reason when the item itself stays. What
+// is kept for the item goes first and the item last, its marker just before it: a run killed
+// midway leaves the item, which a retry finds by its name and removes with whatever is left.
+// Removed the other way round, the item would be gone and the retry would find nothing to
+// remove, while its marker and versions stayed on the drive for good.
+std::optional<QString> removeItem(const DriveLayout &layout, const VersionShelf &shelf, const Scenario &scenario,
+                                  const QString &item)
 {
-    const QString relativePath = layout.relativePathOf(item);
-    const QString versionsPath = shelf.versionsPathOf(item, relativePath);
-    if (::unlink(Posix::native(item).constData()) != 0)
-        return Posix::errorText(errno);
-    removeCompanion(DriveLayout::markerPath(item));
-    for (const QString &companion : DriveLayout::companionPaths(item))
-        removeCompanion(companion);
+    int removed = 0;
+    // A file that is not there is no failure: a run killed before may have removed it.
+    const auto removeFile = [&](const QString &path) {
+        if (::unlink(Posix::native(path).constData()) != 0)
+            return errno == ENOENT ? std::nullopt : std::optional(errno);
+        scenario.removedFiles(++removed);
+        return std::optional<int>();
+    };
+    const QString versionsPath = shelf.versionsPathOf(item, layout.relativePathOf(item));
     if (layout.hasVersions()) {
+        // The newest first: the slots left in use stay 1 to n, as the shelf counts them.
         for (int version = shelf.count(versionsPath); version >= 1; --version) {
-            removeCompanion(layout.versionPath(versionsPath, version));
-            removeCompanion(layout.markerVersionPath(versionsPath, version));
+            removeFile(layout.markerVersionPath(versionsPath, version));
+            removeFile(layout.versionPath(versionsPath, version));
         }
     }
+    for (const QString &companion : DriveLayout::companionPaths(item))
+        removeFile(companion);
+    removeFile(DriveLayout::markerPath(item));
+    if (const std::optional<int> failure = removeFile(item))
+        return Posix::errorText(*failure);
     return std::nullopt;
 }
 
@@ -75,7 +86,7 @@ int DeleteOperation::run()
             stop = mRun.writePlain(ioError(line, *failure));
         } else if (!item) {
             stop = mRun.writePlain(ioError(line, Posix::errorText(ENOENT)));
-        } else if (const std::optional<QString> reason = removeItem(layout, shelf, *item)) {
+        } else if (const std::optional<QString> reason = removeItem(layout, shelf, mRun.scenario(), *item)) {
             stop = mRun.writePlain(ioError(layout.userPathOf(layout.relativePathOf(*item)), *reason));
         } else {
             const QString userPath = layout.userPathOf(layout.relativePathOf(*item));

@@ -76,7 +76,14 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
     scenario.breakElementLines = map.value(QStringLiteral("breakElementLines")).toBool();
     if (map.contains(QStringLiteral("transferRate")))
         scenario.transferRate = map.value(QStringLiteral("transferRate")).toDouble();
+    scenario.crashAfterRemovals = map.value(QStringLiteral("crashAfterRemovals")).toInt();
     return scenario;
+}
+
+void Scenario::removedFiles(int removed) const
+{
+    if (crashAfterRemovals > 0 && crashAfterRemovals == removed)
+        std::abort();
 }
 
 std::optional<int> Scenario::stopAfter(int handled) const

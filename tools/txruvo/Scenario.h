@@ -56,4 +56,8 @@ public:
     std::optional<quint64> accountSize;    // the account's total storage, as the quota reports it
     bool breakElementLines = false;        // answer element lines come broken in two after their first attribute
     std::optional<double> transferRate;    // the rate a bandwidth test reports, in KB/s, instead of the measured one
+    int crashAfterRemovals = 0;            // a delete is killed once it has removed this many files (0: never)
+
+    // A delete has removed `removed` files: killed here when the scenario says so.
+    void removedFiles(int removed) const;
 };

@@ -4,15 +4,19 @@
 #include "platform/ErrorSlot.h"
 #include "platform/PathRoots.h"
 #include "platform/UniqueFd.h"
+#include "platform/VolumeFacts.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace DriveFolders {
 namespace {
@@ -32,6 +36,46 @@ bool fail(QString *error, const QString &text)
 {
     ErrorSlot::fill(error, text);
     return false;
+}
+
+// The file system and the mount a path lies on; a bind mount differs from its parent by its mount only.
+std::optional<std::pair<dev_t, quint64>> mountOf(const QString &path)
+{
+    struct statx info
+    {};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_MNT_ID, &info) != 0)
+        return std::nullopt;
+    const quint64 mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0;
+    return std::pair{makedev(info.stx_dev_major, info.stx_dev_minor), mount};
+}
+
+bool isTrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
+
+// A drive may be shared by the machine's users, each below a folder of its own in the brand's folder:
+// whoever else could change a folder there could move this user's backups away or slip files of
+// theirs in. So every level below the brand's folder belongs to this user or root. Root's user
+// folder (the first level) must let no one else write in it, a deeper one of root's only when it
+// is sticky (as the shared index folder is). This user's own user folder that others may write is
+// narrowed; where the file system keeps no modes (FAT) that does not take, and every file there is
+// the mounting user's anyway. "" when the level may be used, else the reason.
+QString untrustedLevel(int fd, const QString &path, bool userFolder)
+{
+    struct stat info
+    {};
+    if (::fstat(fd, &info) != 0)
+        return QStringLiteral("%1 cannot be examined").arg(path);
+    if (!isTrustedOwner(info.st_uid))
+        return QStringLiteral("%1 belongs to another user").arg(path);
+    if (!(info.st_mode & (S_IWGRP | S_IWOTH)))
+        return {};
+    if (info.st_uid == ::geteuid()) {
+        if (userFolder)
+            ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), kFolderMode);
+        return {};
+    }
+    if (!userFolder && (info.st_mode & S_ISVTX))
+        return {};
+    return QStringLiteral("%1 can be changed by another user").arg(path);
 }
 
 }  // namespace
@@ -58,6 +102,16 @@ QString volumeFolderOf(const QString &path)
     return {};
 }
 
+bool isConnected(const QString &volume)
+{
+    if (qEnvironmentVariableIntValue(kPlainFolderVolumesVariable) == 1 || VolumeFacts::isStartupVolume(volume))
+        return QFileInfo(volume).isDir();
+    // A folder on its parent's file system and mount is where a drive would be mounted, not the drive.
+    const std::optional<std::pair<dev_t, quint64>> own = mountOf(volume);
+    const std::optional<std::pair<dev_t, quint64>> parent = mountOf(QFileInfo(volume).path());
+    return own && parent && QFileInfo(volume).isDir() && *own != *parent;
+}
+
 bool makeBelow(const QString &existing, const QString &path, QString *error)
 {
     const QString top = QDir::cleanPath(existing);
@@ -68,14 +122,18 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
     struct stat topInfo
     {};
     const QString volume = volumeFolderOf(target);
+    if (!volume.isEmpty() && !isConnected(volume))
+        return fail(error, QStringLiteral("the backup drive is not connected (%1)").arg(volume));
     if (!folder.isValid() || ::fstat(folder.get(), &topInfo) != 0)
-        return fail(error, top == volume ? QStringLiteral("the backup drive is not connected (%1)").arg(top)
-                                         : QStringLiteral("%1 is not there").arg(top));
+        return fail(error, QStringLiteral("%1 is not there").arg(top));
     // On a drive, everything lies on the volume's own device.
     const std::optional<struct stat> volumeInfo = volume.isEmpty() ? std::optional(topInfo) : statOf(volume);
     if (!volumeInfo || volumeInfo->st_dev != topInfo.st_dev)
         return fail(error, QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume));
+    const QString brandFolder = volume.isEmpty() ? QString() : volume + u'/' + brandFolderName();
+    QString level = top;
     for (const QString &name : target.mid(top.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+        level += u'/' + name;
         const QByteArray native = QFile::encodeName(name);
         if (::mkdirat(folder.get(), native.constData(), kFolderMode) != 0 && errno != EEXIST)
             return fail(error, QStringLiteral("the folder %1 cannot be made below %2: %3")
@@ -87,6 +145,11 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
             return fail(error, QStringLiteral("%1 below %2 is not a folder").arg(name, top));
         if (info.st_dev != volumeInfo->st_dev)
             return fail(error, QStringLiteral("%1 below %2 lies on another device").arg(name, top));
+        if (!brandFolder.isEmpty() && level.startsWith(brandFolder + u'/')) {
+            const bool userFolder = !level.mid(brandFolder.size() + 1).contains(u'/');
+            if (const QString reason = untrustedLevel(next.get(), level, userFolder); !reason.isEmpty())
+                return fail(error, reason);
+        }
         folder = std::move(next);
     }
     return true;
@@ -116,7 +179,7 @@ bool isStillFolder(const QString &folder, const Identity &noted)
     if (volume.isEmpty())
         return true;
     const std::optional<struct stat> volumeInfo = statOf(volume);
-    return volumeInfo && volumeInfo->st_dev == noted.device;
+    return volumeInfo && volumeInfo->st_dev == noted.device && isConnected(volume);
 }
 
 }  // namespace DriveFolders

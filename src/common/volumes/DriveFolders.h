@@ -18,11 +18,23 @@ QString brandFolderName();
 // "<volume>" of a path "<volume>/<brand folder>/…"; empty when the path holds no brand folder.
 QString volumeFolderOf(const QString &path);
 
+// Set to 1, a volume's folder counts as its drive wherever it lies: the sandbox's drives are plain folders.
+inline constexpr char kPlainFolderVolumesVariable[] = "TX_PLAIN_FOLDER_VOLUMES";
+
+// Whether a drive is mounted at the volume's folder: the folder lies on another file system or mount
+// than the folder above it. A mount folder left in place after its drive went (fstab, systemd) is not
+// a drive; what would be written there lands on the system disk. Any folder, with the variable above.
+bool isConnected(const QString &volume);
+
 // Makes what is missing of `path` below `existing`, which must be a folder
 // already and is never made itself, nor anything above it. Each level is
 // found or made without following a link; `existing` and each level must lie
-// on the device of the path's volume folder (or of `existing` off a drive).
-// False with the reason otherwise.
+// on the device of the path's volume folder (or of `existing` off a drive),
+// and that drive must be connected. Below the brand's folder each level must
+// belong to this user or root, as other users share the drive; the user's
+// folder, the first of them, must let no one else write in it (the user's
+// own is narrowed), a deeper level of root's only when it is sticky. False
+// with the reason otherwise ("… belongs to another user").
 bool makeBelow(const QString &existing, const QString &path, QString *error = nullptr);
 
 // Makes a data root from its brand folder down, below the volume's folder it names.
@@ -40,7 +52,7 @@ struct Identity
 std::optional<Identity> identityOf(const QString &folder);
 
 // Whether the path still leads to the folder noted earlier and, for a path on
-// a drive, its volume's folder is still on that folder's device (mounted).
+// a drive, its volume's folder is still on that folder's device, connected.
 bool isStillFolder(const QString &folder, const Identity &noted);
 
 }  // namespace DriveFolders

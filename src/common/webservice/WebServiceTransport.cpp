@@ -2,6 +2,7 @@
 
 #include "common/texts/QLLocalizedString.h"
 #include "common/webservice/URLRequest.h"
+#include "platform/PathTrust.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -28,10 +29,30 @@ public:
     }
 };
 
-QList<QSslCertificate> configuredAuthorities()
+QString configuredAuthorityFile()
 {
     const QString path = QLLocalizedString(WebServiceTransport::kCertificateFileKey);
-    if (path == WebServiceTransport::kCertificateFileKey || !QFileInfo(path).isFile())
+    return path == WebServiceTransport::kCertificateFileKey ? QString() : path;
+}
+
+// Whoever can change the trusted authorities could vouch for a listener of their own, which would
+// then receive the user's login: such a file is never trusted, nor silently passed over.
+QString untrustedAuthorityReason()
+{
+    const QString path = configuredAuthorityFile();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    const QString open = PathTrust::writableByOthers(path);
+    return open.isEmpty() ? QString()
+                          : QStringLiteral("the certificate authority file %1 is not used: %2 can be changed by "
+                                           "another user")
+                                .arg(path, open);
+}
+
+QList<QSslCertificate> configuredAuthorities()
+{
+    const QString path = configuredAuthorityFile();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return {};
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
     if (certificates.isEmpty())
@@ -89,10 +110,14 @@ QNetworkReply *send(QNetworkAccessManager &manager, const URLRequest &request)
 {
     QUrl url = request.url;
     const bool plain = url.scheme() != QLatin1String("https");
+    const QString untrusted = plain ? QString() : untrustedAuthorityReason();
     if (plain && !request.allowPlainHttp) {
         // Never sent: the reply fails at once with "protocol unknown", as any caller expects a reply.
         qWarning().noquote() << "A web-service address without https is refused:" << url.toString(QUrl::RemoveUserInfo);
         url.setScheme(QStringLiteral("refused-plain-http"));
+    } else if (!untrusted.isEmpty()) {
+        qWarning().noquote() << "A web-service request is refused:" << untrusted;
+        url.setScheme(QStringLiteral("refused-untrusted-authority"));
     }
     QNetworkRequest networkRequest(url);
     // Credentials travel in the body: a redirect to another origin must not receive them.
@@ -112,6 +137,8 @@ QNetworkReply *send(QNetworkAccessManager &manager, const URLRequest &request)
     if (request.url.scheme() == QLatin1String("https"))
         networkRequest.setSslConfiguration(tlsConfiguration());
     QNetworkReply *reply = manager.sendCustomRequest(networkRequest, request.method, request.body);
+    if (!untrusted.isEmpty())
+        reply->setProperty(kAbortReasonProperty, untrusted);
     limit(reply, request);
     return reply;
 }

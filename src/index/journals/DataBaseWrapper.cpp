@@ -3,16 +3,17 @@
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/journals/FinishedJournals.h"
+#include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -65,7 +66,7 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             if (folderLock->state() == JournalMergeLock::State::Held)
                 break;
             if (folderLock->state() == JournalMergeLock::State::Refused) {
-                qWarning().noquote() << "journals kept for the next merge:" << folderLock->reason();
+                refused(folderLock->reason());
                 return false;
             }
         }
@@ -88,12 +89,23 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             ++journalFolder.failedMerges[name] < kMaxMergeAttempts)
             break;
         const QString path = QDir(folder).filePath(name);
-        if (QFile::rename(path, path + QLatin1String(kSetAsideSuffix)))
+        if (JournalFiles::moveJournal(path, path + QLatin1String(kSetAsideSuffix)))
             journalFolder.failedMerges.erase(name);
         else
             qWarning().noquote() << "journal could not be set aside:" << path;
     }
     return merged;
+}
+
+void DataBaseWrapper::refused(const QString &reason)
+{
+    qWarning().noquote() << "journals kept for the next merge:" << reason;
+    // Once per reason in the program's log: the merge is refused again at every pass until the file goes.
+    static std::mutex toldLock;
+    static std::set<QString> told;
+    std::lock_guard lock(toldLock);
+    if (told.insert(reason).second)
+        IndexTraceLog::write(QStringLiteral("The index's journals wait unmerged: %1").arg(reason));
 }
 
 MergeableJournal::Outcome DataBaseWrapper::mergeJournal(const QString &folder, const QString &name, const QString &user,
@@ -108,6 +120,9 @@ MergeableJournal::Outcome DataBaseWrapper::mergeJournal(const QString &folder, c
         return outcome;
     }
     journal->closeDatabase();
-    qWarning().noquote() << "journal kept for the next merge:" << QDir(folder).filePath(name) << *error;
+    if (outcome == MergeableJournal::Outcome::MainIndexFailed)
+        refused(*error);  // the index itself, as for every journal after it: another user's file, say
+    else
+        qWarning().noquote() << "journal kept for the next merge:" << QDir(folder).filePath(name) << *error;
     return outcome;
 }

@@ -50,6 +50,8 @@ public:
     void stopMerging() { mStopped = true; }
 
 private:
+    // A merge that cannot go on for a reason outside the journals: said in the program's log, once.
+    static void refused(const QString &reason);
     MergeableJournal::Outcome mergeJournal(const QString &folder, const QString &name, const QString &user,
                                            QString *error);
 

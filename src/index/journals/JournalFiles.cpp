@@ -1,5 +1,6 @@
 #include "index/journals/JournalFiles.h"
 
+#include "index/IndexFileOwner.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/PathStandardizer.h"
 #include "platform/ProcessTable.h"
@@ -9,6 +10,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -31,10 +33,43 @@ std::atomic<qint64> gSequence{0};
 std::mutex gStrandedLock;
 QSet<QString> gStranded;  // journals whose finishing rename failed; guarded by gStrandedLock
 
+QString finishedPathOf(const QString &progressPath)
+{
+    return progressPath.chopped(qsizetype(strlen(JournalFiles::kProgressExtension)));
+}
+
 bool renameToFinished(const QString &progressPath)
 {
-    const QString finished = progressPath.chopped(qsizetype(strlen(JournalFiles::kProgressExtension)));
-    return QFile::rename(progressPath, finished);
+    return JournalFiles::moveJournal(progressPath, finishedPathOf(progressPath));
+}
+
+// A side file of this user's whose journal is gone: one a writer left beside its journal while
+// being written joins the journal it became; any other is of no use to anyone.
+void settleStraySideFile(const QString &side, const QString &journal)
+{
+    if (QFileInfo::exists(journal) || !IndexFileOwner::isOwnOrAbsent(side))
+        return;
+    const QString suffix = side.mid(journal.size());
+    const QString finished =
+        journal.endsWith(QLatin1String(JournalFiles::kProgressExtension)) ? finishedPathOf(journal) : QString();
+    if (!finished.isEmpty() && QFileInfo::exists(finished) && !QFileInfo::exists(finished + suffix) &&
+        QFile::rename(side, finished + suffix))
+        return;
+    QFile::remove(side);
+}
+
+void settleStraySideFiles(const QString &folder)
+{
+    const QStringList sideFilePatterns = IndexFileOwner::sideFilesOf(QStringLiteral("*") + kJournalExtension + u'*');
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(sideFilePatterns, QDir::Files | QDir::Hidden | QDir::System)) {
+        for (const QString &suffix : IndexFileOwner::sideFilesOf(QString())) {  // the suffixes alone
+            if (name.endsWith(suffix)) {
+                settleStraySideFile(dir.filePath(name), dir.filePath(name.chopped(suffix.size())));
+                break;
+            }
+        }
+    }
 }
 
 // The process id in a journal's name; none for a name without one.
@@ -109,9 +144,10 @@ QStringList JournalFiles::beingWrittenElsewhere(const QString &folder)
 void JournalFiles::finishAbandoned(const QString &folder)
 {
     for (const QString &name : unfinishedNames(folder)) {
-        if (isWriterRunning(name))
-            continue;
         const QString path = QDir(folder).filePath(name);
+        // Another user's journal is that user's to finish.
+        if (isWriterRunning(name) || !IndexFileOwner::isOwnOrAbsent(path))
+            continue;
         {
             // The first read rolls back what the writer left half done.
             FMDatabase journal(path);
@@ -120,6 +156,29 @@ void JournalFiles::finishAbandoned(const QString &folder)
         }
         finish(path);
     }
+    settleStraySideFiles(folder);
+}
+
+bool JournalFiles::moveJournal(const QString &from, const QString &to)
+{
+    // The journal first: a side file left behind by a stop between the two is settled later
+    // (finishAbandoned); one moved ahead of its journal could be taken for a stray and removed.
+    if (!QFile::rename(from, to))
+        return false;
+    const QStringList targets = IndexFileOwner::sideFilesOf(to);
+    const QStringList sides = IndexFileOwner::sideFilesOf(from);
+    for (qsizetype i = 0; i < sides.size(); ++i)
+        if (QFileInfo::exists(sides[i]) && IndexFileOwner::isOwnOrAbsent(sides[i]))
+            QFile::rename(sides[i], targets[i]);
+    return true;
+}
+
+void JournalFiles::removeJournal(const QString &path)
+{
+    QFile::remove(path);
+    for (const QString &side : IndexFileOwner::sideFilesOf(path))
+        if (IndexFileOwner::isOwnOrAbsent(side))
+            QFile::remove(side);
 }
 
 void JournalFiles::finish(const QString &progressPath)

@@ -28,10 +28,21 @@ QStringList journalNames(const QString &folder);
 // by their finished names.
 QStringList beingWrittenElsewhere(const QString &folder);
 
-// Finishes the journals of the folder that a writer left unfinished because it
-// ended (killed, crashed): their process no longer runs, or their name carries
-// no process id. A transaction the writer left open is rolled back first.
+// Finishes the journals of this user's that a writer left unfinished because
+// it ended (killed, crashed): their process no longer runs, or their name
+// carries no process id. A transaction the writer left open is rolled back
+// first. Another user's files are never touched. Side files of this user's
+// (SQLite's "-journal", "-wal", "-shm") whose journal is gone join the
+// finished journal of that name, where there is one, and are removed otherwise.
 void finishAbandoned(const QString &folder);
+
+// Moves a journal with its side files: a rollback journal left beside it must
+// stay with it, or the next open would read a half-written transaction as
+// whole. False when the journal itself was not moved.
+bool moveJournal(const QString &from, const QString &to);
+
+// Removes a journal with its side files.
+void removeJournal(const QString &path);
 
 // Renames a journal being written to its finished name. A rename that fails is
 // logged and remembered; finishing any later journal tries it again, so no

@@ -5,6 +5,9 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/utility/QLUtility.h"
 #include "engine/command/TarnixProcessLib.h"
+#include "index/IndexFileOwner.h"
+#include "index/IndexSchema.h"
+#include "index/journals/JournalMergeLock.h"
 #include "platform/MainThread.h"
 #include "platform/PathRoots.h"
 #include "session/enumeration/FileSizeTally.h"
@@ -150,7 +153,7 @@ void RuvoBackupManager::clearPause()
 
 // --- Session start ---
 
-bool RuvoBackupManager::prepareSession(bool restore)
+bool RuvoBackupManager::prepareSession(bool restore, const QString &destinationRefusal)
 {
     if (mIsRunning)
         return false;
@@ -162,8 +165,12 @@ bool RuvoBackupManager::prepareSession(bool restore)
         refusal = QStringLiteral("no destination folder on the backup drive.");
     else if (!QFileInfo(mApplicationSupportFolderPath).isAbsolute())
         refusal = QStringLiteral("no folder for the session's files.");
-    else if (!restore && !mDataRootAtStart)
+    else if (!destinationRefusal.isEmpty())
+        refusal = destinationRefusal + u'.';
+    else if (!restore && (!mDataRootAtStart || !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart)))
         refusal = QStringLiteral("the backup drive is not connected (%1).").arg(mDestinationPath);
+    else if (const QString index = restore ? QString() : indexFolderRefusal(); !index.isEmpty())
+        refusal = index + u'.';
     else {
         mOperationFolder.setLocation(mApplicationSupportFolderPath, isRestore);
         if (!QFileInfo::exists(mOperationFolder.path()) && !mOperationFolder.create())
@@ -178,6 +185,27 @@ bool RuvoBackupManager::prepareSession(bool restore)
         d.operationDidFailWithError(QStringLiteral("Unable to continue the operation. Reason: ") + refusal, this);
     });
     return false;
+}
+
+QString RuvoBackupManager::indexFolderRefusal()
+{
+    // What the backup stores is recorded in the drive's index; an index folder another user holds
+    // would take none of it, while the backup reported its files stored.
+    const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+    if (files.destinationDrive().isEmpty())
+        return {};
+    const QString folder = files.pathForApplicationFile(ApplicationFile::LDBFolder);
+    if (folder.isEmpty())
+        return {};
+    // The index of the user the folder is named for, and its side files and merge lock.
+    const QString account = files.TarnixUserName();
+    const QString user = QLUtility::isAppInBackupMode(account) ? account : files.syncUserName();
+    QString reason;
+    if (IndexFileOwner::ensureSharedFolder(folder, &reason) &&
+        IndexFileOwner::claimDatabaseFile(IndexSchema::mainIndexPath(folder, user), false, &reason) &&
+        IndexFileOwner::claimPrivateFile(JournalMergeLock::pathFor(folder, user), &reason))
+        return {};
+    return reason;
 }
 
 void RuvoBackupManager::resetSession()
@@ -230,9 +258,10 @@ void RuvoBackupManager::startBackup()
 {
     trace(QStringLiteral("In ExecuteBackup"), false);
     // Only below the drive's own folder: a drive that is not there gets no folder on the system disk.
+    QString destinationRefusal;
     if (mMakesDestination && !mIsRunning && !mDestinationPath.isEmpty())
-        DriveFolders::makeDataRoot(mDestinationPath);
-    if (!prepareSession(false))
+        DriveFolders::makeDataRoot(mDestinationPath, &destinationRefusal);
+    if (!prepareSession(false, destinationRefusal))
         return;
     notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.operationDidStart(this); });
 

@@ -183,7 +183,10 @@ private:
 
     // Session start (RuvoBackupManager.cpp)
     // Checks what a session needs and resets it; a refusal is the session's one end state.
-    bool prepareSession(bool restore);
+    bool prepareSession(bool restore, const QString &destinationRefusal = {});
+    // Why the drive's index cannot take this backup's records: its folder, the index or a file beside
+    // it another user holds; "" when it can (or no drive is known).
+    static QString indexFolderRefusal();
     void resetSession();
     void clearPause();
     void startRSyncOperation();

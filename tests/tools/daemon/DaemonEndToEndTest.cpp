@@ -400,6 +400,34 @@ TEST_F(DaemonEndToEndTest, ATimeMachineListAnotherUserWroteIsNotBackedUp)
     EXPECT_EQ(daemon.stop(), 0);
 }
 
+// A drive shared by the machine's users, on which another user made the
+// user's folder first: the scheduled job stores nothing there and fails with
+// the reason, where it used to complete while the index kept none of it.
+TEST_F(DaemonEndToEndTest, AUserFolderAnotherUserMadeFirstFailsTheJobWithTheReason)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    listenAsMonitor();
+    const QString brand = drive() + "/TarnixVidezud";
+    const QString userFolder = brand + "/ann";
+    ASSERT_TRUE(QDir().mkpath(brand));
+    ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);
+    OtherUser::openPathTo(brand);
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0755", userFolder}), 0);
+
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000))
+        << daemon.describe();
+    const QString error =
+        messagesOfType(IPCMessageType::DesktopNotification).first().toMap().value("ErrorMessage").toString();
+    EXPECT_TRUE(error.contains(userFolder + " belongs to another user")) << error.toStdString();
+    EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
+    EXPECT_TRUE(QDir(userFolder).isEmpty()) << "nothing is stored in another user's folder";
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMergesWhatWasLeft)
 {
     // Today's paced merge of 20,000 files holds the daemon for most of a minute.

@@ -1,7 +1,9 @@
 #include "EngineHarness.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -209,6 +211,57 @@ TEST_F(FailureTest, ADriveRemovedOrMovedMidRunEndsItAsNotConnected)
             << c.name << ": " << qPrintable(result.errors);
         EXPECT_EQ(result.completed().keys(), QStringList{files[0]}) << c.name;
         EXPECT_FALSE(QFile::exists(volume)) << c.name << ": nothing is made in the drive's place";
+    }
+}
+
+// A delete killed at any point leaves what a retry finishes: the item, its
+// marker, its versions with their markers and its thumbnail are all gone
+// after it. Before, the item went first, and a retry found nothing to
+// delete while the rest stayed on the drive for good.
+TEST_F(FailureTest, ADeleteKilledAtEachStepIsFinishedByItsRetry)
+{
+    const QString folderMarker = drive() + QFileInfo(a).path() + "/.txruvo-folder_.chk";
+    const auto storedFilesOfA = [this] {
+        QStringList found;
+        QDirIterator it(drive(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString path = it.next(); QFileInfo(path).fileName().startsWith("a.txt"))
+                found << path;
+        return found;
+    };
+    // The item, two versions with their markers, its marker and a thumbnail: seven files.
+    constexpr int kStoredFiles = 7;
+    for (int killedAfter = 0; killedAfter < kStoredFiles; ++killedAfter) {
+        SCOPED_TRACE(killedAfter);
+        QDir(drive()).removeRecursively();
+        arrangeFresh();
+        for (const char *content : {"1", "22", "333"}) {
+            writeText(a, content);
+            ASSERT_EQ(run(backupVector()).exitCode, 0);
+        }
+        writeText(drive() + a + "_THSML", "small");
+        ASSERT_EQ(storedFilesOfA().size(), kStoredFiles) << storedFilesOfA().join(' ').toStdString();
+        const QString folderId =
+            QString::fromUtf8(stored(folderMarker)).section('\n', 0, 0).section('=', 1);  // "folder_id=<id>"
+        writeList({"/" + folderId + "/" + QString::fromLatin1(QByteArray("a.txt").toHex())});
+        const QStringList deletion{engine(),
+                                   "--delete-items",
+                                   "--portable-dest=" + userRoot(),
+                                   "--files-from=" + operation() + "/SourceA",
+                                   "--password-file=" + operation() + "/password",
+                                   "alice@10.0.0.1::home" + drive()};
+        if (killedAfter > 0) {
+            setScenario({{"crashAfterRemovals", killedAfter}});
+            const Run killed = run(deletion);
+            EXPECT_EQ(killed.exitStatus, QProcess::CrashExit);
+            EXPECT_EQ(storedFilesOfA().size(), kStoredFiles - killedAfter);
+            EXPECT_TRUE(QFile::exists(drive() + a)) << "the item goes last";
+            mScenarioPath.clear();
+        }
+        const Run retry = run(deletion);
+        EXPECT_EQ(retry.exitCode, 0) << retry.stdErr.toStdString();
+        EXPECT_TRUE(retry.stdOut.contains("op=\"deleted\"")) << retry.stdOut.toStdString();
+        EXPECT_EQ(storedFilesOfA(), QStringList()) << "nothing of the item is left";
     }
 }
 

@@ -143,7 +143,10 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
             inform(nothingSelectedText);
         return;
     }
-    if (mDestination.settleForRestore(prompt, {selection.contents, isVersionSelected(page)}))
+    const VersionBrowser *versions = mPages[pageIndex(page)].versions;
+    const bool version = isVersionSelected(page);
+    if (mDestination.settleForRestore(
+            prompt, {selection.contents, version, version ? versions->restoredFileName() : QString()}))
         restoreSelection(selection, page);
 }
 

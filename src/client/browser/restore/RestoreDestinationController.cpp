@@ -11,8 +11,18 @@
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/PathTemplate.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// The questions before a version restore, in the brand's text table.
+const QString kVersionLandsQuestionKey = QStringLiteral("VersionRestoreLandsQuestion");
+const QString kVersionReplacesQuestionKey = QStringLiteral("VersionRestoreReplacesQuestion");
+
+}  // namespace
 
 RestoreDestinationController::RestoreDestinationController(BrowserHost &host, AlertPresenter &alerts,
                                                            FolderChooser &chooser, Display display)
@@ -145,25 +155,36 @@ bool RestoreDestinationController::settleForRestore(bool prompt, const Restored 
             return false;
         }
         useDestination(*folder);
-        return true;
+        return replacedFile(restored).isEmpty() || mAlerts.confirm(landingQuestion(restored));
     }
     const QString unwritable = unwritableFolder(mDestination, written);
     if (!unwritable.isEmpty()) {
         informNotWritable(mDestination, unwritable);
         return false;
     }
-    if (!RestoreRules::asksBeforeRestore(mDestination, RestoreDestinationStore::defaultDestination()))
+    if (!RestoreRules::asksBeforeRestore(mDestination, RestoreDestinationStore::defaultDestination()) &&
+        replacedFile(restored).isEmpty())
         return true;
     return mAlerts.confirm(landingQuestion(restored));
+}
+
+QString RestoreDestinationController::replacedFile(const Restored &restored) const
+{
+    if (!restored.version || restored.versionName.isEmpty())
+        return {};
+    const QFileInfo file(QDir(mDestination).filePath(restored.versionName));
+    return file.exists() || file.isSymLink() ? file.filePath() : QString();
 }
 
 QString RestoreDestinationController::landingQuestion(const Restored &restored) const
 {
     // A version comes back as a file of the destination itself; items come back under their original path.
-    if (restored.version)
-        return QStringLiteral("The selected version will be restored into the '%1' folder itself, not under its "
-                              "original path. Would you like to proceed?")
-            .arg(mDestination);
+    if (restored.version) {
+        // The version takes the place of a file of its name there: the user hears which.
+        if (const QString replaced = replacedFile(restored); !replaced.isEmpty())
+            return PathTemplate::fillTemplate(QLLocalizedString(kVersionReplacesQuestionKey), {mDestination, replaced});
+        return PathTemplate::fillTemplate(QLLocalizedString(kVersionLandsQuestionKey), {mDestination});
+    }
     const QString first = restored.items.isEmpty() ? mDestination : landing(mDestination, restored.items.first());
     return QStringLiteral("Selected files/ folders will be restored to '%1' folder, each under its original path "
                           "(for example '%2'). Would you like to proceed?")

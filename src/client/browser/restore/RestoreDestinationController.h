@@ -31,6 +31,7 @@ public:
     {
         QStringList items;     // below the data root
         bool version = false;  // one version of a file: it lands in the destination itself
+        QString versionName;   // the version's file name there
     };
 
     RestoreDestinationController(BrowserHost &host, AlertPresenter &alerts, FolderChooser &chooser, Display display);
@@ -57,7 +58,8 @@ public:
     bool readPromptPreference();
     // Settles where a restore goes, just before it starts. With the prompt: asks for a
     // writable folder and makes it the destination. Without: asks once before the default
-    // destination. False when the user declined or cancelled: no restore.
+    // destination. A version that would replace a file of the destination is asked for
+    // either way, naming the file. False when the user declined or cancelled: no restore.
     bool settleForRestore(bool prompt, const Restored &restored);
 
 private:
@@ -68,8 +70,10 @@ private:
     void informNotWritable(const QString &chosen, const QString &folder);
     // Where the item comes back in the destination.
     QString landing(const QString &destination, const QString &item) const;
-    // The question before a restore without the prompt: where the items will land.
+    // The question before a restore: where the items will land, and the file a version replaces.
     QString landingQuestion(const Restored &restored) const;
+    // The file of the destination a restored version takes the place of; "" when there is none.
+    QString replacedFile(const Restored &restored) const;
     // The prompt's box: ticked means "do not prompt" again.
     void finalRestoreDestinationPath(bool ticked);
     void useDestination(const QString &folder);

@@ -56,6 +56,7 @@ QString VersionBrowser::computerFolderOnDrive(const QString &mpcName) const
 void VersionBrowser::beginRequest(const QString &displayPath)
 {
     ++mRequest;
+    mDisplayPath = displayPath;
     mPane.removeAllVersionsArray();
     mPane.setFileLabel(VersionViewController::kCaptionFormat.arg(displayPath));
     mPane.setVersionFilepath(QString());
@@ -129,6 +130,8 @@ bool VersionBrowser::isVersionSelected() const
 {
     return mServices.page.isVersionViewShown() && mPane.selectedVersion().has_value();
 }
+
+QString VersionBrowser::restoredFileName() const { return QFileInfo(mDisplayPath).fileName(); }
 
 void VersionBrowser::performVersionRestore()
 {

@@ -48,6 +48,8 @@ public:
 
     // Whether the page's Restore restores a version: the pane shows and a version is selected.
     bool isVersionSelected() const;
+    // The name the restored version takes in the restore destination: the file's own.
+    QString restoredFileName() const;
     // Restores the selected version into the page's restore destination.
     void performVersionRestore();
     // The page restores its checked items instead, or its account or drive changed: the pane goes.
@@ -78,6 +80,7 @@ private:
     VersionViewController mPane;
     // Each request counts up: an answer to an earlier one changes nothing.
     int mRequest = 0;
+    QString mDisplayPath;          // of the file whose versions the pane shows
     QString mRestoreDestination;   // of the running version restore
     bool mRestoreStarted = false;  // the restore told that it starts
 };

@@ -4,6 +4,7 @@
 #include "platform/PropertyList.h"
 #include "support/IsolatedRerun.h"
 
+#include <QDirIterator>
 #include <QFile>
 
 // How a backup ends, as the user sees it in the window: a session that stored nothing is
@@ -63,6 +64,21 @@ TEST_F(BackupEndsInTheWindowTest, AFileTheEngineCouldNotStoreIsCounted)
     backUpDocuments();
     const QString end = alerts.texts().last();
     EXPECT_TRUE(end.contains("1 file(s) could not be backed up")) << end.toStdString();
+}
+
+// The backup drive's mount folder, left in place while the drive is not
+// mounted, lies on the system disk: Backup Now fails, saying the drive is not
+// connected, and writes nothing there.
+TEST_F(BackupEndsInTheWindowTest, AMountFolderWithoutItsDriveTakesNothing)
+{
+    qunsetenv("TX_PLAIN_FOLDER_VOLUMES");  // the drive is a plain folder, as an empty mount folder is
+    backUpDocuments();
+    const QString end = alerts.texts().last();
+    EXPECT_TRUE(end.startsWith("Backup operation has failed")) << end.toStdString();
+    EXPECT_TRUE(end.contains("not connected")) << end.toStdString();
+    QDirIterator stored(volumes() + "/BackupDrive", {"report.txt*"}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+    EXPECT_FALSE(stored.hasNext()) << stored.next().toStdString();
 }
 
 TEST_F(BackupEndsInTheWindowTest, AReadOnlyDriveIsRefusedBeforeTheSessionStarts)

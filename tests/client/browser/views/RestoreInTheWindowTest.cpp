@@ -275,6 +275,43 @@ TEST_F(RestoreInTheWindowTest, TheFirstVersionOfAFileBackedUpTwiceComesBackFromT
     EXPECT_TRUE(readText(versionRestore().sessionLogPath()).contains("File Version: 1"));
 }
 
+// A version restored into a folder that holds a file of its name takes that
+// file's place: the user is asked first, with the file named, and a No keeps it.
+TEST_F(RestoreInTheWindowTest, AVersionThatWouldReplaceAFileIsAskedForNamingTheFile)
+{
+    openWithRestoreTab();
+    QString doc;
+    ASSERT_NO_FATAL_FAILURE(docBackedUpTwice(&doc));
+    ASSERT_NO_FATAL_FAILURE(openVersions(doc));
+    RestorePageView &page = *restoreTab->page;
+    page.destinationButton()->click();
+    const QString newer = target() + "/doc.txt";
+    writeText(newer, "newer content, not backed up");
+    const QString question = QStringLiteral("The selected version will be restored into the '%1' folder itself, not "
+                                            "under its original path, and will replace the file '%2' that is there "
+                                            "now. Would you like to proceed?")
+                                 .arg(target(), newer);
+
+    page.versionPane()->tableView()->selectRow(0);
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kAnswerAlternate};
+    page.restoreButton()->click();
+    EXPECT_EQ(alerts.texts(), QStringList{question});
+    EXPECT_FALSE(restoreTab->restore.isRestoreRunning());
+    EXPECT_EQ(readText(newer), "newer content, not backed up");
+
+    ASSERT_NO_FATAL_FAILURE(openVersions(doc));
+    page.versionPane()->tableView()->selectRow(0);
+    alerts.shown.clear();
+    alerts.answers = {AlertPresenter::kAnswerDefault, 0};  // replace it; "OK" at the end
+    page.restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return alerts.shown.size() == 2 && !restoreTab->restore.isRestoreRunning(); }, 30000))
+        << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts().first(), question);
+    EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"));
+    EXPECT_EQ(readText(newer), "first content");
+}
+
 TEST_F(RestoreInTheWindowTest, AFailedVersionRestoreGivesTheButtonsBackAndSaysSo)
 {
     openWithRestoreTab();
