@@ -8,13 +8,11 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
+#include "support/WriterProcesses.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,13 +20,12 @@
 
 namespace {
 
-// The writer process of the two-process test: the test program run again with these set.
+// The file the writer processes of the two-process test share.
 constexpr char kWriterFile[] = "TX_LOCKED_PLIST_WRITER_FILE";
-constexpr char kWriterPrefix[] = "TX_LOCKED_PLIST_WRITER_PREFIX";
-constexpr char kWriterStart[] = "TX_LOCKED_PLIST_WRITER_START";
 constexpr int kWrites = 300;
 
-const QByteArray kTorn = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Interactive</key>";
+const QByteArray kTorn =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Interactive</key>";
 const QByteArray kNoDictionary = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>";
 
 // One owner module of a shared property list: where its file is, and one write of it.
@@ -53,13 +50,15 @@ std::vector<Owner> owners()
          [](QString *error) {
              return ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann", error);
          }},
-        {"quota", quotaPath, [](QString *error) { return QuotaStatus::storeQuotaDetails(quotaPath(), {5120, 20}, error); }},
+        {"quota", quotaPath,
+         [](QString *error) {
+             return QuotaStatus::storeQuotaDetails(quotaPath(), {5120, 20}, error);
+         }},
     };
 }
 
 class SharedFileOwnersTest : public SandboxFixture
-{
-};
+{};
 
 TEST_F(SharedFileOwnersTest, ADamagedFileIsLeftByteForByteAndTheWriteRefusedWithItsReason)
 {
@@ -93,63 +92,26 @@ TEST_F(SharedFileOwnersTest, AChangeKeepsTheOtherEntriesAndTheFilesMode)
     EXPECT_FALSE(ApplicationStatusFile::read().contains("Interactive"));
 
     QString error;
-    EXPECT_FALSE(LockedPlistFile::update("", [](QVariantMap &, QString &) { return true; }, {}, &error));
+    EXPECT_FALSE(LockedPlistFile::update(
+        "", [](QVariantMap &, QString &) { return true; }, {}, &error));
     EXPECT_FALSE(error.isEmpty()) << "no path: nothing is made in the working folder";
 }
 
 TEST_F(SharedFileOwnersTest, TwoProcessesWritingDifferentKeysAtOnceLoseNothing)
 {
     const QString file = root() + "/shared.plist";
-    const QString start = root() + "/start";
-    QList<QProcess *> writers;
-    for (const QString prefix : {"first", "second"}) {
-        auto *writer = new QProcess(QCoreApplication::instance());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kWriterFile, file);
-        environment.insert(kWriterPrefix, prefix);
-        environment.insert(kWriterStart, start);
-        writer->setProcessEnvironment(environment);
-        writer->setProcessChannelMode(QProcess::MergedChannels);
-        writer->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LockedPlistWriterProcess.WritesItsKeys"});
-        ASSERT_TRUE(writer->waitForStarted());
-        writers.append(writer);
-    }
-    writeText(start, "go");  // both begin together
-    for (QProcess *writer : writers) {
-        EXPECT_TRUE(writer->waitForFinished(-1));
-        const QString output = QString::fromUtf8(writer->readAll());
-        EXPECT_EQ(writer->exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        delete writer;
-    }
-    const QVariantMap entries = LockedPlistFile::read(file).value_or(QVariantMap());
-    EXPECT_EQ(entries.size(), 2 * kWrites);
+    runWritersTogether("LockedPlistWriterProcess.WritesItsKeys", {"first", "second"}, {{kWriterFile, file}});
+    EXPECT_EQ(LockedPlistFile::read(file).value_or(QVariantMap()).size(), 2 * kWrites);
 }
 
 // A writer process of the test above; run alone, its keys all land in a sandbox file.
-class LockedPlistWriterProcess : public SandboxFixture
-{
-protected:
-    void SetUp() override
-    {
-        if (!isWriterProcess())
-            SandboxFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!isWriterProcess())
-            SandboxFixture::TearDown();
-    }
-    static bool isWriterProcess() { return qEnvironmentVariableIsSet(kWriterFile); }
-};
+using LockedPlistWriterProcess = WriterProcessFixture;
 
 TEST_F(LockedPlistWriterProcess, WritesItsKeys)
 {
-    const QString start = qEnvironmentVariable(kWriterStart);
-    while (!start.isEmpty() && !QFileInfo::exists(start))
-        QThread::msleep(5);
+    waitForTheStart();
     const QString file = qEnvironmentVariable(kWriterFile, root() + "/alone.plist");
-    const QString prefix = qEnvironmentVariable(kWriterPrefix, QStringLiteral("alone"));
+    const QString prefix = writerRole().isEmpty() ? QStringLiteral("alone") : writerRole();
     for (int i = 0; i < kWrites; ++i) {
         const QString key = QStringLiteral("%1-%2").arg(prefix).arg(i);
         ASSERT_TRUE(LockedPlistFile::update(
@@ -160,7 +122,7 @@ TEST_F(LockedPlistWriterProcess, WritesItsKeys)
             },
             PropertyList::kOwnerReadWrite));
     }
-    if (!isWriterProcess()) {
+    if (writerRole().isEmpty()) {
         EXPECT_EQ(LockedPlistFile::read(file)->size(), kWrites);
     }
 }
@@ -171,7 +133,7 @@ TEST_F(SharedFileOwnersTest, TheBackupModeFileHasOneRuleAndOneWriter)
     {
         const char *content;  // nullptr: no file
         bool backupMode;
-    } cases[] = {{nullptr, true}, {"", true},  {"0", false},    {"1", true},  {"00", true},
+    } cases[] = {{nullptr, true}, {"", true},  {"0", false},   {"1", true},  {"00", true},
                  {" ", true},     {"x", true}, {"0\n", false}, {"1\n", true}};
     const QString file = BackupModeFile::path("ann");
     for (const auto &c : cases) {

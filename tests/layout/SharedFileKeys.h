@@ -22,8 +22,7 @@ struct OwnedKey
 
 // For source texts by their path (under src/, or "tools/..."): each owned key
 // spelled outside its owner and the definition of its constant, with the files.
-QMap<QString, QStringList> spelledOutsideOwners(const QMap<QString, QString> &sources,
-                                                const QList<OwnedKey> &owned,
+QMap<QString, QStringList> spelledOutsideOwners(const QMap<QString, QString> &sources, const QList<OwnedKey> &owned,
                                                 const QString &constantsFile);
 
 }  // namespace SharedFileKeys

@@ -25,7 +25,6 @@ using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
 
 // Read-modify-write of the file; false, with the reason (also traced), when the
 // file is damaged, the change refused, or the file could not be written.
-bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode,
-            QString *error = nullptr);
+bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr);
 
 }  // namespace LockedPlistFile

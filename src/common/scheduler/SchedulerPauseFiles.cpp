@@ -19,17 +19,19 @@ const QString kStorageServerThrottleKey = QStringLiteral("BandwidthThrottleFileP
 
 QString beside(const QString &file, const QString &name) { return QFileInfo(file).absolutePath() + '/' + name; }
 
-bool reads(const QString &file, const QString &word) { return TextFile::read(file).value_or(QString()).trimmed() == word; }
+bool reads(const QString &file, const QString &word)
+{
+    return TextFile::read(file).value_or(QString()).trimmed() == word;
+}
 
 }  // namespace
 
 Files forUser(const QString &userName)
 {
     const bool storageServer = QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName));
-    const QString throttle = UserFiles::path(
-        storageServer ? kStorageServerThrottleKey : kThrottleKey, userName);
-    return {throttle, beside(throttle, QStringLiteral("TXThrottleB.txt")), beside(throttle, QStringLiteral("pause.txt")),
-            beside(throttle, QStringLiteral("TXThrottleKept.txt"))};
+    const QString throttle = UserFiles::path(storageServer ? kStorageServerThrottleKey : kThrottleKey, userName);
+    return {throttle, beside(throttle, QStringLiteral("TXThrottleB.txt")),
+            beside(throttle, QStringLiteral("pause.txt")), beside(throttle, QStringLiteral("TXThrottleKept.txt"))};
 }
 
 std::optional<QString> pause(const Files &files)
