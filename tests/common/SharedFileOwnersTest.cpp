@@ -6,6 +6,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 #include "support/WriterProcesses.h"
@@ -180,6 +181,24 @@ TEST_F(SharedFileOwnersTest, APauseHoldsTheJobAndAResumePutsTheLimitBack)
     writeText(files.throttle, "-1");
     EXPECT_TRUE(SchedulerPauseFiles::holdsTheJob(files)) << "no bandwidth holds the job too";
     EXPECT_FALSE(SchedulerPauseFiles::isPauseRequested(files));
+}
+
+TEST_F(SharedFileOwnersTest, OnlyAZeroInTheSchedulerStatusDisablesTheJobsForEveryReader)
+{
+    // The daemon reads the file as trimmed text, "0" disabled: the monitor and the client now read it alike.
+    const struct
+    {
+        const char *content;  // nullptr: no file
+        bool disabled;
+    } cases[] = {{nullptr, false}, {"", false}, {"0", true}, {"1", false}, {"0\n", true}, {" 0 ", true}, {"00", false}};
+    for (const auto &c : cases) {
+        QFile::remove(SchedulerStatusFile::path());
+        if (c.content)
+            writeText(SchedulerStatusFile::path(), c.content);
+        EXPECT_EQ(SchedulerStatusFile::areAllSchedulesDisabled(), c.disabled) << (c.content ? c.content : "(none)");
+    }
+    ASSERT_TRUE(SchedulerStatusFile::write(false));
+    EXPECT_EQ(readText(SchedulerStatusFile::path()), "1");
 }
 
 }  // namespace

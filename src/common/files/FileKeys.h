@@ -37,8 +37,8 @@ inline const QString kSchedulerSettingsFile = QStringLiteral("SchedulerSettingsF
 // No owner yet: the scheduler's state, written and read by the monitor's scheduler controller and the daemon; one word,
 // no lock.
 inline const QString kSchedulerState = QStringLiteral("SchedulerState");
-// No owner yet: "0" schedules off, "1" on; written by the monitor and the client's sidebar, read by the
-// daemon and the monitor's status refresh; one word, no lock.
+// Owner: SchedulerStatusFile (the monitor and the client's sidebar write it, the monitor reads it);
+// the daemon still reads it itself, with the same rule.
 inline const QString kSchedulerStatus = QStringLiteral("SchedulerStatus");
 inline const QString kSessionLogsFolderPath = QStringLiteral("SessionLogsFolderPath");
 inline const QString kInteractiveTraceFilePath = QStringLiteral("InteractiveTraceFilePath");

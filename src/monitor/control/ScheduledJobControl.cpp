@@ -7,6 +7,7 @@
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
@@ -27,7 +28,7 @@ const QString kSchedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
 
 ScheduledJobControl::Paths ScheduledJobControl::Paths::fromTexts()
 {
-    return {QLLocalizedString(FileKeys::kSchedulerStatus), QLLocalizedString(QStringLiteral("SchedulerProgress")),
+    return {SchedulerStatusFile::path(), QLLocalizedString(QStringLiteral("SchedulerProgress")),
             PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationPreferenceFile")))};
 }
 
@@ -129,12 +130,12 @@ bool ScheduledJobControl::isPaused() const
 
 void ScheduledJobControl::removeAllSchedules(bool disable) const
 {
-    TextFile::write(mPaths.schedulerStatus, disable ? QStringLiteral("0") : QStringLiteral("1"));
+    SchedulerStatusFile::write(disable, mPaths.schedulerStatus);
 }
 
 bool ScheduledJobControl::areAllSchedulesDisabled() const
 {
-    return TextFile::read(mPaths.schedulerStatus).value_or(QString()) == QLatin1String("0");
+    return SchedulerStatusFile::areAllSchedulesDisabled(mPaths.schedulerStatus);
 }
 
 std::optional<QString> ScheduledJobControl::usernameOfJobInProgress() const

@@ -7,9 +7,7 @@
 #include "client/shell/views/sidebar/MyTextFieldCell.h"
 #include "client/shell/views/sidebar/TXProgressIndicator.h"
 #include "common/account/BackupModeFile.h"
-#include "common/files/FileKeys.h"
-#include "common/files/TextFile.h"
-#include "common/texts/QLLocalizedString.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "desktop/kit/GroundViewGeometry.h"
 #include "desktop/kit/views/ClientArtwork.h"
 #include "desktop/kit/views/TXLevelIndicator.h"
@@ -307,7 +305,7 @@ void Sidebar::setRestoreMiniPercentage(const QString &text)
 void Sidebar::showSchedulerScreen()
 {
     if (schedulerLineEnablesJobs(mSchedulerMiniText->text())) {
-        TextFile::write(QLLocalizedString(FileKeys::kSchedulerStatus), QStringLiteral("1"));
+        SchedulerStatusFile::write(false);
     }
     if (selectedRow() != kLogRow)
         selectRow(kLogRow);
