@@ -1,4 +1,5 @@
 #include "KeyLiterals.h"
+#include "SharedFileKeys.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -139,6 +140,60 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
         ADD_FAILURE() << "message type " << number.key().toStdString()
                       << " is written as a number in: " << number.value().join(", ").toStdString()
                       << "; use IPCMessageType";
+    }
+}
+
+// The files two programs share and their owner modules; the engine's keys, which
+// name no shared file, have their one home beside the file keys.
+const QString kFileKeys = QStringLiteral("common/files/FileKeys.h");
+const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
+    {"MonitorPreferencePath", "common/preferences/PreferenceFile", "kMonitorPreferencePath"},
+    {"BackupModePath", "common/account/BackupModeFile", "kBackupModePath"},
+    {"ApplicationStatusPath", "common/files/ApplicationStatusFile", {}},
+    {"BandwidthThrottleFilePath", "common/scheduler/SchedulerPauseFiles", {}},
+    {"BandwidthThrottleFilePathForRuvo", "common/scheduler/SchedulerPauseFiles", {}},
+    {"pause.txt", "common/scheduler/SchedulerPauseFiles", {}},
+    {"TXThrottleB.txt", "common/scheduler/SchedulerPauseFiles", {}},
+    {"TXThrottleKept.txt", "common/scheduler/SchedulerPauseFiles", {}},
+    {"ExecuterPathRuvo", "common/files/FileKeys", {}},
+    {"ExecuterPath", "common/files/FileKeys", {}},
+    {"SyncExecuterPathRuvo", "common/files/FileKeys", {}},
+};
+
+TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)
+{
+    const QMap<QString, QString> sources{
+        // The owner, its header, and the constant's definition are the key's homes.
+        {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
+        {"common/account/BackupModeFile.h", R"(// The file of the key "BackupModePath".)"},
+        {"common/files/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
+        // A key inside a ternary, passed through a local wrapper, in a braced list, through its constant.
+        {"monitor/Pause.cpp",
+         R"(UserFiles::path(ruvo ? QStringLiteral("BandwidthThrottleFilePathForRuvo") : other, u);)"},
+        {"client/Mode.cpp",
+         R"(QString modeFile(const QString &key); const QString f = modeFile(u"BackupModePath"_s);)"},
+        {"uninstaller/Plan.cpp", R"(.remove({u"LoginInfo"_s, u"ApplicationStatusPath"_s}))"},
+        {"tools/daemon/Status.cpp", R"(QLLocalizedString(FileKeys::kMonitorPreferencePath);)"},
+        // A longer key is another key; a constant's name inside a longer name is another name.
+        {"engine/Run.cpp", R"(QLLocalizedString(QStringLiteral("ExecuterPathRuvoTest")); kBackupModePathOld = 1;)"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"ApplicationStatusPath", {"uninstaller/Plan.cpp"}},
+        {"BackupModePath", {"client/Mode.cpp"}},
+        {"BandwidthThrottleFilePathForRuvo", {"monitor/Pause.cpp"}},
+        {"MonitorPreferencePath", {"tools/daemon/Status.cpp"}},
+    };
+    EXPECT_EQ(SharedFileKeys::spelledOutsideOwners(sources, kOwnedKeys, kFileKeys), expected);
+}
+
+TEST(SharedFileKeys, EverySharedFileIsNamedOnlyByItsOwner)
+{
+    const QMap<QString, QStringList> outside =
+        SharedFileKeys::spelledOutsideOwners(sourceTexts(), kOwnedKeys, kFileKeys);
+    for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
+        ADD_FAILURE() << "\"" << key.key().toStdString()
+                      << "\" is spelled outside its owner module in: " << key.value().join(", ").toStdString()
+                      << "; go through the owner";
     }
 }
 

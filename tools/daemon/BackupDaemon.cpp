@@ -8,12 +8,11 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
-#include "common/login/UserFiles.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/texts/QLLocalizedString.h"
 
-#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 
@@ -24,24 +23,6 @@ const QString &kStatusKey = FileKeys::kSchedulerStatus;
 const QString kIdle = QStringLiteral("0");
 
 QString archivePath() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
-
-// The throttle file the monitor writes for the account's kind.
-QString throttleFile(const QString &userName)
-{
-    const bool storageServer = QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName));
-    return UserFiles::path(storageServer ? QStringLiteral("BandwidthThrottleFilePathForRuvo")
-                                         : QStringLiteral("BandwidthThrottleFilePath"),
-                           userName);
-}
-
-// The monitor pauses a job with "1" in pause.txt beside the throttle file and "-1" in the throttle file.
-bool pausedByMonitor(const QString &userName)
-{
-    const QString throttle = throttleFile(userName);
-    const QString pause = QFileInfo(throttle).absolutePath() + QStringLiteral("/pause.txt");
-    return TextFile::read(pause).value_or(QString()).trimmed() == QLatin1String("1") ||
-           TextFile::read(throttle).value_or(QString()).trimmed() == QLatin1String("-1");
-}
 
 }  // namespace
 
@@ -166,7 +147,7 @@ void BackupDaemon::followRunningJob()
         mRunning->backup->cancel();
         return;
     }
-    mRunning->backup->pause(pausedByMonitor(mRunning->tarnixUserName));
+    mRunning->backup->pause(SchedulerPauseFiles::holdsTheJob(SchedulerPauseFiles::forUser(mRunning->tarnixUserName)));
 }
 
 void BackupDaemon::startDueJob()

@@ -197,8 +197,7 @@ void ScheduledBackup::start()
     if (mAccount.isRuvoUser())
         manager.setProxyObjectWithSettingsFile(
             TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
-    manager.setExecutorPath(
-        QLLocalizedString(mAccount.isRuvoUser() ? QStringLiteral("ExecuterPathRuvo") : QStringLiteral("ExecuterPath")));
+    manager.setExecutorPath(QLLocalizedString(FileKeys::executorKey(true, mAccount.isRuvoUser())));
     manager.shouldBackupVersions(PreferenceFile::user(mJob.userName).enableVersion());
     manager.setBackedUpFileQueue(&mIndexQueue);
     manager.setFileFolderSetForOperation(selection);

@@ -3,17 +3,14 @@
 #include "common/account/QuotaFileKeys.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/files/FileKeys.h"
-#include "common/files/SettingsFileWriter.h"
+#include "common/files/LockedPlistFile.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
-#include "platform/ErrorSlot.h"
 #include "platform/PropertyList.h"
-#include "platform/SidecarLock.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -44,12 +41,6 @@ QString scrambledMegabytes(double megabytes)
     return quellonExtension::encryptedString(QString::asprintf("%lf", megabytes));
 }
 
-bool refuse(const QString &path, const QString &reason, QString *error)
-{
-    ErrorSlot::fill(error, QStringLiteral("quota not stored to %1: %2").arg(path, reason));
-    return false;
-}
-
 }  // namespace
 
 Quota getQuotaDetailsForUser(const QString &userName)
@@ -61,25 +52,14 @@ Quota getQuotaDetailsForUser(const QString &userName)
 
 bool storeQuotaDetails(const QString &path, const Quota &quota, QString *error)
 {
-    QString reason;
-    const std::optional<SidecarLock> lock = SidecarLock::acquire(path, SidecarLock::Mode::Exclusive, &reason);
-    if (!lock)
-        return refuse(path, reason, error);
-    QVariantMap details;
-    if (QFileInfo::exists(path)) {
-        const std::optional<QVariant> stored = PropertyList::read(path, &reason);
-        if (!stored || stored->typeId() != QMetaType::QVariantMap)
-            return refuse(path,
-                          QStringLiteral("the file is damaged (%1) and left as it is")
-                              .arg(stored ? QStringLiteral("no dictionary") : reason),
-                          error);
-        details = stored->toMap();
-    }
-    details.insert(QuotaFileKeys::kTotalQuotaSize, scrambledMegabytes(quota.totalMB));
-    details.insert(QuotaFileKeys::kUsedQuotaSize, scrambledMegabytes(quota.usedMB > 0 ? quota.usedMB : 0));
-    if (!SettingsFileWriter::writeSettingsFile(path, details, PropertyList::kOwnerReadWrite, &reason))
-        return refuse(path, reason, error);
-    return true;
+    return LockedPlistFile::update(
+        path,
+        [&quota](QVariantMap &details, QString &) {
+            details.insert(QuotaFileKeys::kTotalQuotaSize, scrambledMegabytes(quota.totalMB));
+            details.insert(QuotaFileKeys::kUsedQuotaSize, scrambledMegabytes(quota.usedMB > 0 ? quota.usedMB : 0));
+            return true;
+        },
+        PropertyList::kOwnerReadWrite, error);
 }
 
 Plan getPlanForUser(const QString &userName)

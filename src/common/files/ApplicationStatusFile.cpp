@@ -1,13 +1,11 @@
 #include "common/files/ApplicationStatusFile.h"
 
 #include "common/files/ApplicationFile.h"
-#include "common/files/SettingsFileWriter.h"
+#include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QtDebug>
 
 namespace ApplicationStatusFile {
@@ -20,31 +18,36 @@ QString statusPath()
 
 }  // namespace
 
-QVariantMap read() { return PropertyList::readDictionary(statusPath()); }
+QVariantMap read()
+{
+    QString reason;
+    const std::optional<QVariantMap> status = LockedPlistFile::read(statusPath(), &reason);
+    if (!status)
+        qWarning().noquote() << "the status file reads as empty:" << reason;
+    return status.value_or(QVariantMap());
+}
 
-bool setEntry(const QString &key, const QString &userName)
+bool setEntry(const QString &key, const QString &userName, QString *error)
+{
+    return LockedPlistFile::update(
+        statusPath(),
+        [&](QVariantMap &status, QString &) {
+            if (userName.isEmpty())
+                status.remove(key);
+            else
+                status.insert(key, userName);
+            return true;
+        },
+        PropertyList::kOwnerReadWrite, error);
+}
+
+bool makeIfMissing(QString *error)
 {
     const QString path = statusPath();
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
-        qWarning().noquote() << "no folder for the status file" << path;
-        return false;
-    }
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.lock()) {
-        qWarning().noquote() << "the status file's lock could not be taken:" << path;
-        return false;
-    }
-    QVariantMap status = PropertyList::readDictionary(path);
-    if (userName.isEmpty())
-        status.remove(key);
-    else
-        status.insert(key, userName);
-    QString error;
-    if (!SettingsFileWriter::writeSettingsFile(path, status, PropertyList::kOwnerReadWrite, &error)) {
-        qWarning().noquote() << "could not write the status file" << path << error;
-        return false;
-    }
-    return true;
+    if (QFileInfo::exists(path))
+        return true;
+    return LockedPlistFile::update(
+        path, [](QVariantMap &, QString &) { return true; }, PropertyList::kOwnerReadWrite, error);
 }
 
 }  // namespace ApplicationStatusFile

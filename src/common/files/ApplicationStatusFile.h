@@ -10,13 +10,18 @@ namespace ApplicationStatusFile {
 
 inline const QString kIneractiveBackupStatusKey = QStringLiteral("Interactive");
 inline const QString kSchedulerBackupStatusKey = QStringLiteral("Schedule");
+// The file's text-table key, for the uninstaller's removal.
+inline const QString kPathKey = QStringLiteral("ApplicationStatusPath");
 
-// The file's entries; empty when it is missing or cannot be read.
+// The file's entries; empty when it is missing, and when it is damaged (traced).
 QVariantMap read();
 
 // Sets one entry to the user name, or removes it for an empty name, leaving the
-// other entries as they are. Writers take turns through a lock file, so one
-// writer's change is not lost to another's. False when the file was not written.
-bool setEntry(const QString &key, const QString &userName);
+// other entries as they are, by the rule of LockedPlistFile: a damaged file is left
+// as it is. False, with the reason (also traced), when the file was not written.
+bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
+
+// Makes an empty file when there is none; an existing file stays as it is.
+bool makeIfMissing(QString *error = nullptr);
 
 }  // namespace ApplicationStatusFile

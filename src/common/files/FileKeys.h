@@ -6,16 +6,39 @@
 // and that more than one program, layer or stand-in looks up. Each is written
 // here once; the numbered application files of TXSupportFileManager take their
 // keys from ApplicationFile. A per-user key is filled through UserFiles::path.
+//
+// Beside each file that more than one program writes or reads: its owner module,
+// which alone opens it and keeps its lock and damage rule, or "no owner yet" with
+// the places that still open it themselves.
 namespace FileKeys {
 
 // The program's name; it also picks the brand.
 inline const QString kApplicationName = QStringLiteral("ApplicationName");
 inline const QString kMonitorExecPath = QStringLiteral("MonitorExecPath");
 
+// The engine's executable: a storage-server account's, any other account's, and sync mode's.
+inline const QString kExecuterPathRuvo = QStringLiteral("ExecuterPathRuvo");
+inline const QString kExecuterPath = QStringLiteral("ExecuterPath");
+inline const QString kSyncExecuterPathRuvo = QStringLiteral("SyncExecuterPathRuvo");
+
+// The key of the engine that runs an operation of the mode for the account's kind.
+inline QString executorKey(bool backupMode, bool isRuvoUser)
+{
+    if (!backupMode)
+        return kSyncExecuterPathRuvo;
+    return isRuvoUser ? kExecuterPathRuvo : kExecuterPath;
+}
+
 // Machine-wide files.
+// Owner: PreferenceFile (monitor, client and daemon write their own keys; sidecar lock; damage refused).
 inline const QString kMonitorPreferencePath = QStringLiteral("MonitorPreferencePath");
+// The schedules archive: written by the monitor and the daemon under its sidecar lock (no single module yet).
 inline const QString kSchedulerSettingsFile = QStringLiteral("SchedulerSettingsFile");
+// No owner yet: the scheduler's state, written and read by the monitor's scheduler controller and the daemon; one word,
+// no lock.
 inline const QString kSchedulerState = QStringLiteral("SchedulerState");
+// Owner: SchedulerStatusFile (the monitor and the client's sidebar write it, the monitor reads it);
+// the daemon still reads it itself, with the same rule.
 inline const QString kSchedulerStatus = QStringLiteral("SchedulerStatus");
 inline const QString kSessionLogsFolderPath = QStringLiteral("SessionLogsFolderPath");
 inline const QString kInteractiveTraceFilePath = QStringLiteral("InteractiveTraceFilePath");
@@ -24,11 +47,18 @@ inline const QString kLastUserLoginDetailsFilePath = QStringLiteral("LastUserLog
 
 // Per-user files: the template takes the user name.
 inline const QString kLoginDetailsFilePath = QStringLiteral("LoginDetailsFilePath");
+// The quota record. Writer: QuotaStatus::storeQuotaDetails (client and daemon; sidecar lock; damage refused).
+// Readers still open it themselves: the error report, the monitor's status refresh, the client's account services.
 inline const QString kUserDetailsPath = QStringLiteral("UserDetailsPath");
+// No owner yet: written by the client's account services, read by the client, QLUtility and the delete controller.
 inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath");
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");
+// Written by the client at a login; read by QuotaStatus only. One word, no lock.
 inline const QString kPlanFilePath = QStringLiteral("PlanFilePath");
+// Owner: BackupModeFile (one parse rule; the client writes, every layer reads).
 inline const QString kBackupModePath = QStringLiteral("BackupModePath");
+// No owner yet: made by the client when it disconnects, removed at its next login; read by the
+// client's Backup page (BackupDestination) and the monitor's account pages. One word, no lock.
 inline const QString kDisconnectMarkerPath = QStringLiteral("DisconnectMarkerPath");
 
 }  // namespace FileKeys

@@ -1,34 +1,17 @@
 #include "common/preferences/PreferenceFile.h"
 
 #include "common/files/FileKeys.h"
-#include "common/files/SettingsFileWriter.h"
+#include "common/files/LockedPlistFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/ErrorSlot.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
-#include "platform/SidecarLock.h"
 
-#include <QFileInfo>
 #include <QtDebug>
 
 namespace PreferenceFile {
 
 namespace {
-
-// The outcome of a change: false refuses it with the reason, leaving the file as it is.
-using Change = std::function<bool(MonitorPreferences &, QString &reason)>;
-
-// The rights the file has now (a user may have opened it to others), else the product's default.
-QFileDevice::Permissions modeOf(const QString &file)
-{
-    const QFileInfo info(file);
-    if (!info.exists())
-        return PropertyList::kDefaultMode;
-    constexpr QFileDevice::Permissions kReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                    QFileDevice::ReadOther | QFileDevice::WriteOther;
-    return info.permissions() & kReadWrite;
-}
 
 bool refuse(const QString &file, const QString &reason, QString *error)
 {
@@ -38,22 +21,24 @@ bool refuse(const QString &file, const QString &reason, QString *error)
     return false;
 }
 
-bool changeUnderLock(const QString &file, const Change &change, QString *error)
+// The outcome of a change: false refuses it with the reason, leaving the file as it is.
+bool changeUnderLock(const QString &file, const std::function<bool(MonitorPreferences &, QString &reason)> &change,
+                     QString *error)
 {
-    QString reason;
-    const std::optional<SidecarLock> lock = SidecarLock::acquire(file, SidecarLock::Mode::Exclusive, &reason);
-    if (!lock)
-        return refuse(file, reason, error);
-    std::optional<MonitorPreferences> preferences = read(file, &reason);
-    if (!preferences)
-        return refuse(file, reason + QStringLiteral("; the file is left as it is"), error);
-    if (!change(*preferences, reason))
-        return refuse(file, reason, error);
-    if (!preferences->damage().isEmpty())
-        return refuse(file, preferences->damage() + QStringLiteral("; the file is left as it is"), error);
-    if (!SettingsFileWriter::writeSettingsFile(file, preferences->entries(), modeOf(file), &reason))
-        return refuse(file, reason, error);
-    return true;
+    return LockedPlistFile::update(
+        file,
+        [&change](QVariantMap &entries, QString &reason) {
+            MonitorPreferences preferences(entries);
+            if (!change(preferences, reason))
+                return false;
+            if (!preferences.damage().isEmpty()) {
+                reason = preferences.damage() + QStringLiteral("; the file is left as it is");
+                return false;
+            }
+            entries = preferences.entries();
+            return true;
+        },
+        PropertyList::kDefaultMode, error);
 }
 
 }  // namespace
@@ -62,19 +47,10 @@ QString path() { return PathStandardizer::standardizePath(QLLocalizedString(File
 
 std::optional<MonitorPreferences> read(const QString &file, QString *error)
 {
-    if (!QFileInfo::exists(file))
-        return MonitorPreferences();
-    QString reason;
-    const std::optional<QVariant> stored = PropertyList::read(file, &reason);
-    if (!stored) {
-        ErrorSlot::fill(error, QStringLiteral("damaged: %1").arg(reason));
+    const std::optional<QVariantMap> entries = LockedPlistFile::read(file, error);
+    if (!entries)
         return std::nullopt;
-    }
-    if (stored->typeId() != QMetaType::QVariantMap) {
-        ErrorSlot::fill(error, QStringLiteral("damaged: %1 holds no dictionary").arg(file));
-        return std::nullopt;
-    }
-    return MonitorPreferences(stored->toMap());
+    return MonitorPreferences(*entries);
 }
 
 MonitorPreferences readOrEmpty(const QString &file)

@@ -1,6 +1,7 @@
 #include "common/utility/QLUtility.h"
 #include "platform/ErrorSlot.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PrivateFolder.h"
 #include "platform/PropertyList.h"
@@ -34,7 +35,7 @@ bool writePrivateFile(const QString &path, const QByteArray &content)
 // else the reason.
 QString runEngine(const QString &commandFile, std::chrono::milliseconds timeout)
 {
-    const QString program = QLLocalizedString(QStringLiteral("ExecuterPathRuvo"));
+    const QString program = QLLocalizedString(FileKeys::kExecuterPathRuvo);
     // Never a program looked up by name in $PATH.
     if (!QFileInfo(program).isAbsolute())
         return QStringLiteral("no engine path is configured");

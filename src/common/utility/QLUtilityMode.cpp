@@ -1,7 +1,7 @@
 #include "common/utility/QLUtility.h"
 
+#include "common/account/BackupModeFile.h"
 #include "common/account/SyncDetailsKeys.h"
-#include "common/categories/BoolValue.h"
 #include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathStandardizer.h"
@@ -10,16 +10,7 @@
 
 #include <QFile>
 
-bool QLUtility::isAppInBackupMode(const QString &userName)
-{
-    const QString path = PathTemplate::fillTemplate(QLLocalizedString(FileKeys::kBackupModePath), {userName});
-    QFile modeFile(path);
-    if (!modeFile.exists())
-        return true;
-    if (!modeFile.open(QIODevice::ReadOnly))
-        return true;
-    return BoolValue::textBoolValue(QString::fromUtf8(modeFile.readAll()));
-}
+bool QLUtility::isAppInBackupMode(const QString &userName) { return BackupModeFile::isAppInBackupMode(userName); }
 
 QVariantMap QLUtility::syncUserDetails(const QString &userName)
 {

@@ -2,6 +2,7 @@
 
 #include "common/account/User.h"
 #include "common/context/ProgramContext.h"
+#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -19,8 +20,7 @@ void TXEngineApplicationDelegate::setUserAndProxyToObject(TXEngineController &co
         controller.setProxyObjectWithSettingsFile(
             TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
     }
-    controller.setExecutorPath(
-        QLLocalizedString(account.isRuvoUser() ? QStringLiteral("ExecuterPathRuvo") : QStringLiteral("ExecuterPath")));
+    controller.setExecutorPath(QLLocalizedString(FileKeys::executorKey(true, account.isRuvoUser())));
 }
 
 TXEngineApplicationDelegate *TXEngineApplicationDelegate::current()

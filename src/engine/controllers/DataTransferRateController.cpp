@@ -1,5 +1,6 @@
 #include "engine/controllers/DataTransferRateController.h"
 
+#include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/FileTransferRateData.h"
 #include "engine/command/EngineCommandLines.h"
@@ -68,8 +69,7 @@ void DataTransferRateController::startTest(Test test)
     mWindow.setTestButtonsEnabled(false);
     mWindow.launchWindowWithName(textsFor(test).progressTitle, textsFor(test).progressMessage);
 
-    mCommandExe.setCommandString(QLLocalizedString(mUserObject.isRuvoUser() ? QStringLiteral("ExecuterPathRuvo")
-                                                                            : QStringLiteral("ExecuterPath")));
+    mCommandExe.setCommandString(QLLocalizedString(FileKeys::executorKey(true, mUserObject.isRuvoUser())));
     mCommandExe.setCommandArguments(EngineCommandLines::bandwidthTest(mUserObject, upload));
     mCommandExe.setDelegate(this);
     mCommandExe.performAsynchronousExecutionFor(TXCommandExcecuter::kPlainRun, QString());

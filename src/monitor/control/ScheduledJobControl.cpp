@@ -6,6 +6,8 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
@@ -22,13 +24,11 @@ namespace {
 const QString kInteractive = ApplicationStatusFile::kIneractiveBackupStatusKey;
 const QString kSchedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
 
-QString beside(const QString &file, const QString &name) { return QFileInfo(file).absolutePath() + '/' + name; }
-
 }  // namespace
 
 ScheduledJobControl::Paths ScheduledJobControl::Paths::fromTexts()
 {
-    return {QLLocalizedString(FileKeys::kSchedulerStatus), QLLocalizedString(QStringLiteral("SchedulerProgress")),
+    return {SchedulerStatusFile::path(), QLLocalizedString(QStringLiteral("SchedulerProgress")),
             PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationPreferenceFile")))};
 }
 
@@ -75,8 +75,7 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
 
 bool ScheduledJobControl::shouldExecuteBackup(QString *message) const
 {
-    if (!QFileInfo::exists(QLLocalizedString(QStringLiteral("ApplicationStatusPath"))))
-        ApplicationStatusFile::setEntry(kSchedule, QString());  // made empty
+    ApplicationStatusFile::makeIfMissing();
     const QVariantMap status = ApplicationStatusFile::read();
     if (!status.contains(kInteractive) || status.value(kInteractive).toString() != currentUser())
         return true;
@@ -112,58 +111,31 @@ QString ScheduledJobControl::showProgress(bool isRestoreProgress) const
     return {};
 }
 
-QString ScheduledJobControl::throttleFile(const QString &userName) const
-{
-    return UserFiles::path(isRuvoUser(userName) ? QStringLiteral("BandwidthThrottleFilePathForRuvo")
-                                                : QStringLiteral("BandwidthThrottleFilePath"),
-                           userName);
-}
-
 void ScheduledJobControl::pauseResume(bool pause)
 {
-    const QString throttle = throttleFile(currentUser());
-    const QString second = beside(throttle, QStringLiteral("TXThrottleB.txt"));
-    const QString pauseFile = beside(throttle, QStringLiteral("pause.txt"));
-    // The value a pause replaced, kept on disk too, so that a resume after a restart puts it back.
-    const QString kept = beside(throttle, QStringLiteral("TXThrottleKept.txt"));
+    const SchedulerPauseFiles::Files files = SchedulerPauseFiles::forUser(currentUser());
     if (pause) {
-        TextFile::write(pauseFile, QStringLiteral("1"));
-        const auto current = TextFile::read(throttle);
-        if (current && current->trimmed() != QLatin1String("-1")) {
-            mCurrentThrottleValue = *current;
-            TextFile::write(kept, *current);
-        }
-        TextFile::write(throttle, QStringLiteral("-1"));
-        TextFile::write(second, QStringLiteral("-1"));
+        if (std::optional<QString> replaced = SchedulerPauseFiles::pause(files))
+            mCurrentThrottleValue = std::move(replaced);
         return;
     }
-    TextFile::write(pauseFile, QStringLiteral("0"));
-    const std::optional<QString> value = mCurrentThrottleValue ? mCurrentThrottleValue : TextFile::read(kept);
-    if (value) {
-        TextFile::write(throttle, *value);
-        TextFile::write(second, *value);
-    } else {
-        QFile::remove(throttle);  // no limit was set: none is
-        QFile::remove(second);
-    }
-    QFile::remove(kept);
+    SchedulerPauseFiles::resume(files, mCurrentThrottleValue);
     mCurrentThrottleValue.reset();
 }
 
 bool ScheduledJobControl::isPaused() const
 {
-    const QString pauseFile = beside(throttleFile(currentUser()), QStringLiteral("pause.txt"));
-    return TextFile::read(pauseFile).value_or(QString()).trimmed() == QLatin1String("1");
+    return SchedulerPauseFiles::isPauseRequested(SchedulerPauseFiles::forUser(currentUser()));
 }
 
 void ScheduledJobControl::removeAllSchedules(bool disable) const
 {
-    TextFile::write(mPaths.schedulerStatus, disable ? QStringLiteral("0") : QStringLiteral("1"));
+    SchedulerStatusFile::write(disable, mPaths.schedulerStatus);
 }
 
 bool ScheduledJobControl::areAllSchedulesDisabled() const
 {
-    return TextFile::read(mPaths.schedulerStatus).value_or(QString()) == QLatin1String("0");
+    return SchedulerStatusFile::areAllSchedulesDisabled(mPaths.schedulerStatus);
 }
 
 std::optional<QString> ScheduledJobControl::usernameOfJobInProgress() const

@@ -83,8 +83,6 @@ public:
     bool triggerCutOffBackup(const QDateTime &now);
 
 private:
-    QString throttleFile(const QString &userName) const;
-
     TarnixSchedulerController &mStore;
     DistributedNotificationCenter *mNotifications;
     Paths mPaths;

@@ -2,9 +2,9 @@
 
 #include "common/account/QuotaStatus.h"
 #include "common/files/FileKeys.h"
-#include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/schedules/ScheduleDateRules.h"
@@ -46,7 +46,7 @@ StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
 
 QString StatusRefresh::scheduleToolTip(const QDateTime &now) const
 {
-    if (TextFile::read(QLLocalizedString(FileKeys::kSchedulerStatus)).value_or(QString()) == QLatin1String("0"))
+    if (SchedulerStatusFile::areAllSchedulesDisabled())
         return QLLocalizedString(QStringLiteral("You have disabled all your scheduled job(s)"));
     const QList<TarnixScheduleItem> records =
         mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,13 +30,13 @@ QString folded(const QString &path)
     return bare.toCaseFolded();
 }
 
-QVariantMap statesOf(const std::vector<SourceListNode> &rows, bool defaults)
+// The default list of a user the file has none for yet.
+QVariantMap seededDefaults()
 {
-    QVariantMap states;
-    for (const SourceListNode &row : rows)
-        if (ExcludePreferences::isDefault(row.name) == defaults)
-            states.insert(row.name, qint64(row.state));  // a repeated name: the last row wins
-    return states;
+    QVariantMap defaults;
+    for (const QString &path : ExcludePreferences::defaultExcludeFiles())
+        defaults.insert(path, qint64(1));
+    return defaults;
 }
 
 bool validRow(int row, size_t count) { return row >= 0 && size_t(row) < count; }
@@ -69,33 +70,19 @@ bool ExcludePreferences::isDefault(const QString &name)
 
 void ExcludePreferences::loadExcludeSet()
 {
-    if (!mUserName.isEmpty())
-        fetchPreferenceValuesFromFile();
     const MonitorPreferences file = PreferenceFile::readOrEmpty();
     mExcludeHidden = file.enableExcludeHiddenFiles().value_or(true);
     const UserPreferences user = file.user(mUserName);
     loadExcludePreference(user);
     loadPartialExcludePreference(user);
-    saveExcludePreference();
     emit rowsChanged();
-}
-
-void ExcludePreferences::fetchPreferenceValuesFromFile()
-{
-    if (PreferenceFile::user(mUserName).hasDefaultExclusion())
-        return;
-    PreferenceFile::updateUser(mUserName, [](UserPreferences &user) {
-        QVariantMap defaults;
-        for (const QString &path : defaultExcludeFiles())
-            defaults.insert(path, true);
-        user.setDefaultExclusion(defaults);
-    });
 }
 
 void ExcludePreferences::loadExcludePreference(const UserPreferences &user)
 {
     mRows.clear();
-    for (const QVariantMap &states : {user.defaultExclusion(), user.userSpecifiedExclusion()}) {
+    const QVariantMap defaults = user.hasDefaultExclusion() ? user.defaultExclusion() : seededDefaults();
+    for (const QVariantMap &states : {defaults, user.userSpecifiedExclusion()}) {
         for (auto it = states.cbegin(); it != states.cend(); ++it) {
             SourceListNode row = rowFor(it.key());
             row.state = it.value().toInt();
@@ -115,33 +102,49 @@ void ExcludePreferences::loadPartialExcludePreference(const UserPreferences &use
         mPartialRows.push_back({kPartialDefault, 1, false});
 }
 
-bool ExcludePreferences::saveExcludePreference()
+bool ExcludePreferences::save(const ListsChange &change, std::optional<bool> excludeHidden)
 {
-    if (mUserName.isEmpty())
+    if (mUserName.isEmpty()) {
+        emit rowsChanged();
         return false;
-    QVariantMap partial;
-    for (const SourceListNode &row : mPartialRows)
-        partial.insert(row.name, qint64(row.state));
+    }
     QString error;
     const bool written = PreferenceFile::update(
         [&](MonitorPreferences &preferences) {
-            preferences.setEnableExcludeHiddenFiles(mExcludeHidden);
+            if (excludeHidden || !preferences.enableExcludeHiddenFiles())
+                preferences.setEnableExcludeHiddenFiles(excludeHidden.value_or(mExcludeHidden));
             UserPreferences user = preferences.user(mUserName);
-            user.setDefaultExclusion(statesOf(mRows, true));
-            user.setUserSpecifiedExclusion(statesOf(mRows, false));
+            QVariantMap defaults = user.hasDefaultExclusion() ? user.defaultExclusion() : seededDefaults();
+            QVariantMap own = user.userSpecifiedExclusion();
+            QVariantMap partial = user.partialFileExclusion();
+            if (partial.isEmpty())
+                partial.insert(kPartialDefault, qint64(1));
+            if (change)
+                change(defaults, own, partial);
+            user.setDefaultExclusion(defaults);
+            user.setUserSpecifiedExclusion(own);
             user.setPartialFileExclusion(partial);
             preferences.setUser(mUserName, user);
         },
         &error);
     if (!written)
         emit saveFailed(error);
+    emit rowsChanged();
     return written;
+}
+
+void ExcludePreferences::setRowsExcluded(const QStringList &names)
+{
+    save([&names](QVariantMap &defaults, QVariantMap &own, QVariantMap &) {
+        for (const QString &name : names)
+            (isDefault(name) ? defaults : own).insert(name, qint64(1));
+    });
 }
 
 void ExcludePreferences::setExcludeHidden(bool exclude)
 {
     mExcludeHidden = exclude;
-    saveExcludePreference();
+    save({}, exclude);
 }
 
 SourceListNode ExcludePreferences::rowFor(const QString &storedPath) const
@@ -156,17 +159,22 @@ void ExcludePreferences::sortRows()
                      [](const SourceListNode &a, const SourceListNode &b) { return !a.isAFile && b.isAFile; });
 }
 
-void ExcludePreferences::addToExclusionList(const QStringList &storedPaths)
+QStringList ExcludePreferences::addToExclusionList(const QStringList &storedPaths)
 {
+    QStringList names;
     for (const QString &path : storedPaths) {
         const QString key = folded(path);
         const auto listed = std::find_if(mRows.begin(), mRows.end(),
                                          [&key](const SourceListNode &row) { return folded(row.name) == key; });
-        if (listed != mRows.end())
+        if (listed != mRows.end()) {
             listed->state = 1;
-        else
+            names.append(listed->name);
+        } else {
             mRows.push_back(rowFor(path));
+            names.append(path);
+        }
     }
+    return names;
 }
 
 void ExcludePreferences::addFilesToExclusionList(const QStringList &diskPaths)
@@ -176,19 +184,20 @@ void ExcludePreferences::addFilesToExclusionList(const QStringList &diskPaths)
     QStringList stored;
     for (const QString &path : diskPaths)
         stored.append(mLayout.storedForm(mLayout.treePathOfDiskPath(path)));
-    addToExclusionList(stored);
+    const QStringList names = addToExclusionList(stored);
     sortRows();
     post(kAddObject, stored);
-    changed();
+    setRowsExcluded(names);
 }
 
 void ExcludePreferences::removeFilesFromExclusionList(int row)
 {
     if (!canRemove(row))
         return;
-    post(kRemoveObject, mRows[size_t(row)].name);
+    const QString name = mRows[size_t(row)].name;
+    post(kRemoveObject, name);
     mRows.erase(mRows.begin() + row);
-    changed();
+    save([&name](QVariantMap &, QVariantMap &own, QVariantMap &) { own.remove(name); });
 }
 
 void ExcludePreferences::toggleCheckBoxState(int row)
@@ -201,7 +210,7 @@ void ExcludePreferences::toggleCheckBoxState(int row)
     else
         post(kAddObject, QStringList{node.name});
     node.state = node.state == 0 ? 1 : 0;
-    changed();
+    save([&node](QVariantMap &, QVariantMap &own, QVariantMap &) { own.insert(node.name, qint64(node.state)); });
 }
 
 int ExcludePreferences::addPartialPathToExclusionList()
@@ -209,15 +218,24 @@ int ExcludePreferences::addPartialPathToExclusionList()
     if (!canAddPartial())
         return -1;
     mPartialRows.push_back({kNewItem, 1, true});
-    changed();  // "New Item" is kept until the user names it
+    // "New Item" is kept until the user names it.
+    save([](QVariantMap &, QVariantMap &, QVariantMap &partial) { partial.insert(kNewItem, qint64(1)); });
     return int(mPartialRows.size()) - 1;
 }
 
 void ExcludePreferences::setPartialName(int row, const QString &name)
 {
-    if (validRow(row, mPartialRows.size()) && !isDefault(mPartialRows[size_t(row)].name) && !name.trimmed().isEmpty())
-        mPartialRows[size_t(row)].name = name;
-    changed();
+    if (!validRow(row, mPartialRows.size()) || isDefault(mPartialRows[size_t(row)].name) || name.trimmed().isEmpty() ||
+        mPartialRows[size_t(row)].name == name) {
+        emit rowsChanged();  // the view shows the name kept
+        return;
+    }
+    SourceListNode &node = mPartialRows[size_t(row)];
+    const QString previous = std::exchange(node.name, name);
+    save([&](QVariantMap &, QVariantMap &, QVariantMap &partial) {
+        partial.remove(previous);
+        partial.insert(node.name, qint64(node.state));
+    });
 }
 
 void ExcludePreferences::togglePartialState(int row)
@@ -226,15 +244,17 @@ void ExcludePreferences::togglePartialState(int row)
         return;
     SourceListNode &node = mPartialRows[size_t(row)];
     node.state = node.state == 0 ? 1 : 0;
-    changed();
+    save(
+        [&node](QVariantMap &, QVariantMap &, QVariantMap &partial) { partial.insert(node.name, qint64(node.state)); });
 }
 
 void ExcludePreferences::removePartialPathFromExclusionList(int row)
 {
     if (!canRemovePartial(row))
         return;
+    const QString name = mPartialRows[size_t(row)].name;
     mPartialRows.erase(mPartialRows.begin() + row);
-    changed();
+    save([&name](QVariantMap &, QVariantMap &, QVariantMap &partial) { partial.remove(name); });
 }
 
 bool ExcludePreferences::canRemove(int row) const
@@ -258,24 +278,20 @@ void ExcludePreferences::addRemoveFileToExclude(const QVariantMap &userInfo)
     if (userInfo.isEmpty())
         return;
     if (userInfo.firstKey() == kAddObject) {
-        addToExclusionList({userInfo.first().toString()});
-    } else {
-        const QString path = userInfo.value(kRemoveFromClient).toString();
-        const auto listed =
-            std::find_if(mRows.begin(), mRows.end(), [&path](const SourceListNode &row) { return row.name == path; });
-        if (listed != mRows.end() && !isDefault(path))
-            mRows.erase(listed);
+        setRowsExcluded(addToExclusionList({userInfo.first().toString()}));
+        return;
     }
-    changed();
+    const QString path = userInfo.value(kRemoveFromClient).toString();
+    if (isDefault(path))
+        return;
+    const auto listed =
+        std::find_if(mRows.begin(), mRows.end(), [&path](const SourceListNode &row) { return row.name == path; });
+    if (listed != mRows.end())
+        mRows.erase(listed);
+    save([&path](QVariantMap &, QVariantMap &own, QVariantMap &) { own.remove(path); });
 }
 
 void ExcludePreferences::post(const QString &object, const QVariant &value)
 {
     mNotifications.postNotificationName(Notices::kExclusionFromMonitor, object, {{object, value}});
-}
-
-void ExcludePreferences::changed()
-{
-    saveExcludePreference();
-    emit rowsChanged();
 }

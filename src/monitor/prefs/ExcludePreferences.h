@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class DistributedNotificationCenter;
@@ -41,9 +43,8 @@ public:
     void setUserName(const QString &userName) { mUserName = userName; }
     const QString &userName() const { return mUserName; }
 
-    // Seeds the defaults of a new user, loads both lists and saves them.
+    // Loads both lists (a new user's shows the defaults); writes nothing.
     void loadExcludeSet();
-    bool saveExcludePreference();
 
     const std::vector<SourceListNode> &rows() const { return mRows; }
     const std::vector<SourceListNode> &partialRows() const { return mPartialRows; }
@@ -79,14 +80,20 @@ signals:
     void saveFailed(const QString &reason);
 
 private:
-    void fetchPreferenceValuesFromFile();
+    // One change of the lists: the default, the user's own and the partial states as the file holds them now.
+    using ListsChange = std::function<void(QVariantMap &defaults, QVariantMap &own, QVariantMap &partial)>;
+
     void loadExcludePreference(const UserPreferences &user);
     void loadPartialExcludePreference(const UserPreferences &user);
-    void addToExclusionList(const QStringList &storedPaths);
+    // The names of the rows the paths added or re-checked.
+    QStringList addToExclusionList(const QStringList &storedPaths);
+    // Applies the change (none: only the switch) to the file under its lock, with the user's
+    // defaults and the hidden-files switch where missing; a refusal is told through saveFailed.
+    bool save(const ListsChange &change, std::optional<bool> excludeHidden = std::nullopt);
+    void setRowsExcluded(const QStringList &names);
     void sortRows();
     SourceListNode rowFor(const QString &storedPath) const;
     void post(const QString &object, const QVariant &value);
-    void changed();
 
     DistributedNotificationCenter &mNotifications;
     LocalVolumeLayout mLayout;

@@ -167,7 +167,6 @@ void PreferencesWindowView::closeEvent(QCloseEvent *event)
 {
     mGeneralPane->saveProxySettings();
     mGeneral->savePreferences();
-    mExclude->saveExcludePreference();
     QWidget::closeEvent(event);
 }
 

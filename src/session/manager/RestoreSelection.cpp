@@ -1,5 +1,6 @@
 #include "session/manager/RestoreSelection.h"
 
+#include "common/files/FileKeys.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoSearchController.h"
@@ -56,8 +57,7 @@ void RestoreSelection::begin(Search &search, const QStringList &picks, int opTyp
     search.controller = std::make_unique<RuvoSearchController>(mTimings);
     RuvoSearchController &controller = *search.controller;
     controller.setDelegate(this);
-    controller.setExecutorPath(
-        QLLocalizedString(mBackupMode ? QStringLiteral("ExecuterPathRuvo") : QStringLiteral("SyncExecuterPathRuvo")));
+    controller.setExecutorPath(QLLocalizedString(FileKeys::executorKey(mBackupMode, true)));
     controller.setUser(user);
     controller.setProxyDetails(proxy);
     controller.setSearchKey(QString());

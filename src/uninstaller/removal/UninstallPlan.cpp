@@ -1,5 +1,6 @@
 #include "uninstaller/removal/UninstallPlan.h"
 
+#include "common/files/ApplicationStatusFile.h"
 #include "common/files/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathRoots.h"
@@ -158,11 +159,11 @@ QList<UninstallStep> forRunningBrand()
         .remove({u"MonitorUserDefaultsFile"_s})
         .remove({receipt})
         .remove({u"ShortcutPath"_s, u"DesktopEntryPath"_s}, false)
-        .stopShared({u"ExecuterPath"_s}, receipt, false)
+        .stopShared({FileKeys::kExecuterPath}, receipt, false)
         .removeLoginItems({u"ApplicationExecPath"_s, FileKeys::kMonitorExecPath})
         .removeNamedLoginItems({u"MonitorExecName"_s})
         .remove({u"LoginInfo"_s})
-        .remove({u"ApplicationStatusPath"_s})
+        .remove({ApplicationStatusFile::kPathKey})
         .steps();
 }
 

@@ -3,6 +3,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/utility/QLUtility.h"
 #include "engine/command/TXEngineController.h"
 
 #include <QDir>
@@ -37,13 +38,14 @@ struct RecordingController : TXEngineController
     void setExecutorPath(const QString &path) override { executor = path; }
 };
 
-TEST_F(MainControllerTest, OnlyAnExactZeroInTheModeFileMeansSyncMode)
+TEST_F(MainControllerTest, OnlyAZeroInTheModeFileMeansSyncModeToTheClientAndTheLayersBelow)
 {
     const struct
     {
         const char *content;  // nullptr: no mode file
         bool backupMode;
-    } cases[] = {{nullptr, true}, {"0", false}, {"1", true}, {"", true}, {"garbage", true}, {"0\n", false}};
+    } cases[] = {{nullptr, true}, {"", true},  {"0", false},   {"1", true},  {"00", true},
+                 {" ", true},     {"x", true}, {"0\n", false}, {"1\n", true}};
     for (const auto &c : cases) {
         const QString modeFile = UserFiles::path("BackupModePath", "plain");
         QFile::remove(modeFile);
@@ -55,6 +57,8 @@ TEST_F(MainControllerTest, OnlyAnExactZeroInTheModeFileMeansSyncMode)
         ASSERT_TRUE(mainView->enabled) << loginView->errorHtml.toStdString();
         EXPECT_EQ(controller->isAppInBackupMode(), c.backupMode) << (c.content ? c.content : "(none)");
         EXPECT_EQ(mainView->backupMode, c.backupMode);
+        // The session, rename, delete, index naming and the monitor ask here.
+        EXPECT_EQ(QLUtility::isAppInBackupMode("plain"), c.backupMode) << (c.content ? c.content : "(none)");
         // No index worker in sync mode until a sync account is confirmed ("plain" has none).
         EXPECT_TRUE(waitUntil([&] { return indexWorkersAlive == (c.backupMode ? 1 : 0); }));
         if (!c.content) {

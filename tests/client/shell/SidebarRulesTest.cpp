@@ -28,8 +28,6 @@ TEST(SidebarRules, ModeSwitchWaitsForEveryRunningOperation)
     EXPECT_FALSE(SidebarRules::mayToggleMode({.restoreRunning = true}));
     EXPECT_FALSE(SidebarRules::mayToggleMode({.reIndexRunning = true}));
     EXPECT_FALSE(SidebarRules::mayToggleMode({.searchRunning = true}));
-    EXPECT_EQ(SidebarRules::modeFileText(false), "0");
-    EXPECT_EQ(SidebarRules::modeFileText(true), "1");
     EXPECT_TRUE(SidebarRules::schedulerLineEnablesJobs("Status : Disabled"));
     EXPECT_FALSE(SidebarRules::schedulerLineEnablesJobs("Status : Disabled "));
     EXPECT_FALSE(SidebarRules::schedulerLineEnablesJobs("status : disabled"));

@@ -5,14 +5,12 @@
 #include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
+#include "support/WriterProcesses.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -20,9 +18,6 @@
 
 namespace {
 
-// The writer process of the two-process test: the test program run again with these set.
-constexpr char kWriterRole[] = "TX_PREFERENCE_WRITER_ROLE";
-constexpr char kWriterStart[] = "TX_PREFERENCE_WRITER_START";
 constexpr int kWrites = 300;
 
 // One process's writes, each of a key of its own: the client's exclusions, or
@@ -184,28 +179,7 @@ TEST_F(PreferenceFileTest, AMissingUserIsMadeOrRefusedAsAsked)
 
 TEST_F(PreferenceFileTest, TwoProcessesWritingDifferentKeysAtOnceLoseNothing)
 {
-    const QString start = root() + "/start";
-    QList<QProcess *> writers;
-    for (const QString role : {"exclusions", "settings"}) {
-        auto *writer = new QProcess(QCoreApplication::instance());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(kWriterRole, role);
-        environment.insert(kWriterStart, start);
-        writer->setProcessEnvironment(environment);
-        writer->setProcessChannelMode(QProcess::MergedChannels);
-        writer->start(QCoreApplication::applicationFilePath(),
-                      {"--gtest_filter=PreferenceWriterProcess.WritesItsKeys"});
-        ASSERT_TRUE(writer->waitForStarted());
-        writers.append(writer);
-    }
-    writeText(start, "go");  // both begin together
-    for (QProcess *writer : writers) {
-        EXPECT_TRUE(writer->waitForFinished(-1));
-        const QString output = QString::fromUtf8(writer->readAll());
-        EXPECT_EQ(writer->exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        delete writer;
-    }
+    runWritersTogether("PreferenceWriterProcess.WritesItsKeys", {"exclusions", "settings"});
     const UserPreferences demo = PreferenceFile::user("demo");
     int exclusions = 0;
     int settings = 0;
@@ -218,30 +192,14 @@ TEST_F(PreferenceFileTest, TwoProcessesWritingDifferentKeysAtOnceLoseNothing)
 }
 
 // A writer process of the test above; run alone (no role given), one writer's keys all land in a sandbox.
-class PreferenceWriterProcess : public SandboxFixture
-{
-protected:
-    void SetUp() override
-    {
-        if (!isWriterProcess())
-            SandboxFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        if (!isWriterProcess())
-            SandboxFixture::TearDown();
-    }
-    static bool isWriterProcess() { return qEnvironmentVariableIsSet(kWriterRole); }
-};
+using PreferenceWriterProcess = WriterProcessFixture;
 
 TEST_F(PreferenceWriterProcess, WritesItsKeys)
 {
-    const QString start = qEnvironmentVariable(kWriterStart);
-    while (!start.isEmpty() && !QFileInfo::exists(start))
-        QThread::msleep(5);
-    const QString role = qEnvironmentVariable(kWriterRole, QStringLiteral("exclusions"));
+    waitForTheStart();
+    const QString role = writerRole().isEmpty() ? QStringLiteral("exclusions") : writerRole();
     ASSERT_TRUE(writeAll(role));
-    if (!isWriterProcess()) {
+    if (writerRole().isEmpty()) {
         EXPECT_EQ(MonitorExclusionPreferences::userSpecifiedExclusions("demo").size(), kWrites);
     }
 }

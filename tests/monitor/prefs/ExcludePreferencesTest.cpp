@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 namespace Keys = MonitorExclusionPreferences;
@@ -63,7 +66,7 @@ protected:
     std::vector<Posted> posted;
 };
 
-TEST_F(ExcludePreferencesTest, NewUserIsSeededAndTheClientsKeysSurviveEverySave)
+TEST_F(ExcludePreferencesTest, LoadingWritesNothingAndTheFirstChangeSeedsANewUser)
 {
     // Keys the client wrote into the same user dictionary before the monitor ran.
     PreferenceFile::updateUser("demo", [](UserPreferences &user) {
@@ -71,14 +74,21 @@ TEST_F(ExcludePreferencesTest, NewUserIsSeededAndTheClientsKeysSurviveEverySave)
         user.setEntry("ArchiveCleanupDays", 30);
         user.setUserSpecifiedExclusion(QVariantMap{{"/home/me/Cache", 1}});
     });
+    const QByteArray beforeLoad = readText(PreferenceFile::path());
     exclude.loadExcludeSet();
+    EXPECT_EQ(readText(PreferenceFile::path()), beforeLoad) << "loading writes nothing";
+    EXPECT_EQ(exclude.rows().size(), size_t(ExcludePreferences::defaultExcludeFiles().size() + 1))
+        << "a new user is shown the defaults";
+    const int partial = exclude.addPartialPathToExclusionList();
+    exclude.setPartialName(partial, "*.part");
 
     const QStringList defaults = ExcludePreferences::defaultExcludeFiles();
     EXPECT_EQ(defaults.size(), 26) << "the 23 places and Linux's /proc, /sys and /run";
     const QVariantMap stored = user();
     EXPECT_EQ(stored.value(PreferenceKeys::kDefaultExclusion).toMap().size(), defaults.size());
     EXPECT_EQ(stored.value(PreferenceKeys::kDefaultExclusion).toMap().value("/usr").toInt(), 1);
-    EXPECT_EQ(stored.value(PreferenceKeys::kPartialFileExclusion).toMap(), (QVariantMap{{"/TarnixVidezud", 1}}));
+    EXPECT_EQ(stored.value(PreferenceKeys::kPartialFileExclusion).toMap(),
+              (QVariantMap{{"/TarnixVidezud", 1}, {"*.part", 1}}));
     EXPECT_EQ(stored.value(PreferenceKeys::kUserSpecifiedExclusion).toMap(), (QVariantMap{{"/home/me/Cache", 1}}));
     EXPECT_TRUE(stored.value(PreferenceKeys::kPromptRestoreDestinationPanel).toBool());
     EXPECT_EQ(stored.value("ArchiveCleanupDays").toInt(), 30);
@@ -223,7 +233,7 @@ TEST_F(ExcludePreferencesTest, ADamagedFileIsLeftAsItIsAndEverySaveSaysWhy)
     general.setEnableVersion(true);
     exclude.setExcludeHidden(false);
     EXPECT_EQ(readText(PreferenceFile::path()), torn);
-    ASSERT_EQ(reasons.size(), 3) << reasons.join('\n').toStdString();  // the Exclude pane's load saves too
+    ASSERT_EQ(reasons.size(), 2) << reasons.join('\n').toStdString();  // loading writes nothing
     for (const QString &reason : reasons)
         EXPECT_TRUE(reason.contains("damaged")) << reason.toStdString();
 }
@@ -260,6 +270,33 @@ TEST_F(ExcludePreferencesTest, TimeMachineRowsFollowTheDrivesAndTellTheClient)
     while (reloaded.timeMachineVolumes().size() < 3 && timer.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(reloaded.timeMachineVolumes().size(), 3u);
+}
+
+// The client writes its exclusions itself while the monitor does not answer; the pane,
+// opened and changed meanwhile, must not write any of them away.
+TEST_F(ExcludePreferencesTest, ThePaneReloadedAndChangedWhileTheClientWritesKeepsEveryExclusion)
+{
+    constexpr int kRounds = 300;
+    std::atomic<int> refused = 0;
+    std::thread client([&refused] {
+        for (int i = 0; i < kRounds; ++i)
+            if (!Keys::writeFilePathToExcludePreferences("demo", QStringLiteral("/client/%1").arg(i), true))
+                ++refused;
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        exclude.loadExcludeSet();
+        exclude.togglePartialState(exclude.addPartialPathToExclusionList());
+        exclude.removePartialPathFromExclusionList(int(exclude.partialRows().size()) - 1);
+    }
+    client.join();
+    EXPECT_EQ(refused, 0);
+    const QVariantMap own = user().value(PreferenceKeys::kUserSpecifiedExclusion).toMap();
+    int kept = 0;
+    for (int i = 0; i < kRounds; ++i)
+        kept += own.value(QStringLiteral("/client/%1").arg(i)).toInt();
+    EXPECT_EQ(kept, kRounds);
+    EXPECT_EQ(user().value(PreferenceKeys::kPartialFileExclusion).toMap(), (QVariantMap{{"/TarnixVidezud", 1}}))
+        << "each round's new row was removed again";
 }
 
 }  // namespace

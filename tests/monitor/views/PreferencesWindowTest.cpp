@@ -185,6 +185,15 @@ TEST_F(PreferencesWindowTest, PanesSaveBesideTheClientsKeysAndTheRestorePromptGo
     EXPECT_EQ(table->rowCount(), rows);
 }
 
+TEST_F(PreferencesWindowTest, OpeningTheWindowLeavesThePreferenceFileByteForByte)
+{
+    ASSERT_TRUE(Keys::writeFilePathToExcludePreferences("alice", "/home/alice/Cache", true));
+    const QByteArray before = readText(PreferenceFile::path());
+    window->showPreferences("alice", false);
+    EXPECT_EQ(readText(PreferenceFile::path()), before);
+    EXPECT_EQ(exclude().exclusionTable()->rowCount(), 27) << "the 26 defaults, shown, and the client's row";
+}
+
 TEST_F(PreferencesWindowTest, SwitchingPanesSavesTheProxyAndNoProxyEmptiesEveryField)
 {
     const QString settings =

@@ -15,6 +15,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/scheduler/SchedulerPauseFiles.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
@@ -1035,8 +1036,9 @@ TEST_F(DaemonClockTest, TheMonitorsPauseHoldsTheRunningJob)
     const QString scenario = root() + "/scenario.plist";
     ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{{"lineDelayMs", 300}}));
     qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
-    const QString pauseFile = QFileInfo(userFile("BandwidthThrottleFilePath")).absolutePath() + "/pause.txt";
-    writeText(pauseFile, "1");
+    // Paused the way the monitor's menu pauses.
+    const SchedulerPauseFiles::Files pauseFiles = SchedulerPauseFiles::forUser("ann");
+    SchedulerPauseFiles::pause(pauseFiles);
     now = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, now);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
@@ -1051,7 +1053,7 @@ TEST_F(DaemonClockTest, TheMonitorsPauseHoldsTheRunningJob)
         << "nothing moves while paused";
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress);
 
-    writeText(pauseFile, "0");
+    SchedulerPauseFiles::resume(pauseFiles, std::nullopt);
     daemon->tick();
     ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed);

@@ -24,11 +24,6 @@ ArchiveCleanupPreferences ArchiveCleanupPreferences::loadPrefrences(const QStrin
 bool ArchiveCleanupPreferences::savePreferences(const QString &file, const QString &userName, bool isRuvoUser,
                                                 QString *error) const
 {
-    // An account the file does not know yet has nothing stored, as before the monitor
-    // first saved it; a damaged file goes on to be refused with its reason.
-    const std::optional<MonitorPreferences> stored = PreferenceFile::read(file);
-    if (stored && !stored->hasUser(userName))
-        return false;
     return PreferenceFile::updateUser(
         userName,
         [this, isRuvoUser](UserPreferences &settings) {
@@ -38,5 +33,5 @@ bool ArchiveCleanupPreferences::savePreferences(const QString &file, const QStri
                 settings.setPercentageOfFiles(mPercentageOfFiles);
             }
         },
-        PreferenceFile::MissingUser::Refuse, error, file);
+        PreferenceFile::MissingUser::Make, error, file);
 }

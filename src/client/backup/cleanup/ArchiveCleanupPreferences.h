@@ -17,7 +17,7 @@ struct ArchiveCleanupPreferences
     // The account's settings; a missing file or account dictionary gives the defaults.
     static ArchiveCleanupPreferences loadPrefrences(const QString &file, const QString &userName, bool isRuvoUser);
     // Stores into the account's dictionary (the numbers only for a storage-server
-    // account). False with no reason when the file or the dictionary is missing
-    // (nothing is stored); false with the reason when the file is damaged or unwritable.
+    // account), making it when the file has none: these are settings the user chose.
+    // False, always with the reason, when the file is damaged or unwritable.
     bool savePreferences(const QString &file, const QString &userName, bool isRuvoUser, QString *error = nullptr) const;
 };

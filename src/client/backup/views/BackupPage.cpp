@@ -118,8 +118,7 @@ void BackupPage::loadPrefrences()
         ArchiveCleanupPreferences::loadPrefrences(file, user, ruvo), ruvo,
         [this, file, user, ruvo](const ArchiveCleanupPreferences &preferences) {
             QString error;
-            // No reason: the account has no dictionary yet, and nothing is kept, as before.
-            if (!preferences.savePreferences(file, user, ruvo, &error) && !error.isEmpty())
+            if (!preferences.savePreferences(file, user, ruvo, &error))
                 mAlerts.inform(QStringLiteral("The cleanup settings could not be saved: %1").arg(error));
         });
 }

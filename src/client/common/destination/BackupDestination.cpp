@@ -52,13 +52,6 @@ QString destinationFolder(const QString &volumePath, const User &account, const 
     return PathStandardizer::standardizePath(root + '/' + computerFolder);
 }
 
-QString executorKey(bool backupMode, bool isRuvoUser)
-{
-    if (!backupMode)
-        return QStringLiteral("SyncExecuterPathRuvo");
-    return isRuvoUser ? QStringLiteral("ExecuterPathRuvo") : QStringLiteral("ExecuterPath");
-}
-
 QString timeMachineListPath(const QString &userName, bool backupMode)
 {
     const QString key =

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/files/FileKeys.h"
+
 #include <QString>
 
 class User;
@@ -29,9 +31,8 @@ QString destinationFolder(const QString &volumePath, const User &account, const 
 // nearest folder above it that is (the session makes the rest).
 bool isWritableDestination(const QString &destinationFolder);
 
-// The text key of the engine executable: "SyncExecuterPathRuvo" in sync mode,
-// "ExecuterPathRuvo" for a storage-server account, else "ExecuterPath".
-QString executorKey(bool backupMode, bool isRuvoUser);
+// The text key of the engine executable of the mode and account.
+using FileKeys::executorKey;
 
 // The Time Machine reference list of the user and mode.
 QString timeMachineListPath(const QString &userName, bool backupMode);

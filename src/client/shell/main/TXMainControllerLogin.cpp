@@ -4,6 +4,7 @@
 
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
+#include "common/account/BackupModeFile.h"
 #include "common/account/SyncDetailsKeys.h"
 #include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
@@ -82,15 +83,10 @@ void TXMainController::onSuccessfulLogin(bool quotaMeasured)
 
 void TXMainController::readModeOfUser(const QString &userName)
 {
-    const QString modeFile = UserFiles::path(FileKeys::kBackupModePath, userName);
-    const auto mode = TextFile::read(modeFile);
-    if (mode) {
-        // Only an explicit "0" is sync mode; an empty or damaged file keeps the backup mode.
-        mBackupMode = mode->trimmed() != QLatin1String("0");
-    } else {
-        TextFile::write(modeFile, QStringLiteral("1"));
-        mBackupMode = true;
-    }
+    const std::optional<bool> mode = BackupModeFile::read(userName);
+    if (!mode)
+        BackupModeFile::write(userName, true);
+    mBackupMode = mode.value_or(true);
     mView.setBackupMode(mBackupMode);
     const QString syncDetails = UserFiles::path(FileKeys::kSyncDetailsFilePath, userName);
     if (QFileInfo::exists(syncDetails))

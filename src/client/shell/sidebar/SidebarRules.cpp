@@ -27,8 +27,6 @@ bool mayToggleMode(const Activity &activity)
     return !activity.backupRunning && !activity.restoreRunning && !activity.reIndexRunning && !activity.searchRunning;
 }
 
-QString modeFileText(bool backupMode) { return backupMode ? QStringLiteral("1") : QStringLiteral("0"); }
-
 bool schedulerLineEnablesJobs(const QString &line) { return line == kDisabledSchedulerLine; }
 
 QString switchCueImage(bool backupMode)

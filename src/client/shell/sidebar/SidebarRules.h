@@ -39,8 +39,6 @@ struct Activity
     bool searchRunning = false;
 };
 bool mayToggleMode(const Activity &activity);
-// The mode file's text: "1" for backup mode, "0" for sync mode.
-QString modeFileText(bool backupMode);
 
 // The scheduler button enables the scheduled jobs again only when the line reads exactly so.
 bool schedulerLineEnablesJobs(const QString &line);

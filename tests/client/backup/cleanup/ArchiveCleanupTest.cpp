@@ -224,15 +224,24 @@ TEST_F(ArchiveCleanupTest, ClosingTheMessageWindowDuringTheScanEndsItWithoutAWor
     EXPECT_FALSE(view.listOpen);
 }
 
-TEST_F(ArchiveCleanupTest, PreferencesDefaultTo30DaysAnd5PercentAndAreKeptOnlyForAKnownAccount)
+TEST_F(ArchiveCleanupTest, PreferencesDefaultTo30DaysAnd5PercentAndANewAccountsChoiceIsKept)
 {
     const QString file = root() + "/Monitor.plist";
     ArchiveCleanupPreferences loaded = ArchiveCleanupPreferences::loadPrefrences(file, "alice", true);
     EXPECT_EQ(loaded.mNumberOfDays, 30);
     EXPECT_EQ(loaded.mPercentageOfFiles, 5);
     loaded.automaticSync = true;
-    EXPECT_FALSE(loaded.savePreferences(file, "alice", true));
-    EXPECT_FALSE(QFile::exists(file));
+    loaded.mNumberOfDays = 42;
+    ASSERT_TRUE(loaded.savePreferences(file, "carol", true)) << "the user's choice makes the dictionary";
+    EXPECT_EQ(ArchiveCleanupPreferences::loadPrefrences(file, "carol", true).mNumberOfDays, 42);
+
+    const QByteArray torn = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>carol</key>";
+    writeText(file, torn);
+    QString reason;
+    EXPECT_FALSE(loaded.savePreferences(file, "carol", true, &reason));
+    EXPECT_TRUE(reason.contains("damaged")) << reason.toStdString();
+    EXPECT_EQ(readText(file), torn);
+    QFile::remove(file);
 
     ASSERT_TRUE(
         PropertyList::write(file, QVariantMap{{"alice", QVariantMap{{"mNumberOfDays", 0}}}, {"bob", QVariantMap{}}}));

@@ -135,6 +135,8 @@ void ClientShell::connectSidebar()
     connect(tabs, &TXTabViewController::backupOrSyncSetViewChanged, mMainController.get(),
             &TXMainController::setBackupORSyncSetView);
     connect(mWindows->sidebar(), &Sidebar::spaceUsedCalculationRequested, this, &ClientShell::measureSpaceUsed);
+    connect(mWindows->sidebar(), &Sidebar::modeNotSwitched, this,
+            [this](const QString &reason) { mWindows->alerts().inform(reason); });
     connect(mMainController.get(), &TXMainController::reIndexInProgressChanged, mWindows.get(),
             &ClientWindows::setReIndexInProgress);
     connect(tabs, &TXTabViewController::reIndexAlertRequested, this,

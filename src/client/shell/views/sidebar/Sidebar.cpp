@@ -6,14 +6,12 @@
 #include "client/shell/views/sidebar/FrameButtons.h"
 #include "client/shell/views/sidebar/MyTextFieldCell.h"
 #include "client/shell/views/sidebar/TXProgressIndicator.h"
-#include "common/files/FileKeys.h"
-#include "common/files/TextFile.h"
-#include "common/texts/QLLocalizedString.h"
+#include "common/account/BackupModeFile.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "desktop/kit/GroundViewGeometry.h"
 #include "desktop/kit/views/ClientArtwork.h"
 #include "desktop/kit/views/TXLevelIndicator.h"
 #include "desktop/kit/views/TXMainTableView.h"
-#include "platform/PathTemplate.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -219,21 +217,19 @@ void Sidebar::toggleAppMode()
 {
     if (!mayToggleMode(mDelegate->runningActivity()))
         return;
+    // The other layers read the mode from the file: a switch it does not hold would split them.
+    QString error;
+    if (!BackupModeFile::write(mDelegate->loggedInUserName(), !mIsBackupMode, &error)) {
+        emit modeNotSwitched(error);
+        return;
+    }
     mIsBackupMode = !mIsBackupMode;
     if (!isCueVisible())
         showVisualHelpForMode(mIsBackupMode);
-    writeModeFile(mIsBackupMode);
     showSwitchImages(mIsBackupMode);
     emit backupOrSyncSetViewChanged(mIsBackupMode);
     emit modeSwitched();
     selectRow(kBackupRow);
-}
-
-void Sidebar::writeModeFile(bool backupMode)
-{
-    TextFile::write(
-        PathTemplate::fillTemplate(QLLocalizedString(FileKeys::kBackupModePath), {mDelegate->loggedInUserName()}),
-        modeFileText(backupMode));
 }
 
 void Sidebar::showVisualHelpForMode(bool backupMode)
@@ -309,7 +305,7 @@ void Sidebar::setRestoreMiniPercentage(const QString &text)
 void Sidebar::showSchedulerScreen()
 {
     if (schedulerLineEnablesJobs(mSchedulerMiniText->text())) {
-        TextFile::write(QLLocalizedString(FileKeys::kSchedulerStatus), QStringLiteral("1"));
+        SchedulerStatusFile::write(false);
     }
     if (selectedRow() != kLogRow)
         selectRow(kLogRow);

@@ -101,6 +101,8 @@ signals:
     // then announces modeSwitched.
     void backupOrSyncSetViewChanged(bool backupMode);
     void modeSwitched();
+    // The mode file could not be written: the mode stays as it was.
+    void modeNotSwitched(const QString &reason);
     // The quota is to be measured again, the account upgraded.
     void reCalculateQuota();
     void upgrade();
@@ -115,7 +117,6 @@ signals:
 private:
     void tableViewSelectionChanged();
     void setSwitchVisible(bool visible);
-    void writeModeFile(bool backupMode);
     void showSwitchImages(bool backupMode);
 
     TXTabViewControllerDelegate *mDelegate;

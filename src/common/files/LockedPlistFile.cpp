@@ -1,0 +1,73 @@
+#include "common/files/LockedPlistFile.h"
+
+#include "common/files/SettingsFileWriter.h"
+#include "platform/ErrorSlot.h"
+#include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace LockedPlistFile {
+
+namespace {
+
+// The rights the file has now (a user may have opened it to others), else those of a new file.
+QFileDevice::Permissions modeOf(const QString &path, QFileDevice::Permissions newFileMode)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return newFileMode;
+    constexpr QFileDevice::Permissions kReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::WriteOther;
+    return info.permissions() & kReadWrite;
+}
+
+bool refuse(const QString &path, const QString &reason, QString *error)
+{
+    const QString message = QStringLiteral("%1 not written: %2").arg(path, reason);
+    qWarning().noquote() << message;
+    ErrorSlot::fill(error, message);
+    return false;
+}
+
+}  // namespace
+
+std::optional<QVariantMap> read(const QString &path, QString *error)
+{
+    if (!QFileInfo::exists(path))
+        return QVariantMap();
+    QString reason;
+    const std::optional<QVariant> stored = PropertyList::read(path, &reason);
+    if (!stored) {
+        ErrorSlot::fill(error, QStringLiteral("damaged: %1").arg(reason));
+        return std::nullopt;
+    }
+    if (stored->typeId() != QMetaType::QVariantMap) {
+        ErrorSlot::fill(error, QStringLiteral("damaged: %1 holds no dictionary").arg(path));
+        return std::nullopt;
+    }
+    return stored->toMap();
+}
+
+bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error)
+{
+    // A missing configuration key must not make a lock and a file in the working folder.
+    if (path.isEmpty() || QFileInfo(path).isRelative())
+        return refuse(path, QStringLiteral("no absolute path"), error);
+    QString reason;
+    const std::optional<SidecarLock> lock = SidecarLock::acquire(path, SidecarLock::Mode::Exclusive, &reason);
+    if (!lock)
+        return refuse(path, reason, error);
+    std::optional<QVariantMap> entries = read(path, &reason);
+    if (!entries)
+        return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
+    if (!change(*entries, reason))
+        return refuse(path, reason, error);
+    if (!SettingsFileWriter::writeSettingsFile(path, *entries, modeOf(path, newFileMode), &reason))
+        return refuse(path, reason, error);
+    return true;
+}
+
+}  // namespace LockedPlistFile

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/SandboxFixture.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+// Two or more processes writing one file at once: the test program run again,
+// once per role, with only the writer test; each sees its role (writerRole) and
+// waits until all are released (waitForTheStart). The environment the caller's
+// fixture set up (the moved roots) goes with them, and the extra entries.
+// Reports each writer's failures as the caller's.
+void runWritersTogether(const QString &writerTest, const QStringList &roles,
+                        const QMap<QString, QString> &extraEnvironment = {});
+
+// In a writer process: its role; empty when the writer test runs alone.
+QString writerRole();
+void waitForTheStart();
+
+// The fixture of a writer test: in a writer process the caller's sandbox is used;
+// run alone, the test has one of its own.
+class WriterProcessFixture : public SandboxFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (writerRole().isEmpty())
+            SandboxFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        if (writerRole().isEmpty())
+            SandboxFixture::TearDown();
+    }
+};
