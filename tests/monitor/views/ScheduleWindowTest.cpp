@@ -250,7 +250,7 @@ TEST_F(ScheduleWindowTest, StopQuestionClosesWhenTheJobEndsOnItsOwn)
     const QString hold = holdEngineAfterFirstFile();
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
-    DaemonRun daemon;
+    DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 30000)) << diagnosis(once, daemon);
     mWindow->ReloadSchedules();
