@@ -25,7 +25,7 @@ class QLApplicationDelegate;
 // Keeps the index of the destination drive up to date while the client works.
 // Backups report each file they stored and deletes each index path they
 // removed; the manager queues them and, on a thread of its own, every tick
-// (and at once when the queue reaches its bound) hands what gathered to two
+// (and at once when the queue reaches its bound or a delete comes) hands what gathered to two
 // writers, one journal of INSERT rows and one of DELETE rows. A writer lets
 // its rows go once its journal is committed, then asks for a merge of the
 // index folder's finished journals into the main index: one merge runs at a
@@ -67,7 +67,13 @@ public:
     // mode the file is indexed under its relative path. Any thread.
     void addBackedUpFile(const BackedUpFile &file);
     // An index path whose rows are to go (a folder's ends in "/"). Any thread.
+    // The removals are handed to a writer at once, not at the next tick: a
+    // listing should not bring back what the user just deleted.
     void addFileToDelete(const QString &indexPath);
+    // Whether the index is still behind what was stored or removed: records
+    // queued or being written, or journals of its folder (this program's or
+    // another's) still to merge. Any thread.
+    bool isCatchingUp();
 
     // Ends the thread after one last tick, so that nothing queued so far is
     // lost; what is queued later is not written. Writers still running finish
@@ -90,6 +96,8 @@ public:
     std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath);
 
     // One tick: snapshots the queues and starts the writers that have work.
+    // With nothing new, journals a merge had to keep (the main index was busy)
+    // are merged again, at growing gaps while they stay kept.
     // The thread calls it every tickInterval; tests call it directly.
     void updaterTimer();
     // Blocks until every writer started so far has merged.
@@ -115,6 +123,10 @@ private:
     void writeSpilled(const IndexContext &context);
     // Under mStateLock: hands the tick's files to a writer, through a spill file when writers hold enough.
     void startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files);
+    // Under mStateLock, at a tick without new rows: a merge of the journals left waiting, when one is due.
+    void retryKeptJournals(const IndexContext &context);
+    // Wakes the thread for a tick now.
+    void tickNow();
 
     const IndexManagerTimings mTimings;
     const IndexManagerLimits mLimits;
@@ -133,8 +145,13 @@ private:
     mutable std::mutex mStateLock;
     std::condition_variable mWake;
     bool mStopRequested = false;  // guarded by mStateLock
-    bool mTickNow = false;        // guarded by mStateLock: the queue reached its bound
-    WriterCounts mWriterCounts;   // guarded by mStateLock
+    bool mTickNow = false;        // guarded by mStateLock: the queue reached its bound, or a delete came
+    // Guarded by mStateLock: ticks to pass before kept journals are merged again, and the gap after that.
+    int mTicksBeforeRetry = 0;
+    int mRetryGapTicks = 1;
+    static constexpr int kLongestRetryGapTicks = 8;
+    std::atomic<int> mHandingOver{0};  // ticks between taking the queues and starting their writers
+    WriterCounts mWriterCounts;        // guarded by mStateLock
     std::atomic<qsizetype> mRecordsWithWriters{0};
     std::mutex mSpillLock;
     std::deque<QString> mSpilled;  // guarded by mSpillLock: batches waiting on disk, oldest first

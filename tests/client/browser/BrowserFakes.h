@@ -93,6 +93,7 @@ public:
     void setRestoreMiniPercentage(const QString &text) override { miniPercentage = text; }
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool running) override { restoreRunning = running; }
+    bool isIndexCatchingUp() const override { return indexCatchingUp; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
 
@@ -107,6 +108,7 @@ public:
     QString miniPercentage;
     bool restoreRunning = false;
     bool versionRestoring = false;
+    bool indexCatchingUp = false;
     int versionCancels = 0;
     RuvoDeleteController deletes;
     QStringList indexDeletes;

@@ -40,6 +40,12 @@ void MainControllerBrowserHost::setSearchInProgress(bool running)
 
 void MainControllerBrowserHost::setRestoreRunning(bool running) { mWindows.setRestoreRunning(running); }
 
+bool MainControllerBrowserHost::isIndexCatchingUp() const
+{
+    TarnixDBManager *index = mMainController.dbManager();
+    return index && index->isCatchingUp();
+}
+
 bool MainControllerBrowserHost::isVersionRestoreRunning() const
 {
     return mMainController.VersionRestoreController().isRestoring();

@@ -23,6 +23,7 @@ public:
     void setRestoreMiniPercentage(const QString &text) override;
     void setSearchInProgress(bool running) override;
     void setRestoreRunning(bool running) override;
+    bool isIndexCatchingUp() const override;
     bool isVersionRestoreRunning() const override;
     void cancelVersionRestore() override;
     bool isOperationActive() const override;
