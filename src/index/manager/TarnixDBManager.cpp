@@ -74,21 +74,27 @@ void TarnixDBManager::addBackedUpFile(const BackedUpFile &file)
         full = mRuvoInfo.size() >= mLimits.queueBound;
     }
     if (full)
-        tickNow();
+        handOverNow();
 }
 
 void TarnixDBManager::addFileToDelete(const QString &indexPath)
 {
     if (indexPath.isNull())
         return;
-    {
-        std::lock_guard lock(mDLock);
-        mFilesToDelete.insert(indexPath);
-    }
-    tickNow();
+    std::lock_guard lock(mDLock);
+    mFilesToDelete.insert(indexPath);
 }
 
-void TarnixDBManager::tickNow()
+void TarnixDBManager::startWriter(std::function<void()> work)
+{
+    ++mWritersRunning;
+    mWriters.start([this, work = std::move(work)] {
+        work();
+        --mWritersRunning;
+    });
+}
+
+void TarnixDBManager::handOverNow()
 {
     {
         std::lock_guard lock(mStateLock);
@@ -99,7 +105,7 @@ void TarnixDBManager::tickNow()
 
 bool TarnixDBManager::isCatchingUp()
 {
-    if (mHandingOver > 0 || mRecordsWithWriters > 0)
+    if (mHandingOver > 0 || mWritersRunning > 0)
         return true;
     {
         std::lock_guard lock(mBLock);
@@ -222,7 +228,7 @@ void TarnixDBManager::updaterTimer()
     }
     if (!deletions.isEmpty()) {
         ++mWriterCounts.deletions;
-        mWriters.start([this, context, deletions = std::move(deletions)]() mutable {
+        startWriter([this, context, deletions = std::move(deletions)]() mutable {
             IndexJournalWriter(context, mTimings, mEnding).writeDeletions(std::exchange(deletions, {}));
             mergeJournals(context);
         });
@@ -249,7 +255,7 @@ void TarnixDBManager::retryKeptJournals(const IndexContext &context)
     // A main index busy for long (another program's long transaction) is not asked at every tick.
     mTicksBeforeRetry = mRetryGapTicks - 1;
     mRetryGapTicks = std::min(mRetryGapTicks * 2, kLongestRetryGapTicks);
-    mWriters.start([this, context] { mergeJournals(context); });
+    startWriter([this, context] { mergeJournals(context); });
 }
 
 void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files)
@@ -268,7 +274,7 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
                 mSpilled.push_back(*path);
             }
             ++mWriterCounts.spilled;
-            mWriters.start([this, context] {
+            startWriter([this, context] {
                 writeSpilled(context);
                 mergeJournals(context);
             });
@@ -276,7 +282,7 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
         }
     }
     mRecordsWithWriters += files.records.size();
-    mWriters.start([this, context, files = std::move(files)]() mutable {
+    startWriter([this, context, files = std::move(files)]() mutable {
         writeCounted(context, std::exchange(files, {}));
         writeSpilled(context);
         mergeJournals(context);

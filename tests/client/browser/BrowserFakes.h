@@ -64,7 +64,7 @@ public:
     bool isOperationActive() const override { return !activeOperations.isEmpty(); }
     void setReIndexInProgress(bool inProgress) override { reIndexing = inProgress; }
     RuvoDeleteController &deleteController() override { return deletes; }
-    void addFileToDelete(const QString &indexPath) override { indexDeletes << indexPath; }
+    void addFilesToDelete(const QStringList &indexPaths) override { indexDeletes << indexPaths; }
     void displaySearchView(const QString &key) override { searches << key; }
 
     bool isReIndexInProgress() const override { return reIndexing; }

@@ -166,8 +166,8 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStar
 }
 
 // A merge that meets the main index busy past its retry keeps the journal: a later tick merges
-// it with no new rows, and until then the index counts as catching up. A delete is handed to a
-// writer at once, not at the next tick.
+// it with no new rows, and until then the index counts as catching up. A delete asks for its
+// removals to be handed to a writer at once, not at the next tick.
 TEST_F(TarnixDBManagerTest, AKeptJournalIsMergedAtALaterTickAndADeleteGoesInAtOnce)
 {
     IndexManagerTimings timings = testTimings();
@@ -194,8 +194,10 @@ TEST_F(TarnixDBManagerTest, AKeptJournalIsMergedAtALaterTickAndADeleteGoesInAtOn
     EXPECT_FALSE(index.isCatchingUp());
 
     index.addFileToDelete(index.ldbWindowsPathWithString(first, true));
-    EXPECT_TRUE(waitUntil([&] { return fileRows().size() == 1 && !index.isCatchingUp(); }, 20000))
-        << fileRows().join(", ").toStdString();
+    index.handOverNow();
+    // Watched without opening the index: a reader polling it would keep the short-waiting merge out.
+    EXPECT_TRUE(waitUntil([&] { return !index.isCatchingUp(); }, 20000));
+    EXPECT_EQ(fileRows(), QStringList{"/Office" + second + " v1 enc"});
 }
 
 TEST_F(TarnixDBManagerTest, TheThreadTicksAtItsIntervalAndMergesLeftOverJournalsOnceTheMainControllerIsSet)

@@ -192,8 +192,7 @@ void DeleteOperation::end(bool cancelled)
     host.deleteController().setDelegate(nullptr);
     const bool setFailed = cancelled || !mErrors.isEmpty();
     const DeleteRules::Outcome outcome = DeleteRules::outcome(*mRun, mDeleted, mFailed, setFailed);
-    for (const QString &path : outcome.indexDeletes)
-        host.addFileToDelete(path);
+    host.addFilesToDelete(outcome.indexDeletes);
     mRemoveDeleted(outcome.removedFromTree);
 
     const bool succeeded = !setFailed && mFailed.isEmpty();

@@ -29,7 +29,7 @@ public:
     bool isOperationActive() const override;
     void setReIndexInProgress(bool inProgress) override;
     RuvoDeleteController &deleteController() override;
-    void addFileToDelete(const QString &indexPath) override;
+    void addFilesToDelete(const QStringList &indexPaths) override;
     void displaySearchView(const QString &key) override;
 
 private:

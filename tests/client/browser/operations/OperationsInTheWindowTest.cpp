@@ -373,7 +373,8 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
     EXPECT_FALSE(restoreTab->restore.isRestoreRunning());
     EXPECT_FALSE(operations().deletion().isRunning());
     EXPECT_EQ(storedItems(".txt", big).size(), kFirst + kLater) << "nothing was deleted";
-    EXPECT_TRUE(page().indexNotice()->isVisibleTo(&page()));
+    // The backup's rows go into a journal at the index's next tick; the page says that it waits.
+    EXPECT_TRUE(waitUntil([&] { return page().indexNotice()->isVisibleTo(&page()); }, 60000));
     EXPECT_EQ(page().indexNotice()->text(), RestoreTab::kListUpdatingText);
 
     // The merge goes on: the folder is whole in the index, and each operation takes all of it.
