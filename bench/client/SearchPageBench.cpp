@@ -115,6 +115,7 @@ public:
     void setRestoreMiniPercentage(const QString &) override {}
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool) override {}
+    bool isIndexCatchingUp() const override { return false; }
     bool isVersionRestoreRunning() const override { return false; }
     void cancelVersionRestore() override {}
 

@@ -7,10 +7,13 @@
 #include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/DataBaseWrapper.h"
+#include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
 #include "index/manager/IndexDetailsFile.h"
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -70,13 +73,8 @@ void TarnixDBManager::addBackedUpFile(const BackedUpFile &file)
             mLDBFilePaths.insert(path, file.relativePath);
         full = mRuvoInfo.size() >= mLimits.queueBound;
     }
-    if (full) {
-        {
-            std::lock_guard lock(mStateLock);
-            mTickNow = true;
-        }
-        mWake.notify_all();
-    }
+    if (full)
+        handOverNow();
 }
 
 void TarnixDBManager::addFileToDelete(const QString &indexPath)
@@ -85,6 +83,53 @@ void TarnixDBManager::addFileToDelete(const QString &indexPath)
         return;
     std::lock_guard lock(mDLock);
     mFilesToDelete.insert(indexPath);
+}
+
+void TarnixDBManager::startWriter(std::function<void()> work)
+{
+    ++mWritersRunning;
+    mWriters.start([this, work = std::move(work)] {
+        work();
+        --mWritersRunning;
+    });
+}
+
+void TarnixDBManager::handOverNow()
+{
+    {
+        std::lock_guard lock(mStateLock);
+        mTickNow = true;
+    }
+    mWake.notify_all();
+}
+
+bool TarnixDBManager::isCatchingUp()
+{
+    if (mHandingOver > 0 || mWritersRunning > 0)
+        return true;
+    {
+        std::lock_guard lock(mBLock);
+        if (!mRuvoInfo.isEmpty())
+            return true;
+    }
+    {
+        std::lock_guard lock(mDLock);
+        if (!mFilesToDelete.isEmpty())
+            return true;
+    }
+    {
+        std::lock_guard lock(mSpillLock);
+        if (!mSpilled.empty())
+            return true;
+    }
+    {
+        std::lock_guard lock(mMergeStateLock);
+        if (mMerging)
+            return true;
+    }
+    // Journals being written count too: their writer, here or in another process, has rows to add.
+    const std::optional<IndexContext> context = currentContext();
+    return context && context->isUsable() && !JournalFiles::journalNames(context->indexFolder).isEmpty();
 }
 
 void TarnixDBManager::stopDBOperation()
@@ -170,21 +215,47 @@ void TarnixDBManager::updaterTimer()
     if (!found)
         return;
     const IndexContext &context = *found;
+    // Until the writers are started, what was taken is in neither the queues nor a journal.
+    ++mHandingOver;
     BackedUpFiles files = takeBackedUpFiles(context.backupMode);
     QStringList deletions = takeFilesToDelete();
 
     std::lock_guard lock(mStateLock);
+    const bool newRows = !files.records.isEmpty() || !deletions.isEmpty();
     if (!files.records.isEmpty()) {
         ++mWriterCounts.backedUpFiles;
         startBackedUpFilesWriter(context, std::move(files));
     }
     if (!deletions.isEmpty()) {
         ++mWriterCounts.deletions;
-        mWriters.start([this, context, deletions = std::move(deletions)]() mutable {
+        startWriter([this, context, deletions = std::move(deletions)]() mutable {
             IndexJournalWriter(context, mTimings, mEnding).writeDeletions(std::exchange(deletions, {}));
             mergeJournals(context);
         });
     }
+    --mHandingOver;
+    if (newRows) {
+        // Their merge takes the kept journals along.
+        mTicksBeforeRetry = 0;
+        mRetryGapTicks = 1;
+    } else {
+        retryKeptJournals(context);
+    }
+}
+
+void TarnixDBManager::retryKeptJournals(const IndexContext &context)
+{
+    if (!context.isUsable() || FinishedJournals::mergeableOldestFirst(context.indexFolder).isEmpty()) {
+        mTicksBeforeRetry = 0;
+        mRetryGapTicks = 1;
+        return;
+    }
+    if (mTicksBeforeRetry-- > 0)
+        return;
+    // A main index busy for long (another program's long transaction) is not asked at every tick.
+    mTicksBeforeRetry = mRetryGapTicks - 1;
+    mRetryGapTicks = std::min(mRetryGapTicks * 2, kLongestRetryGapTicks);
+    startWriter([this, context] { mergeJournals(context); });
 }
 
 void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files)
@@ -203,7 +274,7 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
                 mSpilled.push_back(*path);
             }
             ++mWriterCounts.spilled;
-            mWriters.start([this, context] {
+            startWriter([this, context] {
                 writeSpilled(context);
                 mergeJournals(context);
             });
@@ -211,7 +282,7 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
         }
     }
     mRecordsWithWriters += files.records.size();
-    mWriters.start([this, context, files = std::move(files)]() mutable {
+    startWriter([this, context, files = std::move(files)]() mutable {
         writeCounted(context, std::exchange(files, {}));
         writeSpilled(context);
         mergeJournals(context);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,7 +26,7 @@ class QLApplicationDelegate;
 // Keeps the index of the destination drive up to date while the client works.
 // Backups report each file they stored and deletes each index path they
 // removed; the manager queues them and, on a thread of its own, every tick
-// (and at once when the queue reaches its bound) hands what gathered to two
+// (and at once when the queue reaches its bound or a delete asks) hands what gathered to two
 // writers, one journal of INSERT rows and one of DELETE rows. A writer lets
 // its rows go once its journal is committed, then asks for a merge of the
 // index folder's finished journals into the main index: one merge runs at a
@@ -68,6 +69,13 @@ public:
     void addBackedUpFile(const BackedUpFile &file);
     // An index path whose rows are to go (a folder's ends in "/"). Any thread.
     void addFileToDelete(const QString &indexPath);
+    // A tick now rather than at the interval: the removals of a delete the user
+    // made go to the index at once, so that listings do not bring them back.
+    void handOverNow();
+    // Whether the index is still behind what was stored or removed: records
+    // queued or being written, or journals of its folder (this program's or
+    // another's) still to merge. Any thread.
+    bool isCatchingUp();
 
     // Ends the thread after one last tick, so that nothing queued so far is
     // lost; what is queued later is not written. Writers still running finish
@@ -90,6 +98,8 @@ public:
     std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath);
 
     // One tick: snapshots the queues and starts the writers that have work.
+    // With nothing new, journals a merge had to keep (the main index was busy)
+    // are merged again, at growing gaps while they stay kept.
     // The thread calls it every tickInterval; tests call it directly.
     void updaterTimer();
     // Blocks until every writer started so far has merged.
@@ -115,6 +125,10 @@ private:
     void writeSpilled(const IndexContext &context);
     // Under mStateLock: hands the tick's files to a writer, through a spill file when writers hold enough.
     void startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files);
+    // Runs the work (a journal's writing, a merge) on a writer thread, counted as running until it ends.
+    void startWriter(std::function<void()> work);
+    // Under mStateLock, at a tick without new rows: a merge of the journals left waiting, when one is due.
+    void retryKeptJournals(const IndexContext &context);
 
     const IndexManagerTimings mTimings;
     const IndexManagerLimits mLimits;
@@ -133,8 +147,14 @@ private:
     mutable std::mutex mStateLock;
     std::condition_variable mWake;
     bool mStopRequested = false;  // guarded by mStateLock
-    bool mTickNow = false;        // guarded by mStateLock: the queue reached its bound
-    WriterCounts mWriterCounts;   // guarded by mStateLock
+    bool mTickNow = false;        // guarded by mStateLock: the queue reached its bound, or a delete asked
+    // Guarded by mStateLock: ticks to pass before kept journals are merged again, and the gap after that.
+    int mTicksBeforeRetry = 0;
+    int mRetryGapTicks = 1;
+    static constexpr int kLongestRetryGapTicks = 8;
+    std::atomic<int> mHandingOver{0};     // ticks between taking the queues and starting their writers
+    std::atomic<int> mWritersRunning{0};  // writers started and not yet ended
+    WriterCounts mWriterCounts;           // guarded by mStateLock
     std::atomic<qsizetype> mRecordsWithWriters{0};
     std::mutex mSpillLock;
     std::deque<QString> mSpilled;  // guarded by mSpillLock: batches waiting on disk, oldest first

@@ -106,6 +106,16 @@ std::optional<ProgressReport> ProgressAccounting::readLine(const FileTransferDat
     return sent;
 }
 
+double ProgressAccounting::shownSpeed(double done) const
+{
+    if (!mRestore)
+        return mSpeedHistory.calulateAverageTransferSpeed();
+    // A restore's engine counts only its own copying, which leaves out the index search and
+    // each run's start: the user is shown the bytes over the restore's own time.
+    const qint64 elapsedMs = mSessionClock.elapsed();
+    return done > 0 && elapsedMs > 0 ? done * 1000.0 / double(elapsedMs) : TransferSpeedHistory::kDefaultSpeed;
+}
+
 // The whole session: bytes done against the bytes found to back up.
 void ProgressAccounting::setFigures(const FileTransferData &record, ProgressReport &report, double total)
 {
@@ -125,7 +135,7 @@ void ProgressAccounting::setFigures(const FileTransferData &record, ProgressRepo
         report.set(ProgressReport::Totalsize, totalText);
     report.set(ProgressReport::Cumulativetransfersize, doneText);
     if (!record.rate_trf().isNull()) {
-        const QString speed = QLUtility::formatedFileSizeInBits(quint64(mSpeedHistory.calulateAverageTransferSpeed()));
+        const QString speed = QLUtility::formatedFileSizeInBits(quint64(shownSpeed(done)));
         const QString rate = speed + QStringLiteral("/s");
         report.set(ProgressReport::TransferSpeed,
                    doneText + QLatin1String(" out of ") + totalText + QLatin1String(" (") + rate + u')');

@@ -56,6 +56,8 @@ private:
     };
 
     double bytesDone() const;
+    // The rate shown, in bytes per second, with `done` bytes done so far.
+    double shownSpeed(double done) const;
     void setFigures(const FileTransferData &record, ProgressReport &report, double totalBytes);
 
     bool mRestore = false;

@@ -64,7 +64,7 @@ public:
     bool isOperationActive() const override { return !activeOperations.isEmpty(); }
     void setReIndexInProgress(bool inProgress) override { reIndexing = inProgress; }
     RuvoDeleteController &deleteController() override { return deletes; }
-    void addFileToDelete(const QString &indexPath) override { indexDeletes << indexPath; }
+    void addFilesToDelete(const QStringList &indexPaths) override { indexDeletes << indexPaths; }
     void displaySearchView(const QString &key) override { searches << key; }
 
     bool isReIndexInProgress() const override { return reIndexing; }
@@ -93,6 +93,7 @@ public:
     void setRestoreMiniPercentage(const QString &text) override { miniPercentage = text; }
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool running) override { restoreRunning = running; }
+    bool isIndexCatchingUp() const override { return indexCatchingUp; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
 
@@ -107,6 +108,7 @@ public:
     QString miniPercentage;
     bool restoreRunning = false;
     bool versionRestoring = false;
+    bool indexCatchingUp = false;
     int versionCancels = 0;
     RuvoDeleteController deletes;
     QStringList indexDeletes;

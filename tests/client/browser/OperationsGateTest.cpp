@@ -4,6 +4,7 @@
 #include "client/browser/operations/RemoteOperations.h"
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/tree/RemoteTreeController.h"
+#include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoDeleteController.h"
 #include "support/SandboxFixture.h"
 #include "support/ScriptedAlerts.h"
@@ -94,6 +95,26 @@ TEST_F(OperationsGateTest, EveryOperationOnTheIndexRefusesWhileItIsRebuilt)
     EXPECT_EQ(alerts.texts(), QStringList{ShareOperation::kPrivateKeyText});
     // Re-index is not offered while one runs.
     EXPECT_FALSE(operations.isEnabled(Action::ReIndex, nullptr));
+}
+
+// While the index takes in the latest backup it holds part of a folder: what acts on a folder
+// waits with a message; a file's delete goes ahead (its one row is whole).
+TEST_F(OperationsGateTest, FolderOperationsWaitWhileTheIndexCatchesUp)
+{
+    using RemoteMenuRules::Action;
+    host.indexCatchingUp = true;
+    const QString held = QLLocalizedString(BrowserHost::kFolderHeldText);
+    alerts.shown.clear();
+    operations.trigger(Action::FolderSize, node("Office/docs"));
+    operations.trigger(Action::Delete, node("Office/docs"));
+    EXPECT_EQ(alerts.texts(), (QStringList{held, held}));
+    EXPECT_FALSE(operations.folderSize().isRunning());
+    EXPECT_FALSE(view.spinning);
+
+    alerts.shown.clear();
+    alerts.answers = {0};  // "No" to the question
+    operations.trigger(Action::Delete, node("Office/b.txt"));
+    EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
 }
 
 TEST_F(OperationsGateTest, WithoutAnIndexRebuildTheHandOversAndChecksGoAhead)

@@ -58,7 +58,7 @@ TEST(RemoteGuideTest, TheRestoreGuideShowsOnceAndOnlyAfterAFirstLoginAndAListing
         SCOPED_TRACE(c.name);
         ManualFolderListing listing;
         bool requested = false;  // the sidebar's request for the next showing
-        RemoteTreeController tree(listing, {[] { return false; }, [&requested] { requested = true; }, {}});
+        RemoteTreeController tree(listing, {[] { return false; }, [&requested] { requested = true; }, {}, {}});
         RecordingGuideView view;
         RemoteGuideController guides;
         guides.setView(&view);

@@ -145,7 +145,8 @@ class RemoteTreeControllerTest : public ::testing::Test
 {
 protected:
     RemoteTreeControllerTest()
-        : tree(listing, {[this] { return showHidden; }, [this] { ++rowsListed; }, [this] { ++listingsFinished; }})
+        : tree(listing, {[this] { return showHidden; }, [this] { ++rowsListed; }, [this] { ++listingsFinished; },
+                         [this] { return indexCatchingUp; }})
     {
         tree.setObserver(&observer);
     }
@@ -179,6 +180,7 @@ protected:
     bool showHidden = false;
     int rowsListed = 0;
     int listingsFinished = 0;
+    bool indexCatchingUp = false;
     RecordingObserver observer;
     RemoteTreeController tree;
 };
@@ -322,6 +324,28 @@ TEST_F(RemoteTreeControllerTest, ADeletedItemLeavesWithEverythingBelowIt)
     EXPECT_EQ(tree.nodeForPath("A/x"), nullptr);
     tree.deleteNodeFromTreeWithPath("nothing/here");  // changes nothing
     EXPECT_EQ(childNames(""), (QStringList{"B", "c.txt"}));
+}
+
+// The index learns of a delete after it: listings meanwhile leave the deleted items out, and
+// once a listing starts with the index caught up, the index is the truth again.
+TEST_F(RemoteTreeControllerTest, ADeletedItemStaysOutOfListingsUntilTheIndexHasCaughtUp)
+{
+    listTwoLevels();
+    indexCatchingUp = true;
+    tree.deletedFromDrive("A/y");
+    tree.deletedFromDrive("B");
+    tree.refresh();
+    ASSERT_TRUE(listing.finish("", {folderEntry("A"), folderEntry("B"), fileEntry("c.txt")}));
+    EXPECT_EQ(childNames(""), (QStringList{"A", "c.txt"}));
+    tree.expandNode(*tree.nodeForPath("A"));
+    ASSERT_TRUE(listing.finish("A", {fileEntry("x"), fileEntry("y")}));
+    EXPECT_EQ(childNames("A"), QStringList{"x"});
+
+    // Caught up: an item of that path listed now is a new one (backed up again).
+    indexCatchingUp = false;
+    tree.refresh();
+    ASSERT_TRUE(listing.finish("", {folderEntry("A"), folderEntry("B")}));
+    EXPECT_EQ(childNames(""), (QStringList{"A", "B"}));
 }
 
 }  // namespace

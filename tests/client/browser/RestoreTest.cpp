@@ -68,6 +68,28 @@ TEST(RestoreRulesTest, RestoredLocationDropsTheComputerFolderTheIndexNames)
     EXPECT_EQ(RestoreRules::restoredLocation("/", "Office/home/ann/x", "/Office"), "/home/ann/x");
 }
 
+// View shows where the items landed: into "/" they went back to their own folders.
+TEST(RestoreRulesTest, TheLandingFolderIsTheDestinationOrTheFolderHoldingEveryItemPutBack)
+{
+    const struct
+    {
+        QString destination;
+        QStringList items;
+        QString computerFolder;
+        QString landed;
+    } cases[] = {
+        {"/dest", {"Users/ann/a.txt"}, "", "/dest"},
+        {"/", {"Users/ann/a.txt"}, "", "/Users/ann"},
+        {"/", {"Users/ann/a.txt", "Users/ann/docs"}, "", "/Users/ann"},
+        {"/", {"Users/ann/docs/x", "Users/bob/y"}, "", "/Users"},
+        {"/", {"Office/home/ann/x", "Office/home/ann/sub/y"}, "/Office", "/home/ann"},
+        {"/", {"Users", "Media/m"}, "", "/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RestoreRules::landingFolder(c.destination, c.items, c.computerFolder), c.landed)
+            << c.items.join(", ").toStdString();
+}
+
 // The log's lines without their dates.
 QStringList linesOf(const QString &path)
 {

@@ -3,6 +3,7 @@
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "platform/PropertyList.h"
+#include "support/EventLoopWait.h"
 
 #include <QFile>
 
@@ -162,6 +163,41 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStar
     for (int attempt = 0; attempt < 200 && fileRows() != expected; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(fileRows(), expected);
+}
+
+// A merge that meets the main index busy past its retry keeps the journal: a later tick merges
+// it with no new rows, and until then the index counts as catching up. A delete asks for its
+// removals to be handed to a writer at once, not at the next tick.
+TEST_F(TarnixDBManagerTest, AKeptJournalIsMergedAtALaterTickAndADeleteGoesInAtOnce)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.index.database.maxBusyRetry = std::chrono::milliseconds(50);
+    TarnixDBManager &index = startManager(timings);
+    const QString first = localFile("Docs/first.txt"), second = localFile("Docs/second.txt");
+    index.addBackedUpFile(backedUp(first));
+    tickAndWait();
+    ASSERT_EQ(fileRows().size(), 1);
+    EXPECT_FALSE(index.isCatchingUp());
+
+    FMDatabase busy(mainIndexPath());
+    ASSERT_TRUE(busy.open());
+    ASSERT_TRUE(busy.beginTransaction());
+    index.addBackedUpFile(backedUp(second));
+    EXPECT_TRUE(index.isCatchingUp()) << "queued";
+    tickAndWait();
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1) << "kept";
+    EXPECT_TRUE(index.isCatchingUp());
+    ASSERT_TRUE(busy.rollback());
+    busy.close();
+    tickAndWait();
+    EXPECT_EQ(fileRows().size(), 2);
+    EXPECT_FALSE(index.isCatchingUp());
+
+    index.addFileToDelete(index.ldbWindowsPathWithString(first, true));
+    index.handOverNow();
+    // Watched without opening the index: a reader polling it would keep the short-waiting merge out.
+    EXPECT_TRUE(waitUntil([&] { return !index.isCatchingUp(); }, 20000));
+    EXPECT_EQ(fileRows(), QStringList{"/Office" + second + " v1 enc"});
 }
 
 TEST_F(TarnixDBManagerTest, TheThreadTicksAtItsIntervalAndMergesLeftOverJournalsOnceTheMainControllerIsSet)

@@ -2,6 +2,8 @@
 
 #include "client/common/pages/PageHost.h"
 
+#include <QString>
+
 class TXEngineController;
 
 // What the Restore page asks of the program beyond what every page asks (PageHost):
@@ -21,6 +23,14 @@ public:
     virtual void setSearchInProgress(bool running) = 0;
     // Whether a restore runs, for the sidebar's mode switch.
     virtual void setRestoreRunning(bool running) = 0;
+
+    // Whether the drive's index is still behind the drive: rows of the latest backup (or of a
+    // delete) wait to be added. What resolves a folder through the index waits meanwhile, since
+    // the index would answer with part of the folder.
+    virtual bool isIndexCatchingUp() const = 0;
+    static inline const QString kFolderHeldText =
+        QStringLiteral("The list is still being updated with the latest changes on the drive. Folders can be "
+                       "restored, sized and deleted once it is up to date; try again in a moment.");
 
     // The program's one version restore: a restore waits while it runs, and a stop reaches it first.
     virtual bool isVersionRestoreRunning() const = 0;

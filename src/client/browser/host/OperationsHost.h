@@ -16,8 +16,8 @@ public:
     virtual void setReIndexInProgress(bool inProgress) = 0;
     // Shared with the search page: a delete sets it up in full before every start.
     virtual RuvoDeleteController &deleteController() = 0;
-    // An index path whose rows are to go ("/F/" a folder, "/F/n" a file).
-    virtual void addFileToDelete(const QString &indexPath) = 0;
+    // The index paths whose rows are to go ("/F/" a folder, "/F/n" a file), handed to the index at once.
+    virtual void addFilesToDelete(const QStringList &indexPaths) = 0;
     // The Search page comes forward with the key in its field and searches for it.
     virtual void displaySearchView(const QString &key) = 0;
 };

@@ -16,13 +16,15 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include <algorithm>
+
 DeleteOperation::DeleteOperation(RemoteActivity &activity, RemoteTreeController &tree, DeleteTimings timings,
                                  QObject *parent)
     : DeleteOperation(
           activity,
           [&tree](const QStringList &treePaths) {
               for (const QString &path : treePaths)
-                  tree.deleteNodeFromTreeWithPath(path);
+                  tree.deletedFromDrive(path);
           },
           timings, parent)
 {
@@ -84,7 +86,10 @@ void DeleteOperation::deleteItems(const QList<RestoreRules::CheckedItem> &items,
 
 bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
 {
-    if (!mActivity.confirm(kQuestionText))
+    // A folder's rows not yet in the index would stay on the drive, out of the list.
+    const bool folderAmongItems =
+        std::any_of(items.begin(), items.end(), [](const RestoreRules::CheckedItem &item) { return item.isFolder; });
+    if (mActivity.refusedForFolderWhileIndexCatchesUp(folderAmongItems) || !mActivity.confirm(kQuestionText))
         return false;
     const QString dataRoot = mActivity.dataRoot();
     if (dataRoot.isEmpty()) {
@@ -187,8 +192,7 @@ void DeleteOperation::end(bool cancelled)
     host.deleteController().setDelegate(nullptr);
     const bool setFailed = cancelled || !mErrors.isEmpty();
     const DeleteRules::Outcome outcome = DeleteRules::outcome(*mRun, mDeleted, mFailed, setFailed);
-    for (const QString &path : outcome.indexDeletes)
-        host.addFileToDelete(path);
+    host.addFilesToDelete(outcome.indexDeletes);
     mRemoveDeleted(outcome.removedFromTree);
 
     const bool succeeded = !setFailed && mFailed.isEmpty();

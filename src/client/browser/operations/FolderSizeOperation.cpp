@@ -18,7 +18,7 @@ FolderSizeOperation::~FolderSizeOperation() = default;
 void FolderSizeOperation::getFolderSize(const TreeViewNode *clicked)
 {
     if (mActivity.refusedWhileReIndexing() || !clicked || clicked->isAFile() ||
-        !mActivity.host().userObject().isRuvoUser())
+        !mActivity.host().userObject().isRuvoUser() || mActivity.refusedForFolderWhileIndexCatchesUp(true))
         return;
     mActivity.startAnimation(this, QLLocalizedString(kOperationName));
     mFolderPath = clicked->fullPath();

@@ -24,6 +24,14 @@ bool RemoteActivity::refusedWhileReIndexing()
     return true;
 }
 
+bool RemoteActivity::refusedForFolderWhileIndexCatchesUp(bool folderAmongItems)
+{
+    if (!folderAmongItems || !mHost.isIndexCatchingUp())
+        return false;
+    inform(BrowserHost::kFolderHeldText);
+    return true;
+}
+
 void RemoteActivity::startAnimation(const void *operation, const QString &operationName)
 {
     mRunning.removeIf([operation](const auto &running) { return running.first == operation; });

@@ -26,6 +26,8 @@ public:
 
     // True (after the alert) while the index is rebuilt: the action starts nothing.
     bool refusedWhileReIndexing();
+    // True (after the alert) when a folder is among the items while the index is behind the drive.
+    bool refusedForFolderWhileIndexCatchesUp(bool folderAmongItems);
 
     // The drive's mount point ("" when no drive is chosen or it is not attached).
     QString volumePath() const;

@@ -122,6 +122,10 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
         inform(kReIndexText);
         return;
     }
+    if (!selection.folders.isEmpty() && mHost.isIndexCatchingUp()) {
+        inform(QLLocalizedString(BrowserHost::kFolderHeldText));
+        return;
+    }
     if (isRestoreRunning()) {
         // The Restore page's button waits quietly; the search results say why.
         if (page == Page::Search) {
@@ -405,9 +409,10 @@ void RestoreController::operationDidFinishSuccessfully(SessionDriver *)
         "Restore operation has been completed successfully. Click the 'View' button to view the restored item(s)."));
     done.defaultButton = QLLocalizedString(QStringLiteral("View"));
     done.alternateButton = QLLocalizedString(QStringLiteral("OK"));
+    const QString landed = RestoreRules::landingFolder(restoreDestination(), mRestoreFilesList, mRestoreComputerFolder);
     if (mAlerts.runModalAlert(done) == AlertPresenter::kAnswerDefault)
-        if (!mWorkspace.openFolder(restoreDestination()))
-            inform(QLLocalizedString(Workspace::kNoFileViewerText).arg(restoreDestination()));
+        if (!mWorkspace.openFolder(landed))
+            inform(QLLocalizedString(Workspace::kNoFileViewerText).arg(landed));
 }
 
 void RestoreController::operationDidFailWithError(const QString &message, SessionDriver *)

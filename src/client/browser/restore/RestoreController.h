@@ -83,7 +83,8 @@ public:
     // The Restore button.
     void RstoreFileFromServer();
     // What a Restore button does with the items a page picked: refused while the index is
-    // rebuilt or a restore runs, the nothingSelectedText for no item (none: nothing is said),
+    // rebuilt or a restore runs, held with a message while a folder is picked and the index is
+    // still behind the drive, the nothingSelectedText for no item (none: nothing is said),
     // then the prompt or the
     // question before the default destination, and the restore.
     void restoreItems(const RestoreRules::Selection &selection, RestoreSessionLog::Page page,

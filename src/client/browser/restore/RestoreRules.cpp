@@ -81,4 +81,27 @@ QString restoredLocation(const QString &destination, const QString &itemPath, co
     return destination.endsWith(QLatin1Char('/')) ? destination + original : destination + QLatin1Char('/') + original;
 }
 
+QString landingFolder(const QString &destination, const QStringList &itemPaths, const QString &computerFolder)
+{
+    if (destination != QLatin1String("/") || itemPaths.isEmpty())
+        return destination;
+    QStringList common;
+    for (qsizetype i = 0; i < itemPaths.size(); ++i) {
+        // The folders that hold the item, from the top.
+        QStringList holders =
+            restoredLocation(destination, itemPaths.at(i), computerFolder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        if (!holders.isEmpty())
+            holders.removeLast();
+        if (i == 0) {
+            common = holders;
+            continue;
+        }
+        qsizetype shared = 0;
+        while (shared < common.size() && shared < holders.size() && common.at(shared) == holders.at(shared))
+            ++shared;
+        common = common.mid(0, shared);
+    }
+    return QLatin1Char('/') + common.join(QLatin1Char('/'));
+}
+
 }  // namespace RestoreRules

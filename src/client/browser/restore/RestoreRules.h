@@ -46,4 +46,9 @@ bool asksBeforeRestore(const QString &destination, const QString &defaultDestina
 // ("/Office") when the index names one ("Office/Users/ann/TM" -> "<destination>/Users/ann/TM").
 QString restoredLocation(const QString &destination, const QString &itemPath, const QString &computerFolder);
 
+// The folder that View shows after a restore: the destination, or, for the original places
+// ("/"), the deepest folder that holds every restored item.
+//   "/", [Users/ann/a.txt, Users/ann/docs] -> "/Users/ann";  "/", [Users/ann/a.txt] -> "/Users/ann"
+QString landingFolder(const QString &destination, const QStringList &itemPaths, const QString &computerFolder);
+
 }  // namespace RestoreRules

@@ -78,6 +78,8 @@ void RemoteTreeController::refreshFolder(TreeViewNode &folder)
 
 void RemoteTreeController::startListing(TreeViewNode &folder)
 {
+    if (!mHooks.indexCatchingUp || !mHooks.indexCatchingUp())
+        mDeletedUntilIndexed.clear();
     auto placeholder = std::make_unique<TreeViewNode>(kLoadingText, nullptr, TreeViewNode::Mixed, false, QString(),
                                                       QString(), QString());
     placeholder->setIsPlaceholder(true);
@@ -130,6 +132,8 @@ void RemoteTreeController::folderListed(const QString &folderPath, const QList<R
     std::vector<TreeViewNode *> children;
     for (const RemoteTreeRules::ListedNode &listed :
          RemoteTreeRules::nodesFromListing(entries, folderPath, folder->checkState(), showHidden)) {
+        if (mDeletedUntilIndexed.contains(listed.fullPath))
+            continue;
         auto node = std::make_unique<TreeViewNode>(listed.fullPath, folder, listed.checkState, listed.isFolder,
                                                    listed.sizeText, listed.versionText, listed.modificationDate);
         children.push_back(node.get());
@@ -236,6 +240,12 @@ void RemoteTreeController::renameNode(const QString &oldPath, const QString &new
     node->renameTreeNodeWithName(newPath.section(QLatin1Char('/'), -1));
     if (mObserver)
         mObserver->nodeChanged(*node);
+}
+
+void RemoteTreeController::deletedFromDrive(const QString &path)
+{
+    mDeletedUntilIndexed.insert(path);
+    deleteNodeFromTreeWithPath(path);
 }
 
 void RemoteTreeController::deleteNodeFromTreeWithPath(const QString &path)

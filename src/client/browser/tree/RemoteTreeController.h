@@ -3,6 +3,7 @@
 #include "client/browser/tree/RemoteFolderListing.h"
 #include "client/common/tree/TreeViewNode.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,8 @@ public:
         std::function<void()> rowsListed;
         // A listing ended with rows (the post-login set-up runs).
         std::function<void()> listingFinished;
+        // Whether the index is still behind the drive (deleted items may still be in it).
+        std::function<bool()> indexCatchingUp;
     };
 
     static inline const QString kLoadingText = QStringLiteral("Loading...");
@@ -63,6 +66,9 @@ public:
     void renameNode(const QString &oldPath, const QString &newPath);
     // An item gone from the drive: its node and everything below it leave the tree.
     void deleteNodeFromTreeWithPath(const QString &path);
+    // The same for an item the user deleted; listings leave it out while the index still
+    // holds its rows (until a listing starts with the index caught up).
+    void deletedFromDrive(const QString &path);
 
     // The checked items to restore: each checked node whose folder is not checked as a whole, in tree order.
     std::vector<TreeViewNode *> getAllSelectedNode() const;
@@ -89,4 +95,5 @@ private:
     std::map<QString, std::unique_ptr<TreeViewNode>> mMapTable;
     // The placeholder of each folder being listed, by the folder's path.
     std::map<QString, std::unique_ptr<TreeViewNode>> mDummyNodes;
+    QSet<QString> mDeletedUntilIndexed;  // tree paths
 };

@@ -40,6 +40,12 @@ void MainControllerBrowserHost::setSearchInProgress(bool running)
 
 void MainControllerBrowserHost::setRestoreRunning(bool running) { mWindows.setRestoreRunning(running); }
 
+bool MainControllerBrowserHost::isIndexCatchingUp() const
+{
+    TarnixDBManager *index = mMainController.dbManager();
+    return index && index->isCatchingUp();
+}
+
 bool MainControllerBrowserHost::isVersionRestoreRunning() const
 {
     return mMainController.VersionRestoreController().isRestoring();
@@ -61,10 +67,14 @@ void MainControllerBrowserHost::setReIndexInProgress(bool inProgress)
 
 RuvoDeleteController &MainControllerBrowserHost::deleteController() { return *mMainController.deleteController(); }
 
-void MainControllerBrowserHost::addFileToDelete(const QString &indexPath)
+void MainControllerBrowserHost::addFilesToDelete(const QStringList &indexPaths)
 {
-    if (TarnixDBManager *index = mMainController.dbManager())
-        index->addFileToDelete(indexPath);
+    TarnixDBManager *index = mMainController.dbManager();
+    if (!index || indexPaths.isEmpty())
+        return;
+    for (const QString &path : indexPaths)
+        index->addFileToDelete(path);
+    index->handOverNow();
 }
 
 void MainControllerBrowserHost::displaySearchView(const QString &key)

@@ -23,12 +23,13 @@ public:
     void setRestoreMiniPercentage(const QString &text) override;
     void setSearchInProgress(bool running) override;
     void setRestoreRunning(bool running) override;
+    bool isIndexCatchingUp() const override;
     bool isVersionRestoreRunning() const override;
     void cancelVersionRestore() override;
     bool isOperationActive() const override;
     void setReIndexInProgress(bool inProgress) override;
     RuvoDeleteController &deleteController() override;
-    void addFileToDelete(const QString &indexPath) override;
+    void addFilesToDelete(const QStringList &indexPaths) override;
     void displaySearchView(const QString &key) override;
 
 private:

@@ -46,6 +46,7 @@ RestorePageView::RestorePageView(RestoreController &controller, RemoteTreeModel 
     , mOutputLabel(new TXAnimatedTextField(this))
     , mContinuousProgress(new QProgressBar(this))
     , mOpLabel(new QLabel(this))
+    , mIndexNotice(new QLabel(this))
     , mDeleteButton(new QPushButton(tr("Delete"), this))
     , mShareButton(new QPushButton(tr("Share"), this))
     , mImgView1(new GuideImageView(tr("Check the items to restore"), GuideImageView::Arrow::UpLeft, mOutlineView))
@@ -95,6 +96,8 @@ void RestorePageView::buildRows()
     mContinuousProgress->hide();
     mDeleteButton->hide();
     mShareButton->hide();
+    mIndexNotice->setWordWrap(true);
+    mIndexNotice->hide();
 }
 
 void RestorePageView::layOut()
@@ -115,6 +118,7 @@ void RestorePageView::layOut()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(mSplitView, 1);
+    layout->addWidget(mIndexNotice);
     layout->addLayout(statusRow);
     layout->addLayout(bottomRow);
 }
@@ -203,6 +207,12 @@ void RestorePageView::setSpinnerRunning(bool running) { mContinuousProgress->set
 void RestorePageView::setOperationName(const QString &text) { mOpLabel->setText(text); }
 
 void RestorePageView::displayMessage(const QString &text) { mOutputLabel->setAnimatedText(text); }
+
+void RestorePageView::showIndexNotice(const QString &text)
+{
+    mIndexNotice->setText(text);
+    mIndexNotice->setVisible(!text.isEmpty());
+}
 
 void RestorePageView::setRestoreButtonEnabled(bool enabled) { mRestoreButton->setEnabled(enabled); }
 

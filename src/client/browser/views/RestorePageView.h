@@ -54,6 +54,9 @@ public:
     QPushButton *shareButton() const { return mShareButton; }
     QProgressBar *spinner() const { return mContinuousProgress; }
     QLabel *operationLine() const { return mOpLabel; }
+    // What the page says of the list against the drive (being updated, a newer backup); hidden when empty.
+    QLabel *indexNotice() const { return mIndexNotice; }
+    void showIndexNotice(const QString &text);
     RemoteContextMenu *contextMenu() const { return mContextMenu; }
 
     // Lists the tree again by refresh, and opens again the folders open now as their rows come back.
@@ -118,6 +121,7 @@ private:
     TXAnimatedTextField *mOutputLabel;
     QProgressBar *mContinuousProgress;
     QLabel *mOpLabel;
+    QLabel *mIndexNotice;
     QPushButton *mDeleteButton;
     QPushButton *mShareButton;
     RemoteContextMenu *mContextMenu = nullptr;

@@ -8,6 +8,7 @@
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "index/journals/JournalFiles.h"
 #include "session/manager/RuvoBackupManager.h"
@@ -33,7 +34,8 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     , tree(listing, {&QLUtility::ShowHiddenFilesKey,
                      // Rows to restore from: the Restore guide may show at the tab's next showing.
                      [&shell] { shell.windows().tabViewController()->setDisplayGuide(true); },
-                     {}})
+                     {},
+                     [this] { return host.isIndexCatchingUp(); }})
     , restore(host, alerts ? *alerts : shell.windows().alerts(), chooser ? *chooser : dialogs, workspace, tree,
               {RuvoBackupManager::factory(),
                [](const QString &restored, const QString &stored) {
@@ -98,6 +100,7 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     indexWatch = new QFileSystemWatcher(page);
     // The folder is the signed-in user's: watched from the first reload on.
     QObject::connect(indexWatch, &QFileSystemWatcher::directoryChanged, page, [this] { indexFolderChanged(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, page, [this] { updateIndexNotice(); });
 }
 
 void RestoreTab::watchIndexFolder()
@@ -126,6 +129,7 @@ void RestoreTab::watchIndexFolder()
     if (!watched.contains(folder)) {
         indexWatch->addPath(folder);
         journalsWaiting = JournalFiles::journalNames(folder);
+        updateIndexNotice();
     }
 }
 
@@ -139,15 +143,32 @@ void RestoreTab::indexFolderChanged()
     if (std::any_of(before.begin(), before.end(),
                     [this](const QString &name) { return !journalsWaiting.contains(name); }))
         treeResetsAtMerge = tree.resets();
+    updateIndexNotice();
 }
 
 void RestoreTab::catchUpWithIndex()
 {
     // A tree emptied and listed again since the merge is not behind.
     if (treeResetsAtMerge != tree.resets() || !restore.mRestoreManager() || restore.isRestoreRunning() ||
-        host.isOperationActive() || host.isReIndexInProgress() || !tree.getAllSelectedNode().empty())
+        host.isOperationActive() || host.isReIndexInProgress())
         return;
+    // The checks are the user's: the page says that the tree is behind rather than clear them.
+    if (!tree.getAllSelectedNode().empty()) {
+        treeResetsWhenHeldBack = tree.resets();
+        updateIndexNotice();
+        return;
+    }
     page->refreshKeepingOpenFolders([this] { tree.refresh(); });
+}
+
+void RestoreTab::updateIndexNotice()
+{
+    QString text;
+    if (!journalsWaiting.isEmpty())
+        text = kListUpdatingText;
+    else if (treeResetsWhenHeldBack == tree.resets())
+        text = kNewerBackupText;
+    page->showIndexNotice(text.isEmpty() ? text : QLLocalizedString(text));
 }
 
 RestoreTab::~RestoreTab()

@@ -33,6 +33,12 @@ class RestorePageView;
 // (its menu, delete, rename, folder size, share, search, re-index) go with it.
 struct RestoreTab
 {
+    static inline const QString kListUpdatingText =
+        QStringLiteral("The list is being updated with the latest changes on the drive.");
+    static inline const QString kNewerBackupText =
+        QStringLiteral("A newer backup is on the drive. Choose Refresh in the list's menu to show it (the checks "
+                       "are cleared).");
+
     explicit RestoreTab(ClientShell &shell, AlertPresenter *alerts = nullptr, FolderChooser *chooser = nullptr,
                         RemoteGuideTimings guideTimings = {}, Workspace *workspace = nullptr,
                         RemoteOperations::Services operationServices = {});
@@ -69,6 +75,8 @@ struct RestoreTab
     // The tree's resets when journals were last merged: the same count now means it lists
     // what the index held before (none: nothing merged since the tree was made).
     std::optional<quint64> treeResetsAtMerge;
+    // The tree's resets when it stayed behind the index for the user's checks (none: it did not).
+    std::optional<quint64> treeResetsWhenHeldBack;
 
 private:
     // The index folder, and its parent until the folder is made by a first backup.
@@ -79,4 +87,6 @@ private:
     // The tree listed again with its open folders, unless the user has checked items or an
     // operation that the listing would disturb runs (then it stays behind until the next time).
     void catchUpWithIndex();
+    // The page's notice: journals of the drive wait, or the tree stayed behind for the checks.
+    void updateIndexNotice();
 };

@@ -59,8 +59,8 @@ TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceWhileTheDriveIsWalked)
 
 TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceRightAfterALargeBackupAndTheNextStartIndexesItsFiles)
 {
-    // Today the paced journals and merge of 20,000 new files hold the program for most of a minute.
-    constexpr int kFiles = 20000;
+    // The paced journals and merge of 40,000 new files would hold the program for minutes.
+    constexpr int kFiles = 40000;
     const QString source = volumes() + "/DataDrive/Documents";
     for (int i = 0; i < kFiles; ++i)
         writeText(QStringLiteral("%1/part %2/f%3.txt").arg(source).arg(i / 1000).arg(i), "x");
@@ -75,9 +75,8 @@ TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceRightAfterALargeBackupAndTheNext
     QElapsedTimer quitting;
     quitting.start();
     client.reset();
-    // The end takes well under a second on a quiet machine; the bound leaves room for a busy one,
-    // while the paced writing of the files' journal alone took 20 s.
-    EXPECT_LT(quitting.elapsed(), 10000) << indexedAtTheEnd << " files were indexed at the backup's end";
+    // The end takes well under a second, a busy machine too; whatever the backlog it is bounded by 3 s.
+    EXPECT_LE(quitting.elapsed(), 3000) << indexedAtTheEnd << " files were indexed at the backup's end";
 
     // The next start, its merge without pauses (the test need not give readers room).
     TXMainControllerServices services = ClientWindow::servicesWithoutMonitor();

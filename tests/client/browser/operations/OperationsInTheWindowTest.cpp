@@ -6,6 +6,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
+#include "index/journals/JournalMergeLock.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -134,8 +135,17 @@ TEST_F(OperationsInTheWindowTest, DeletedItemsLeaveTheDriveTheTreeAndAfterARelis
     const QByteArray log = readText(operations().deletion().sessionLogPath());
     EXPECT_TRUE(log.contains("Deleted file: ")) << log.constData();
     EXPECT_TRUE(log.contains("Deleted successfully"));
+    // A Refresh at once, before the index may have merged the removal, lists it no more.
+    restoreTab->tree.refresh();
+    folder = listedChild(QModelIndex(), source().split('/', Qt::SkipEmptyParts).first());
+    for (const QString &part : source().split('/', Qt::SkipEmptyParts).mid(1))
+        folder = listedChild(folder, part);
+    ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
+    EXPECT_TRUE(listedChild(folder, "two.bin").isValid()) << shownRows().toStdString();  // lists the folder
+    EXPECT_FALSE(childNames(folder).contains("one.txt"));
 
-    // A checked folder, from the button.
+    // A checked folder, from the button, once the index has the file's removal (folders wait for it).
+    folder = sourceRow();
     checkRow(rowNamed(folder, "docs"));
     alerts.answers = {1};
     page().deleteButton()->click();
@@ -324,6 +334,80 @@ TEST_F(OperationsInTheWindowTest, ItemsWithBookkeepingLikeNamesAreRenamedDeleted
             << kBookkeepingLikeNames.at(i).toStdString();
     EXPECT_EQ(readText(restored + "/plain.txt"), "stored escaped");
     EXPECT_EQ(readText(restored + "/dir/z.txt"), "in a folder stored escaped");
+}
+
+// A folder whose latest backup is still partly in journals: the index holds a part of it, so
+// restoring, sizing or deleting it by the index would act on that part and say it succeeded.
+// Those wait, with a message, until the index has the folder whole; then each acts on all of it.
+TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItAllThenActsOnItWhole)
+{
+    constexpr int kFirst = 20, kLater = 9 * 60;
+    for (int i = 0; i < kFirst; ++i)
+        writeText(QStringLiteral("%1/big/d0/f%2.txt").arg(source()).arg(i), "x");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(rowNamed(folder, "big").isValid()) << shownRows().toStdString();
+
+    // The next backup's journals wait: another merge of the index holds it.
+    const IndexContext context = IndexContext::of(client->shell.mainController());
+    auto heldMerge = std::make_unique<JournalMergeLock>(context.indexFolder, context.userName);
+    ASSERT_EQ(heldMerge->state(), JournalMergeLock::State::Held);
+    for (int i = 0; i < kLater; ++i)
+        writeText(QStringLiteral("%1/big/d%2/f%3.txt").arg(source()).arg(1 + i / 60).arg(i), "y");
+    client->shell.windows().tabViewController()->displayBackupView();
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
+    client->shell.windows().tabViewController()->displayRestoreView();
+    const QString big = source() + "/big/";
+    ASSERT_EQ(storedItems(".txt", big).size(), kFirst + kLater);
+    ASSERT_TRUE(restoreTab->host.isIndexCatchingUp());
+
+    QModelIndex bigRow = rowNamed(folder, "big");
+    ASSERT_TRUE(bigRow.isValid()) << shownRows().toStdString();
+    const QStringList held{QLLocalizedString(BrowserHost::kFolderHeldText)};
+    alerts.shown.clear();
+    ASSERT_TRUE(runFromMenu(bigRow, Action::FolderSize));
+    ASSERT_TRUE(runFromMenu(bigRow, Action::Delete));
+    checkRow(bigRow);
+    page().destinationButton()->click();
+    page().restoreButton()->click();
+    EXPECT_EQ(alerts.texts(), QStringList() << held << held << held);
+    EXPECT_FALSE(restoreTab->restore.isRestoreRunning());
+    EXPECT_FALSE(operations().deletion().isRunning());
+    EXPECT_EQ(storedItems(".txt", big).size(), kFirst + kLater) << "nothing was deleted";
+    // The backup's rows go into a journal at the index's next tick; the page says that it waits.
+    EXPECT_TRUE(waitUntil([&] { return page().indexNotice()->isVisibleTo(&page()); }, 60000));
+    EXPECT_EQ(page().indexNotice()->text(), RestoreTab::kListUpdatingText);
+
+    // The merge goes on: the folder is whole in the index, and each operation takes all of it.
+    heldMerge.reset();
+    bigRow = rowOnceIndexed(big.chopped(1));
+    ASSERT_TRUE(bigRow.isValid()) << shownRows().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !page().indexNotice()->isVisibleTo(&page()); }, 20000));
+    alerts.shown.clear();
+    ASSERT_TRUE(runFromMenu(bigRow, Action::FolderSize));
+    ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }, 60000));
+    EXPECT_TRUE(alerts.texts().first().endsWith(QStringLiteral("Contains: %1 files").arg(kFirst + kLater)))
+        << alerts.texts().join('\n').toStdString();
+
+    checkRow(bigRow);
+    alerts.shown.clear();
+    alerts.answers = {0};  // "OK" at the end
+    page().restoreButton()->click();
+    ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 120000));
+    EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
+        << alerts.texts().join('\n').toStdString();
+    int restored = 0;
+    for (QDirIterator it(target() + big, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+        ++restored;
+    EXPECT_EQ(restored, kFirst + kLater);
+
+    alerts.shown.clear();
+    alerts.answers = {1};
+    bigRow = rowOnceIndexed(big.chopped(1));
+    ASSERT_TRUE(runFromMenu(bigRow, Action::Delete));
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 120000));
+    EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
+    EXPECT_EQ(storedItems(".txt", big), QStringList()) << "the whole folder left the drive";
 }
 
 }  // namespace

@@ -44,15 +44,16 @@ protected:
         return true;
     }
 
-    // Every stored item below the backup drive whose path ends so.
-    QStringList storedItems(const QString &ending) const
+    // Every stored item below the backup drive whose path ends so (and holds `within`: a
+    // folder's path with a "/" after it names what lies below the folder).
+    QStringList storedItems(const QString &ending, const QString &within = {}) const
     {
         QStringList found;
         QDirIterator walk(volumes() + "/BackupDrive", QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                           QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString path = walk.next();
-            if (path.endsWith(ending))
+            if (path.endsWith(ending) && path.contains(within))
                 found << path;
         }
         return found;

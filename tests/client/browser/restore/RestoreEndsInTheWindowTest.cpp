@@ -1,8 +1,13 @@
 #include "client/browser/views/RestoreWindowFixture.h"
 
+#include "common/utility/QLUtility.h"
 #include "support/IsolatedRerun.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -90,7 +95,8 @@ TEST_F(RestoreEndsInTheWindowTest, APageReloadBetweenTheDriversStopAndItsEndKeep
 }
 
 // "/" as the destination puts the items back at their original paths. An ordinary user
-// may not write to "/" itself, but the restore writes only where the items lie.
+// may not write to "/" itself, but the restore writes only where the items lie. View then
+// shows the folder they went back to.
 TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
 {
     if (rerunAsAnotherUser())
@@ -113,7 +119,7 @@ TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
     page.destinationButton()->click();
     EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
     ASSERT_EQ(restoreTab->restore.restoreDestination(), "/");
-    alerts.answers = {1, 0};  // proceed; "OK" at the end
+    alerts.answers = {1, 1};  // proceed; "View" at the end
     page.restoreButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
     ASSERT_EQ(alerts.shown.size(), 2) << alerts.texts().join('\n').toStdString();
@@ -123,6 +129,57 @@ TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
         << alerts.texts()[1].toStdString();
     for (const char *file : {"/one.txt", "/Photos/beach.jpg", "/Photos/2014/old.jpg", "/Photos/link"})
         expectSame(source() + QString(file), kept + QString(file));
+    EXPECT_EQ(workspace.opened, QStringList{source()});
+}
+
+// The rate a progress text shows ("5 MB out of 5 MB (13.6 Mb/s)"), in bytes per second; none without one.
+std::optional<double> shownRate(const QString &text)
+{
+    static const QRegularExpression rate(QStringLiteral("\\(([0-9.]+) (B|Kb|Mb|Gb)/s\\)$"));
+    const QRegularExpressionMatch match = rate.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double bits =
+        match.captured(1).toDouble() * std::pow(1024.0, QStringList{"B", "Kb", "Mb", "Gb"}.indexOf(match.captured(2)));
+    return bits / 8;
+}
+
+// The restore's rate is its bytes over its time, give or take the engine's start.
+TEST_F(RestoreEndsInTheWindowTest, TheRestoreRateIsItsBytesOverItsTime)
+{
+    constexpr qint64 kBytes = 5 * 1024 * 1024;
+    writeText(source() + "/large.bin", QByteArray(kBytes, 'l'));
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "large.bin"));
+    // The engine takes a few seconds over the file, reporting its progress on the way.
+    ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist",
+                                    QVariantMap{{"progressLinesPerFile", 20}, {"lineDelayMs", 100}}));
+    qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+
+    const ProgressPaneState &pane = restoreTab->restore.progressViewController().state();
+    QElapsedTimer clock;
+    QString lastShown;
+    qint64 shownAt = 0;
+    alerts.answers = {0};  // "OK" at the end
+    clock.start();
+    restoreTab->restore.restoreFiles();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (pane.speed != lastShown && pane.speed.startsWith(QLUtility::formatedFileSizeAsString(kBytes))) {
+                lastShown = pane.speed;
+                shownAt = clock.elapsed();
+            }
+            return !restoreTab->restore.isRestoreRunning();
+        },
+        60000));
+    const std::optional<double> rate = shownRate(lastShown);
+    ASSERT_TRUE(rate) << "the pane showed: " << lastShown.toStdString();
+    const double bytesOverTime = double(kBytes) * 1000.0 / double(std::max<qint64>(shownAt, 1));
+    EXPECT_GT(*rate, bytesOverTime / 2) << lastShown.toStdString() << " after " << shownAt << " ms";
+    EXPECT_LT(*rate, bytesOverTime * 2) << lastShown.toStdString() << " after " << shownAt << " ms";
 }
 
 }  // namespace

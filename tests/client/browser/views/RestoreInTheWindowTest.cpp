@@ -9,7 +9,30 @@
 #include <QLabel>
 #include <QTableView>
 
+#include <atomic>
+
 namespace {
+
+// Notes when the program logs that a merge kept a journal, whatever the thread; the
+// messages still reach the handler that was there before.
+class KeptJournalWatch
+{
+public:
+    KeptJournalWatch() { sPrevious = qInstallMessageHandler(&KeptJournalWatch::handle); }
+    ~KeptJournalWatch() { qInstallMessageHandler(sPrevious); }
+    bool seen() const { return sSeen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.startsWith(QLatin1String("journal kept for the next merge")))
+            sSeen = true;
+        if (sPrevious)
+            sPrevious(type, context, message);
+    }
+    static inline std::atomic<bool> sSeen{false};
+    static inline QtMessageHandler sPrevious = nullptr;
+};
 
 // A restore as a user does it in the window: back up a folder, open Restore, open
 // the tree down to the folder, check two files and a folder, choose a folder and restore.
@@ -374,6 +397,78 @@ TEST_F(RestoreInTheWindowTest, ANewBackupShowsInTheOpenTreeWithoutARefresh)
         },
         60000))
         << shownRows().toStdString();
+}
+
+// A merge that meets the main index busy past its retry keeps the journal; a later tick
+// merges it though no new rows came, and the page says meanwhile that the list is being updated.
+TEST_F(RestoreInTheWindowTest, AJournalKeptForABusyIndexIsMergedAtALaterTickWithoutNewRows)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    TXTabViewController &tabs = *client->shell.windows().tabViewController();
+    tabs.displayRestoreView();
+    ASSERT_TRUE(sourceRow().isValid());
+    RestorePageView &page = *restoreTab->page;
+    EXPECT_FALSE(page.indexNotice()->isVisibleTo(&page));
+
+    // Another program writes to the main index for longer than a merge waits for it.
+    const IndexContext context = IndexContext::of(client->shell.mainController());
+    FMDatabase busy(IndexSchema::mainIndexPath(context.indexFolder, context.userName));
+    ASSERT_TRUE(busy.open());
+    ASSERT_TRUE(busy.beginTransaction());
+    KeptJournalWatch kept;
+    writeText(source() + "/new.txt", "made while the index was busy");
+    tabs.displayBackupView();
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
+    tabs.displayRestoreView();
+    ASSERT_TRUE(waitUntil([&] { return kept.seen(); }, 120000)) << indexState("new.txt");
+    EXPECT_TRUE(page.indexNotice()->isVisibleTo(&page));
+    EXPECT_EQ(page.indexNotice()->text(), RestoreTab::kListUpdatingText);
+
+    // No backup from here on: the kept journal is merged by a tick of its own.
+    ASSERT_TRUE(busy.rollback());
+    busy.close();
+    EXPECT_TRUE(rowOnceIndexed(source() + "/new.txt").isValid()) << indexState("new.txt");
+    EXPECT_TRUE(waitUntil([&] { return !page.indexNotice()->isVisibleTo(&page); }, 20000));
+}
+
+// A new backup while items are checked: the tree keeps the user's checks and stays as it is,
+// and the page says that a newer backup is on the drive until the list is refreshed.
+TEST_F(RestoreInTheWindowTest, ANewBackupWhileItemsAreCheckedIsToldOnThePage)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    TXTabViewController &tabs = *client->shell.windows().tabViewController();
+    tabs.displayRestoreView();
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    const auto sizeOf = [](const QModelIndex &row) {
+        return row.siblingAtColumn(RemoteTreeModel::SizeColumn).data().toString();
+    };
+    const QString firstSize = sizeOf(rowNamed(folder, "one.txt"));
+    checkRow(rowNamed(folder, "one.txt"));  // as a restore leaves its items
+
+    writeText(source() + "/one.txt", "changed after the first backup");
+    tabs.displayBackupView();
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
+    RestorePageView &page = *restoreTab->page;
+    // The user goes back and forth between the pages until the index has the backup.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            tabs.displayBackupView();
+            tabs.displayRestoreView();
+            return page.indexNotice()->isVisibleTo(&page) && page.indexNotice()->text() == RestoreTab::kNewerBackupText;
+        },
+        60000))
+        << page.indexNotice()->text().toStdString();
+    ASSERT_EQ(restoreTab->tree.getAllSelectedNode().size(), 1u);
+    EXPECT_EQ(restoreTab->tree.getAllSelectedNode().front()->fullPath().section('/', -1), "one.txt");
+
+    // Refresh shows the new version, and the notice goes.
+    const QModelIndex one =
+        rowOnceIndexed(source() + "/one.txt", [&](const QModelIndex &row) { return sizeOf(row) != firstSize; });
+    EXPECT_TRUE(one.isValid()) << indexState("one.txt");
+    EXPECT_FALSE(page.indexNotice()->isVisibleTo(&page));
 }
 
 }  // namespace

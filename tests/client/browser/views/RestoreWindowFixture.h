@@ -105,21 +105,23 @@ protected:
     QModelIndex sourceRow() { return rowOnceIndexed(source()); }
 
     // The tree's row of a path, listed again and opened down to it until the row shows and
-    // holds what `holds` asks of it: the index learns of a backup at its next merge. Each
-    // listing is waited for to its end, however slow the machine: one cut short and started
-    // again might never end. Invalid when the row never comes.
+    // holds what `holds` asks of it, with the index caught up with the drive: the index learns
+    // of a backup at its next merge, and folders wait for it. Each listing is waited for to
+    // its end, however slow the machine: one cut short and started again might never end.
+    // Invalid when the row never comes.
     QModelIndex rowOnceIndexed(const QString &path, const std::function<bool(const QModelIndex &)> &holds = {})
     {
         RemoteTreeController &tree = restoreTab->tree;
         QDeadlineTimer deadline(std::chrono::minutes(2));
         while (!deadline.hasExpired()) {
+            const bool caughtUp = !restoreTab->host.isIndexCatchingUp();
             tree.refresh();
             waitUntil([&] { return !tree.isListing(tree.rootItem()); }, 60000);
             QModelIndex row;
             for (const QString &part : path.split('/', Qt::SkipEmptyParts))
                 if (row = listedChild(row, part); !row.isValid())
                     break;
-            if (row.isValid() && (!holds || holds(row)))
+            if (caughtUp && row.isValid() && (!holds || holds(row)))
                 return row;
         }
         return {};
