@@ -25,7 +25,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (message.startsWith(QLatin1String("journal kept for the next merge")))
+        if (message.contains(QLatin1String("kept for the next merge")))
             sSeen = true;
         if (sPrevious)
             sPrevious(type, context, message);
