@@ -17,7 +17,8 @@ void FileTransferData::Data(const QString &value, const QString &key)
 {
     static_assert(std::size(kKeys) == FieldCount);
     for (int field = 0; field < FieldCount; ++field) {
-        if (key == kKeys[field]) {
+        // The lengths first, in line: most keys differ from most others in length.
+        if (key.size() == kKeys[field].size() && key == kKeys[field]) {
             mFields[field] = value;
             return;
         }

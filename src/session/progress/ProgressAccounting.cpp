@@ -7,7 +7,14 @@
 
 namespace {
 
-QString sizeText(double bytes) { return QLUtility::formatedFileSizeAsString(quint64(std::max(0.0, bytes))); }
+quint64 byteCount(double bytes) { return quint64(std::max(0.0, bytes)); }
+
+QString sizeText(quint64 bytes) { return QLUtility::formatedFileSizeAsString(bytes); }
+
+QString rateText(quint64 bytesPerSecond)
+{
+    return QLUtility::formatedFileSizeInBits(bytesPerSecond) + QStringLiteral("/s");
+}
 
 QString clockText(long seconds)
 {
@@ -26,7 +33,10 @@ void ProgressAccounting::reset(bool restore, bool backupMode)
     mBlockCount = 0;
     mSuccessCount = mIncSuccessCount = mSyncFilesCountTheFly = 0;
     mSyncTotalBytes = 0;
-    mTotalText.reset();
+    mTotalText.forget();
+    mSizeText.forget();
+    mRateText.forget();
+    mTimeLeftText.forget();
 }
 
 void ProgressAccounting::engineLaunched(int engine, bool firstLaunch)
@@ -88,7 +98,8 @@ std::optional<ProgressReport> ProgressAccounting::readLine(const FileTransferDat
         report.set(ProgressReport::FileTransferedStatus, ProgressReport::kDone);
 
     report.set(ProgressReport::Filename, relativePath);
-    report.set(ProgressReport::Filesize, hasSize ? sizeText(size) : QLUtility::formatedFileSizeAsString({}));
+    report.set(ProgressReport::Filesize,
+               hasSize ? mSizeText.of(byteCount(size), sizeText) : QLUtility::formatedFileSizeAsString({}));
     report.set(ProgressReport::TansferMode, mode);
     setFigures(record, report, totalBytes);
 
@@ -126,17 +137,14 @@ void ProgressAccounting::setFigures(const FileTransferData &record, ProgressRepo
             done = total;
         report.set(ProgressReport::Percentage, QString::number(percentage, 'f', 0));
     }
-    // The total changes seldom (only while files are still being measured): its text is made once for each value.
-    if (!mTotalText || mTotalText->first != total)
-        mTotalText = {total, sizeText(total)};
-    const QString &totalText = mTotalText->second;
-    const QString doneText = sizeText(done);
+    // The total changes seldom (only while files are still being measured).
+    const QString &totalText = mTotalText.of(total, [](double bytes) { return sizeText(byteCount(bytes)); });
+    const QString doneText = sizeText(byteCount(done));
     if (total > 0)
         report.set(ProgressReport::Totalsize, totalText);
     report.set(ProgressReport::Cumulativetransfersize, doneText);
     if (!record.rate_trf().isNull()) {
-        const QString speed = QLUtility::formatedFileSizeInBits(quint64(shownSpeed(done)));
-        const QString rate = speed + QStringLiteral("/s");
+        const QString &rate = mRateText.of(quint64(shownSpeed(done)), rateText);
         report.set(ProgressReport::TransferSpeed,
                    doneText + QLatin1String(" out of ") + totalText + QLatin1String(" (") + rate + u')');
         report.set(ProgressReport::Speed, rate);
@@ -146,7 +154,8 @@ void ProgressAccounting::setFigures(const FileTransferData &record, ProgressRepo
     const long elapsed = std::max<qint64>(1, mSessionClock.elapsed() / 1000);
     const bool nothingLeft = total > 0 && done >= total;
     report.set(ProgressReport::EstimatedTime,
-               nothingLeft ? QString("")
-                           : clockText(ProgressFigures::calculateEstimatedTime(total - done, done, elapsed)));
+               nothingLeft
+                   ? QString("")
+                   : mTimeLeftText.of(ProgressFigures::calculateEstimatedTime(total - done, done, elapsed), clockText));
     report.set(ProgressReport::VersionNumber, record.file_ver().isNull() ? QStringLiteral("1") : record.file_ver());
 }

@@ -2,6 +2,7 @@
 
 #include "common/transfer/ProgressReport.h"
 #include "session/progress/ProgressFigures.h"
+#include "session/progress/RememberedText.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <optional>
-#include <utility>
 
 class FileTransferData;
 
@@ -69,6 +69,9 @@ private:
     long mSuccessCount = 0;
     long mIncSuccessCount = 0;
     long mSyncFilesCountTheFly = 0;
-    double mSyncTotalBytes = 0;                            // of the files found in sync
-    std::optional<std::pair<double, QString>> mTotalText;  // the last total and its text
+    double mSyncTotalBytes = 0;  // of the files found in sync
+    RememberedText<double> mTotalText;
+    RememberedText<quint64> mSizeText;  // a file's size
+    RememberedText<quint64> mRateText;  // the speed shown, "…/s"
+    RememberedText<long> mTimeLeftText;
 };
