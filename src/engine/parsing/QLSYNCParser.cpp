@@ -29,6 +29,14 @@ QStringView columnValue(QStringView piece)
     return bracket < 0 ? piece : piece.mid(bracket + 1);
 }
 
+// Where `c` first stands in `text`, or -1. Searched in line: a progress line's
+// segments and values are a few characters long, shorter than a library search's setup.
+qsizetype positionOf(QStringView text, char16_t c)
+{
+    const auto found = std::find(text.begin(), text.end(), QChar(c));
+    return found == text.end() ? -1 : found - text.begin();
+}
+
 }  // namespace
 
 int QLSYNCParser::ParseLineStr(const QString &line, DataHandler &handler, int outputType)
@@ -94,7 +102,7 @@ qsizetype QLSYNCParser::LocateNextDataLocation(QStringView line, qsizetype start
 
 bool QLSYNCParser::ExtractData(QStringView segment, QStringView &key, QStringView &value)
 {
-    const qsizetype equals = segment.indexOf(u'=');
+    const qsizetype equals = positionOf(segment, u'=');
     if (equals < 0)
         return false;
     // key, "=", two quotes and the stop character
@@ -178,7 +186,7 @@ qsizetype decodeNumericEntity(QStringView text, qsizetype amp, QString &out)
 
 QString stringByDecodingXMLEntities(QStringView text)
 {
-    if (!text.contains(u'&'))
+    if (positionOf(text, u'&') < 0)
         return text.toString();
 
     QString out;
