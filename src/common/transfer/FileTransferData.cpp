@@ -17,8 +17,7 @@ void FileTransferData::Data(const QString &value, const QString &key)
 {
     static_assert(std::size(kKeys) == FieldCount);
     for (int field = 0; field < FieldCount; ++field) {
-        // The lengths first, in line: most keys differ from most others in length.
-        if (key.size() == kKeys[field].size() && key == kKeys[field]) {
+        if (key == kKeys[field]) {
             mFields[field] = value;
             return;
         }
