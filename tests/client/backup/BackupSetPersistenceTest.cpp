@@ -172,9 +172,13 @@ TEST_F(BackupSetPersistenceTest, AFolderListedInPartsTakesOnlyItsOwnWaitingSelec
     QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [&] { reset = true; });
     open(tree("/opt/big"));
 
-    EXPECT_GE(insertions, 4);   // the "Loading..." row, then the listing in three parts
+    // The "Loading..." row, then the listing's first rows; the others are made as the view asks.
+    EXPECT_GE(insertions, 2);
     EXPECT_EQ(rowsRemoved, 1);  // the "Loading..." row only
     EXPECT_FALSE(reset);
+    EXPECT_LT(model.rowCount(bigRow), files + 1);
+    while (model.canFetchMore(bigRow))
+        model.fetchMore(bigRow);
     EXPECT_EQ(model.rowCount(bigRow), files + 1);
     EXPECT_EQ(state(tree("/opt/big/f7.txt")), TreeViewNode::Checked);
     EXPECT_EQ(state(tree("/opt/big/f4003.txt")), TreeViewNode::Checked);

@@ -52,17 +52,65 @@ TreeViewNode *LocalTreeModel::containerFor(const QModelIndex &parent) const
     return parent.isValid() ? nodeForIndex(parent) : mTree.mRootItem();
 }
 
-QModelIndex LocalTreeModel::indexForNode(TreeViewNode *node, int column) const
+QModelIndex LocalTreeModel::madeIndex(const TreeViewNode *node, int column) const
 {
     if (!node || node == mTree.mRootItem() || !node->shownUnder())
         return {};
     return createIndex(node->row(), column, node);
 }
 
+int LocalTreeModel::rowsWanted(const TreeViewNode *folder) const
+{
+    const auto found = mRowsWanted.find(folder);
+    return found == mRowsWanted.end() ? kRowsPerFetch : found->second;
+}
+
+int LocalTreeModel::madeRows(const TreeViewNode *folder) const
+{
+    return std::min(int(folder->children().size()), rowsWanted(folder));
+}
+
+bool LocalTreeModel::isMade(const TreeViewNode *node) const
+{
+    for (; node && node != mTree.mRootItem(); node = node->shownUnder()) {
+        const TreeViewNode *folder = node->shownUnder();
+        if (!folder || node->row() >= madeRows(folder))
+            return false;
+    }
+    return node != nullptr;
+}
+
+void LocalTreeModel::makeRows(TreeViewNode *folder, int count)
+{
+    const int made = madeRows(folder);
+    count = std::min(count, int(folder->children().size()));
+    if (count <= made)
+        return;
+    beginInsertRows(madeIndex(folder), made, count - 1);
+    mRowsWanted[folder] = count;
+    endInsertRows();
+}
+
+QModelIndex LocalTreeModel::indexForNode(TreeViewNode *node, int column)
+{
+    if (!node || node == mTree.mRootItem() || !mTree.mRootItem())
+        return {};
+    std::vector<TreeViewNode *> fromTop;
+    for (TreeViewNode *item = node; item != mTree.mRootItem(); item = item->shownUnder()) {
+        if (!item)
+            return {};
+        fromTop.push_back(item);
+    }
+    for (auto item = fromTop.rbegin(); item != fromTop.rend(); ++item)
+        makeRows((*item)->shownUnder(), (*item)->row() + 1);
+    return madeIndex(node, column);
+}
+
 QModelIndex LocalTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
     const TreeViewNode *container = containerFor(parent);
-    if (!container || column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
+    if (!container || column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0) ||
+        row >= madeRows(container))
         return {};
     TreeViewNode *child = container->childAtIndex(row);
     return child ? createIndex(row, column, child) : QModelIndex();
@@ -71,7 +119,7 @@ QModelIndex LocalTreeModel::index(int row, int column, const QModelIndex &parent
 QModelIndex LocalTreeModel::parent(const QModelIndex &child) const
 {
     const TreeViewNode *node = nodeForIndex(child);
-    return node ? indexForNode(node->shownUnder()) : QModelIndex();
+    return node ? madeIndex(node->shownUnder()) : QModelIndex();
 }
 
 int LocalTreeModel::rowCount(const QModelIndex &parent) const
@@ -79,7 +127,7 @@ int LocalTreeModel::rowCount(const QModelIndex &parent) const
     if (parent.isValid() && parent.column() != 0)
         return 0;
     const TreeViewNode *container = containerFor(parent);
-    return container ? int(container->children().size()) : 0;
+    return container ? madeRows(container) : 0;
 }
 
 int LocalTreeModel::columnCount(const QModelIndex &) const { return ColumnCount; }
@@ -98,16 +146,23 @@ bool LocalTreeModel::hasChildren(const QModelIndex &parent) const
 bool LocalTreeModel::canFetchMore(const QModelIndex &parent) const
 {
     const TreeViewNode *container = containerFor(parent);
-    return container && !container->isAFile() && !container->isExpanded() && mActions.canListNodes();
+    if (!container || container->isAFile())
+        return false;
+    return madeRows(container) < int(container->children().size()) ||
+           (!container->isExpanded() && mActions.canListNodes());
 }
 
 void LocalTreeModel::fetchMore(const QModelIndex &parent)
 {
+    TreeViewNode *folder = containerFor(parent);
     if (!canFetchMore(parent))
         return;
+    if (madeRows(folder) < int(folder->children().size())) {
+        makeRows(folder, madeRows(folder) + kRowsPerFetch);
+        return;
+    }
     // Views ask while they handle a change of rows, so the "Loading..." row is
     // added once that change is over; the folder is not offered again meanwhile.
-    TreeViewNode *folder = containerFor(parent);
     folder->setIsExpanded(true);
     QMetaObject::invokeMethod(
         this,
@@ -224,13 +279,13 @@ void LocalTreeModel::reloadData()
     while (!pending.empty()) {
         const TreeViewNode *container = pending.back();
         pending.pop_back();
-        const int count = int(container->children().size());
+        const int count = madeRows(container);
         if (count == 0)
             continue;
-        const QModelIndex parent = indexForNode(const_cast<TreeViewNode *>(container));
+        const QModelIndex parent = madeIndex(container);
         emit dataChanged(index(0, 0, parent), index(count - 1, ColumnCount - 1, parent));
-        for (const TreeViewNode *child : container->children())
-            pending.push_back(child);
+        for (int row = 0; row < count; ++row)
+            pending.push_back(container->children()[size_t(row)]);
     }
 }
 
@@ -253,18 +308,70 @@ bool LocalTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction, int, in
 
 void LocalTreeModel::beginInsertChildren(TreeViewNode *parent, int first, int last)
 {
-    beginInsertRows(indexForNode(parent), first, last);
+    mChange = {};
+    if (!isMade(parent))
+        return;
+    const int made = madeRows(parent);
+    const int count = last - first + 1;
+    mChange.folder = parent;
+    mChange.rowsWanted = rowsWanted(parent);
+    if (first < made) {
+        // Rows among the made ones are made too, so that none made before is pushed out.
+        mChange.rowsWanted += count;
+        mChange.last = last;
+    } else if (first == made) {
+        mChange.last = first + std::min(count, mChange.rowsWanted - made) - 1;
+    }
+    mChange.told = mChange.last >= first;
+    if (mChange.told)
+        beginInsertRows(madeIndex(parent), first, mChange.last);
 }
 
-void LocalTreeModel::endInsertChildren() { endInsertRows(); }
+void LocalTreeModel::endInsertChildren()
+{
+    if (finishChange())
+        endInsertRows();
+}
 
 void LocalTreeModel::beginRemoveChildren(TreeViewNode *parent, int first, int last)
 {
-    beginRemoveRows(indexForNode(parent), first, last);
+    mChange = {};
+    if (!isMade(parent))
+        return;
+    const int made = madeRows(parent);
+    mChange.folder = parent;
+    mChange.last = std::min(last, made - 1);
+    mChange.told = mChange.last >= first;
+    const int remaining = int(parent->children().size()) - (last - first + 1);
+    // A folder emptied starts again with one part of rows.
+    mChange.rowsWanted = remaining == 0 ? kRowsPerFetch : rowsWanted(parent) - std::max(0, mChange.last - first + 1);
+    if (mChange.told)
+        beginRemoveRows(madeIndex(parent), first, mChange.last);
 }
 
-void LocalTreeModel::endRemoveChildren() { endRemoveRows(); }
+void LocalTreeModel::endRemoveChildren()
+{
+    if (finishChange())
+        endRemoveRows();
+}
+
+bool LocalTreeModel::finishChange()
+{
+    if (mChange.folder) {
+        if (mChange.rowsWanted == kRowsPerFetch)
+            mRowsWanted.erase(mChange.folder);
+        else
+            mRowsWanted[mChange.folder] = mChange.rowsWanted;
+    }
+    const bool told = mChange.told;
+    mChange = {};
+    return told;
+}
 
 void LocalTreeModel::beginResetTree() { beginResetModel(); }
 
-void LocalTreeModel::endResetTree() { endResetModel(); }
+void LocalTreeModel::endResetTree()
+{
+    mRowsWanted.clear();
+    endResetModel();
+}

@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModel>
 
+#include <unordered_map>
+
 class TreeViewController;
 class TreeViewNode;
 
@@ -25,7 +27,9 @@ public:
 // The local tree as an item model: one row per node, columns "FileName"
 // (check box and name), "Size" and "Date Modified". A folder that was never
 // listed has children to fetch; fetching shows a "Loading..." row until its
-// listing arrives.
+// listing arrives. A listed folder's rows are made for the view a part at a
+// time, as it asks for more (a view lays out every row it was given), while its
+// nodes, and so their check states, are all there from the listing on.
 class LocalTreeModel : public QAbstractItemModel, public TreeStructureObserver
 {
     Q_OBJECT
@@ -50,8 +54,12 @@ public:
 
     LocalTreeModel(TreeViewController &tree, LocalTreeActions &actions, QObject *parent = nullptr);
 
+    // Rows made for the view at a time, in each folder.
+    static constexpr int kRowsPerFetch = 256;
+
     TreeViewNode *nodeForIndex(const QModelIndex &index) const;
-    QModelIndex indexForNode(TreeViewNode *node, int column = 0) const;
+    // The node's row, made first (with those above it) when it was not made yet.
+    QModelIndex indexForNode(TreeViewNode *node, int column = 0);
     // Check states, flags or sizes changed: every shown row is refreshed.
     void reloadData();
 
@@ -85,8 +93,28 @@ public:
 
 private:
     TreeViewNode *containerFor(const QModelIndex &parent) const;
+    // The node's index, for a node whose row is made; invalid for the root and a node not shown.
+    QModelIndex madeIndex(const TreeViewNode *node, int column = 0) const;
+    bool isMade(const TreeViewNode *node) const;
+    int madeRows(const TreeViewNode *folder) const;
+    int rowsWanted(const TreeViewNode *folder) const;
+    // Makes the folder's rows up to count.
+    void makeRows(TreeViewNode *folder, int count);
+    // Keeps the folder's rows wanted after the change of rows under way; true when the view was told of it.
+    bool finishChange();
     static bool isExcludedHere(const TreeViewNode *node);
 
     TreeViewController &mTree;
     LocalTreeActions &mActions;
+    // How many rows each folder may have made, where not kRowsPerFetch.
+    std::unordered_map<const TreeViewNode *, int> mRowsWanted;
+    // The change of rows under way: the folder's rows wanted after it, and the rows told to the view.
+    struct RowChange
+    {
+        const TreeViewNode *folder = nullptr;  // null when its rows are not made
+        int rowsWanted = kRowsPerFetch;        // the folder's, once the change is over
+        int last = -1;                         // the last row told
+        bool told = false;
+    };
+    RowChange mChange;
 };

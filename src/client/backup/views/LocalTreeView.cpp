@@ -46,6 +46,23 @@ void LocalTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
     viewport()->update();
 }
 
+void LocalTreeView::verticalScrollbarValueChanged(int value)
+{
+    QTreeView::verticalScrollbarValueChanged(value);
+    fetchRowsComingIntoView();
+}
+
+void LocalTreeView::fetchRowsComingIntoView()
+{
+    const int bottom = viewport()->height();
+    for (QModelIndex row = indexAt(QPoint(0, 0)); row.isValid() && visualRect(row).top() < bottom;
+         row = indexBelow(row)) {
+        const QModelIndex folder = row.parent();
+        if (folder.isValid() && row.row() == model()->rowCount(folder) - 1 && model()->canFetchMore(folder))
+            model()->fetchMore(folder);
+    }
+}
+
 void LocalTreeView::setContextActions(FileSystemController &fileSystem)
 {
     mFileSystem = &fileSystem;

@@ -33,8 +33,12 @@ public:
 protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
     void changeEvent(QEvent *event) override;
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
+    // A folder whose last made row comes on screen makes its next rows (the view
+    // itself asks only the folder of the tree's last row).
+    void fetchRowsComingIntoView();
     QIcon standardImage(QStyle::StandardPixmap which) const;
 
     FileSystemController *mFileSystem = nullptr;

@@ -1,5 +1,8 @@
 #include "LoggedInClientFixture.h"
 
+#include "client/backup/localtree/FileSystemController.h"
+#include "client/backup/localtree/LocalTreeModel.h"
+#include "client/backup/localtree/TreeViewController.h"
 #include "client/backup/setlist/BackupsetViewController.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "platform/PropertyList.h"
@@ -151,4 +154,42 @@ TEST_F(LargeSelectionInTheWindowTest, AClickOnAFolderDrawsItsRowsOnScreenAgain)
     EXPECT_EQ(file.data(Qt::CheckStateRole).toInt(), Qt::Checked);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     EXPECT_TRUE(drawn.covers(view.visualRect(file)));
+}
+
+TEST_F(LargeSelectionInTheWindowTest, RowsNotMadeYetTakeTheFolderStateAndAreFoundByPath)
+{
+    openLoggedIn();
+    const QModelIndex many = row({"Many"});
+    ASSERT_TRUE(row({"Many", fileName(0)}).isValid());
+    LocalTreeModel &model = client->tree.fileSystem().outlineModel();
+    ASSERT_LT(model.rowCount(many), kFiles);  // the folder's last rows are not made yet
+
+    click(many, Qt::Checked);
+    const QString last = many.data(LocalTreeModel::FullPathRole).toString() + "/" + fileName(kFiles - 1);
+    // A look-up of a row not made yet makes it, with those above it, in the folder's state.
+    const QModelIndex lastRow = model.indexForNode(client->tree.fileSystem().mController().nodeForPath(last));
+    ASSERT_TRUE(lastRow.isValid());
+    EXPECT_EQ(lastRow.row(), kFiles - 1);
+    EXPECT_EQ(lastRow.parent(), many);
+    EXPECT_EQ(model.rowCount(many), kFiles);
+    EXPECT_EQ(lastRow.data().toString(), fileName(kFiles - 1));
+    EXPECT_EQ(lastRow.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(LargeSelectionInTheWindowTest, ScrollingToAFolderLastMadeRowMakesTheNextRows)
+{
+    openLoggedIn();
+    LocalTreeView &view = *client->treeView;
+    view.window()->show();
+    const QModelIndex many = row({"Many"});
+    view.expand(many);
+    ASSERT_TRUE(row({"Many", fileName(0)}).isValid());
+    QAbstractItemModel &model = *view.model();
+    const int made = model.rowCount(many);
+    ASSERT_LT(made, kFiles);
+    ASSERT_TRUE(waitUntil([&] { return view.isVisible(); }));
+
+    view.scrollTo(model.index(made - 1, 0, many), QAbstractItemView::PositionAtCenter);
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount(many) > made; })) << model.rowCount(many);
+    EXPECT_EQ(model.index(made, 0, many).data().toString(), fileName(made));
 }
