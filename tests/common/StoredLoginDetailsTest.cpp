@@ -1,4 +1,5 @@
 #include "common/login/StoredLoginDetails.h"
+#include "common/account/StoredAccount.h"
 #include "common/account/User.h"
 #include "common/categories/QuellonExtension.h"
 
@@ -48,7 +49,7 @@ TEST(StoredLoginDetailsTest, FillAccountUnscramblesThePasswordAndGivesEachKindIt
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         User account;
-        SLD::fillAccount(account, storedLogin(c.withKey), c.storageServer);
+        StoredAccount::fillAccount(account, storedLogin(c.withKey), c.storageServer);
         EXPECT_EQ(account.isRuvoUser(), c.storageServer);
         EXPECT_EQ(account.UserName(), c.userName);
         EXPECT_EQ(account.Password(), c.password);

@@ -1,7 +1,7 @@
 #include "daemon/QuotaRefresh.h"
 
+#include "common/account/StoredAccount.h"
 #include "common/files/FileKeys.h"
-#include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "engine/command/TXEngineApplicationDelegate.h"
 #include "engine/controllers/QuotaReport.h"
@@ -16,7 +16,7 @@ QuotaRefresh::QuotaRefresh(QString loginUser, QString recordUser, Finished finis
 
 void QuotaRefresh::start(std::chrono::milliseconds limit)
 {
-    const std::optional<User> account = StoredLoginDetails::storedAccount(mLoginUser);
+    const std::optional<User> account = StoredAccount::storedAccount(mLoginUser);
     if (!account) {
         QTimer::singleShot(
             0, this, [this] { finish(QStringLiteral("no stored login for the account \"%1\"").arg(mLoginUser)); });

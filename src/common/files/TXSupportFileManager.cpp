@@ -1,7 +1,5 @@
 #include "common/files/TXSupportFileManager.h"
 
-#include "common/context/ProgramContext.h"
-
 #include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
@@ -141,8 +139,6 @@ QString lookUpPathValue(const QString &key)
 }
 
 }  // namespace
-
-TXSupportFileManager &TXSupportFileManager::txFileManager() { return ProgramContext::current().files(); }
 
 void TXSupportFileManager::setTarnixUserName(const QString &name)
 {

@@ -1,6 +1,5 @@
 #include "common/logging/OnlineLogController.h"
 
-#include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/LinkFreeRemoval.h"
 
@@ -18,8 +17,6 @@ QString OnlineLogController::load(const QString &field) const
     QMutexLocker lock(&mMutex);
     return field;
 }
-
-OnlineLogController &OnlineLogController::SharedOnlineLogController() { return ProgramContext::current().onlineLog(); }
 
 void OnlineLogController::setOperationStartTime(const QString &startTime) { store(mOperationStartTime, startTime); }
 

@@ -1,7 +1,5 @@
 #include "common/logging/QLBackupProgressLogger.h"
 
-#include "common/context/ProgramContext.h"
-
 #include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/logging/QLLogger.h"
@@ -19,8 +17,6 @@ QString standardizedLogPath(const QString &key) { return PathStandardizer::stand
 }  // namespace
 
 QLBackupProgressLogger::~QLBackupProgressLogger() { flushAll(); }
-
-QLBackupProgressLogger &QLBackupProgressLogger::progressLogger() { return ProgramContext::current().progressLogger(); }
 
 void QLBackupProgressLogger::writeOut(Buffer &buffer)
 {

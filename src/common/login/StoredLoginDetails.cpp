@@ -1,14 +1,10 @@
 #include "common/login/StoredLoginDetails.h"
 
-#include "common/account/User.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/files/DirectiryCreation.h"
-#include "common/files/FileKeys.h"
 #include "common/files/SettingsFileWriter.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
-#include "common/login/UserFiles.h"
-#include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
@@ -43,47 +39,6 @@ QString userNameOf(const QVariantMap &details) { return withFallback(details, kT
 QString passwordOf(const QVariantMap &details)
 {
     return quellonExtension::decryptedString(withFallback(details, kTarnixPassword, kPassword));
-}
-
-void fillAccount(User &account, const QVariantMap &details, bool storageServer)
-{
-    const auto value = [&details](const QString &key) { return details.value(key).toString(); };
-    const QString tarnixUser = value(kTarnixUsername);
-    account.setPort(QLUtility::portParam());
-    account.setRuvoServerIP(value(kServerName));
-    account.setServer1Name(value(tarnixUser));
-    account.setRuvoUser(storageServer);
-    if (storageServer) {
-        account.setUserName(tarnixUser);
-        account.setPassword(quellonExtension::decryptedString(value(kTarnixPassword)));
-        account.setPrivateKey(details.contains(kPrivateKey) ? quellonExtension::decryptedString(value(kPrivateKey))
-                                                            : kSetupKeyPlaceholder);
-        account.setWebServerIP(value(kWebServerName));
-        account.setMEncodedPassword(value(kEncodedPassword));
-        account.setMEncodedKey(value(kEncodedKey));
-    } else {
-        account.setUserName(value(kQuellonUserName));
-        account.setPassword(quellonExtension::decryptedString(value(kPassword)));
-        account.setLoggedUserName(tarnixUser);
-        account.setLoggedPassword(quellonExtension::decryptedString(value(kTarnixPassword)));
-        account.setWebServerIP(value(kQuotaServerName));
-        // Such an account has the default key: the engine is given its placeholder.
-        account.setISDefaultKey(true);
-        account.setPrivateKey(kSetupKeyPlaceholder);
-    }
-}
-
-std::optional<User> storedAccount(const QString &userName)
-{
-    if (userName.isEmpty())
-        return std::nullopt;
-    const QVariantMap details =
-        PropertyList::readDictionary(UserFiles::path(FileKeys::kLoginDetailsFilePath, userName));
-    if (userNameOf(details).isEmpty())
-        return std::nullopt;
-    User account;
-    fillAccount(account, details, QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName)));
-    return account;
 }
 
 std::optional<QVariantMap> lastUserDetails()

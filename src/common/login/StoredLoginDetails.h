@@ -3,8 +3,6 @@
 #include <QString>
 #include <QVariantMap>
 
-class User;
-
 #include <optional>
 
 // The login details kept on disk: the last-user and per-user login plists and
@@ -45,16 +43,6 @@ inline const QString kPrivateEncryption = QStringLiteral("PRIVATE");
 // ("TarnixPassword" then "Password") unscrambled.
 QString userNameOf(const QVariantMap &details);
 QString passwordOf(const QVariantMap &details);
-
-// What the engine needs of the account, from its login details, as a login sets it: the
-// port argument and servers; for a storage-server account its user name, unscrambled
-// password and private key (the placeholder without one), and its encoded password and key;
-// otherwise the second brand's user name and unscrambled password, the default key's
-// placeholder, and the login's user name and password as the logged ones.
-void fillAccount(User &account, const QVariantMap &details, bool storageServer);
-// The account of this user as its stored login plist and storage-server marker give it, for a
-// program that runs beside the client (the backup daemon); none without a stored login.
-std::optional<User> storedAccount(const QString &userName);
 
 // The last-user login plist; none when it does not exist. A corrupt file reads as empty.
 std::optional<QVariantMap> lastUserDetails();

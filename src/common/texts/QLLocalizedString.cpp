@@ -1,8 +1,5 @@
 #include "common/texts/QLLocalizedString.h"
 
-#include "common/context/ProgramContext.h"
-#include "common/texts/TextTable.h"
-
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -24,7 +21,3 @@ QString LocalizedText::brandFolderName()
 {
     return programName().startsWith(QLatin1String("Quellon")) ? QStringLiteral("Quellon") : QStringLiteral("Tarnix");
 }
-
-QString QLLocalizedString(const QString &key) { return ProgramContext::current().texts().lookup(key); }
-
-bool LocalizedText::tableLoaded() { return ProgramContext::current().texts().isLoaded(); }

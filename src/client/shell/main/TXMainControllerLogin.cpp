@@ -5,6 +5,7 @@
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
 #include "common/account/BackupModeFile.h"
+#include "common/account/StoredAccount.h"
 #include "common/account/SyncDetailsKeys.h"
 #include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
@@ -98,7 +99,7 @@ void TXMainController::setUserData(const QVariantMap &loginDetails, const QVaria
 {
     const QString tarnixUser = loginDetails.value(SLD::kTarnixUsername).toString();
     const bool storageServer = accountDetails.value(LoginViewController::kIsRuvo).toBool();
-    SLD::fillAccount(mUserObj, loginDetails, storageServer);
+    StoredAccount::fillAccount(mUserObj, loginDetails, storageServer);
     if (storageServer) {
         mUserObj.setISDefaultKey(accountDetails.value(LoginViewController::kEncType).toString() ==
                                  SLD::kDefaultEncryption);
