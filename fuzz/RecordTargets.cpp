@@ -1,9 +1,9 @@
 #include "fuzz/RecordTargets.h"
 
 #include "common/account/QuotaStatus.h"
-#include "common/files/FileKeys.h"
 #include "common/login/UserFiles.h"
 #include "common/preferences/PreferenceFile.h"
+#include "common/texts/FileKeys.h"
 #include "fuzz/FuzzSandbox.h"
 #include "index/IndexTimings.h"
 #include "index/RenameIntent.h"

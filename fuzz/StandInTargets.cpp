@@ -1,9 +1,9 @@
 #include "fuzz/StandInTargets.h"
 
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "daemon/BackupDaemon.h"
 #include "daemon/JobArchive.h"

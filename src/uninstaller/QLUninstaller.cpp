@@ -1,7 +1,7 @@
 #include "uninstaller/QLUninstaller.h"
 
-#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "uninstaller/removal/UninstallPlan.h"

@@ -145,7 +145,7 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
 
 // The files two programs share and their owner modules; the engine's keys, which
 // name no shared file, have their one home beside the file keys.
-const QString kFileKeys = QStringLiteral("common/files/FileKeys.h");
+const QString kFileKeys = QStringLiteral("common/texts/FileKeys.h");
 const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"MonitorPreferencePath", "common/preferences/PreferenceFile", "kMonitorPreferencePath"},
     {"BackupModePath", "common/account/BackupModeFile", "kBackupModePath"},
@@ -155,9 +155,9 @@ const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"pause.txt", "common/scheduler/SchedulerPauseFiles", {}},
     {"TXThrottleB.txt", "common/scheduler/SchedulerPauseFiles", {}},
     {"TXThrottleKept.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"ExecuterPathRuvo", "common/files/FileKeys", {}},
-    {"ExecuterPath", "common/files/FileKeys", {}},
-    {"SyncExecuterPathRuvo", "common/files/FileKeys", {}},
+    {"ExecuterPathRuvo", "common/texts/FileKeys", {}},
+    {"ExecuterPath", "common/texts/FileKeys", {}},
+    {"SyncExecuterPathRuvo", "common/texts/FileKeys", {}},
 };
 
 TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)
@@ -166,7 +166,7 @@ TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)
         // The owner, its header, and the constant's definition are the key's homes.
         {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
         {"common/account/BackupModeFile.h", R"(// The file of the key "BackupModePath".)"},
-        {"common/files/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
+        {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
         // A key inside a ternary, passed through a local wrapper, in a braced list, through its constant.
         {"monitor/Pause.cpp",
          R"(UserFiles::path(ruvo ? QStringLiteral("BandwidthThrottleFilePathForRuvo") : other, u);)"},

@@ -1,6 +1,6 @@
 #include "daemon/BackupDaemon.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/TextKeys.h"
 #include "daemon/JobArchive.h"
 

@@ -1,8 +1,8 @@
 #include "daemon/QuotaRefresh.h"
 
 #include "common/account/StoredAccount.h"
-#include "common/files/FileKeys.h"
 #include "common/login/UserFiles.h"
+#include "common/texts/FileKeys.h"
 #include "engine/command/TXEngineApplicationDelegate.h"
 #include "engine/controllers/QuotaReport.h"
 

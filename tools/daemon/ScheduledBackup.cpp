@@ -1,6 +1,6 @@
 #include "daemon/ScheduledBackup.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "daemon/SessionDayFile.h"
 
 #include "common/account/ComputerFolder.h"

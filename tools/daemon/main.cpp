@@ -5,9 +5,9 @@
 #include "daemon/BackupDaemon.h"
 
 #include "common/context/ProgramContext.h"
-#include "common/files/FileKeys.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "index/IndexHealth.h"

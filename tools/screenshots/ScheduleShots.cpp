@@ -4,8 +4,8 @@
 // it once per brand under Xvfb, inside a sandbox, on schedules of its own.
 // Usage: txscheduleshots <folder>
 #include "common/context/ProgramContext.h"
-#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/schedules/TarnixSchedulerController.h"

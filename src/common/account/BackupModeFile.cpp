@@ -1,8 +1,8 @@
 #include "common/account/BackupModeFile.h"
 
-#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/login/UserFiles.h"
+#include "common/texts/FileKeys.h"
 #include "platform/ErrorSlot.h"
 
 #include <QtDebug>

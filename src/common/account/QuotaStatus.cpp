@@ -2,10 +2,10 @@
 
 #include "common/account/QuotaFileKeys.h"
 #include "common/categories/QuellonExtension.h"
-#include "common/files/FileKeys.h"
 #include "common/files/LockedPlistFile.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DesktopNotificationKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"

@@ -2,9 +2,9 @@
 
 #include "common/account/User.h"
 #include "common/categories/QuellonExtension.h"
-#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
+#include "common/texts/FileKeys.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
 

@@ -1,7 +1,7 @@
 #include "common/files/TXSupportFileManager.h"
 
-#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PathStandardizer.h"

@@ -1,8 +1,8 @@
 #include "common/logging/QLLogger.h"
 
 #include "common/account/QLApplicationDelegate.h"
-#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/DateFormat.h"
 #include "platform/PathStandardizer.h"

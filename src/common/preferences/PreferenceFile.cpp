@@ -1,7 +1,7 @@
 #include "common/preferences/PreferenceFile.h"
 
-#include "common/files/FileKeys.h"
 #include "common/files/LockedPlistFile.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/ErrorSlot.h"
 #include "platform/PathStandardizer.h"

@@ -1,7 +1,7 @@
 #include "common/scheduler/SchedulerStatusFile.h"
 
-#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 
 #include <QtDebug>

@@ -1,6 +1,6 @@
 #include "common/texts/Brand.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 
 namespace Brand {

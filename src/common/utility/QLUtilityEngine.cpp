@@ -1,7 +1,7 @@
 #include "common/utility/QLUtility.h"
 #include "platform/ErrorSlot.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PrivateFolder.h"
 #include "platform/PropertyList.h"

@@ -2,7 +2,7 @@
 
 #include "common/account/BackupModeFile.h"
 #include "common/account/SyncDetailsKeys.h"
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"

@@ -1,6 +1,6 @@
 #include "desktop/alerts/AlertPresenter.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 

@@ -2,12 +2,12 @@
 
 #include "common/account/QuotaFileKeys.h"
 #include "common/categories/QuellonExtension.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/webservice/URLRequest.h"

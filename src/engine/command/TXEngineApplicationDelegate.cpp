@@ -2,8 +2,8 @@
 
 #include "common/account/User.h"
 #include "common/context/ProgramContext.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "engine/command/TXEngineController.h"

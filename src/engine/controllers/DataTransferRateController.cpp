@@ -1,6 +1,6 @@
 #include "engine/controllers/DataTransferRateController.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/FileTransferRateData.h"
 #include "engine/command/EngineCommandLines.h"

@@ -1,7 +1,7 @@
 #include "engine/controllers/RuvoDeleteController.h"
 
 #include "common/account/SyncDetailsKeys.h"
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "engine/command/EngineCommandLines.h"

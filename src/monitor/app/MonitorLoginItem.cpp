@@ -1,6 +1,6 @@
 #include "monitor/app/MonitorLoginItem.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/LoginItems.h"
 

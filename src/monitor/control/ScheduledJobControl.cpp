@@ -1,7 +1,6 @@
 #include "monitor/control/ScheduledJobControl.h"
 
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -9,6 +8,7 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 #include "platform/DistributedNotificationCenter.h"

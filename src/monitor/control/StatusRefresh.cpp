@@ -1,11 +1,11 @@
 #include "monitor/control/StatusRefresh.h"
 
 #include "common/account/QuotaStatus.h"
-#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/schedules/TarnixSchedulerController.h"

@@ -1,8 +1,8 @@
 #include "monitor/editor/ScheduleActionsController.h"
 
-#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/editor/ScheduleEditorState.h"
 #include "monitor/schedules/ScheduleDateRules.h"

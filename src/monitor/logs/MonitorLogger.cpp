@@ -1,9 +1,9 @@
 #include "monitor/logs/MonitorLogger.h"
 
-#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 
 namespace MonitorLogger {

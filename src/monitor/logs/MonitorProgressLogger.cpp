@@ -1,8 +1,8 @@
 #include "monitor/logs/MonitorProgressLogger.h"
 
-#include "common/files/FileKeys.h"
 #include "common/logging/LogFile.h"
 #include "common/logging/QLLogger.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 

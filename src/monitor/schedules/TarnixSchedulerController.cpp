@@ -1,9 +1,9 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include "common/account/MultipleComputerKeys.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 #include "monitor/schedules/ScheduleDateRules.h"

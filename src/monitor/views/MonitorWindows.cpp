@@ -1,7 +1,7 @@
 #include "monitor/views/MonitorWindows.h"
 
-#include "common/files/FileKeys.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/views/AlertPanePresenter.h"
 #include "desktop/errorreport/ErrorReport.h"

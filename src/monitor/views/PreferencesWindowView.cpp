@@ -1,8 +1,8 @@
 #include "monitor/views/PreferencesWindowView.h"
 
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/volumes/LocalVolumeLayout.h"

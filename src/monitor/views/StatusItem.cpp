@@ -1,7 +1,7 @@
 #include "monitor/views/StatusItem.h"
 
-#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/app/MonitorAccountController.h"
 #include "monitor/app/MonitorMenuTags.h"

@@ -1,6 +1,6 @@
 #include "monitor/views/TrayHelpBalloon.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/views/MonitorArtwork.h"
 

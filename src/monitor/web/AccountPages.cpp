@@ -1,9 +1,9 @@
 #include "monitor/web/AccountPages.h"
 
-#include "common/files/FileKeys.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/webservice/ScriptController.h"
 #include "platform/PropertyList.h"
 

@@ -1,7 +1,7 @@
 #include "session/manager/RestoreSelection.h"
 
-#include "common/files/FileKeys.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoSearchController.h"
 

@@ -1,7 +1,7 @@
 #include "uninstaller/removal/UninstallPlan.h"
 
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathRoots.h"
 #include "platform/PathStandardizer.h"

@@ -1,6 +1,6 @@
 #include "uninstaller/views/QLUninstallerWindow.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "desktop/alerts/views/AlertPanePresenter.h"

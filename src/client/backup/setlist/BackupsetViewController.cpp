@@ -2,9 +2,9 @@
 
 #include "client/backup/localtree/SerialWorker.h"
 #include "client/backup/setlist/SetListTreeActions.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TextFile.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"

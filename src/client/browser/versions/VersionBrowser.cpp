@@ -5,7 +5,7 @@
 #include "client/browser/versions/VersionPaneHost.h"
 #include "client/browser/versions/VersionRestoreRunner.h"
 #include "client/common/destination/BackupDestination.h"
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
 #include "desktop/alerts/AlertPresenter.h"

@@ -1,9 +1,9 @@
 #include "client/common/destination/BackupDestination.h"
 
 #include "common/account/User.h"
-#include "common/files/FileKeys.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PathRoots.h"
 #include "platform/PathStandardizer.h"

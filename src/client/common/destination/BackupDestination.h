@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 
 #include <QString>
 

@@ -4,11 +4,11 @@
 
 #include "client/shell/main/TXMainView.h"
 #include "common/account/SyncDetailsKeys.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"

@@ -2,9 +2,9 @@
 #include "client/shell/main/TXMainController.h"
 
 #include "client/shell/main/TXMainView.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PathRoots.h"

@@ -1,9 +1,9 @@
 #include "desktop/errorreport/views/SendErrorReportController.h"
 
 #include "common/categories/QuellonExtension.h"
-#include "common/files/FileKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/webservice/SynchronousWrapper.h"

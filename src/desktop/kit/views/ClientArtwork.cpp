@@ -1,7 +1,7 @@
 #include "desktop/kit/views/ClientArtwork.h"
 
-#include "common/files/FileKeys.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/kit/views/ResourceImage.h"
 

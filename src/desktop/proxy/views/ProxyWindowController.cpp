@@ -1,10 +1,10 @@
 #include "desktop/proxy/views/ProxyWindowController.h"
 
-#include "common/files/FileKeys.h"
 #include "common/proxy/ProxyCheckBoxStateFile.h"
 #include "common/proxy/ProxySettingFile.h"
 #include "common/proxy/SystemProxySettings.h"
 #include "common/texts/Brand.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/kit/views/ResourceImage.h"

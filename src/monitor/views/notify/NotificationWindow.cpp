@@ -1,6 +1,6 @@
 #include "monitor/views/notify/NotificationWindow.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/kit/views/TXLevelIndicator.h"
 #include "monitor/notify/NotificationRules.h"

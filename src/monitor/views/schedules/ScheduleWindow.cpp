@@ -1,6 +1,6 @@
 #include "monitor/views/schedules/ScheduleWindow.h"
 
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleMenuRules.h"

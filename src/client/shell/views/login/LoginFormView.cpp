@@ -2,7 +2,7 @@
 
 #include "client/shell/views/login/LoginPageParts.h"
 #include "client/shell/views/login/NSButtonHover.h"
-#include "common/files/FileKeys.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 
 #include <QCheckBox>
