@@ -126,6 +126,11 @@ stop_programs() {
 # service addresses name the port the stand-in listens on; prints the copy's folder.
 resources_for_webservice() {
   local copy=$1/resources build=$2 brand
+  # The copy is removed first: only ever inside an existing sandbox named by its full path.
+  case $1 in
+    /?*) [ -d "$1" ] || { echo "resources_for_webservice: no sandbox folder $1" >&2; return 1; } ;;
+    *) echo "resources_for_webservice: the sandbox folder '$1' is not an absolute path" >&2; return 1 ;;
+  esac
   rm -rf "$copy"
   cp -r "$build/resources" "$copy"
   for brand in Tarnix Quellon; do
