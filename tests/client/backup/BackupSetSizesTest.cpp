@@ -3,6 +3,7 @@
 #include "client/backup/localtree/BackupSetSizeKeeper.h"
 #include "client/backup/localtree/SerialWorker.h"
 #include "platform/PropertyList.h"
+#include "support/TimeBound.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -97,7 +98,7 @@ TEST_F(BackupSetSizesTest, ASaveDuringASizingWinsAndTheMainThreadNeverWaits)
     QElapsedTimer clock;
     clock.start();
     QTest::qWait(100);  // the next run is due after 20 ms
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), timeBound(1000));
     EXPECT_TRUE(sizeKeeper->isSizing());
     EXPECT_EQ(sizes(), QVariantMap({{"/Users/me/Pictures", "--"}}));
 

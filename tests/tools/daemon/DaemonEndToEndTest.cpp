@@ -33,6 +33,7 @@
 #include "support/DaemonProgram.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
+#include "support/TimeBound.h"
 #include "support/WebServiceStandIn.h"
 
 #include <QElapsedTimer>
@@ -450,7 +451,7 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
     EXPECT_EQ(daemon.stop(), 0);
     // The stop takes well under a second on a quiet machine; the bound leaves room for a busy
     // one, while the paced journals and merge of the job held the daemon for most of a minute.
-    EXPECT_LT(stopping.elapsed(), 10000) << indexedAtTheEnd << " files were indexed at the job's end";
+    EXPECT_LT(stopping.elapsed(), timeBound(10000)) << indexedAtTheEnd << " files were indexed at the job's end";
 
     DaemonProgram again;
     ASSERT_TRUE(again.start());

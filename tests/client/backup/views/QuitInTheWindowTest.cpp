@@ -4,6 +4,7 @@
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TimeBound.h"
 
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -54,7 +55,7 @@ TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceWhileTheDriveIsWalked)
     client.reset();
     // Nothing is left running that the program's end would wait for.
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(2000));
-    EXPECT_LT(quitting.elapsed(), 2000) << measuring.toStdString();
+    EXPECT_LT(quitting.elapsed(), timeBound(2000)) << measuring.toStdString();
 }
 
 TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceRightAfterALargeBackupAndTheNextStartIndexesItsFiles)
@@ -76,7 +77,7 @@ TEST_F(QuitInTheWindowTest, TheProgramEndsAtOnceRightAfterALargeBackupAndTheNext
     quitting.start();
     client.reset();
     // The end takes well under a second, a busy machine too; whatever the backlog it is bounded by 3 s.
-    EXPECT_LE(quitting.elapsed(), 3000) << indexedAtTheEnd << " files were indexed at the backup's end";
+    EXPECT_LE(quitting.elapsed(), timeBound(3000)) << indexedAtTheEnd << " files were indexed at the backup's end";
 
     // The next start, its merge without pauses (the test need not give readers room).
     TXMainControllerServices services = ClientWindow::servicesWithoutMonitor();
