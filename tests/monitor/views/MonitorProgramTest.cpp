@@ -75,6 +75,15 @@ protected:
         return "TarnixVidezudDaemon" + QLUtility::machineID() + MessageSendingModule::loginName();
     }
     NotificationWindow &notification() { return mProgram->notificationWindow(); }
+    // The backup daemon of this user, polling its requests every 100 ms.
+    static bool startDaemon(QProcess &daemon)
+    {
+        daemon.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
+        daemon.setArguments({"--poll-ms", "100"});
+        daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon.start();
+        return daemon.waitForStarted(5000);
+    }
 };
 
 TEST_F(MonitorProgramTest, TheClientsHelloIsAnsweredOnce)
@@ -155,11 +164,7 @@ TEST_F(MonitorProgramTest, BackupNowFromTheMenuIsBackedUpByTheDaemon)
     EXPECT_EQ(records[0].processReferenceFile(), backupSet());
 
     QProcess daemon;
-    daemon.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
-    daemon.setArguments({"--poll-ms", "100"});
-    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(startDaemon(daemon));
 
     ASSERT_TRUE(pumpUntil([&] { return statusOf(records[0]) == TarnixScheduleItem::Completed; }, 60000))
         << "status " << statusOf(records[0]);
@@ -226,11 +231,7 @@ TEST_F(MonitorProgramTest, TheQuotaTheDaemonStoresAfterAJobIsWhatTheTrayWarnsOf)
 
     menuItem("Backup now")->trigger();
     QProcess daemon;
-    daemon.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
-    daemon.setArguments({"--poll-ms", "100"});
-    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(startDaemon(daemon));
     // The daemon tells the job's end once its quota run has stored the figures.
     ASSERT_TRUE(pumpUntil([&] { return notification().isVisible(); }, 60000));
     EXPECT_TRUE(notification().quotaText().endsWith(" out of 10 MB")) << notification().quotaText().toStdString();
