@@ -1,9 +1,7 @@
 #include "fuzz/RecordTargets.h"
 
 #include "common/account/QuotaStatus.h"
-#include "common/login/UserFiles.h"
 #include "common/preferences/PreferenceFile.h"
-#include "common/texts/FileKeys.h"
 #include "fuzz/FuzzSandbox.h"
 #include "index/IndexTimings.h"
 #include "index/RenameIntent.h"
@@ -69,15 +67,15 @@ void quotaRecord(const QByteArray &bytes)
 {
     FuzzSandbox::instance();
     const QString &user = FuzzSandbox::kUserName;
-    const QString record = UserFiles::path(FileKeys::kUserDetailsPath, user);
-    if (!FuzzSandbox::put(record, bytes) || !FuzzSandbox::put(UserFiles::path(FileKeys::kPlanFilePath, user), bytes))
+    if (!FuzzSandbox::put(QuotaStatus::recordPath(user), bytes) ||
+        !FuzzSandbox::put(QuotaStatus::planPath(user), bytes))
         return;
     const QuotaStatus::Quota quota = QuotaStatus::getQuotaDetailsForUser(user);
     QuotaStatus::percentage(quota);
     QuotaStatus::isQuotaUsedUp(quota);
     QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(user, quota, QuotaStatus::getPlanForUser(user));
     QString error;
-    QuotaStatus::storeQuotaDetails(record, quota, &error);
+    QuotaStatus::storeQuotaDetails(user, quota, &error);
 }
 
 void renameIntent(const QByteArray &bytes)

@@ -92,12 +92,12 @@ TEST_F(QuotaStatusTest, ADamagedQuotaRecordIsLeftAsItIsAndTheWriteRefused)
     for (const QByteArray &damaged : {QByteArray("<plist><dict><key>TOTAL"), QByteArray("<plist><array/></plist>")}) {
         writeText(path, damaged);
         QString error;
-        EXPECT_FALSE(storeQuotaDetails(path, {5120, 20}, &error));
+        EXPECT_FALSE(storeQuotaDetails("ann", {5120, 20}, &error));
         EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
         EXPECT_EQ(readText(path), damaged);
     }
     QFile::remove(path);
-    ASSERT_TRUE(storeQuotaDetails(path, {5120, 20}));
+    ASSERT_TRUE(storeQuotaDetails("ann", {5120, 20}));
     EXPECT_EQ(getQuotaDetailsForUser("ann").usedMB, 20);
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }

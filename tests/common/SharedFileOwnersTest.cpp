@@ -1,4 +1,5 @@
 #include "common/account/BackupModeFile.h"
+#include "common/account/DisconnectMarker.h"
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationFile.h"
 #include "common/files/ApplicationStatusFile.h"
@@ -11,6 +12,7 @@
 #include "support/SandboxFixture.h"
 #include "support/WriterProcesses.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +55,7 @@ std::vector<Owner> owners()
          }},
         {"quota", quotaPath,
          [](QString *error) {
-             return QuotaStatus::storeQuotaDetails(quotaPath(), {5120, 20}, error);
+             return QuotaStatus::storeQuotaDetails("ann", {5120, 20}, error);
          }},
     };
 }
@@ -199,6 +201,150 @@ TEST_F(SharedFileOwnersTest, OnlyAZeroInTheSchedulerStatusDisablesTheJobsForEver
     }
     ASSERT_TRUE(SchedulerStatusFile::write(false));
     EXPECT_EQ(readText(SchedulerStatusFile::path()), "1");
+}
+
+// The account's own files: the quota record and the plan (QuotaStatus), the disconnect marker.
+// Reading any of them makes nothing and changes no byte, whatever the file holds.
+TEST_F(SharedFileOwnersTest, ReadingTheAccountsFilesWritesNothing)
+{
+    const struct
+    {
+        const char *name;
+        QString path;
+        std::function<void()> read;
+    } files[] = {
+        {"quota record", QuotaStatus::recordPath("ann"), [] { QuotaStatus::readQuota("ann"); }},
+        {"plan", QuotaStatus::planPath("ann"), [] { QuotaStatus::getPlanForUser("ann"); }},
+        {"disconnect marker", UserFiles::path(QStringLiteral("DisconnectMarkerPath"), QStringLiteral("ann")),
+         [] { DisconnectMarker::isThere("ann"); }},
+    };
+    for (const auto &file : files) {
+        QFile::remove(file.path);
+        file.read();
+        EXPECT_FALSE(QFileInfo::exists(file.path)) << file.name;
+        EXPECT_FALSE(QFileInfo::exists(file.path + ".lock")) << file.name;
+        for (const QByteArray &content : {kTorn, QByteArray("Business"), QByteArray("1")}) {
+            writeText(file.path, content);
+            const QDateTime modified = QFileInfo(file.path).lastModified();
+            file.read();
+            EXPECT_EQ(readText(file.path), content) << file.name;
+            EXPECT_EQ(QFileInfo(file.path).lastModified(), modified) << file.name;
+        }
+    }
+}
+
+TEST_F(SharedFileOwnersTest, ADamagedQuotaRecordReadsAsNoRecordWithItsReason)
+{
+    for (const QByteArray &damaged : {kTorn, kNoDictionary, QByteArray()}) {
+        writeText(quotaPath(), damaged);
+        QString error;
+        EXPECT_FALSE(QuotaStatus::readQuota("ann", &error).has_value());
+        EXPECT_TRUE(error.contains("damaged") && error.contains(quotaPath())) << error.toStdString();
+        EXPECT_EQ(QuotaStatus::getQuotaDetailsForUser("ann").totalMB, 0);
+    }
+    QFile::remove(quotaPath());
+    QString error;
+    EXPECT_FALSE(QuotaStatus::readQuota("ann", &error).has_value()) << "no record";
+    EXPECT_TRUE(error.isEmpty()) << "a missing record is no fault: " << error.toStdString();
+
+    ASSERT_TRUE(QuotaStatus::storeQuotaDetails("ann", {5120, -3}));
+    const std::optional<QuotaStatus::Quota> stored = QuotaStatus::readQuota("ann");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->totalMB, 5120);
+    EXPECT_EQ(stored->usedMB, 0) << "a use below 0 is stored as 0";
+    ASSERT_TRUE(PropertyList::write(quotaPath(), QVariantMap{{"TOTALQUOTASIZE", 100.0}, {"USEDQUOTASIZE", -7.0}}));
+    EXPECT_EQ(QuotaStatus::readQuota("ann")->usedMB, 0) << "and read as 0 whoever wrote it";
+}
+
+// The client after a quota answer and the daemon after a job store the record at the same
+// time, while each reads it back: every store lands and no read finds the record torn.
+TEST_F(SharedFileOwnersTest, TwoProcessesStoringTheQuotaAtOnceNeverTearTheRecord)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(quotaPath()).absolutePath()));
+    ASSERT_TRUE(PropertyList::write(quotaPath(), QVariantMap{{"Kept", "by both"}}));
+    runWritersTogether("QuotaRecordWriterProcess.StoresAndReadsBack", {"1", "2"});
+    const QVariantMap record = LockedPlistFile::read(quotaPath()).value_or(QVariantMap());
+    EXPECT_EQ(record.value("Kept"), "by both");
+    const std::optional<QuotaStatus::Quota> last = QuotaStatus::readQuota("ann");
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->usedMB, kWrites - 1) << "the last store of one of them";
+    EXPECT_TRUE(last->totalMB == 1000 || last->totalMB == 2000) << last->totalMB;
+}
+
+// A writer process of the test above: role "1" stores totals of 1000 MB, role "2" of 2000 MB.
+using QuotaRecordWriterProcess = WriterProcessFixture;
+
+TEST_F(QuotaRecordWriterProcess, StoresAndReadsBack)
+{
+    waitForTheStart();
+    const double total = 1000 * (writerRole().isEmpty() ? 1 : writerRole().toInt());
+    int torn = 0;
+    for (int i = 0; i < kWrites; ++i) {
+        QString error;
+        ASSERT_TRUE(QuotaStatus::storeQuotaDetails("ann", {total, double(i)}, &error)) << error.toStdString();
+        torn += !QuotaStatus::readQuota("ann").has_value();
+    }
+    EXPECT_EQ(torn, 0);
+}
+
+TEST_F(SharedFileOwnersTest, ThePlanIsOneWordWrittenWholeAndAFailureToldWithItsReason)
+{
+    ASSERT_TRUE(QuotaStatus::storePlan("ann", "Business"));
+    EXPECT_EQ(QuotaStatus::getPlanForUser("ann"), QuotaStatus::Plan::Business);
+    ASSERT_TRUE(QuotaStatus::storePlan("ann", QString()));
+    EXPECT_EQ(readText(QuotaStatus::planPath("ann")), "") << "no plan given: an empty word, never a made-up one";
+    EXPECT_EQ(QuotaStatus::getPlanForUser("ann"), QuotaStatus::Plan::Unknown);
+
+    const QString folder = QFileInfo(QuotaStatus::planPath("ann")).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeText(folder, "in the way");
+    QString error;
+    EXPECT_FALSE(QuotaStatus::storePlan("ann", "Personal", &error));
+    EXPECT_TRUE(error.contains(QuotaStatus::planPath("ann"))) << error.toStdString();
+}
+
+TEST_F(SharedFileOwnersTest, TheDisconnectMarkerIsThereWhenItsFileIsAndAFailureIsToldWithItsReason)
+{
+    const QString marker = UserFiles::path(QStringLiteral("DisconnectMarkerPath"), QStringLiteral("ann"));
+    const struct
+    {
+        const char *content;  // nullptr: no file
+        bool there;
+    } cases[] = {{nullptr, false}, {"1", true}, {"", true}, {"0", true}, {"1\n", true}};
+    for (const auto &c : cases) {
+        QFile::remove(marker);
+        if (c.content)
+            writeText(marker, c.content);
+        EXPECT_EQ(DisconnectMarker::isThere("ann"), c.there) << (c.content ? c.content : "(none)");
+    }
+    EXPECT_TRUE(DisconnectMarker::remove("ann"));
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_TRUE(DisconnectMarker::remove("ann")) << "none there: nothing to remove";
+    ASSERT_TRUE(DisconnectMarker::make("ann"));
+    EXPECT_EQ(readText(marker), "1");
+    EXPECT_FALSE(DisconnectMarker::isThere("bob")) << "another user's marker is another file";
+
+    // Nobody logged in: no marker is made, and the refusal says why.
+    QString error;
+    EXPECT_FALSE(DisconnectMarker::make("", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(DisconnectMarker::isThere(""));
+
+    // A marker that cannot be removed (a folder in its place) stays, and the refusal names it.
+    ASSERT_TRUE(QFile::remove(marker));
+    writeText(marker + "/inside", "x");
+    error.clear();
+    EXPECT_FALSE(DisconnectMarker::remove("ann", &error));
+    EXPECT_TRUE(error.contains(marker)) << error.toStdString();
+    EXPECT_TRUE(DisconnectMarker::isThere("ann"));
+
+    // A marker that cannot be made (a file where its folder belongs) is refused with its path.
+    const QString folder = QFileInfo(marker).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeText(folder, "in the way");
+    error.clear();
+    EXPECT_FALSE(DisconnectMarker::make("ann", &error));
+    EXPECT_TRUE(error.contains(marker)) << error.toStdString();
 }
 
 }  // namespace

@@ -158,6 +158,11 @@ const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"ExecuterPathRuvo", "common/texts/FileKeys", {}},
     {"ExecuterPath", "common/texts/FileKeys", {}},
     {"SyncExecuterPathRuvo", "common/texts/FileKeys", {}},
+    {"UserDetailsPath", "common/account/QuotaStatus", "kUserDetailsPath"},
+    {"TOTALQUOTASIZE", "common/account/QuotaStatus", {}},
+    {"USEDQUOTASIZE", "common/account/QuotaStatus", {}},
+    {"PlanFilePath", "common/account/QuotaStatus", "kPlanFilePath"},
+    {"DisconnectMarkerPath", "common/account/DisconnectMarker", "kDisconnectMarkerPath"},
 };
 
 TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)

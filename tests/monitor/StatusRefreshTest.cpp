@@ -101,6 +101,18 @@ TEST_F(StatusRefreshTest, NoQuotaPlistOrTheSecondBrandLeavesTheTrayAsItIs)
     EXPECT_FALSE(outcome.toolTip);
 }
 
+// A damaged record is no record: it warned of a used-up quota (its figures read as 0 of 0).
+TEST_F(StatusRefreshTest, ADamagedQuotaRecordLeavesTheTrayAsItIsAndTheRecordUntouched)
+{
+    const QByteArray damaged = "<plist><dict><key>TOTALQUOTASIZE</key>";
+    writeText(userFile("UserDetailsPath"), damaged);
+    const StatusRefresh::Outcome outcome = refresh->checkForTotalQuota(now);
+    EXPECT_EQ(outcome.blink, Blink::Unchanged);
+    EXPECT_FALSE(outcome.toolTip);
+    EXPECT_FALSE(refresh->isBlinking());
+    EXPECT_EQ(readText(userFile("UserDetailsPath")), damaged);
+}
+
 TEST_F(StatusRefreshTest, TheScheduleWindowRequestIsTakenOnce)
 {
     writePlist(userFile("BackupFailCountFilePath"), QVariantMap{{"ViewScheduleDetails", true}, {"Other", 3}});

@@ -1,8 +1,6 @@
 #include "daemon/QuotaRefresh.h"
 
 #include "common/account/StoredAccount.h"
-#include "common/login/UserFiles.h"
-#include "common/texts/FileKeys.h"
 #include "engine/command/TXEngineApplicationDelegate.h"
 #include "engine/controllers/QuotaReport.h"
 
@@ -45,7 +43,7 @@ void QuotaRefresh::RuvoQuotaCalculationDidFinishSuccessfully(RuvoQuotaController
     if (!report)
         return finish(QStringLiteral("the engine gave no account size"));
     QString error;
-    if (!report->store(UserFiles::path(FileKeys::kUserDetailsPath, mRecordUser), &error))
+    if (!report->store(mRecordUser, &error))
         return finish(error);
     finish(QString());
 }

@@ -1,11 +1,9 @@
 // Renders the monitor's tray menu, tray images and windows of the running brand to PNG
 // files in a folder, for a person to look at; scripts/screenshots runs it once per brand
 // under Xvfb inside a sandbox. Usage: txmonitorshots <folder>
-#include "common/account/QuotaFileKeys.h"
 #include "common/account/QuotaStatus.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/login/StoredLoginDetails.h"
-#include "common/login/UserFiles.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/IPCMessage.h"
@@ -78,9 +76,8 @@ void writeDemoAccount()
 {
     writePlist(key(FileKeys::kLastUserLoginDetailsFilePath),
                QVariantMap{{StoredLoginDetails::kTarnixUsername, "demo"}, {StoredLoginDetails::kUsername, "demo"}});
-    writePlist(UserFiles::path(FileKeys::kUserDetailsPath, "demo"),
-               QVariantMap{{QuotaFileKeys::kTotalQuotaSize, 51200.0}, {QuotaFileKeys::kUsedQuotaSize, 19456.0}});
-    writeText(UserFiles::path(FileKeys::kPlanFilePath, "demo"), "Personal");
+    QuotaStatus::storeQuotaDetails("demo", {51200, 19456});
+    QuotaStatus::storePlan("demo", "Personal");
     const QString logs = key(FileKeys::kSessionLogsFolderPath);
     writeText(logs + "/Backup 12-09-2026-22-00-05",
               "Scheduled backup completed.\n1284 files considered, 84 backed up.\n");
@@ -177,7 +174,7 @@ int main(int argc, char *argv[])
     item.schedulerMenu().hide();
     item.menu().hide();
     // Without the Personal or Business plan the first brand's menu offers the account pages.
-    QFile::remove(UserFiles::path(FileKeys::kPlanFilePath, "demo"));
+    QuotaStatus::storePlan("demo", QString());
     program.account().updateAccountItems();
     item.menu().popup(QPoint(1200, 30));
     settle();
@@ -192,7 +189,7 @@ int main(int argc, char *argv[])
     saved &= save(folder, QStringLiteral("monitor-3-status-menu-at-unlock"), item.menu().grab());
     item.menu().hide();
     ContinuousProtection(monitor.notifications()).setEnabled(QStringLiteral("demo"), false);
-    writeText(UserFiles::path(FileKeys::kPlanFilePath, "demo"), "Personal");
+    QuotaStatus::storePlan("demo", "Personal");
     program.account().updateAccountItems();
 
     program.controller().showStatusWindow();

@@ -1,22 +1,29 @@
 #include "common/account/QuotaStatus.h"
 
-#include "common/account/QuotaFileKeys.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/files/LockedPlistFile.h"
+#include "common/files/TextFile.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "platform/ErrorSlot.h"
 #include "platform/PropertyList.h"
 
-#include <QFile>
+#include <QFileInfo>
+#include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace QuotaStatus {
 namespace {
+
+// The record's keys: both sizes in MB, scrambled.
+const QString kTotalQuotaSize = QStringLiteral("TOTALQUOTASIZE");
+const QString kUsedQuotaSize = QStringLiteral("USEDQUOTASIZE");
 
 // A figure that is no finite number (infinite, not a number) reads as a missing one: 0.
 double megabytes(const QVariant &value)
@@ -43,20 +50,35 @@ QString scrambledMegabytes(double megabytes)
 
 }  // namespace
 
-Quota getQuotaDetailsForUser(const QString &userName)
+QString recordPath(const QString &userName) { return UserFiles::path(FileKeys::kUserDetailsPath, userName); }
+
+QString planPath(const QString &userName) { return UserFiles::path(FileKeys::kPlanFilePath, userName); }
+
+std::optional<Quota> readQuota(const QString &userName, QString *error)
 {
-    const QVariantMap details = PropertyList::readDictionary(UserFiles::path(FileKeys::kUserDetailsPath, userName));
-    return {megabytes(details.value(QuotaFileKeys::kTotalQuotaSize)),
-            megabytes(details.value(QuotaFileKeys::kUsedQuotaSize))};
+    const QString path = recordPath(userName);
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    QString reason;
+    const std::optional<QVariantMap> details = LockedPlistFile::read(path, &reason);
+    if (!details) {
+        const QString message = QStringLiteral("the quota record %1 reads as none: %2").arg(path, reason);
+        qWarning().noquote() << message;
+        ErrorSlot::fill(error, message);
+        return std::nullopt;
+    }
+    return Quota{megabytes(details->value(kTotalQuotaSize)), std::max(0.0, megabytes(details->value(kUsedQuotaSize)))};
 }
 
-bool storeQuotaDetails(const QString &path, const Quota &quota, QString *error)
+Quota getQuotaDetailsForUser(const QString &userName) { return readQuota(userName).value_or(Quota{}); }
+
+bool storeQuotaDetails(const QString &userName, const Quota &quota, QString *error)
 {
     return LockedPlistFile::update(
-        path,
+        recordPath(userName),
         [&quota](QVariantMap &details, QString &) {
-            details.insert(QuotaFileKeys::kTotalQuotaSize, scrambledMegabytes(quota.totalMB));
-            details.insert(QuotaFileKeys::kUsedQuotaSize, scrambledMegabytes(quota.usedMB > 0 ? quota.usedMB : 0));
+            details.insert(kTotalQuotaSize, scrambledMegabytes(quota.totalMB));
+            details.insert(kUsedQuotaSize, scrambledMegabytes(quota.usedMB > 0 ? quota.usedMB : 0));
             return true;
         },
         PropertyList::kOwnerReadWrite, error);
@@ -64,15 +86,23 @@ bool storeQuotaDetails(const QString &path, const Quota &quota, QString *error)
 
 Plan getPlanForUser(const QString &userName)
 {
-    QFile file(UserFiles::path(FileKeys::kPlanFilePath, userName));
-    if (!file.open(QIODevice::ReadOnly))
-        return Plan::Unknown;
-    const QString plan = QString::fromUtf8(file.readAll());
+    const std::optional<QString> plan = TextFile::read(planPath(userName));
     if (plan == QLatin1String("Business"))
         return Plan::Business;
     if (plan == QLatin1String("Personal"))
         return Plan::Personal;
     return Plan::Unknown;
+}
+
+bool storePlan(const QString &userName, const QString &plan, QString *error)
+{
+    const QString path = planPath(userName);
+    if (TextFile::write(path, plan))
+        return true;
+    const QString message = QStringLiteral("the plan could not be written to %1").arg(path);
+    qWarning().noquote() << message;
+    ErrorSlot::fill(error, message);
+    return false;
 }
 
 int percentage(const Quota &quota)

@@ -47,18 +47,21 @@ inline const QString kLastUserLoginDetailsFilePath = QStringLiteral("LastUserLog
 
 // Per-user files: the template takes the user name.
 inline const QString kLoginDetailsFilePath = QStringLiteral("LoginDetailsFilePath");
-// The quota record. Writer: QuotaStatus::storeQuotaDetails (client and daemon; sidecar lock; damage refused).
-// Readers still open it themselves: the error report, the monitor's status refresh, the client's account services.
+// Owner: QuotaStatus (the quota record). Written by the client after each quota answer and by the daemon after
+// each job; read by the monitor's status refresh and status window, the daemon's notice and the error report.
+// Sidecar lock; a damaged record reads as none (traced) and a write to it is refused, the file left as it is.
 inline const QString kUserDetailsPath = QStringLiteral("UserDetailsPath");
 // No owner yet: written by the client's account services, read by the client, QLUtility and the delete controller.
 inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath");
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");
-// Written by the client at a login; read by QuotaStatus only. One word, no lock.
+// Owner: QuotaStatus (the plan). Written by the client at a login; read by the monitor and the daemon. One word
+// replaced whole, no lock (one writer); any word but "Business" or "Personal" reads as no plan.
 inline const QString kPlanFilePath = QStringLiteral("PlanFilePath");
 // Owner: BackupModeFile (one parse rule; the client writes, every layer reads).
 inline const QString kBackupModePath = QStringLiteral("BackupModePath");
-// No owner yet: made by the client when it disconnects, removed at its next login; read by the
-// client's Backup page (BackupDestination) and the monitor's account pages. One word, no lock.
+// Owner: DisconnectMarker. Made by the client when the user disconnects, removed at the next login; read by the
+// client's Backup page and the monitor's account pages. No lock (one writer, made and removed whole); there
+// when the file is, whatever it holds; a failure to make or remove it is told to the client, which traces it.
 inline const QString kDisconnectMarkerPath = QStringLiteral("DisconnectMarkerPath");
 
 }  // namespace FileKeys

@@ -1,13 +1,10 @@
 #include "desktop/errorreport/ErrorReport.h"
 
-#include "common/account/QuotaFileKeys.h"
-#include "common/categories/QuellonExtension.h"
+#include "common/account/QuotaStatus.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
-#include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
-#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/webservice/URLRequest.h"
@@ -16,8 +13,6 @@
 #include <QFile>
 #include <QSysInfo>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace ErrorReport {
 
@@ -30,15 +25,6 @@ QVariantMap lastLoginDetails()
 {
     return PropertyList::readDictionary(
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
-}
-
-std::optional<double> storedMegabytes(const QVariant &value)
-{
-    if (!value.isValid())
-        return std::nullopt;
-    bool isNumber = false;
-    const double number = quellonExtension::decryptedString(value.toString()).toDouble(&isNumber);
-    return isNumber ? std::optional<double>(number) : std::nullopt;
 }
 
 QByteArray formField(const char *name, const QString &value)
@@ -58,13 +44,7 @@ Facts gatherFacts(const QString &userName)
     facts.operatingSystemVersion = QSysInfo::productVersion();
     const QVariantMap proxy = PropertyList::readDictionary(files.pathForApplicationFile(ApplicationFile::ProxySetting));
     facts.connectsThroughProxy = proxy.value(QStringLiteral("ProxyEnable")).toString().toInt() != 0;
-    const QString detailsPath = UserFiles::path(FileKeys::kUserDetailsPath, userName);
-    if (QFile::exists(detailsPath)) {
-        const QVariantMap details = PropertyList::readDictionary(detailsPath);
-        const double used = storedMegabytes(details.value(QuotaFileKeys::kUsedQuotaSize)).value_or(0);
-        facts.quota =
-            Quota{storedMegabytes(details.value(QuotaFileKeys::kTotalQuotaSize)).value_or(0), std::max(0.0, used)};
-    }
+    facts.quota = QuotaStatus::readQuota(userName);
     facts.interactiveTraceTail =
         QLLogger::getUTT8StringFromFile(files.pathForApplicationFile(ApplicationFile::InteractiveTraceFilePath));
     facts.monitorTraceTail =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/account/QuotaStatus.h"
 #include "common/webservice/URLRequest.h"
 
 #include <QByteArray>
@@ -23,11 +24,7 @@ struct Form
     QString message;
 };
 
-struct Quota
-{
-    double totalMB = 0;
-    double usedMB = 0;
-};
+using Quota = QuotaStatus::Quota;
 
 // What the report tells besides the form.
 struct Facts
@@ -37,7 +34,7 @@ struct Facts
     QString operatingSystem;
     QString operatingSystemVersion;
     bool connectsThroughProxy = false;
-    std::optional<Quota> quota;  // none without the user-details file
+    std::optional<Quota> quota;  // none without a quota record (or with a damaged one)
     QString interactiveTraceTail;
     QString monitorTraceTail;
 };

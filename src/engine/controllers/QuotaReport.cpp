@@ -18,7 +18,7 @@ std::optional<QuotaReport> QuotaReport::fromEngineOutput(const QVariantMap &outp
 
 int QuotaReport::percentage() const { return QuotaStatus::percentage({totalMB(), usedMB()}); }
 
-bool QuotaReport::store(const QString &userDetailsPath, QString *error) const
+bool QuotaReport::store(const QString &userName, QString *error) const
 {
-    return QuotaStatus::storeQuotaDetails(userDetailsPath, {totalMB(), usedMB()}, error);
+    return QuotaStatus::storeQuotaDetails(userName, {totalMB(), usedMB()}, error);
 }

@@ -23,7 +23,7 @@ struct QuotaReport
     int percentage() const;
     bool isExceeded() const { return percentage() >= 100; }
 
-    // Stores "TOTALQUOTASIZE" and "USEDQUOTASIZE" ("%lf" MB, scrambled; a negative use as 0)
-    // in the user-details plist, keeping its other keys; a damaged plist is refused (the reason in *error).
-    bool store(const QString &userDetailsPath, QString *error = nullptr) const;
+    // Stores both figures in the user's quota record through QuotaStatus, keeping its other
+    // keys; a damaged record is refused (the reason in *error).
+    bool store(const QString &userName, QString *error = nullptr) const;
 };

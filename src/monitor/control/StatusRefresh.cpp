@@ -5,13 +5,10 @@
 #include "common/login/UserFiles.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
-#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PropertyList.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -23,8 +20,11 @@ StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
 {
     Outcome outcome;
     const QString user = lastUserLogin().value(StoredLoginDetails::kTarnixUsername).toString();
-    if (Brand::isTarnix() && !user.isEmpty() && QFileInfo::exists(UserFiles::path(FileKeys::kUserDetailsPath, user))) {
-        if (QuotaStatus::isQuotaUsedUp(QuotaStatus::getQuotaDetailsForUser(user))) {
+    // Without a record, or with a damaged one, the tray is left as it is.
+    const std::optional<QuotaStatus::Quota> quota =
+        Brand::isTarnix() && !user.isEmpty() ? QuotaStatus::readQuota(user) : std::nullopt;
+    if (quota) {
+        if (QuotaStatus::isQuotaUsedUp(*quota)) {
             if (!mBlinking)
                 outcome.blink = Blink::Start;  // one timer, however many refreshes
             mBlinking = true;

@@ -1,13 +1,12 @@
 #include "monitor/web/AccountPages.h"
 
+#include "common/account/DisconnectMarker.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/webservice/ScriptController.h"
 #include "platform/PropertyList.h"
-
-#include <QFileInfo>
 
 AccountPages::AccountPages(std::function<void(const QUrl &)> openURL)
     : mOpenURL(openURL)
@@ -42,7 +41,7 @@ bool AccountPages::shouldShowWebFiles()
     if (details.value(StoredLoginDetails::kRememberDetails).toInt() != 0)
         return true;
     const QString userName = StoredLoginDetails::userNameOf(details);
-    return !userName.isEmpty() && !QFileInfo::exists(UserFiles::path(FileKeys::kDisconnectMarkerPath, userName));
+    return !userName.isEmpty() && !DisconnectMarker::isThere(userName);
 }
 
 void AccountPages::open(Page page) { request(page, StoredLoginDetails::lastUserDetails().value_or(QVariantMap())); }

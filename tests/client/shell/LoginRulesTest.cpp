@@ -1,11 +1,15 @@
 #include "client/shell/login/KeyRules.h"
 #include "client/shell/login/LoginViewController.h"
+#include "common/account/QuotaStatus.h"
 #include "common/categories/QuellonExtension.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/webservice/WebPageToken.h"
 #include "engine/controllers/QuotaReport.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -64,9 +68,10 @@ class QuotaStoreTest : public SandboxFixture
 
 TEST_F(QuotaStoreTest, StoresScrambledMegabytesAndKeepsOtherKeys)
 {
-    const QString path = root() + "/UserDetails.plist";
+    const QString path = QuotaStatus::recordPath("ann");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
     ASSERT_TRUE(PropertyList::write(path, QVariantMap{{"Other", "kept"}}));
-    ASSERT_TRUE((QuotaReport{-1048576, 5368709120.0}.store(path)));
+    ASSERT_TRUE((QuotaReport{-1048576, 5368709120.0}.store("ann")));
     const QVariantMap stored = PropertyList::readDictionary(path);
     EXPECT_EQ(stored.value("Other").toString(), "kept");
     EXPECT_EQ(quellonExtension::decryptedString(stored.value("TOTALQUOTASIZE").toString()), "5120.000000");

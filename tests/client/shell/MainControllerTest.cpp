@@ -1,6 +1,7 @@
 #include "LoginFixture.h"
 
 #include "common/files/TXSupportFileManager.h"
+#include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -222,6 +223,24 @@ TEST_F(MainControllerTest, APlanlessAccountWritesAnEmptyPlan)
     ASSERT_TRUE(logIn("plain", "plain password"));
     EXPECT_TRUE(QFileInfo::exists(UserFiles::path("PlanFilePath", "plain")));
     EXPECT_EQ(readText(UserFiles::path("PlanFilePath", "plain")), "");
+}
+
+// A folder where the disconnect marker belongs: it can be neither removed at the login nor
+// made at the disconnect, and each failure is traced with the marker's path, not passed over.
+TEST_F(MainControllerTest, ADisconnectMarkerThatCannotBeRemovedOrMadeIsTraced)
+{
+    const QString marker = UserFiles::path("DisconnectMarkerPath", "plain");
+    writeText(marker + "/in the way", "x");
+    const auto trace = [] {
+        QLBackupProgressLogger::progressLogger().flushAll();
+        return QString::fromUtf8(readText(
+            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::InteractiveTraceFilePath)));
+    };
+    startClient();
+    ASSERT_TRUE(logIn("plain", "plain password"));
+    EXPECT_TRUE(trace().contains("the disconnect marker " + marker + " could not be removed")) << trace().toStdString();
+    controller->loginViewController().DisconnectAccount();
+    EXPECT_TRUE(trace().contains("the disconnect marker could not be made at " + marker)) << trace().toStdString();
 }
 
 }  // namespace

@@ -71,6 +71,14 @@ TEST_F(SendErrorReportTest, BodyCarriesLogTailsQuotaAndProxyLine)
         << "no user-details file: no quota lines";
 }
 
+TEST_F(SendErrorReportTest, ADamagedQuotaRecordGivesNoQuotaLines)
+{
+    const QString record = PathTemplate::fillTemplate(QLLocalizedString("UserDetailsPath"), {"demo"});
+    writeText(record, "<plist><dict><key>TOTALQUOTASIZE</key>");
+    EXPECT_FALSE(ErrorReport::gatherFacts("demo").quota.has_value()) << "no made-up 0 MB of 0 MB";
+    EXPECT_EQ(readText(record), "<plist><dict><key>TOTALQUOTASIZE</key>");
+}
+
 TEST(ErrorReportHeading, TheMonitorsReportIsItsOwnGolden)
 {
     ErrorReport::Facts facts;

@@ -300,7 +300,7 @@ TEST_F(MonitorMenuTest, TheNotificationShowsTheQuotaTheClientShows)
 {
     // The client stores the engine's figures of the account and shows their percentage.
     const QuotaReport measured{18.24 * 1024 * 1024, 5120.0 * 1024 * 1024};
-    ASSERT_TRUE(measured.store(userFile("UserDetailsPath")));
+    ASSERT_TRUE(measured.store("ann"));
     startMonitor();
     mProgram->controller().showStatusWindow();
     NotificationWindow &notification = mProgram->notificationWindow();

@@ -3,6 +3,7 @@
 
 #include "MonitorProgramFixture.h"
 
+#include "common/account/QuotaStatus.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/utility/QLUtility.h"
 #include "monitor/app/MonitorMenuTags.h"
@@ -74,6 +75,15 @@ protected:
         return "TarnixVidezudDaemon" + QLUtility::machineID() + MessageSendingModule::loginName();
     }
     NotificationWindow &notification() { return mProgram->notificationWindow(); }
+    // The backup daemon of this user, polling its requests every 100 ms.
+    static bool startDaemon(QProcess &daemon)
+    {
+        daemon.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
+        daemon.setArguments({"--poll-ms", "100"});
+        daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon.start();
+        return daemon.waitForStarted(5000);
+    }
 };
 
 TEST_F(MonitorProgramTest, TheClientsHelloIsAnsweredOnce)
@@ -154,11 +164,7 @@ TEST_F(MonitorProgramTest, BackupNowFromTheMenuIsBackedUpByTheDaemon)
     EXPECT_EQ(records[0].processReferenceFile(), backupSet());
 
     QProcess daemon;
-    daemon.setProgram(qEnvironmentVariable("TX_BIN_DIR") + "/txdaemon");
-    daemon.setArguments({"--poll-ms", "100"});
-    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start();
-    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(startDaemon(daemon));
 
     ASSERT_TRUE(pumpUntil([&] { return statusOf(records[0]) == TarnixScheduleItem::Completed; }, 60000))
         << "status " << statusOf(records[0]);
@@ -207,6 +213,40 @@ TEST_F(MonitorProgramTest, UsedUpQuotaBlinksAndRecoveryStopsIt)
     pumpFor(100);
     EXPECT_EQ(item.image(), "Portable_tray1");
     EXPECT_EQ(item.toolTip(), "You have no scheduled jobs");
+}
+
+// Where the daemon and the monitor meet on the quota record: the daemon's quota run after a
+// job stores what the engine measured, and the monitor's next refresh reads it and warns.
+TEST_F(MonitorProgramTest, TheQuotaTheDaemonStoresAfterAJobIsWhatTheTrayWarnsOf)
+{
+    ASSERT_TRUE(QuotaStatus::storeQuotaDetails("ann", {5120, 1}));  // the client's figures at the login
+    storeStorageServerLogin("TXE1:pw", "TXE1:key");
+    // The engine measures an account of 10 MB: with this job's files stored, 10 MB or less remain.
+    ASSERT_TRUE(PropertyList::write(
+        scenarioFile(),
+        QVariantMap{{"accountSize", 10 * 1024 * 1024}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}}));
+    qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+    startMonitor();
+    ASSERT_FALSE(mProgram->controller().isBlinking());
+
+    menuItem("Backup now")->trigger();
+    QProcess daemon;
+    ASSERT_TRUE(startDaemon(daemon));
+    // The daemon tells the job's end once its quota run has stored the figures.
+    ASSERT_TRUE(pumpUntil([&] { return notification().isVisible(); }, 60000));
+    EXPECT_TRUE(notification().quotaText().endsWith(" out of 10 MB")) << notification().quotaText().toStdString();
+    const std::optional<QuotaStatus::Quota> stored = QuotaStatus::readQuota("ann");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->totalMB, 10);
+
+    StatusItem &item = mProgram->windows().statusItem();
+    emit item.menu().aboutToShow();  // opening the menu refreshes it
+    EXPECT_TRUE(mProgram->controller().isBlinking());
+    EXPECT_TRUE(item.toolTip().startsWith("You have exceeded the allocated quota limit"))
+        << item.toolTip().toStdString();
+
+    daemon.terminate();
+    EXPECT_TRUE(daemon.waitForFinished(30000));
 }
 
 TEST_F(MonitorProgramTest, ViewLogListsTheDaemonsLogsNewestFirst)

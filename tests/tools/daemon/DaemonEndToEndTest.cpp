@@ -685,7 +685,7 @@ protected:
         // Both the backup's encoded credentials and the quota query's plain ones must match the account.
         setScenario({{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}});
         // What the client stored at an earlier login, before this job's files were stored.
-        ASSERT_TRUE((QuotaReport{18.24 * 1024 * 1024, 10240.0 * 1024 * 1024}.store(quotaRecord())));
+        ASSERT_TRUE((QuotaReport{18.24 * 1024 * 1024, 10240.0 * 1024 * 1024}.store("ann")));
         listenAsMonitor();
     }
 

@@ -5,6 +5,7 @@
 #include "client/backup/now/BackupViewMainController.h"
 #include "client/common/destination/BackupDestination.h"
 #include "common/account/ComputerFolder.h"
+#include "common/account/DisconnectMarker.h"
 #include "common/account/User.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
@@ -18,7 +19,6 @@
 #include "platform/VolumeFacts.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -248,8 +248,7 @@ void BackupViewController::startSession(const QStringList &paths)
 
 void BackupViewController::setBackupNowButtonState()
 {
-    QFile marker(BackupDestination::disconnectMarkerPath(mMainController.userObject().UserName()));
-    const bool disconnected = marker.open(QIODevice::ReadOnly) && QString::fromUtf8(marker.readAll()).trimmed() == "1";
+    const bool disconnected = DisconnectMarker::isThere(mMainController.userObject().UserName());
     if (mView)
         mView->setBackupButtonEnabled(!disconnected);
 }

@@ -59,9 +59,4 @@ QString timeMachineListPath(const QString &userName, bool backupMode)
     return UserFiles::path(key, userName);
 }
 
-QString disconnectMarkerPath(const QString &userName)
-{
-    return UserFiles::path(FileKeys::kDisconnectMarkerPath, userName);
-}
-
 }  // namespace BackupDestination

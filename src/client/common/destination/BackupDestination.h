@@ -37,7 +37,4 @@ using FileKeys::executorKey;
 // The Time Machine reference list of the user and mode.
 QString timeMachineListPath(const QString &userName, bool backupMode);
 
-// The marker the account menu leaves after a disconnect ("1"): Backup Now stays off.
-QString disconnectMarkerPath(const QString &userName);
-
 }  // namespace BackupDestination

@@ -4,6 +4,7 @@
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
 #include "common/account/ComputerFolder.h"
+#include "common/account/DisconnectMarker.h"
 #include "common/files/DirectiryCreation.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
@@ -212,9 +213,9 @@ void TXMainController::didDisconnect()
     emit stopAllOperations();
     mView.setSwitchModeVisible(false);
     // The disconnect marker: the monitor and the Backup page read it.
-    const QString marker =
-        UserFiles::path(FileKeys::kDisconnectMarkerPath, TXSupportFileManager::txFileManager().TarnixUserName());
-    TextFile::write(marker, QStringLiteral("1"));
+    QString error;
+    if (!DisconnectMarker::make(TXSupportFileManager::txFileManager().TarnixUserName(), &error))
+        trace(error);
 }
 
 void TXMainController::setEnableViews(bool enabled)

@@ -54,7 +54,7 @@ void TXMainController::quotaMeasured(const std::optional<QVariantMap> &output)
             displayQuotaExceedMessage();
         const QString user = TXSupportFileManager::txFileManager().TarnixUserName();
         QString error;
-        if (!user.isEmpty() && !report->store(UserFiles::path(FileKeys::kUserDetailsPath, user), &error))
+        if (!user.isEmpty() && !report->store(user, &error))
             QLBackupProgressLogger::progressLogger().logInteractiveTrace(error, true);
     }
     // After an accepted private key the quota answer, whatever it is, completes the login.

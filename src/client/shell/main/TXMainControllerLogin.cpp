@@ -5,10 +5,13 @@
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
 #include "common/account/BackupModeFile.h"
+#include "common/account/DisconnectMarker.h"
+#include "common/account/QuotaStatus.h"
 #include "common/account/StoredAccount.h"
 #include "common/account/SyncDetailsKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
+#include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/FileKeys.h"
@@ -23,6 +26,8 @@
 namespace SLD = StoredLoginDetails;
 
 namespace {
+
+void traceFailure(const QString &error) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(error, true); }
 
 QString loginFilePath(ApplicationFile file)
 {
@@ -74,7 +79,9 @@ void TXMainController::onSuccessfulLogin(bool quotaMeasured)
     mView.displayGuide(false);
     // In sync mode the index manager comes once the sync account is confirmed.
     replaceIndexWorker(mBackupMode);
-    QFile::remove(UserFiles::path(FileKeys::kDisconnectMarkerPath, userName));
+    QString error;
+    if (!DisconnectMarker::remove(userName, &error))
+        traceFailure(error);
     if (mBackupMode)
         mView.refreshSpaceUsed();
     // The sidebar's quota bar and the monitor's figures are those of the account now logged in.
@@ -108,8 +115,9 @@ void TXMainController::setUserData(const QVariantMap &loginDetails, const QVaria
     }
     mUserObj.setIsBusinessUser(accountDetails.value(QStringLiteral("IsBusiness")).toBool());
     // A missing plan is an empty text, never a made-up word.
-    TextFile::write(UserFiles::path(FileKeys::kPlanFilePath, tarnixUser),
-                    accountDetails.value(LoginViewController::kAccountPlan).toString());
+    QString error;
+    if (!QuotaStatus::storePlan(tarnixUser, accountDetails.value(LoginViewController::kAccountPlan).toString(), &error))
+        traceFailure(error);
 }
 
 void TXMainController::quotaCall(const QVariantMap &userDetails)
