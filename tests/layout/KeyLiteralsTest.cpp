@@ -158,6 +158,7 @@ const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"ExecuterPathRuvo", "common/texts/FileKeys", {}},
     {"ExecuterPath", "common/texts/FileKeys", {}},
     {"SyncExecuterPathRuvo", "common/texts/FileKeys", {}},
+    {"SyncDetailsFilePath", "common/account/SyncDetailsFile", "kSyncDetailsFilePath"},
 };
 
 TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)

@@ -50,7 +50,9 @@ inline const QString kLoginDetailsFilePath = QStringLiteral("LoginDetailsFilePat
 // The quota record. Writer: QuotaStatus::storeQuotaDetails (client and daemon; sidecar lock; damage refused).
 // Readers still open it themselves: the error report, the monitor's status refresh, the client's account services.
 inline const QString kUserDetailsPath = QStringLiteral("UserDetailsPath");
-// No owner yet: written by the client's account services, read by the client, QLUtility and the delete controller.
+// The sync account's record. Owner: SyncDetailsFile (the client's account services write it; the
+// client at a login, the session's engine launch, index naming, the index rebuild and the delete
+// controller read it; sidecar lock; damage left as it is and refused).
 inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath");
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");
 // Written by the client at a login; read by QuotaStatus only. One word, no lock.

@@ -6,7 +6,7 @@
 #include "client/shell/main/TXMainView.h"
 #include "common/account/BackupModeFile.h"
 #include "common/account/StoredAccount.h"
-#include "common/account/SyncDetailsKeys.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/login/StoredLoginDetails.h"
@@ -89,10 +89,8 @@ void TXMainController::readModeOfUser(const QString &userName)
         BackupModeFile::write(userName, true);
     mBackupMode = mode.value_or(true);
     mView.setBackupMode(mBackupMode);
-    const QString syncDetails = UserFiles::path(FileKeys::kSyncDetailsFilePath, userName);
-    if (QFileInfo::exists(syncDetails))
-        mUserObj.setMSyncUserName(
-            PropertyList::readDictionary(syncDetails).value(SyncDetailsKeys::kSyncUserName).toString());
+    if (QFileInfo::exists(SyncDetailsFile::path(userName)))
+        mUserObj.setMSyncUserName(SyncDetailsFile::syncUserName(userName));
 }
 
 void TXMainController::setUserData(const QVariantMap &loginDetails, const QVariantMap &accountDetails)
