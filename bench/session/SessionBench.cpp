@@ -29,8 +29,8 @@
 // then the index manager's last journals and merges until they are done, with
 // the peak of the whole run.
 
-#include "common/account/QLApplicationDelegate.h"
 #include "common/context/ProgramContext.h"
+#include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/ApplicationFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "index/manager/TarnixDBManager.h"

@@ -1,4 +1,6 @@
+#include "common/account/BackupModeFile.h"
 #include "common/context/ProgramContext.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
 #include "common/utility/QLUtility.h"
@@ -71,28 +73,28 @@ TEST_F(QLUtilityMachineTest, BrandAndApplicationNameFollowTheRunningBrand)
 TEST_F(QLUtilityMachineTest, ModeIsBackupUnlessTheModeFileSaysOtherwise)
 {
     const QString modeFile = QLLocalizedString("BackupModePath").replace("%@", "ann");
-    EXPECT_TRUE(QLUtility::isAppInBackupMode("ann"));
+    EXPECT_TRUE(BackupModeFile::isAppInBackupMode("ann"));
     writeText(modeFile, "0");
-    EXPECT_FALSE(QLUtility::isAppInBackupMode("ann"));
+    EXPECT_FALSE(BackupModeFile::isAppInBackupMode("ann"));
     writeText(modeFile, "1");
-    EXPECT_TRUE(QLUtility::isAppInBackupMode("ann"));
+    EXPECT_TRUE(BackupModeFile::isAppInBackupMode("ann"));
 }
 
 TEST_F(QLUtilityMachineTest, MonitorPreferencesAreReadWithTheirExactKeys)
 {
-    EXPECT_FALSE(QLUtility::ShowHiddenFilesKey());
-    EXPECT_FALSE(QLUtility::EnableExcludeHiddenFiles());
+    EXPECT_FALSE(PreferenceFile::ShowHiddenFilesKey());
+    EXPECT_FALSE(PreferenceFile::EnableExcludeHiddenFiles());
     const QString preferences = QLLocalizedString("MonitorPreferencePath");
     QDir().mkpath(QFileInfo(preferences).absolutePath());
     ASSERT_TRUE(PropertyList::write(preferences,
                                     QVariantMap{{"ShowHiddenFilesKey ", true}, {"enableExcludeHiddenFilesKey", 0}}));
-    EXPECT_TRUE(QLUtility::ShowHiddenFilesKey());
-    EXPECT_FALSE(QLUtility::EnableExcludeHiddenFiles());
+    EXPECT_TRUE(PreferenceFile::ShowHiddenFilesKey());
+    EXPECT_FALSE(PreferenceFile::EnableExcludeHiddenFiles());
     // Without its trailing blank the key is another one.
     ASSERT_TRUE(PropertyList::write(preferences,
                                     QVariantMap{{"ShowHiddenFilesKey", true}, {"enableExcludeHiddenFilesKey", "YES"}}));
-    EXPECT_FALSE(QLUtility::ShowHiddenFilesKey());
-    EXPECT_TRUE(QLUtility::EnableExcludeHiddenFiles());
+    EXPECT_FALSE(PreferenceFile::ShowHiddenFilesKey());
+    EXPECT_TRUE(PreferenceFile::EnableExcludeHiddenFiles());
 }
 
 TEST_F(QLUtilityMachineTest, ProcessListNamesTheRunningPrograms)

@@ -1,6 +1,7 @@
 #include "common/account/BackupModeFile.h"
 #include "common/account/DisconnectMarker.h"
 #include "common/account/QuotaStatus.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/files/ApplicationFile.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/LockedPlistFile.h"
@@ -56,6 +57,12 @@ std::vector<Owner> owners()
         {"quota", quotaPath,
          [](QString *error) {
              return QuotaStatus::storeQuotaDetails("ann", {5120, 20}, error);
+         }},
+        {"sync details: the confirmed account", [] { return SyncDetailsFile::path("ann"); },
+         [](QString *error) { return SyncDetailsFile::storeSyncAccount("ann", "ann.sync", "TXE1:pw", error); }},
+        {"sync details: the service's answer", [] { return SyncDetailsFile::path("ann"); },
+         [](QString *error) {
+             return SyncDetailsFile::storeServiceDetails("ann", {{"ruvosrvrip", "10.0.0.2"}}, error);
          }},
     };
 }
@@ -345,6 +352,32 @@ TEST_F(SharedFileOwnersTest, TheDisconnectMarkerIsThereWhenItsFileIsAndAFailureI
     error.clear();
     EXPECT_FALSE(DisconnectMarker::make("ann", &error));
     EXPECT_TRUE(error.contains(marker)) << error.toStdString();
+TEST_F(SharedFileOwnersTest, TheSyncDetailsFileKeepsTheServiceAnswerAndItsReadersWriteNothing)
+{
+    const QString file = SyncDetailsFile::path("ann");
+    EXPECT_TRUE(SyncDetailsFile::readOrEmpty("ann").isEmpty());
+    EXPECT_TRUE(SyncDetailsFile::syncUserName("ann").isNull());
+    EXPECT_FALSE(QFileInfo::exists(file)) << "reading writes nothing";
+
+    ASSERT_TRUE(SyncDetailsFile::storeServiceDetails("ann", {{"ruvosrvrip", "10.0.0.2"}, {"old", 1}}));
+    EXPECT_FALSE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        << "the record holds a password: a new file is the owner's alone";
+    ASSERT_TRUE(SyncDetailsFile::storeSyncAccount("ann", "ann.sync", "TXE1:pw"));
+    ASSERT_TRUE(SyncDetailsFile::storeServiceDetails(
+        "ann", {{"ruvosrvrip", "10.0.0.3"}, {"syncUserName", "ann.sync"}, {"syncEncodedPassword", "TXE1:pw"}}));
+    EXPECT_EQ(
+        SyncDetailsFile::readOrEmpty("ann"),
+        (QVariantMap{{"ruvosrvrip", "10.0.0.3"}, {"syncUserName", "ann.sync"}, {"syncEncodedPassword", "TXE1:pw"}}))
+        << "the service's answer replaces the record whole";
+    EXPECT_EQ(SyncDetailsFile::syncUserName("ann"), "ann.sync");
+
+    writeText(file, kTorn);
+    EXPECT_TRUE(SyncDetailsFile::readOrEmpty("ann").isEmpty()) << "a damaged record reads as no sync account";
+    EXPECT_TRUE(SyncDetailsFile::syncUserName("ann").isNull());
+    QString error;
+    EXPECT_FALSE(SyncDetailsFile::read("ann", &error).has_value());
+    EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+    EXPECT_EQ(readText(file), kTorn) << "reading writes nothing";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "IncludeRules.h"
 
 #include <QHash>
+#include <QQueue>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +41,63 @@ QString clientFolderOf(const QString &pathUnderSrc)
 }
 
 QString screenshotTool() { return QStringLiteral("screenshots"); }
+
+// "common/account/User.h" -> "account"; "" outside the concept folders of common/.
+QString commonFolderOf(const QString &pathUnderSrc)
+{
+    const QStringList parts = pathUnderSrc.split('/');
+    return parts.size() >= 3 && parts.first() == "common" ? parts.at(1) : QString();
+}
+
+// Folder -> folder it includes -> the includes that make the step.
+using FolderSteps = QMap<QString, QMap<QString, QStringList>>;
+
+FolderSteps commonFolderSteps(const QMap<QString, QStringList> &includesOfFile)
+{
+    FolderSteps steps;
+    for (auto file = includesOfFile.cbegin(); file != includesOfFile.cend(); ++file) {
+        const QString from = commonFolderOf(file.key());
+        if (from.isEmpty())
+            continue;
+        for (const QString &included : file.value()) {
+            const QString to = commonFolderOf(included);
+            if (!to.isEmpty() && to != from)
+                steps[from][to].append(QString("%1 includes %2").arg(file.key(), included));
+        }
+    }
+    return steps;
+}
+
+// The shortest way of steps from one folder to another, both ends included; empty when there is none.
+QStringList shortestWay(const FolderSteps &steps, const QString &from, const QString &to)
+{
+    QHash<QString, QString> cameFrom{{from, QString()}};
+    QQueue<QString> toVisit{{from}};
+    while (!toVisit.isEmpty()) {
+        const QString folder = toVisit.dequeue();
+        if (folder == to) {
+            QStringList way{to};
+            while (!cameFrom.value(way.first()).isEmpty())
+                way.prepend(cameFrom.value(way.first()));
+            return way;
+        }
+        for (const QString &next : steps.value(folder).keys()) {
+            if (!cameFrom.contains(next)) {
+                cameFrom.insert(next, folder);
+                toVisit.enqueue(next);
+            }
+        }
+    }
+    return {};
+}
+
+// The circle's folders (the first not repeated) turned to start at the first by name.
+QStringList startingAtFirstByName(QStringList circle)
+{
+    const auto first = std::min_element(circle.cbegin(), circle.cend());
+    std::rotate(circle.begin(), circle.begin() + (first - circle.cbegin()), circle.end());
+    return circle;
+}
 
 bool isWidgetsHeader(const QString &angleInclude, const QSet<QString> &widgetsHeaders)
 {
@@ -118,6 +178,31 @@ QString internalFromOutside(const QString &file, const QString &included)
     if (!included.split('/').contains("internal") || layerOf(file) == layerOf(included))
         return {};
     return QString("%1 includes %2, internal to the layer %3").arg(file, included, layerOf(included));
+}
+
+QList<FolderCircle> commonFolderCircles(const QMap<QString, QStringList> &includesOfFile)
+{
+    const FolderSteps steps = commonFolderSteps(includesOfFile);
+    QMap<QString, FolderCircle> circles;
+    for (auto from = steps.cbegin(); from != steps.cend(); ++from) {
+        for (const QString &to : from.value().keys()) {
+            const QStringList wayBack = shortestWay(steps, to, from.key());
+            if (wayBack.isEmpty())
+                continue;
+            QStringList folders = startingAtFirstByName(QStringList{from.key()} + wayBack.mid(0, wayBack.size() - 1));
+            folders.append(folders.first());
+            const QString path = folders.join(QStringLiteral(" → "));
+            if (circles.contains(path))
+                continue;
+            FolderCircle circle{path, {}};
+            for (qsizetype i = 0; i + 1 < folders.size(); ++i)
+                circle.because.append(QString("%1 → %2: %3")
+                                          .arg(folders.at(i), folders.at(i + 1),
+                                               steps.value(folders.at(i)).value(folders.at(i + 1)).join("; ")));
+            circles.insert(path, circle);
+        }
+    }
+    return circles.values();
 }
 
 QString widgetsOutsideViews(const QString &file, const QString &angleInclude, const QSet<QString> &widgetsHeaders)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -44,5 +46,19 @@ QString internalFromOutside(const QString &file, const QString &included);
 // Why a file may not include a Qt Widgets header ("" when it may): widgets belong in
 // folders named "widgets" or "views" and in the programs' own main.cpp.
 QString widgetsOutsideViews(const QString &file, const QString &angleInclude, const QSet<QString> &widgetsHeaders);
+
+// A circle of includes among the concept folders of common/ (common/account, common/utility, ...).
+struct FolderCircle
+{
+    QString path;         // "account → utility → account", starting at its first folder by name
+    QStringList because;  // for each step, the includes that make it: "account → utility: common/account/User.h
+                          // includes common/utility/Guarded.h"
+};
+
+// The circles among the concept folders of common/, from the includes of each file (paths under
+// src/; files and includes outside common/ and includes inside one folder count for nothing).
+// Every include between two folders that lies on a circle shows in at least one of them: each is
+// the shortest circle through one such step. Sorted by path; none when the folders form a one-way order.
+QList<FolderCircle> commonFolderCircles(const QMap<QString, QStringList> &includesOfFile);
 
 }  // namespace IncludeRules

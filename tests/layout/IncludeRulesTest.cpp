@@ -184,6 +184,50 @@ TEST(IncludeRules, EveryIncludeOfTheTreePointsDownAndNamesItsLayer)
     }
 }
 
+TEST(IncludeRules, CircleCheckerReportsEachRingOfCommonFoldersAndNoOneWayChain)
+{
+    const QMap<QString, QStringList> includes{
+        // Two folders that include each other.
+        {"common/account/User.h", {"common/utility/Guarded.h", "common/account/ComputerFolder.h"}},
+        {"common/utility/QLUtilityMode.cpp", {"common/account/BackupModeFile.h", "platform/PathTemplate.h"}},
+        // Three folders in a ring.
+        {"common/logging/QLLogger.cpp", {"common/scheduler/SchedulerStatusFile.h"}},
+        {"common/scheduler/SchedulerPauseFiles.cpp", {"common/messaging/IPCMessage.h"}},
+        {"common/messaging/MessageSendingModule.cpp", {"common/logging/QLBackupProgressLogger.h"}},
+        // A one-way chain, also into a ring, and a higher layer that includes the ring.
+        {"common/backupset/BackupSetFiles.cpp", {"common/volumes/DriveFolders.h", "common/account/User.h"}},
+        {"common/volumes/DriveFolders.cpp", {"common/texts/FileKeys.h"}},
+        {"engine/Run.cpp", {"common/logging/QLLogger.h"}},
+    };
+    const QList<IncludeRules::FolderCircle> circles = IncludeRules::commonFolderCircles(includes);
+    ASSERT_EQ(circles.size(), 2);
+    EXPECT_EQ(circles.at(0).path, "account → utility → account");
+    EXPECT_EQ(
+        circles.at(0).because,
+        (QStringList{"account → utility: common/account/User.h includes common/utility/Guarded.h",
+                     "utility → account: common/utility/QLUtilityMode.cpp includes common/account/BackupModeFile.h"}));
+    EXPECT_EQ(circles.at(1).path, "logging → scheduler → messaging → logging");
+    EXPECT_EQ(circles.at(1).because.size(), 3);
+
+    QMap<QString, QStringList> oneWay = includes;
+    oneWay.remove("common/utility/QLUtilityMode.cpp");
+    oneWay.remove("common/messaging/MessageSendingModule.cpp");
+    EXPECT_TRUE(IncludeRules::commonFolderCircles(oneWay).isEmpty());
+}
+
+TEST(IncludeRules, TheConceptFoldersOfCommonIncludeEachOtherInNoCircle)
+{
+    QMap<QString, QStringList> includes;
+    for (const Include &include : includesUnder(QDir(sourceRoot()).filePath("common")))
+        if (include.quoted)
+            includes["common/" + include.file].append(include.target);
+    ASSERT_GT(includes.size(), 50) << "no sources found under " << sourceRoot().toStdString() << "/common";
+    for (const IncludeRules::FolderCircle &circle : IncludeRules::commonFolderCircles(includes))
+        ADD_FAILURE() << "the folders of common/ include each other in a circle: " << circle.path.toStdString()
+                      << "\n  " << circle.because.join("\n  ").toStdString()
+                      << "\ncut one step: move what it needs down, or let a higher folder pass it in";
+}
+
 TEST(IncludeRules, QtWidgetsOnlyInWidgetsAndViewsFolders)
 {
     const QList<Include> includes = includesUnderSrc();

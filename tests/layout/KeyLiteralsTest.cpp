@@ -163,6 +163,7 @@ const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"USEDQUOTASIZE", "common/account/QuotaStatus", {}},
     {"PlanFilePath", "common/account/QuotaStatus", "kPlanFilePath"},
     {"DisconnectMarkerPath", "common/account/DisconnectMarker", "kDisconnectMarkerPath"},
+    {"SyncDetailsFilePath", "common/account/SyncDetailsFile", "kSyncDetailsFilePath"},
 };
 
 TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)

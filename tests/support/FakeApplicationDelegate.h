@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/account/QLApplicationDelegate.h"
 #include "common/account/User.h"
+#include "common/delegate/QLApplicationDelegate.h"
 
 #include <QStringList>
 

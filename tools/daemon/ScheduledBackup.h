@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/account/QLApplicationDelegate.h"
 #include "common/account/User.h"
+#include "common/delegate/QLApplicationDelegate.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"

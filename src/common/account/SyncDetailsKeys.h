@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Keys of the user's sync-details plist ("SyncDetailsFilePath"): the sync
+// Keys of the user's sync-details plist (SyncDetailsFile.h): the sync
 // service's answer about the sync account, with the account's name and the
 // engine's form of its password added.
 namespace SyncDetailsKeys {

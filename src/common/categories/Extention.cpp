@@ -1,14 +1,8 @@
 #include "common/categories/Extention.h"
 
 #include "common/categories/BoolValue.h"
-#include "common/context/ProgramContext.h"
 
 namespace Extention {
-namespace {
-
-std::atomic<quint64> &sizeTotal() { return ProgramContext::current().sizeTotal(); }
-
-}  // namespace
 
 void filterUnselectedEntries(QVariantMap &dictionary)
 {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
+
 // Dictionary helpers of the backup session: dropping unselected entries, and
 // the program's size total of the files reported during a backup, in which
 // each file counts once.
@@ -19,5 +21,7 @@ void setSizeObject(QVariantMap &dictionary, quint64 size, const QString &key);
 // update from several threads; it lives in no dictionary.
 void setTotalSizeValue(quint64 total);
 quint64 totalSizeValue();
+// The program's size total itself (defined beside the context that owns it).
+std::atomic<quint64> &sizeTotal();
 
 }  // namespace Extention

@@ -1,5 +1,6 @@
 #include "common/context/ProgramContext.h"
 
+#include "common/account/BackupModeFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/logging/QLBackupProgressLogger.h"
@@ -19,7 +20,7 @@ std::atomic<ProgramContext *> gCurrent{nullptr};
 ProgramContext::ProgramContext()
     : mPrevious(gCurrent.load())
     , mTexts(std::make_unique<TextTable>())
-    , mFiles(std::make_unique<TXSupportFileManager>())
+    , mFiles(std::make_unique<TXSupportFileManager>(&BackupModeFile::isAppInBackupMode))
     , mOnlineLog(std::make_unique<OnlineLogController>())
     , mProgressLogger(std::make_unique<QLBackupProgressLogger>())
 {

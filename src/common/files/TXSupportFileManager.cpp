@@ -3,7 +3,6 @@
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/utility/QLUtility.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 
@@ -140,6 +139,10 @@ QString lookUpPathValue(const QString &key)
 
 }  // namespace
 
+TXSupportFileManager::TXSupportFileManager(BackupModeReader isBackupMode)
+    : mIsBackupMode(std::move(isBackupMode))
+{}
+
 void TXSupportFileManager::setTarnixUserName(const QString &name)
 {
     QMutexLocker lock(&mMutex);
@@ -241,7 +244,7 @@ QString TXSupportFileManager::pathForApplicationFile(int number) const
                    : PathStandardizer::standardizePath(PathTemplate::fillTemplate(value, {user, QStringLiteral("%d")}));
     }
     case Form::IndexFolder: {
-        const bool backupMode = QLUtility::isAppInBackupMode(user);
+        const bool backupMode = mIsBackupMode(user);
         const QString owner = backupMode ? user : syncUser;
         if (!isUsableName(owner) || !isUsableName(drive))
             return refusePerUser();
@@ -252,7 +255,7 @@ QString TXSupportFileManager::pathForApplicationFile(int number) const
     case Form::IndexDetails: {
         if (!isUsableName(user))
             return refusePerUser();
-        const bool backupMode = QLUtility::isAppInBackupMode(user);
+        const bool backupMode = mIsBackupMode(user);
         const QString value = lookUpPathValue(backupMode ? QStringLiteral("LDBDetailsFilePath")
                                                          : QStringLiteral("SyncLDBDetailsFilePath"));
         return value.isEmpty() ? value : PathTemplate::fillTemplate(value, {user});

@@ -5,12 +5,21 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 // The one table of application files: turns a file's key into its concrete
 // path, filling in the current account user name for per-user files.
 // Shared by every thread; the names are read and replaced under a lock.
 class TXSupportFileManager
 {
 public:
+    // Tells whether a user's account is in backup mode (true) or sync mode: the index's
+    // folder and details file depend on it.
+    using BackupModeReader = std::function<bool(const QString &userName)>;
+
+    // The program's context gives the backup-mode file's owner, which sits above this table.
+    explicit TXSupportFileManager(BackupModeReader isBackupMode);
+
     // The running program's table (ProgramContext.h).
     static TXSupportFileManager &txFileManager();
 
@@ -38,6 +47,7 @@ public:
 private:
     QString currentUserNameLocked() const;
 
+    const BackupModeReader mIsBackupMode;
     mutable QMutex mMutex;
     QString gTarnixUserName;
     QString guserName;

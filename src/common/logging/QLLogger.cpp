@@ -1,6 +1,6 @@
 #include "common/logging/QLLogger.h"
 
-#include "common/account/QLApplicationDelegate.h"
+#include "common/delegate/QLApplicationDelegate.h"
 #include "common/logging/LogFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"

@@ -65,6 +65,10 @@ MonitorPreferences readOrEmpty(const QString &file)
 
 UserPreferences user(const QString &userName, const QString &file) { return readOrEmpty(file).user(userName); }
 
+bool ShowHiddenFilesKey() { return readOrEmpty().showHiddenFiles().value_or(false); }
+
+bool EnableExcludeHiddenFiles() { return readOrEmpty().enableExcludeHiddenFiles().value_or(false); }
+
 bool update(const std::function<void(MonitorPreferences &)> &change, QString *error, const QString &file)
 {
     return changeUnderLock(

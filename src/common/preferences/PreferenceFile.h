@@ -29,6 +29,9 @@ std::optional<MonitorPreferences> read(const QString &file = path(), QString *er
 // For readers that go on with defaults: a damaged file reads as empty, and its reason is traced.
 MonitorPreferences readOrEmpty(const QString &file = path());
 UserPreferences user(const QString &userName, const QString &file = path());
+// The two hidden-file settings of the monitor's preferences; false when unset or damaged.
+bool ShowHiddenFilesKey();
+bool EnableExcludeHiddenFiles();
 
 // Read-modify-write of the whole file; false, with the reason (also traced),
 // when the file is damaged or could not be written.

@@ -51,7 +51,9 @@ inline const QString kLoginDetailsFilePath = QStringLiteral("LoginDetailsFilePat
 // each job; read by the monitor's status refresh and status window, the daemon's notice and the error report.
 // Sidecar lock; a damaged record reads as none (traced) and a write to it is refused, the file left as it is.
 inline const QString kUserDetailsPath = QStringLiteral("UserDetailsPath");
-// No owner yet: written by the client's account services, read by the client, QLUtility and the delete controller.
+// The sync account's record. Owner: SyncDetailsFile (the client's account services write it; the
+// client at a login, the session's engine launch, index naming, the index rebuild and the delete
+// controller read it; sidecar lock; damage left as it is and refused).
 inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath");
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");
 // Owner: QuotaStatus (the plan). Written by the client at a login; read by the monitor and the daemon. One word

@@ -17,14 +17,6 @@ class QLUtility
 public:
     QLUtility() = delete;
 
-    // Backup mode unless the user's mode file exists and holds a false value ("0").
-    static bool isAppInBackupMode(const QString &userName);
-
-    // The user's sync-details plist; empty when there is none.
-    static QVariantMap syncUserDetails(const QString &userName);
-    // "syncUserName" of the user's sync-details plist; null when there is none.
-    static QString getSyncUserName(const QString &userName);
-
     // --- Size formatting (binary units: 1 KB = 1024 bytes) ---
 
     // "%.0lf B", then "%.2lf KB", "MB" or "GB" (nothing larger), each figure the
@@ -135,10 +127,6 @@ public:
     static QVariantMap infoForPID(qint64 pid);
     static QString applicationName();
     static bool isTarnixApplication();
-
-    // --- Monitor preferences (false when unset) ---
-    static bool ShowHiddenFilesKey();
-    static bool EnableExcludeHiddenFiles();
 
     // --- Engine port and string encoding ---
 

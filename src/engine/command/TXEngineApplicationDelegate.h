@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/account/QLApplicationDelegate.h"
+#include "common/delegate/QLApplicationDelegate.h"
 
 class RuvoDeleteController;
 class TarnixDBManager;

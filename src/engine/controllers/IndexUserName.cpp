@@ -1,17 +1,18 @@
 #include "engine/controllers/IndexUserName.h"
 
+#include "common/account/BackupModeFile.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/utility/QLUtility.h"
 
 namespace IndexUserName {
 
 QString forAccount(User &account)
 {
     const QString userName = account.UserName();
-    if (QLUtility::isAppInBackupMode(userName))
+    if (BackupModeFile::isAppInBackupMode(userName))
         return userName;
-    const QString syncUser = QLUtility::getSyncUserName(userName);
+    const QString syncUser = SyncDetailsFile::syncUserName(userName);
     if (!syncUser.isEmpty()) {
         account.setMSyncUserName(syncUser);
         TXSupportFileManager::txFileManager().setSyncUserName(syncUser);

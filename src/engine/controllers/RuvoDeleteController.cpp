@@ -1,9 +1,8 @@
 #include "engine/controllers/RuvoDeleteController.h"
 
+#include "common/account/BackupModeFile.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/account/SyncDetailsKeys.h"
-#include "common/texts/FileKeys.h"
-#include "common/texts/QLLocalizedString.h"
-#include "common/utility/QLUtility.h"
 #include "engine/command/EngineCommandLines.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
@@ -13,9 +12,7 @@
 #include "engine/parsing/QLSYNCParser.h"
 #include "platform/MainThread.h"
 #include "platform/PathStandardizer.h"
-#include "platform/PathTemplate.h"
 #include "platform/PrivateFolder.h"
-#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +63,8 @@ bool writeList(const QString &path, const QStringList &lines)
 // The sync account of a delete in sync mode, from the user's sync-details plist.
 EngineCommandLines::SyncAccount syncAccountOf(const QString &userName)
 {
-    const QString pathTemplate = QLLocalizedString(FileKeys::kSyncDetailsFilePath);
-    const QString path = PathStandardizer::standardizePath(PathTemplate::fillTemplate(pathTemplate, {userName}));
-    const QVariantMap details = PropertyList::readDictionary(path);
-    return {QLUtility::getSyncUserName(userName), details.value(SyncDetailsKeys::kRuvoServerIP).toString(),
+    const QVariantMap details = SyncDetailsFile::readOrEmpty(userName);
+    return {SyncDetailsFile::syncUserName(userName), details.value(SyncDetailsKeys::kRuvoServerIP).toString(),
             details.value(SyncDetailsKeys::kSyncEncodedPassword).toString()};
 }
 
@@ -90,7 +85,7 @@ RuvoDeleteController::~RuvoDeleteController()
 QString RuvoDeleteController::userNameForDB() const
 {
     const QString userName = mUserObject.UserName();
-    return QLUtility::isAppInBackupMode(userName) ? userName : QLUtility::getSyncUserName(userName);
+    return BackupModeFile::isAppInBackupMode(userName) ? userName : SyncDetailsFile::syncUserName(userName);
 }
 
 void RuvoDeleteController::startDelete()
@@ -105,7 +100,7 @@ void RuvoDeleteController::startDelete()
     mIsRunning = true;
     mFolderCountForDelete = 0;
     mFileCountForDelete = 0;
-    mBackupMode = QLUtility::isAppInBackupMode(mUserObject.UserName());
+    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
     mDeleteSetWithMPC.clear();
     mCollecting.clear();
     mDeleteMaxEngineCount = int(mFolderSetFordelete.size() + mFileSetForDelete.size());

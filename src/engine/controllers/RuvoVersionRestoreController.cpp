@@ -1,6 +1,6 @@
 #include "engine/controllers/RuvoVersionRestoreController.h"
 
-#include "common/account/QLApplicationDelegate.h"
+#include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/logging/OnlineLogController.h"

@@ -1,5 +1,6 @@
 #include "engine/controllers/TXRenameController.h"
 
+#include "common/account/BackupModeFile.h"
 #include "common/utility/QLUtility.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/IndexQuery.h"
@@ -129,7 +130,7 @@ QVariantMap TXRenameController::onDrive(const QVariantMap &item, const QString &
 void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
 {
     reloadProxySettings();
-    mBackupMode = QLUtility::isAppInBackupMode(mUserObject.UserName());
+    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
     // Without an index user the index could not follow: nothing is moved.
     const QString indexUser = IndexUserName::forAccount(mUserObject);
     const QString root = dataRoot(indexUser);

@@ -1,7 +1,8 @@
 #include "engine/rebuild/DatabaseInitializerController.h"
 
+#include "common/account/BackupModeFile.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/utility/QLUtility.h"
 #include "engine/command/EngineCommandLines.h"
 #include "engine/rebuild/DatabaseInitializerControllerDelegateProtocol.h"
 #include "engine/rebuild/ReindexListingReader.h"
@@ -25,9 +26,9 @@ DatabaseInitializerController::~DatabaseInitializerController() = default;
 QString DatabaseInitializerController::userNameForDB() const
 {
     const QString account = mUserObject.UserName();
-    if (QLUtility::isAppInBackupMode(account))
+    if (BackupModeFile::isAppInBackupMode(account))
         return account;
-    return QLUtility::getSyncUserName(account);
+    return SyncDetailsFile::syncUserName(account);
 }
 
 void DatabaseInitializerController::startIndexing()
@@ -43,8 +44,9 @@ void DatabaseInitializerController::startIndexing()
     const QString outputFile = mEngineFiles->filePath(QStringLiteral("reindexOutput.txt"));
     const QString errorFile = mEngineFiles->filePath(QStringLiteral("reindexError.txt"));
     const QString account = mUserObject.UserName();
-    mEngine.setArguments(EngineCommandLines::indexRebuild(mExecutorPath, mDestinationDrive, outputFile, errorFile,
-                                                          mBackupMode ? account : QLUtility::getSyncUserName(account)));
+    mEngine.setArguments(
+        EngineCommandLines::indexRebuild(mExecutorPath, mDestinationDrive, outputFile, errorFile,
+                                         mBackupMode ? account : SyncDetailsFile::syncUserName(account)));
     mEngine.setOutDataText(outputFile);
     mEngine.setErrorDataText(errorFile);
     mEngine.startProcess();

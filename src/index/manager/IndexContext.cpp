@@ -1,7 +1,7 @@
 #include "index/manager/IndexContext.h"
 
-#include "common/account/QLApplicationDelegate.h"
 #include "common/account/User.h"
+#include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/TXSupportFileManager.h"
 
 IndexContext IndexContext::of(QLApplicationDelegate &mainController)

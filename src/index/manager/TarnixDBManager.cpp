@@ -1,6 +1,6 @@
 #include "index/manager/TarnixDBManager.h"
 
-#include "common/account/QLApplicationDelegate.h"
+#include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/utility/QLUtility.h"

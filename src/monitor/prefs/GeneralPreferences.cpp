@@ -1,5 +1,6 @@
 #include "monitor/prefs/GeneralPreferences.h"
 
+#include "common/account/BackupModeFile.h"
 #include "common/account/MultipleComputerKeys.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
@@ -158,7 +159,7 @@ void GeneralPreferences::setEnableVersion(bool enable)
 
 bool GeneralPreferences::versionsAvailable() const
 {
-    return !mUserName.isEmpty() && QLUtility::isAppInBackupMode(mUserName);
+    return !mUserName.isEmpty() && BackupModeFile::isAppInBackupMode(mUserName);
 }
 
 void GeneralPreferences::selectRestoreDestinationPath(bool prompt)
@@ -178,7 +179,7 @@ void GeneralPreferences::multipleMacOptionsBtnSelected(const QString &typed)
 
 QString GeneralPreferences::timeMachineListPath() const
 {
-    const bool backupMode = QLUtility::isAppInBackupMode(mUserName);
+    const bool backupMode = BackupModeFile::isAppInBackupMode(mUserName);
     return UserFiles::path(backupMode ? QStringLiteral("TimeMachineBackupReferencePath")
                                       : QStringLiteral("TimeMachineSyncReferencePath"),
                            mUserName);

@@ -57,7 +57,7 @@ ExclusionFilter::Settings ExclusionFilter::read(const QString &userName)
     settings.defaults = forUser.defaultExclusion();
     settings.user = forUser.userSpecifiedExclusion();
     settings.partial = forUser.partialFileExclusion();
-    settings.excludeHidden = QLUtility::EnableExcludeHiddenFiles();
+    settings.excludeHidden = PreferenceFile::EnableExcludeHiddenFiles();
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #include "session/manager/RuvoBackupManager.h"
 
+#include "common/account/BackupModeFile.h"
 #include "common/files/ApplicationFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
@@ -199,7 +200,7 @@ QString RuvoBackupManager::indexFolderRefusal()
         return {};
     // The index of the user the folder is named for, and its side files and merge lock.
     const QString account = files.TarnixUserName();
-    const QString user = QLUtility::isAppInBackupMode(account) ? account : files.syncUserName();
+    const QString user = BackupModeFile::isAppInBackupMode(account) ? account : files.syncUserName();
     QString reason;
     if (IndexFileOwner::ensureSharedFolder(folder, &reason) &&
         IndexFileOwner::claimDatabaseFile(IndexSchema::mainIndexPath(folder, user), false, &reason) &&
@@ -213,7 +214,7 @@ void RuvoBackupManager::resetSession()
     joinWorker();
     mRestoreSelection.reset();
     ++mSessionNumber;
-    mBackupMode = QLUtility::isAppInBackupMode(mUserObject.UserName());
+    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
     mProxyObject =
         ProxyController(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
     mIsBackupCancel = false;

@@ -2,10 +2,10 @@
 
 #include "session/manager/RuvoBackupManager.h"
 
+#include "common/account/SyncDetailsFile.h"
 #include "common/account/SyncDetailsKeys.h"
 #include "common/categories/RemoveTrailingCharacter.h"
 #include "common/logging/QLBackupProgressLogger.h"
-#include "common/utility/QLUtility.h"
 #include "engine/command/EngineStartFailure.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "session/vectors/SessionEngineVectors.h"
@@ -68,7 +68,7 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
     TarnixProcessLib &engine = *slot.process;
     const bool firstLaunch = !slot.launchedThisSession;
     const bool syncAccount = !mBackupMode;
-    const QVariantMap syncDetails = syncAccount ? QLUtility::syncUserDetails(mUserObject.UserName()) : QVariantMap();
+    const QVariantMap syncDetails = syncAccount ? SyncDetailsFile::readOrEmpty(mUserObject.UserName()) : QVariantMap();
 
     SessionEngineVectors::Inputs in;
     in.mode = isRestore ? SessionEngineVectors::Mode::Restore
@@ -88,7 +88,7 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
     in.listFile = slot.listFile;
     in.dataRoot = mDestinationPath;
     in.remoteUser =
-        (syncAccount ? QLUtility::getSyncUserName(mUserObject.UserName()) : mUserObject.UserName()).toLower();
+        (syncAccount ? SyncDetailsFile::syncUserName(mUserObject.UserName()) : mUserObject.UserName()).toLower();
     in.remoteServer =
         syncAccount ? syncDetails.value(SyncDetailsKeys::kRuvoServerIP).toString() : mUserObject.RuvoServerIP();
     in.baseFolder = slot.baseFolder;

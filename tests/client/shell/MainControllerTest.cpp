@@ -1,10 +1,10 @@
 #include "LoginFixture.h"
 
+#include "common/account/BackupModeFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/utility/QLUtility.h"
 #include "engine/command/TXEngineController.h"
 
 #include <QDir>
@@ -59,7 +59,7 @@ TEST_F(MainControllerTest, OnlyAZeroInTheModeFileMeansSyncModeToTheClientAndTheL
         EXPECT_EQ(controller->isAppInBackupMode(), c.backupMode) << (c.content ? c.content : "(none)");
         EXPECT_EQ(mainView->backupMode, c.backupMode);
         // The session, rename, delete, index naming and the monitor ask here.
-        EXPECT_EQ(QLUtility::isAppInBackupMode("plain"), c.backupMode) << (c.content ? c.content : "(none)");
+        EXPECT_EQ(BackupModeFile::isAppInBackupMode("plain"), c.backupMode) << (c.content ? c.content : "(none)");
         // No index worker in sync mode until a sync account is confirmed ("plain" has none).
         EXPECT_TRUE(waitUntil([&] { return indexWorkersAlive == (c.backupMode ? 1 : 0); }));
         if (!c.content) {

@@ -2,7 +2,6 @@
 
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/preferences/PreferenceKeys.h"
-#include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 #include "support/WriterProcesses.h"
@@ -153,7 +152,7 @@ TEST_F(PreferenceFileTest, LoadingWritesNothingWhetherTheFileIsWholeOrDamaged)
         const std::optional<MonitorPreferences> read = PreferenceFile::read();
         EXPECT_EQ(read.has_value(), bytes == good);
         EXPECT_EQ(PreferenceFile::user("demo").numberOfDays(), bytes == good ? 12 : 0);
-        EXPECT_EQ(QLUtility::ShowHiddenFilesKey(), bytes == good);
+        EXPECT_EQ(PreferenceFile::ShowHiddenFilesKey(), bytes == good);
         EXPECT_TRUE(MonitorExclusionPreferences::userSpecifiedExclusions("bob").isEmpty() != (bytes == good));
         EXPECT_EQ(readText(file()), bytes);
         EXPECT_EQ(modified(), before);

@@ -10,6 +10,7 @@
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/backupset/TimeMachineReferenceList.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/VolumeWatcher.h"
@@ -165,7 +166,7 @@ void FileSystemController::startListing(TreeViewNode *folder)
     request.folderPath = folder->fullPath();
     request.listsDrives = folder == mTree.mRootItem();
     request.diskPath = request.listsDrives ? mLayout.volumesRoot : mLayout.diskPath(folder->fullPath());
-    request.showHidden = QLUtility::ShowHiddenFilesKey();
+    request.showHidden = PreferenceFile::ShowHiddenFilesKey();
     request.generation = mTree.generation();
     request.layout = mLayout;
     request.exclusions = LocalTreeExclusions(mLayout, mUserSpecifiedExclusion);

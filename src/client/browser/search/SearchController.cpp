@@ -4,7 +4,7 @@
 #include "client/browser/search/SearchRowRules.h"
 #include "client/browser/search/SearchView.h"
 #include "common/account/User.h"
-#include "common/utility/QLUtility.h"
+#include "common/preferences/PreferenceFile.h"
 
 SearchController::SearchController(BrowserHost &host, KeySearch &search, QObject *parent)
     : QObject(parent)
@@ -37,7 +37,7 @@ void SearchController::searchforPath(const QString &key, const QString &root)
         searchFinished(mGeneration);
         return;
     }
-    mSearch.start(mGeneration, key, root, QLUtility::ShowHiddenFilesKey());
+    mSearch.start(mGeneration, key, root, PreferenceFile::ShowHiddenFilesKey());
 }
 
 void SearchController::searchReceivedRows(quint64 search, QList<FileSystemNode> rows)

@@ -8,8 +8,8 @@
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
-#include "common/utility/QLUtility.h"
 #include "index/journals/JournalFiles.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/xattr/TXXattrBackupManager.h"
@@ -31,7 +31,7 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     , workspace(workspaceOverride ? *workspaceOverride : desktop)
     , host(shell.mainController(), shell.windows())
     , listing(accountFields(shell))
-    , tree(listing, {&QLUtility::ShowHiddenFilesKey,
+    , tree(listing, {&PreferenceFile::ShowHiddenFilesKey,
                      // Rows to restore from: the Restore guide may show at the tab's next showing.
                      [&shell] { shell.windows().tabViewController()->setDisplayGuide(true); },
                      {},

@@ -1,8 +1,8 @@
 // Services of the logged-in account: quota, web-page tokens and the sync account.
 #include "client/shell/main/TXMainController.h"
-#include "common/files/DirectiryCreation.h"
 
 #include "client/shell/main/TXMainView.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/account/SyncDetailsKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
@@ -13,16 +13,12 @@
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "platform/MainThread.h"
-#include "platform/PropertyList.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
 void traceSync(const QString &text) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(text, true); }
-
-QString syncDetailsPath(const QString &userName) { return UserFiles::path(FileKeys::kSyncDetailsFilePath, userName); }
 
 bool isFailure(const QVariantMap &reply)
 {
@@ -138,12 +134,11 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
     mUserObj.setMSyncPassword(password);
     mUserObj.setMSyncEncodedPwd(*encoded);
     emit accountDidChange();
-    const QString path = syncDetailsPath(TXSupportFileManager::txFileManager().TarnixUserName());
-    if (QFileInfo::exists(path)) {
-        QVariantMap details = PropertyList::readDictionary(path);
-        details.insert(SyncDetailsKeys::kSyncUserName, user);
-        details.insert(SyncDetailsKeys::kSyncEncodedPassword, *encoded);
-        PropertyList::write(path, details, PropertyList::kOwnerReadWrite);
+    const QString account = TXSupportFileManager::txFileManager().TarnixUserName();
+    if (QFileInfo::exists(SyncDetailsFile::path(account))) {
+        QString error;
+        if (!SyncDetailsFile::storeSyncAccount(account, user, *encoded, &error))
+            traceSync(error);
         mView.setSwitchModeVisible(true);
     }
     if (!mBackupMode)
@@ -161,9 +156,9 @@ void TXMainController::setTarnixSyncAccountDetails(QVariantMap reply)
     const qsizetype cut = webServer.indexOf(QLatin1String("><"));
     if (cut >= 0)
         reply.insert(QStringLiteral("ruvowebsrvrip"), webServer.left(cut));
-    const QString path = syncDetailsPath(TXSupportFileManager::txFileManager().TarnixUserName());
-    Directiry_Creation::createPrivateDirectoryHierarchyAtPath(QFileInfo(path).absolutePath());
-    PropertyList::write(path, reply, PropertyList::kOwnerReadWrite);
+    QString error;
+    if (!SyncDetailsFile::storeServiceDetails(TXSupportFileManager::txFileManager().TarnixUserName(), reply, &error))
+        traceSync(error);
     TXSupportFileManager::txFileManager().setSyncUserName(mUserObj.mSyncUserName());
     mView.setSwitchModeVisible(true);
 }

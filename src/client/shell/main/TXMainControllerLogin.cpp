@@ -8,7 +8,7 @@
 #include "common/account/DisconnectMarker.h"
 #include "common/account/QuotaStatus.h"
 #include "common/account/StoredAccount.h"
-#include "common/account/SyncDetailsKeys.h"
+#include "common/account/SyncDetailsFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
@@ -96,10 +96,8 @@ void TXMainController::readModeOfUser(const QString &userName)
         BackupModeFile::write(userName, true);
     mBackupMode = mode.value_or(true);
     mView.setBackupMode(mBackupMode);
-    const QString syncDetails = UserFiles::path(FileKeys::kSyncDetailsFilePath, userName);
-    if (QFileInfo::exists(syncDetails))
-        mUserObj.setMSyncUserName(
-            PropertyList::readDictionary(syncDetails).value(SyncDetailsKeys::kSyncUserName).toString());
+    if (QFileInfo::exists(SyncDetailsFile::path(userName)))
+        mUserObj.setMSyncUserName(SyncDetailsFile::syncUserName(userName));
 }
 
 void TXMainController::setUserData(const QVariantMap &loginDetails, const QVariantMap &accountDetails)
