@@ -158,6 +158,11 @@ const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"ExecuterPathRuvo", "common/texts/FileKeys", {}},
     {"ExecuterPath", "common/texts/FileKeys", {}},
     {"SyncExecuterPathRuvo", "common/texts/FileKeys", {}},
+    {"SchedulerState", "common/scheduler/SchedulerStateFile", "kSchedulerState"},
+    {"SchedulerStatus", "common/scheduler/SchedulerStatusFile", "kSchedulerStatus"},
+    {"MonitorLaunchFilePath", "common/messaging/MonitorLaunchWord", "kMonitorLaunchFilePath"},
+    {"ClientPreferencePath", "desktop/logs/LogPeriodStore", "kClientPreferencePath"},
+    {"logsFrom", "desktop/logs/LogPeriodStore", {}},
 };
 
 TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)
