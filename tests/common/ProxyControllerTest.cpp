@@ -90,6 +90,35 @@ TEST_F(ProxySettingsTest, SettingFileToProxyArgument)
     }
 }
 
+// What the error report gives the proxy: credentials only while both switches read "1".
+TEST_F(ProxySettingsTest, RequestCredentialsOnlyWhileTheProxyAndItsAuthenticationAreOn)
+{
+    const struct
+    {
+        const char *name;
+        QVariantMap setting;
+        bool given;
+    } cases[] = {
+        {"both on", enabledSetting(1, 1, "alice", "secret"), true},
+        {"both on as text", enabledSetting("1", "1", "alice", "secret"), true},
+        {"proxy off", enabledSetting(0, 1, "alice", "secret"), false},
+        {"the system's proxy", enabledSetting(2, 1, "alice", "secret"), false},
+        {"authentication off", enabledSetting(1, 0, "alice", "secret"), false},
+        {"no password stored", {{"ProxyEnable", 1}, {"ProxyAuthEnable", 1}, {"ProxyUserName", "alice"}}, false},
+    };
+    for (const auto &c : cases) {
+        writeSetting(c.setting);
+        const auto credentials = ProxySettingFile::requestCredentials(settingFile());
+        ASSERT_EQ(credentials.has_value(), c.given) << c.name;
+        if (credentials) {
+            EXPECT_EQ(credentials->userName, "alice") << c.name;
+            EXPECT_EQ(credentials->password, "secret") << c.name;
+        }
+    }
+    writeText(settingFile(), "<plist><dict><key>ProxyEnable");
+    EXPECT_FALSE(ProxySettingFile::requestCredentials(settingFile())) << "a damaged file gives none";
+}
+
 TEST_F(ProxySettingsTest, UnusableFileMeansNoProxy)
 {
     EXPECT_EQ(ProxyController(settingFile()).proxyArgument(), "--proxy=") << "missing";

@@ -7,7 +7,10 @@
 #include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/DistributedNotificationNames.h"
+#include "common/messaging/MonitorLaunchWord.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
@@ -378,6 +381,123 @@ TEST_F(SharedFileOwnersTest, TheSyncDetailsFileKeepsTheServiceAnswerAndItsReader
     EXPECT_FALSE(SyncDetailsFile::read("ann", &error).has_value());
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
     EXPECT_EQ(readText(file), kTorn) << "reading writes nothing";
+// The scheduler's state: "0\n" read "0" to the daemon and "not idle" to the monitor, whose
+// Backup now then refused for good ("already scheduled"): one rule now, the daemon's.
+TEST_F(SharedFileOwnersTest, TheSchedulerStateIsOneWordToTheMonitorAndTheDaemon)
+{
+    const struct
+    {
+        const char *content;  // nullptr: no file
+        std::optional<QString> word;
+    } cases[] = {{nullptr, std::nullopt}, {"0", "0"}, {"0\n", "0"}, {" 2 ", "2"}, {"3", "3"},
+                 {"5\r\n", "5"},          {"", ""},   {"x", "x"}};
+    const QString file = SchedulerStateFile::path();
+    for (const auto &c : cases) {
+        QFile::remove(file);
+        if (c.content)
+            writeText(file, c.content);
+        EXPECT_EQ(SchedulerStateFile::read(), c.word) << (c.content ? c.content : "(none)");
+        EXPECT_EQ(QFileInfo::exists(file), c.content != nullptr) << "reading writes nothing";
+        if (c.content) {
+            EXPECT_EQ(readText(file), QByteArray(c.content));
+        }
+    }
+    ASSERT_TRUE(SchedulerStateFile::write(SchedulerStateFile::kImmediate));
+    EXPECT_EQ(readText(file), "2") << "one digit, no line end";
+    SchedulerStateFile::remove();
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeText(folder, "in the way");
+    EXPECT_FALSE(SchedulerStateFile::write(SchedulerStateFile::kStop)) << "a failed write is told";
+}
+
+TEST_F(SharedFileOwnersTest, TheLaunchWordTheClientLeavesIsTakenOnceByTheMonitor)
+{
+    using Action = MonitorLaunchWord::Action;
+    const struct
+    {
+        const QString &word;
+        Action action;
+    } cases[] = {{DistributedNotificationNames::kViewExclude, Action::OpenExclusionPreferences},
+                 {DistributedNotificationNames::kSendErrorReport, Action::SendErrorReport},
+                 {MonitorLaunchWord::kDisablePreferencesWord, Action::LockAndOpenPreferences}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(MonitorLaunchWord::leave(c.word));
+        EXPECT_EQ(readText(MonitorLaunchWord::path()), c.word.toUtf8());
+        EXPECT_EQ(MonitorLaunchWord::take(), c.action) << c.word.toStdString();
+        EXPECT_EQ(MonitorLaunchWord::take(), Action::None) << "acted on once";
+    }
+    const QString folder = QFileInfo(MonitorLaunchWord::path()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    writeText(folder, "in the way");
+    EXPECT_FALSE(MonitorLaunchWord::leave(DistributedNotificationNames::kViewExclude)) << "a failed write is told";
+}
+
+constexpr char kOneWordFile[] = "TX_ONE_WORD_FILE";
+constexpr int kReads = 1000;
+
+// A file of one word that one program rewrites while the other reads it: the writer's
+// words, and the reader's look at it (none: no file there now).
+struct OneWordFile
+{
+    const char *name;
+    std::function<void(int)> write;
+    std::function<std::optional<QString>()> read;
+    QStringList words;
+    bool mayBeAbsent;  // the reader takes the file away
+};
+
+std::vector<OneWordFile> oneWordFiles()
+{
+    const QString &viewExclude = DistributedNotificationNames::kViewExclude;
+    const QString &locked = MonitorLaunchWord::kDisablePreferencesWord;
+    return {
+        {"state",
+         [](int i) { SchedulerStateFile::write(i % 2 ? SchedulerStateFile::kImmediate : SchedulerStateFile::kStop); },
+         [] { return SchedulerStateFile::read(); },
+         {SchedulerStateFile::kImmediate, SchedulerStateFile::kStop},
+         false},
+        {"launch",
+         [=](int i) { MonitorLaunchWord::leave(i % 2 ? locked : viewExclude); },
+         [] { return MonitorLaunchWord::takeWord(); },
+         {viewExclude, locked},
+         true},
+    };
+}
+
+TEST_F(SharedFileOwnersTest, AReaderNeverSeesAPartOfAWordAnotherProcessWrites)
+{
+    for (const OneWordFile &file : oneWordFiles()) {
+        int seen = 0;
+        readWhileAnotherProcessWrites("OneWordWriterProcess.WritesItsWords", kReads,
+                                      [&] {
+                                          const std::optional<QString> word = file.read();
+                                          if (!word) {
+                                              EXPECT_TRUE(file.mayBeAbsent)
+                                                  << file.name << ": the file was gone while it was rewritten";
+                                              return;
+                                          }
+                                          ++seen;
+                                          EXPECT_TRUE(file.words.contains(*word))
+                                              << file.name << ": read \"" << word->toStdString() << "\"";
+                                      },
+                                      {{kOneWordFile, file.name}});
+        EXPECT_GT(seen, 0) << file.name;
+    }
+}
+
+// The writer process of the test above; run alone, it writes once.
+using OneWordWriterProcess = WriterProcessFixture;
+
+TEST_F(OneWordWriterProcess, WritesItsWords)
+{
+    const QString kind = qEnvironmentVariable(kOneWordFile, QStringLiteral("state"));
+    for (const OneWordFile &file : oneWordFiles())
+        if (kind == QLatin1String(file.name)) {
+            EXPECT_GE(writeUntilStopped(file.write), 1);
+        }
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
     {"PlanFilePath", "common/account/QuotaStatus", "kPlanFilePath"},
     {"DisconnectMarkerPath", "common/account/DisconnectMarker", "kDisconnectMarkerPath"},
     {"SyncDetailsFilePath", "common/account/SyncDetailsFile", "kSyncDetailsFilePath"},
+    {"SchedulerState", "common/scheduler/SchedulerStateFile", "kSchedulerState"},
+    {"SchedulerStatus", "common/scheduler/SchedulerStatusFile", "kSchedulerStatus"},
+    {"MonitorLaunchFilePath", "common/messaging/MonitorLaunchWord", "kMonitorLaunchFilePath"},
+    {"ClientPreferencePath", "desktop/logs/LogPeriodStore", "kClientPreferencePath"},
+    {"logsFrom", "desktop/logs/LogPeriodStore", {}},
 };
 
 TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)

@@ -1,6 +1,6 @@
 // The one-word launch file of the monitor.
 
-#include "monitor/app/MonitorLaunchWord.h"
+#include "common/messaging/MonitorLaunchWord.h"
 
 #include "support/SandboxFixture.h"
 

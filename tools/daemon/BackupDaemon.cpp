@@ -6,11 +6,12 @@
 
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStateFile.h"
+#include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/QLLocalizedString.h"
 
 #include <QLocale>
@@ -18,9 +19,12 @@
 
 namespace {
 
-const QString &kStateKey = FileKeys::kSchedulerState;
-const QString &kStatusKey = FileKeys::kSchedulerStatus;
-const QString kIdle = QStringLiteral("0");
+using State = std::optional<QString>;
+
+bool isStopOrCutOff(const State &state)
+{
+    return state == SchedulerStateFile::kStop || state == SchedulerStateFile::kCutOff;
+}
 
 QString archivePath() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
 
@@ -138,12 +142,13 @@ void BackupDaemon::followRunningJob()
         mRunning->backup->cancel();  // again at every scan until it ends: an engine started meanwhile stops too
         return;
     }
-    const QString state = readControl(kStateKey);
-    if (state == QLatin1String("3") || state == QLatin1String("5")) {
+    const State state = SchedulerStateFile::read();
+    if (isStopOrCutOff(state)) {
         trace(QStringLiteral("%1 for the job of %2")
-                  .arg(state == QLatin1String("3") ? "Stop requested" : "Cut-off time reached", mRunning->userName));
+                  .arg(state == SchedulerStateFile::kStop ? "Stop requested" : "Cut-off time reached",
+                       mRunning->userName));
         mRunning->stopAsked = true;
-        writeControl(kStateKey, kIdle);  // the request is taken
+        SchedulerStateFile::write(SchedulerStateFile::kIdle);  // the request is taken
         mRunning->backup->cancel();
         return;
     }
@@ -152,11 +157,11 @@ void BackupDaemon::followRunningJob()
 
 void BackupDaemon::startDueJob()
 {
-    const QString state = readControl(kStateKey);
+    const State state = SchedulerStateFile::read();
     JobSchedule::Scan scan;
     scan.now = mClock();
-    scan.immediateRequested = state == QLatin1String("2");
-    scan.schedulesEnabled = readControl(kStatusKey) != kIdle;
+    scan.immediateRequested = state == SchedulerStateFile::kImmediate;
+    scan.schedulesEnabled = !SchedulerStatusFile::areAllSchedulesDisabled();
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
@@ -164,8 +169,8 @@ void BackupDaemon::startDueJob()
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
     // (nothing runs) must not end the next job either.
-    if (state == QLatin1String("2") || state == QLatin1String("3") || state == QLatin1String("5"))
-        writeControl(kStateKey, kIdle);
+    if (scan.immediateRequested || isStopOrCutOff(state))
+        SchedulerStateFile::write(SchedulerStateFile::kIdle);
 
     std::optional<ArchivedJob> claimed;
     QString error;
@@ -336,14 +341,4 @@ void BackupDaemon::send(const QVariant &payload, IPCMessageType type)
 void BackupDaemon::trace(const QString &line) const
 {
     QLBackupProgressLogger::progressLogger().logDaemonTrace(line, true);
-}
-
-QString BackupDaemon::readControl(const QString &key)
-{
-    return TextFile::read(QLLocalizedString(key)).value_or(QString()).trimmed();
-}
-
-void BackupDaemon::writeControl(const QString &key, const QString &value)
-{
-    TextFile::write(QLLocalizedString(key), value);
 }

@@ -90,8 +90,6 @@ private:
     QVariantMap notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const;
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
-    static QString readControl(const QString &key);
-    static void writeControl(const QString &key, const QString &value);
 
     Timings mTimings;
     Clock mClock;

@@ -21,7 +21,7 @@ inline const QString kDisablePreferences = QStringLiteral("TarnixPortableDisable
 // Posted by the client's account menu and the set lists' Exclusions button, and
 // by a second monitor of the user handing its launch word to the first; the
 // monitor opens its preferences, or what the object names (kViewExclude,
-// kSendErrorReport).
+// kSendErrorReport; also words of the monitor's launch file, MonitorLaunchWord).
 inline const QString kOpenPreferences = QStringLiteral("TarnixPortableOpenPreferencesNotification");
 inline const QString kViewExclude = QStringLiteral("ViewExclude");
 inline const QString kSendErrorReport = QStringLiteral("sendErrorReport");
@@ -73,12 +73,5 @@ inline const QString kContinuousProtectionStateModified = QStringLiteral("CDPSta
 // Nothing posts them: the client's restore never announces itself this way.
 inline const QString kShowRestoreProgress = QStringLiteral("ShowRestoreProgress");
 inline const QString kHideRestoreProgress = QStringLiteral("HideRestoreProgress");
-
-// --- The monitor's one-word launch file ---
-
-// Written by the client when it starts the monitor for one of its requests, read
-// and deleted by the monitor at its start: kViewExclude, kSendErrorReport, or
-// this word, which opens the preferences locked.
-inline const QString kDisablePreferencesWord = QStringLiteral("DisablePreferencesNotification");
 
 }  // namespace DistributedNotificationNames

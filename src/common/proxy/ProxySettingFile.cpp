@@ -40,6 +40,16 @@ QString password(const QVariantMap &setting)
     return quellonExtension::decryptedString(setting.value(ProxySettingKey::Password).toString());
 }
 
+std::optional<Credentials> requestCredentials(const QString &path)
+{
+    const QVariantMap setting = read(path).value_or(QVariantMap());
+    const auto isOn = [&setting](QLatin1String key) { return setting.value(key).toString() == QLatin1String("1"); };
+    if (!isOn(ProxySettingKey::Enable) || !isOn(ProxySettingKey::AuthEnable) ||
+        !setting.contains(ProxySettingKey::Password))
+        return std::nullopt;
+    return Credentials{setting.value(ProxySettingKey::UserName).toString(), password(setting)};
+}
+
 int number(const QVariantMap &setting, QLatin1String key)
 {
     const QVariant value = setting.value(key);

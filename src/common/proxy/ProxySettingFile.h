@@ -32,6 +32,15 @@ std::optional<QVariantMap> read(const QString &path, QString *error = nullptr);
 
 // The stored password of a settings dictionary, unscrambled.
 QString password(const QVariantMap &setting);
+// The user name and password a request gives the proxy of the settings file: only while
+// the proxy and its authentication are on ("1") and a password is stored.
+struct Credentials
+{
+    QString userName;
+    QString password;
+};
+std::optional<Credentials> requestCredentials(const QString &path);
+
 // A number stored as a number or as decimal text; 0 for anything else.
 int number(const QVariantMap &setting, QLatin1String key);
 

@@ -15,6 +15,9 @@ namespace FileKeys {
 // The program's name; it also picks the brand.
 inline const QString kApplicationName = QStringLiteral("ApplicationName");
 inline const QString kMonitorExecPath = QStringLiteral("MonitorExecPath");
+// Owner: MonitorLaunchWord. Left by the client (its account menu, the set lists' Exclusions button) for the monitor
+// it starts; taken by the monitor at its start. One word; no lock (replaced whole, never torn); no damaged content.
+inline const QString kMonitorLaunchFilePath = QStringLiteral("MonitorLaunchFilePath");
 
 // The engine's executable: a storage-server account's, any other account's, and sync mode's.
 inline const QString kExecuterPathRuvo = QStringLiteral("ExecuterPathRuvo");
@@ -34,12 +37,17 @@ inline QString executorKey(bool backupMode, bool isRuvoUser)
 inline const QString kMonitorPreferencePath = QStringLiteral("MonitorPreferencePath");
 // The schedules archive: written by the monitor and the daemon under its sidecar lock (no single module yet).
 inline const QString kSchedulerSettingsFile = QStringLiteral("SchedulerSettingsFile");
-// No owner yet: the scheduler's state, written and read by the monitor's scheduler controller and the daemon; one word,
-// no lock.
+// Owner: SchedulerStateFile. The monitor's requests to the daemon ("2" run now, "3" stop, "5" cut-off), "0" once
+// the daemon took one; written and read by the monitor's scheduler store and status menu and by the daemon. One word,
+// spaces and line ends aside; no lock (replaced whole, never torn); no damaged content (another word asks nothing).
 inline const QString kSchedulerState = QStringLiteral("SchedulerState");
-// Owner: SchedulerStatusFile (the monitor and the client's sidebar write it, the monitor reads it);
-// the daemon still reads it itself, with the same rule.
+// Owner: SchedulerStatusFile. "0" all timed jobs disabled: written by the monitor's menu and the client's sidebar,
+// read by the monitor and the daemon. One word, spaces and line ends aside; no lock (replaced whole); no damaged
+// content (anything but "0" leaves the jobs enabled).
 inline const QString kSchedulerStatus = QStringLiteral("SchedulerStatus");
+// Owner: LogPeriodStore. The session-log viewers' period ("logsFrom"): written by the viewers of the client and the
+// monitor when either hears a period chosen, read by both. Sidecar lock; damage left as it is and the write refused.
+inline const QString kClientPreferencePath = QStringLiteral("ClientPreferencePath");
 inline const QString kSessionLogsFolderPath = QStringLiteral("SessionLogsFolderPath");
 inline const QString kInteractiveTraceFilePath = QStringLiteral("InteractiveTraceFilePath");
 inline const QString kDaemonTraceFilePath = QStringLiteral("DaemonTraceFilePath");

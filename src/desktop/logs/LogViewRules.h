@@ -12,7 +12,7 @@
 // long session logs and the column comparisons.
 namespace LogViewRules {
 
-// The period menu's item tags, as stored under the "logsFrom" default.
+// The period menu's item tags, as LogPeriodStore keeps them.
 enum Period
 {
     kLastWeek = 0,
@@ -20,7 +20,6 @@ enum Period
     kFromTheBeginning = 2,
     kLastTwoWeeks = 3
 };
-inline const QString kPeriodKey = QStringLiteral("logsFrom");
 
 // The first day of a period that ends today (today included), or no day for
 // "from the beginning", which lists every day file instead.

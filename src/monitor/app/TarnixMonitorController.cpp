@@ -1,7 +1,6 @@
 #include "monitor/app/TarnixMonitorController.h"
 
 #include "common/account/QuotaStatus.h"
-#include "common/files/TextFile.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/messaging/DistributedNotificationNames.h"
@@ -73,8 +72,7 @@ bool TarnixMonitorController::handOverToRunningMonitor()
     if (mOnlyMonitor)
         return false;
     trace(QStringLiteral("Another monitor of this user runs: this one hands over to it and ends"));
-    if (const auto word =
-            MonitorLaunchWord::takeWord(PathStandardizer::standardizePath(text("MonitorLaunchFilePath")))) {
+    if (const auto word = MonitorLaunchWord::takeWord()) {
         mContext.notifications().postNotificationName(DistributedNotificationNames::kOpenPreferences, *word);
         mContext.notifications().waitUntilPosted();  // this program ends right after
     }
@@ -101,7 +99,7 @@ void TarnixMonitorController::start()
     mIsOperationInProgress = false;
     trace(QStringLiteral("Exit of awakeFromNib"));
 
-    mLaunchFileAction = MonitorLaunchWord::take(PathStandardizer::standardizePath(text("MonitorLaunchFilePath")));
+    mLaunchFileAction = MonitorLaunchWord::take();
     actOnLaunchWord(mLaunchFileAction);
 
     if (mContext.jobControl().areAllSchedulesDisabled())

@@ -2,7 +2,7 @@
 
 #include "common/account/QuotaStatus.h"
 #include "common/messaging/IPCMessageDelegate.h"
-#include "monitor/app/MonitorLaunchWord.h"
+#include "common/messaging/MonitorLaunchWord.h"
 #include "platform/SidecarLock.h"
 
 #include <QDateTime>

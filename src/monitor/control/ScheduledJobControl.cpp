@@ -6,6 +6,7 @@
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
@@ -15,7 +16,6 @@
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
 
@@ -55,9 +55,8 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
     QString message;
     if (!shouldExecuteBackup(&message))
         return {BackupNow::InteractiveRunning, message};
-    const QString statePath = mStore.paths().schedulerState;
     if (mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()).isEmpty())
-        QFile::remove(statePath);
+        SchedulerStateFile::remove(mStore.paths().schedulerState);
     const QString state = mStore.schedulerState().value_or(TarnixSchedulerController::kStateIdle);
     if (state != TarnixSchedulerController::kStateIdle)
         return {BackupNow::AlreadyScheduled,

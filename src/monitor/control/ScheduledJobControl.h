@@ -19,7 +19,7 @@ class ScheduledJobControl
 public:
     struct Paths
     {
-        QString schedulerStatus;       // "SchedulerStatus": "0" all disabled, "1" enabled
+        QString schedulerStatus;       // SchedulerStatusFile::path(): "0" all disabled, "1" enabled
         QString schedulerProgress;     // "SchedulerProgress": "1" when the user asks to see progress
         QString schedulerPreferences;  // "ApplicationPreferenceFile": per user, the cut-off settings
 

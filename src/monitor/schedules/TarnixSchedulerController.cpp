@@ -1,7 +1,6 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include "common/account/MultipleComputerKeys.h"
-#include "common/files/TextFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -45,7 +44,7 @@ private:
 
 TarnixSchedulerController::Paths TarnixSchedulerController::Paths::fromTexts()
 {
-    return {QLLocalizedString(FileKeys::kSchedulerSettingsFile), QLLocalizedString(FileKeys::kSchedulerState),
+    return {QLLocalizedString(FileKeys::kSchedulerSettingsFile), SchedulerStateFile::path(),
             QLLocalizedString(QStringLiteral("MultiplePCStateFilePath")),
             Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"))};
 }
@@ -287,12 +286,12 @@ bool TarnixSchedulerController::isDaemonRunning() const
 
 std::optional<QString> TarnixSchedulerController::schedulerState() const
 {
-    return TextFile::read(mPaths.schedulerState);
+    return SchedulerStateFile::read(mPaths.schedulerState);
 }
 
 bool TarnixSchedulerController::writeSchedulerState(const QString &value) const
 {
-    return TextFile::write(mPaths.schedulerState, value);
+    return SchedulerStateFile::write(value, mPaths.schedulerState);
 }
 
 bool TarnixSchedulerController::requestStopOfRunningJob() const

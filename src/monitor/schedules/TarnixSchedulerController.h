@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/scheduler/SchedulerStateFile.h"
 #include "monitor/schedules/ScheduleArchive.h"
 #include "monitor/schedules/TarnixScheduleItem.h"
 
@@ -24,7 +25,7 @@ public:
     struct Paths
     {
         QString archive;             // "SchedulerSettingsFile"
-        QString schedulerState;      // "SchedulerState"
+        QString schedulerState;      // SchedulerStateFile::path()
         QString multipleComputers;   // "MultiplePCStateFilePath"
         QString defaultDestination;  // "MyTarnix" / "MyQuellon"
 
@@ -44,11 +45,11 @@ public:
         bool saved() const { return result == Saved::Yes; }
     };
 
-    // State file values.
-    static inline const QString kStateIdle = QStringLiteral("0");
-    static inline const QString kStateImmediate = QStringLiteral("2");
-    static inline const QString kStateStop = QStringLiteral("3");
-    static inline const QString kStateCutOff = QStringLiteral("5");
+    // State file values (SchedulerStateFile).
+    static inline const QString &kStateIdle = SchedulerStateFile::kIdle;
+    static inline const QString &kStateImmediate = SchedulerStateFile::kImmediate;
+    static inline const QString &kStateStop = SchedulerStateFile::kStop;
+    static inline const QString &kStateCutOff = SchedulerStateFile::kCutOff;
 
     static inline const QString kHeldBackMessage =
         QStringLiteral("The change was not saved: a scheduled job is in progress. Try again when it has finished.");
@@ -108,7 +109,7 @@ public:
 
     // --- The scheduler state file ---
 
-    // Its text; none when it is missing or unreadable.
+    // Its word (SchedulerStateFile's rule); none when it is missing or unreadable.
     std::optional<QString> schedulerState() const;
     bool writeSchedulerState(const QString &value) const;
     // "3", only while a job is In progress: a stale stop would end the next job.

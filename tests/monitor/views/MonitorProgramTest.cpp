@@ -330,6 +330,19 @@ TEST_F(MonitorProgramTest, ErrorReportWordOpensTheReportOnly)
     EXPECT_TRUE(mProgram->windows().errorReport()->sendErrorReportWindow()->isVisible());
 }
 
+// The word the client leaves when it starts the monitor from its account menu, through the one module
+// both use: the preferences open locked, though ann is logged in.
+TEST_F(MonitorProgramTest, TheClientsLockedPreferencesWordOpensThemLocked)
+{
+    ASSERT_TRUE(MonitorLaunchWord::leave(MonitorLaunchWord::kDisablePreferencesWord));
+    startMonitor();
+    EXPECT_EQ(mProgram->controller().launchFileAction(), MonitorLaunchWord::Action::LockAndOpenPreferences);
+    EXPECT_FALSE(QFile::exists(MonitorLaunchWord::path())) << "taken once";
+    ASSERT_NE(mProgram->windows().preferences(), nullptr);
+    EXPECT_TRUE(mProgram->windows().preferences()->isVisible());
+    EXPECT_FALSE(mProgram->windows().preferences()->sidebar()->isEnabled());
+}
+
 TEST_F(MonitorProgramTest, ManageSchedulesOpensTheScheduleWindow)
 {
     startMonitor();

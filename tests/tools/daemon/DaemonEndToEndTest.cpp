@@ -16,6 +16,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStateFile.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
@@ -26,6 +27,7 @@
 #include "index/manager/TarnixDBManager.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
+#include "monitor/control/ScheduledJobControl.h"
 #include "platform/PathRoots.h"
 #include "platform/ProcessTable.h"
 #include "platform/SidecarLock.h"
@@ -214,6 +216,28 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
     EXPECT_EQ(store().schedulerState(), "0");
     ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
     EXPECT_TRUE(messagesOfType(IPCMessageType::DesktopNotification).first().toMap().contains("ErrorMessage"));
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// The monitor's "disable all", as its status menu writes it, read by the daemon program: of two
+// records due, the timed one first in the archive, only the one-off runs.
+TEST_F(DaemonEndToEndTest, TheMonitorsDisableAllHoldsADueTimedJobWhileADueOneOffRuns)
+{
+    ScheduledJobControl menu(store(), nullptr);
+    menu.removeAllSchedules(true);
+    const QDateTime due = QDateTime::currentDateTime();
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, due);
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, due);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const QDateTime dailyTime = archived(daily)->scheduleTime();
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start({"--missed-after-seconds", "600"}));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once) << ", " << daemon.describe();
+    EXPECT_EQ(statusOf(daily), 0) << "disabled: not run";
+    EXPECT_EQ(archived(daily)->scheduleTime(), dailyTime) << "nor moved on as missed";
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -1109,6 +1133,42 @@ TEST_F(DaemonClockTest, AJobWithoutABackupSetFailsAndIsToldSo)
     daemon->start();
     ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 30000));
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled) << "a failed run is not marked completed";
+}
+
+// The monitor's menu and the daemon on one state and status file, each through its owner. A
+// state a hand left a line end in ("0\n") is idle to both: the monitor read it as a pending
+// request, and its Backup now said "already scheduled" for good.
+TEST_F(DaemonClockTest, TheMonitorsDisableAllHoldsTheTimedJobsWhileItsBackupNowRuns)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ScheduledJobControl menu(store(), nullptr);
+    menu.removeAllSchedules(true);
+    now = at.addSecs(-60);
+    daemon->start();
+    now = at.addSecs(5);
+    daemon->tick();
+    EXPECT_FALSE(daemon->isRunningJob()) << "all timed jobs disabled";
+
+    writeText(SchedulerStateFile::path(), "0\n");
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, at.addSecs(3600));  // only asked for
+    const ScheduledJobControl::Answer answer = menu.backupNow([&] {
+        return ScheduledJobControl::StoredItem{once, store().tarnixaddSchedulerDetails(once)};
+    });
+    ASSERT_EQ(answer.result, ScheduledJobControl::BackupNow::Scheduled) << answer.message.toStdString();
+    now = at.addSecs(10);
+    tickAndWait();
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed);
+    EXPECT_EQ(statusOf(daily), 0) << "still disabled";
+    EXPECT_EQ(store().schedulerState(), TarnixSchedulerController::kStateIdle) << "the request was taken";
+
+    menu.removeAllSchedules(false);
+    now = at.addSecs(15);
+    daemon->tick();
+    EXPECT_TRUE(daemon->isRunningJob()) << "enabled again: the due job runs";
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
 }
 
 }  // namespace

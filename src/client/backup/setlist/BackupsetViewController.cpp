@@ -2,8 +2,8 @@
 
 #include "client/backup/localtree/SerialWorker.h"
 #include "client/backup/setlist/SetListTreeActions.h"
-#include "common/files/TextFile.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/messaging/MonitorLaunchWord.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
@@ -196,7 +196,7 @@ void BackupsetViewController::ViewExclude()
 {
     if (mMonitor.isRunning && !mMonitor.isRunning()) {
         // The word is there before the monitor starts, so that its start cannot miss it.
-        TextFile::write(mMonitor.launchFile, kViewExclude);
+        MonitorLaunchWord::leave(kViewExclude, mMonitor.launchFile);
         if (mMonitor.launch)
             mMonitor.launch();
     }

@@ -11,6 +11,7 @@
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
+#include "common/messaging/MonitorLaunchWord.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoDeleteController.h"
@@ -37,9 +38,8 @@ BackupPage::BackupPage(TXMainController &mainController, TXTabViewController &ta
     , mCleanupWindows(new ArchiveCleanupWindows(mCleanup, mainWindow))
 {
     mPage->setSetListViews(new SetListView(mBackupsetViewController), new SetListView(mSyncsetViewController));
-    const BackupsetViewController::MonitorLink monitor{&MonitorProgram::isRunning,
-                                                       [&mainController] { mainController.launchMonitor(); },
-                                                       MonitorProgram::launchFilePath()};
+    const BackupsetViewController::MonitorLink monitor{
+        &MonitorProgram::isRunning, [&mainController] { mainController.launchMonitor(); }, MonitorLaunchWord::path()};
     mBackupsetViewController.setMonitorLink(monitor);
     mSyncsetViewController.setMonitorLink(monitor);
     mCleanup.setIndex(&mHost);

@@ -1,8 +1,8 @@
 #include "desktop/errorreport/views/SendErrorReportController.h"
 
-#include "common/categories/QuellonExtension.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -11,7 +11,6 @@
 #include "desktop/alerts/AlertPresenter.h"
 #include "desktop/errorreport/ErrorReport.h"
 #include "desktop/kit/views/ClientArtwork.h"
-#include "platform/PropertyList.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -136,13 +135,9 @@ bool SendErrorReportController::sendErrorReport()
 
     StatusRecorder recorder;
     SynchronousWrapper wrapper(&recorder);
-    const QVariantMap proxy = PropertyList::readDictionary(
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
-    if (proxy.value(QStringLiteral("ProxyEnable")).toString() == QLatin1String("1") &&
-        proxy.value(QStringLiteral("ProxyAuthEnable")).toString() == QLatin1String("1") &&
-        proxy.contains(QStringLiteral("ProxyPassword")))
-        wrapper.SetUserName(proxy.value(QStringLiteral("ProxyUserName")).toString(),
-                            quellonExtension::decryptedString(proxy.value(QStringLiteral("ProxyPassword")).toString()));
+    if (const auto proxy = ProxySettingFile::requestCredentials(
+            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting)))
+        wrapper.SetUserName(proxy->userName, proxy->password);
     std::optional<RequestError> error;
     wrapper.ConnectRequest(ErrorReport::request(form, body), &error);
 

@@ -2,16 +2,14 @@
 
 #include "desktop/alerts/AlertPresenter.h"
 
-#include "common/files/SettingsFileWriter.h"
-#include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/kit/views/ClientArtwork.h"
 #include "desktop/kit/views/DraggableTableView.h"
 #include "desktop/kit/views/ImageAndTextCell.h"
 #include "desktop/logs/LogManager.h"
+#include "desktop/logs/LogPeriodStore.h"
 #include "desktop/logs/LogViewRules.h"
 #include "desktop/logs/SessionLogsFolder.h"
-#include "platform/PropertyList.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -120,21 +118,6 @@ const QStringList kOperationFolders = {QStringLiteral("Backup"), QStringLiteral(
                                        QStringLiteral("Delete"), QStringLiteral("Archive Cleanup"),
                                        QStringLiteral("Rename"), QStringLiteral("LOGXML")};
 const QString kPreferencesLink = QStringLiteral("Preferences");
-
-QString clientPreferencesPath() { return QLLocalizedString(QStringLiteral("ClientPreferencePath")); }
-
-int storedPeriod()
-{
-    return PropertyList::readDictionary(clientPreferencesPath()).value(kPeriodKey, int(kLastWeek)).toInt();
-}
-
-void storePeriod(int tag)
-{
-    QVariantMap preferences = PropertyList::readDictionary(clientPreferencesPath());
-    preferences.insert(kPeriodKey, tag);
-    SettingsFileWriter::writeSettingsFile(clientPreferencesPath(), preferences,
-                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr);
-}
 
 QTextCharFormat linkFormat(const QString &href)
 {
@@ -260,7 +243,7 @@ void LogViewController::MoveOldLogsAtPath(const QString &folder)
 
 void LogViewController::reloadLogViewOnTableViewSelectionChange()
 {
-    const int tag = storedPeriod();
+    const int tag = LogPeriodStore::read();
     mPopupButton->setCurrentIndex(std::max(0, mPopupButton->findData(tag)));
     mSummaryView->clear();
     mDetailView->clear();
@@ -279,7 +262,7 @@ void LogViewController::sortLogsFromNotification(const QString &name)
     const std::optional<int> tag = periodForNotification(name);
     if (!tag)
         return;
-    storePeriod(*tag);
+    LogPeriodStore::write(*tag);  // a refusal is traced; the chosen period is shown all the same
     mPopupButton->setCurrentIndex(std::max(0, mPopupButton->findData(*tag)));
     DisplayLogsFrom(*tag);
     selectRow(0);

@@ -1,4 +1,6 @@
 #include "desktop/logs/views/LogViewController.h"
+#include "desktop/logs/LogPeriodStore.h"
+#include "desktop/logs/LogViewRules.h"
 #include "desktop/logs/SessionLogsFolder.h"
 #include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
@@ -117,6 +119,19 @@ TEST_F(LogViewControllerTest, AChosenPeriodOnlyTakesEffectWhenItsNotificationCom
     LogViewController other(*folder, alerts, {}, LogViewController::Timings{0ms});
     other.reloadLogViewOnTableViewSelectionChange();
     EXPECT_EQ(other.selectedPeriod(), 3) << "the period is kept for the next time";
+}
+
+// The viewer keeps its period through LogPeriodStore: a damaged preference file is neither
+// written over nor a reason to show another period than the one chosen.
+TEST_F(LogViewControllerTest, APeriodChosenOverADamagedPreferenceFileIsShownAndTheFileLeftAsItIs)
+{
+    const QByteArray damaged = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>logsFrom";
+    writeText(LogPeriodStore::path(), damaged);
+    viewer->sortLogsFromNotification("FromTheBeginning");
+    EXPECT_EQ(viewer->selectedPeriod(), LogViewRules::kFromTheBeginning);
+    EXPECT_EQ(readText(LogPeriodStore::path()), damaged);
+    viewer->reloadLogViewOnTableViewSelectionChange();
+    EXPECT_EQ(viewer->selectedPeriod(), LogViewRules::kLastWeek) << "nothing was kept: the first period";
 }
 
 TEST_F(LogViewControllerTest, LogsAreClippedAfter10240BytesAndTheSummaryTabComesAndGoes)

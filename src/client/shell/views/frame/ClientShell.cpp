@@ -1,6 +1,5 @@
 #include "client/shell/views/frame/ClientShell.h"
 
-#include "client/shell/account/MonitorProgram.h"
 #include "client/shell/login/AccountHosts.h"
 #include "client/shell/main/TXMainController.h"
 #include "client/shell/views/account/AccountMenuView.h"
@@ -15,8 +14,8 @@
 #include "client/shell/views/login/PrivateKeyView.h"
 #include "client/shell/views/sidebar/Sidebar.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "common/files/TextFile.h"
 #include "common/messaging/DistributedNotificationNames.h"
+#include "common/messaging/MonitorLaunchWord.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
@@ -164,7 +163,7 @@ void ClientShell::openPreferences()
     mLoginWindows->closeDisconnectWindow();
     // A monitor started now reads its command file first: its preferences stay disabled until it hears.
     if (mMainController->startMonitor() == TXMainController::MonitorStart::Started && !Brand::isTarnix())
-        TextFile::write(MonitorProgram::launchFilePath(), DistributedNotificationNames::kDisablePreferencesWord);
+        MonitorLaunchWord::leave(MonitorLaunchWord::kDisablePreferencesWord);
     mNotices.post(DistributedNotificationNames::kDisablePreferences);
     mNotices.post(DistributedNotificationNames::kOpenPreferences);
 }
