@@ -355,6 +355,8 @@ TEST_F(SharedFileOwnersTest, TheDisconnectMarkerIsThereWhenItsFileIsAndAFailureI
     error.clear();
     EXPECT_FALSE(DisconnectMarker::make("ann", &error));
     EXPECT_TRUE(error.contains(marker)) << error.toStdString();
+}
+
 TEST_F(SharedFileOwnersTest, TheSyncDetailsFileKeepsTheServiceAnswerAndItsReadersWriteNothing)
 {
     const QString file = SyncDetailsFile::path("ann");
@@ -381,6 +383,8 @@ TEST_F(SharedFileOwnersTest, TheSyncDetailsFileKeepsTheServiceAnswerAndItsReader
     EXPECT_FALSE(SyncDetailsFile::read("ann", &error).has_value());
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
     EXPECT_EQ(readText(file), kTorn) << "reading writes nothing";
+}
+
 // The scheduler's state: "0\n" read "0" to the daemon and "not idle" to the monitor, whose
 // Backup now then refused for good ("already scheduled"): one rule now, the daemon's.
 TEST_F(SharedFileOwnersTest, TheSchedulerStateIsOneWordToTheMonitorAndTheDaemon)
