@@ -21,7 +21,7 @@ struct ControllerEvent
     QVariant value;
 };
 
-class RecordingDelegate : public ScriptControllerDelegate
+class RecordingScriptDelegate : public ScriptControllerDelegate
 {
 public:
     QList<ControllerEvent> events;
@@ -112,7 +112,7 @@ protected:
     }
 
     std::unique_ptr<WebServiceStandIn> service;
-    RecordingDelegate delegate;
+    RecordingScriptDelegate delegate;
     ScriptController controller;
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 const QString kReportPath = QStringLiteral("/cgi-bin/Notify_unicode");
 
-class RecordingDelegate : public SynchronousWrapperDelegate
+class RecordingWrapperDelegate : public SynchronousWrapperDelegate
 {
 public:
     QStringList events;
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(SynchronousWrapperTest, SuccessPassesEveryEventOnAndGivesNoError)
 {
-    RecordingDelegate delegate;
+    RecordingWrapperDelegate delegate;
     SynchronousWrapper wrapper(&delegate);
     std::optional<RequestError> error = RequestError{"stale", 1, {}, {}};
     wrapper.ConnectRequest(report(), &error);
@@ -118,7 +118,7 @@ TEST_F(SynchronousWrapperTest, CallerEventLoopRunsWhileWaiting)
 TEST_F(SynchronousWrapperTest, ServerAskingForCredentialsFailsAtOnce)
 {
     failReports("unauthorized");
-    RecordingDelegate delegate;
+    RecordingWrapperDelegate delegate;
     SynchronousWrapper wrapper(&delegate);
     wrapper.SetUserName("proxyuser", "proxypass");
     std::optional<RequestError> error;

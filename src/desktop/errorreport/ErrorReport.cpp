@@ -4,6 +4,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
@@ -42,8 +43,9 @@ Facts gatherFacts(const QString &userName)
     facts.releaseDate = QLLocalizedString(TextKeys::kReleaseDate);
     facts.operatingSystem = QSysInfo::prettyProductName();
     facts.operatingSystemVersion = QSysInfo::productVersion();
-    const QVariantMap proxy = PropertyList::readDictionary(files.pathForApplicationFile(ApplicationFile::ProxySetting));
-    facts.connectsThroughProxy = proxy.value(QStringLiteral("ProxyEnable")).toString().toInt() != 0;
+    const QVariantMap proxy =
+        ProxySettingFile::read(files.pathForApplicationFile(ApplicationFile::ProxySetting)).value_or(QVariantMap());
+    facts.connectsThroughProxy = ProxySettingFile::number(proxy, ProxySettingKey::Enable) != 0;
     facts.quota = QuotaStatus::readQuota(userName);
     facts.interactiveTraceTail =
         QLLogger::getUTT8StringFromFile(files.pathForApplicationFile(ApplicationFile::InteractiveTraceFilePath));

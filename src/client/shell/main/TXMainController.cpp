@@ -41,9 +41,12 @@ QString loginName()
     return name.isEmpty() ? QDir::home().dirName() : name;
 }
 
-void trace(const QString &text) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(text, true); }
-
 }  // namespace
+
+void TXMainController::trace(const QString &text)
+{
+    QLBackupProgressLogger::progressLogger().logInteractiveTrace(text, true);
+}
 
 TXMainController::TXMainController(TXMainView &view, LoginView &loginView, AlertPresenter &alerts,
                                    TXMainControllerServices services, TXMainControllerTimings timings)

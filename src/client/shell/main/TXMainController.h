@@ -218,6 +218,8 @@ private:
     void syncAccountConfirmed(const QVariantMap &reply);
     void setTarnixSyncAccountDetails(QVariantMap reply);
     static QString brandFolder();
+    // A line in the interactive trace (the user's support log).
+    static void trace(const QString &text);
 
     TXMainView &mView;
     AlertPresenter &mAlerts;

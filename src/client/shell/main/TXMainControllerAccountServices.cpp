@@ -18,8 +18,6 @@
 
 namespace {
 
-void traceSync(const QString &text) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(text, true); }
-
 bool isFailure(const QVariantMap &reply)
 {
     return reply.value(QStringLiteral("message")).toString().contains(QLatin1String("FAILURE"), Qt::CaseInsensitive);
@@ -98,8 +96,8 @@ void TXMainController::didScriptControllerFinishedSuccessfully(const QVariant &r
         return;
     if (controller == &syncUserPwdInfo) {
         if (isFailure(reply)) {
-            traceSync(QStringLiteral("syncUserPassword failed. Error: %1")
-                          .arg(reply.value(QStringLiteral("desc")).toString()));
+            trace(QStringLiteral("syncUserPassword failed. Error: %1")
+                      .arg(reply.value(QStringLiteral("desc")).toString()));
             isSyncActivated = false;
         } else if (!reply.contains(QStringLiteral("username_sync"))) {
             isSyncActivated = false;
@@ -108,8 +106,8 @@ void TXMainController::didScriptControllerFinishedSuccessfully(const QVariant &r
         }
     } else if (controller == &SyncUserDetailsInfo) {
         if (isFailure(reply))
-            traceSync(QStringLiteral("SyncUserDetailsInfo failed. Error: %1")
-                          .arg(reply.value(QStringLiteral("desc")).toString()));
+            trace(QStringLiteral("SyncUserDetailsInfo failed. Error: %1")
+                      .arg(reply.value(QStringLiteral("desc")).toString()));
         else if (reply.contains(SyncDetailsKeys::kRuvoServerIP))
             setTarnixSyncAccountDetails(reply);
     }
@@ -123,7 +121,7 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
     const auto encoded = QLUtility::encodeString(password, &error, mTimings.login.encoding);
     if (!encoded) {
         // Without the engine's form of the password no sync run could sign in.
-        traceSync(QStringLiteral("The sync account cannot be used: its password could not be encoded (%1)").arg(error));
+        trace(QStringLiteral("The sync account cannot be used: its password could not be encoded (%1)").arg(error));
         return;
     }
     isSyncActivated = true;
@@ -138,12 +136,12 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
     if (QFileInfo::exists(SyncDetailsFile::path(account))) {
         QString error;
         if (!SyncDetailsFile::storeSyncAccount(account, user, *encoded, &error))
-            traceSync(error);
+            trace(error);
         mView.setSwitchModeVisible(true);
     }
     if (!mBackupMode)
         mView.setLoginMode(false);
-    traceSync(QStringLiteral("sync is in activated state"));
+    trace(QStringLiteral("sync is in activated state"));
     SyncUserDetailsInfo.GetSyncDetailsForUsername(user, password);
 }
 
@@ -158,17 +156,17 @@ void TXMainController::setTarnixSyncAccountDetails(QVariantMap reply)
         reply.insert(QStringLiteral("ruvowebsrvrip"), webServer.left(cut));
     QString error;
     if (!SyncDetailsFile::storeServiceDetails(TXSupportFileManager::txFileManager().TarnixUserName(), reply, &error))
-        traceSync(error);
+        trace(error);
     TXSupportFileManager::txFileManager().setSyncUserName(mUserObj.mSyncUserName());
     mView.setSwitchModeVisible(true);
 }
 
 void TXMainController::connectionError(const QString &error, ScriptController *)
 {
-    traceSync(QStringLiteral("Sync, connectionError %1").arg(error));
+    trace(QStringLiteral("Sync, connectionError %1").arg(error));
 }
 
 void TXMainController::parsingFailedWithError(const QString &error, ScriptController *)
 {
-    traceSync(QStringLiteral("Sync, parsingFailedWithError %1").arg(error));
+    trace(QStringLiteral("Sync, parsingFailedWithError %1").arg(error));
 }

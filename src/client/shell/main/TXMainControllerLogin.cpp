@@ -27,8 +27,6 @@ namespace SLD = StoredLoginDetails;
 
 namespace {
 
-void traceFailure(const QString &error) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(error, true); }
-
 QString loginFilePath(ApplicationFile file)
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(file);
@@ -81,7 +79,7 @@ void TXMainController::onSuccessfulLogin(bool quotaMeasured)
     replaceIndexWorker(mBackupMode);
     QString error;
     if (!DisconnectMarker::remove(userName, &error))
-        traceFailure(error);
+        trace(error);
     if (mBackupMode)
         mView.refreshSpaceUsed();
     // The sidebar's quota bar and the monitor's figures are those of the account now logged in.
@@ -115,7 +113,7 @@ void TXMainController::setUserData(const QVariantMap &loginDetails, const QVaria
     // A missing plan is an empty text, never a made-up word.
     QString error;
     if (!QuotaStatus::storePlan(tarnixUser, accountDetails.value(LoginViewController::kAccountPlan).toString(), &error))
-        traceFailure(error);
+        trace(error);
 }
 
 void TXMainController::quotaCall(const QVariantMap &userDetails)
