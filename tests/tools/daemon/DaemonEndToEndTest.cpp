@@ -490,8 +490,13 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
 // record is Cancelled, and every file the job stored reaches the index.
 TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndLosesNothing)
 {
+    // The engine is held once it has reported its first two files: a file on the drive may not
+    // be reported yet, and what was never reported is not the daemon's to index.
+    const QString held = root() + "/held";
+    writeText(held, "");
     const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hang"}}));
+    ASSERT_TRUE(
+        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"holdFile", held}}));
     qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
@@ -506,8 +511,9 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndL
 
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
-    ASSERT_TRUE(
-        waitUntil([&] { return statusOf(once) == TarnixScheduleItem::InProgress && stored().size() >= 2; }, 60000))
+    ASSERT_TRUE(waitUntil(
+        [&] { return statusOf(once) == TarnixScheduleItem::InProgress && QFileInfo::exists(held + ".reached"); },
+        60000))
         << "status " << statusOf(once) << ", " << daemon.describe();
     QElapsedTimer stopping;
     stopping.start();
