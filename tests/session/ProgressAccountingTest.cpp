@@ -10,12 +10,12 @@ namespace {
 FileTransferData completed(const QString &name, double size, double copied, const QString &type = "FULL")
 {
     FileTransferData line;
-    line.setFname(name);
-    line.setSize(QString::number(size));
-    line.setTottrf_sz(QString::number(copied));
-    line.setPer("100");
-    line.setTrf_type(type);
-    line.setRate_trf("1.00 MB/s");
+    line.Data(name, u"fname");
+    line.Data(QString::number(size), u"size");
+    line.Data(QString::number(copied), u"tottrf_sz");
+    line.Data(u"100", u"per");
+    line.Data(type, u"trf_type");
+    line.Data(u"1.00 MB/s", u"rate_trf");
     return line;
 }
 

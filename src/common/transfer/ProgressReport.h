@@ -53,9 +53,14 @@ public:
     // the reports sent share it rather than each holding a copy.
     void set(Field field, const QString &value)
     {
-        std::optional<QString> &present = mFields[field];
-        if (!present || present->isNull() != value.isNull() || *present != value)
-            present = value;
+        if (differs(field, value))
+            mFields[field] = value;
+    }
+    // The same for a view: copied only when it differs.
+    void set(Field field, QStringView value)
+    {
+        if (differs(field, value))
+            mFields[field] = value.toString();
     }
     bool has(Field field) const { return mFields[field].has_value(); }
     // The field's value; a null text while it was never set.
@@ -67,5 +72,11 @@ public:
     QVariantMap toMap() const;
 
 private:
+    bool differs(Field field, QStringView value) const
+    {
+        const std::optional<QString> &present = mFields[field];
+        return !present || present->isNull() != value.isNull() || *present != value;
+    }
+
     std::array<std::optional<QString>, FieldCount> mFields;
 };

@@ -36,37 +36,44 @@ BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath,
 
 }  // namespace
 
+// What the lines of one read share: the record each line is parsed into (it
+// keeps its room from line to line), the report whose fields carry over from
+// line to line, the reports to send and the folder of the stored copies (the
+// engine reports the files of a folder one after the other).
+struct RuvoBackupManager::LinesRead
+{
+    FileTransferData record;
+    ProgressReport report;
+    QList<ProgressReport> sent;
+    FolderByFolderStat storedFolders;
+};
+
 void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *engine)
 {
     if (lines.isEmpty() || !mIsRunning)
         return;
     EngineSlot &slot = slotOf(engine);
-    // One report serves every line of the call; a field set for one line stays for the next.
-    ProgressReport report;
-    report.set(ProgressReport::TotalFileCount, QString::number(mFilesConsideredforOp));
-    QList<ProgressReport> sent;
-    // The engine reports the files of a folder one after the other.
-    FolderByFolderStat storedFolders;
-    // Each line is read in place: a record keeps copies of the values it needs.
+    LinesRead read;
+    read.report.set(ProgressReport::TotalFileCount, QString::number(mFilesConsideredforOp));
+    // Each line is read in place: the record keeps copies of its values.
     for (const QStringView line : lines.tokenize(u'\n'))
         if (line.size() >= kShortestProgressLine)
-            reportLine(QString::fromRawData(line.data(), line.size()), slot, report, sent, storedFolders);
+            reportLine(QString::fromRawData(line.data(), line.size()), slot, read);
     // One posted call per read rather than per line: thousands of lines can come in one read.
-    if (!sent.isEmpty())
-        notify([this, sent](RuvoBackupRestoreHandlerProtocol &d) {
+    if (!read.sent.isEmpty())
+        notify([this, sent = std::move(read.sent)](RuvoBackupRestoreHandlerProtocol &d) {
             for (const ProgressReport &each : sent)
                 d.operationDidReceiveData(each, this);
         });
 }
 
-void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, ProgressReport &report,
-                                   QList<ProgressReport> &sent, FolderByFolderStat &storedFolders)
+void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesRead &read)
 {
-    FileTransferData record;
+    FileTransferData &record = read.record;
     if (QLSYNCParser::ParseLineStr(line, record, isRestore ? kRestoreColumns : kBackupColumns) != QLSYNCParser::Parsed)
         return;
     std::optional<ProgressReport> toSend =
-        mProgress.readLine(record, slot.index(), report, double(mTotalBytes), slot.process->mParentFoldePath());
+        mProgress.readLine(record, slot.index(), read.report, double(mTotalBytes), slot.process->mParentFoldePath());
     // A line that names a file shows the engine is moving again.
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
@@ -75,7 +82,7 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, Progre
     if (!isRestore && mBackedUpFileQueue && toSend->isDone()) {
         const QString below =
             mBackupMode ? toSend->value(ProgressReport::Filename) : toSend->value(ProgressReport::RelativePath);
-        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below, storedFolders));
+        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below, read.storedFolders));
     }
-    sent << std::move(*toSend);
+    read.sent << std::move(*toSend);
 }

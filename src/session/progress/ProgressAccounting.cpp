@@ -68,7 +68,7 @@ std::optional<ProgressReport> ProgressAccounting::readLine(const FileTransferDat
     if (!namesAFile(record))
         return std::nullopt;
     EngineRun &run = mRuns[engine];
-    const QString relativePath = record.fname().isNull() ? QString("") : record.fname();
+    const QString relativePath = record.fname().isNull() ? QString("") : record.fname().toString();
     const bool hasSize = !record.size().isNull();
     const double size = hasSize ? ProgressFigures::fieldNumber(record.size()) : 0;
     const QString mode = ProgressFigures::transferMode(record.trf_type(), mRestore);
@@ -157,5 +157,8 @@ void ProgressAccounting::setFigures(const FileTransferData &record, ProgressRepo
                nothingLeft
                    ? QString("")
                    : mTimeLeftText.of(ProgressFigures::calculateEstimatedTime(total - done, done, elapsed), clockText));
-    report.set(ProgressReport::VersionNumber, record.file_ver().isNull() ? QStringLiteral("1") : record.file_ver());
+    if (record.file_ver().isNull())
+        report.set(ProgressReport::VersionNumber, QStringLiteral("1"));
+    else
+        report.set(ProgressReport::VersionNumber, record.file_ver());
 }

@@ -7,11 +7,11 @@
 
 namespace ProgressFigures {
 
-QString transferMode(const QString &trfType, bool isRestore)
+QString transferMode(QStringView trfType, bool isRestore)
 {
-    if (trfType.startsWith(QLatin1String("FULL")) || trfType.startsWith(QLatin1String("Full Backup")))
+    if (trfType.startsWith(u"FULL") || trfType.startsWith(u"Full Backup"))
         return isRestore ? QStringLiteral("[Full Restore]") : QStringLiteral("[Full Backup]");
-    if (trfType.startsWith(QLatin1String("INCREMENTAL")) || trfType.startsWith(QLatin1String("Incremental Backup")))
+    if (trfType.startsWith(u"INCREMENTAL") || trfType.startsWith(u"Incremental Backup"))
         return isRestore ? QStringLiteral("[Incremental Restore]") : QStringLiteral("[Incremental Backup]");
     return kSyncFileMode;
 }
@@ -49,9 +49,9 @@ double fieldNumber(QStringView text)
     return value;
 }
 
-double rateInBytesPerSecond(const QString &rate)
+double rateInBytesPerSecond(QStringView rate)
 {
-    const QStringView text = QStringView(rate).trimmed();
+    const QStringView text = rate.trimmed();
     double factor = 1;
     if (text.endsWith(QLatin1String("kB/s")))
         factor = 1024.0;
@@ -66,7 +66,7 @@ double rateInBytesPerSecond(const QString &rate)
 
 }  // namespace ProgressFigures
 
-void TransferSpeedHistory::add(const QString &rate)
+void TransferSpeedHistory::add(QStringView rate)
 {
     const int slot = transferSpeedAddCounter % kSamples;
     const double value = ProgressFigures::rateInBytesPerSecond(rate);

@@ -8,7 +8,7 @@
 namespace ProgressFigures {
 
 // "[Full Backup]", "[Incremental Restore]", ... from the line's trf_type; "[Sync File]" for anything else.
-QString transferMode(const QString &trfType, bool isRestore);
+QString transferMode(QStringView trfType, bool isRestore);
 inline const QString kSyncFileMode = QStringLiteral("[Sync File]");
 
 // Seconds left at the pace so far: elapsed × remaining / done; 5 while nothing is done.
@@ -19,7 +19,7 @@ double fieldNumber(QStringView text);
 
 // A rate text of the engine ("1.20 MB/s") in bytes per second; a rate without a
 // known unit counts as bytes per second.
-double rateInBytesPerSecond(const QString &rate);
+double rateInBytesPerSecond(QStringView rate);
 
 }  // namespace ProgressFigures
 
@@ -31,7 +31,7 @@ public:
     // Shown while no rate is known yet (400 Kb/s).
     static constexpr double kDefaultSpeed = 51200.0;
 
-    void add(const QString &rate);
+    void add(QStringView rate);
     // The mean of the samples kept, in bytes per second.
     double calulateAverageTransferSpeed() const;
     void clear();
