@@ -90,4 +90,19 @@ TEST(ProgressFiguresTest, AReportKeepsItsFieldsAndListsOnlyThoseSet)
                                    {"tansferMode", "[Sync File]"}}));
     EXPECT_EQ(first.value("filename"), "/a") << "a report sent is not changed by later lines";
     EXPECT_TRUE(report.value(ProgressReport::Speed).isNull());
+
+    // A size set as a number reads as its text; a text set after it replaces it, and back.
+    EXPECT_FALSE(report.has(ProgressReport::Filesize));
+    report.setFileSize(1536);
+    EXPECT_TRUE(report.has(ProgressReport::Filesize));
+    EXPECT_EQ(report.value(ProgressReport::Filesize), "1.5 KB");
+    EXPECT_EQ(report.toMap().value("filesize"), "1.5 KB");
+    report.set(ProgressReport::Filesize, "3 B");
+    EXPECT_EQ(report.value(ProgressReport::Filesize), "3 B");
+    report.setFileSize(0);
+    EXPECT_EQ(report.value(ProgressReport::Filesize), "0 B");
+    EXPECT_FALSE(ProgressReport({{ProgressReport::Filesize, "1 B"}}).isEmpty());
+    ProgressReport sizeOnly;
+    sizeOnly.setFileSize(1);
+    EXPECT_FALSE(sizeOnly.isEmpty());
 }

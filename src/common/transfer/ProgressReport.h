@@ -55,16 +55,27 @@ public:
     {
         if (differs(field, value))
             mFields[field] = value;
+        if (field == Filesize)
+            mFileBytes.reset();
     }
     // The same for a view: copied only when it differs.
     void set(Field field, QStringView value)
     {
         if (differs(field, value))
             mFields[field] = value.toString();
+        if (field == Filesize)
+            mFileBytes.reset();
     }
-    bool has(Field field) const { return mFields[field].has_value(); }
+    // The file's size as its byte count: the text of Filesize is made only when
+    // it is read, so that the many reports nobody shows cost no text.
+    void setFileSize(quint64 bytes)
+    {
+        mFields[Filesize].reset();
+        mFileBytes = bytes;
+    }
+    bool has(Field field) const { return mFields[field].has_value() || (field == Filesize && mFileBytes); }
     // The field's value; a null text while it was never set.
-    QString value(Field field) const { return mFields[field].value_or(QString()); }
+    QString value(Field field) const;
     bool isDone() const { return value(FileTransferedStatus) == kDone; }
     bool isEmpty() const;
 
@@ -79,4 +90,5 @@ private:
     }
 
     std::array<std::optional<QString>, FieldCount> mFields;
+    std::optional<quint64> mFileBytes;  // Filesize, when set as a number
 };

@@ -233,7 +233,7 @@ private:
     // Progress (RuvoBackupManagerProgress.cpp)
     // What the lines of one read share.
     struct LinesRead;
-    // Adds the line's report to the read's reports to send when it is one to send.
+    // Reads the line into the read's reports; a stored file it reports goes to the index.
     void reportLine(const QString &line, EngineSlot &slot, LinesRead &read);
 
     // Errors and retries (RuvoBackupManagerErrors.cpp)

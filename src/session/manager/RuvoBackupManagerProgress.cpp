@@ -37,14 +37,16 @@ BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath,
 }  // namespace
 
 // What the lines of one read share: the record each line is parsed into (it
-// keeps its room from line to line), the report whose fields carry over from
-// line to line, the reports to send and the folder of the stored copies (the
-// engine reports the files of a folder one after the other).
+// keeps its room from line to line), the reports, and the folder of the stored
+// copies (the engine reports the files of a folder one after the other).
 struct RuvoBackupManager::LinesRead
 {
+    explicit LinesRead(long filesConsidered)
+        : reports(filesConsidered)
+    {}
+
     FileTransferData record;
-    ProgressReport report;
-    QList<ProgressReport> sent;
+    ProgressAccounting::Read reports;
     FolderByFolderStat storedFolders;
 };
 
@@ -53,15 +55,15 @@ void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *e
     if (lines.isEmpty() || !mIsRunning)
         return;
     EngineSlot &slot = slotOf(engine);
-    LinesRead read;
-    read.report.set(ProgressReport::TotalFileCount, QString::number(mFilesConsideredforOp));
+    LinesRead read(mFilesConsideredforOp);
     // Each line is read in place: the record keeps copies of its values.
     for (const QStringView line : lines.tokenize(u'\n'))
         if (line.size() >= kShortestProgressLine)
             reportLine(QString::fromRawData(line.data(), line.size()), slot, read);
     // One posted call per read rather than per line: thousands of lines can come in one read.
-    if (!read.sent.isEmpty())
-        notify([this, sent = std::move(read.sent)](RuvoBackupRestoreHandlerProtocol &d) {
+    QList<ProgressReport> sent = read.reports.takeReports();
+    if (!sent.isEmpty())
+        notify([this, sent = std::move(sent)](RuvoBackupRestoreHandlerProtocol &d) {
             for (const ProgressReport &each : sent)
                 d.operationDidReceiveData(each, this);
         });
@@ -72,17 +74,14 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     FileTransferData &record = read.record;
     if (QLSYNCParser::ParseLineStr(line, record, isRestore ? kRestoreColumns : kBackupColumns) != QLSYNCParser::Parsed)
         return;
-    std::optional<ProgressReport> toSend =
-        mProgress.readLine(record, slot.index(), read.report, double(mTotalBytes), slot.process->mParentFoldePath());
+    const ProgressReport *toSend =
+        mProgress.readLine(record, slot.index(), read.reports, double(mTotalBytes), slot.process->mParentFoldePath());
     // A line that names a file shows the engine is moving again.
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
-    if (!toSend)
-        return;
-    if (!isRestore && mBackedUpFileQueue && toSend->isDone()) {
+    if (toSend && !isRestore && mBackedUpFileQueue && toSend->isDone()) {
         const QString below =
             mBackupMode ? toSend->value(ProgressReport::Filename) : toSend->value(ProgressReport::RelativePath);
         mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below, read.storedFolders));
     }
-    read.sent << std::move(*toSend);
 }

@@ -1,5 +1,9 @@
 #include "session/progress/ProgressFigures.h"
 
+#include "common/transfer/ProgressReport.h"
+#include "common/utility/QLUtility.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -89,4 +93,33 @@ void TransferSpeedHistory::clear()
 {
     mTransferSpeedValueArray.clear();
     transferSpeedAddCounter = 0;
+}
+
+namespace {
+
+QString sizeText(double bytes) { return QLUtility::formatedFileSizeAsString(quint64(std::max(0.0, bytes))); }
+
+}  // namespace
+
+void ShownFigures::addTextsTo(ProgressReport &report) const
+{
+    if (percentage)
+        report.set(ProgressReport::Percentage, QString::number(*percentage, 'f', 0));
+    if (totalBytes)
+        report.set(ProgressReport::Totalsize, sizeText(*totalBytes));
+    if (doneBytes)
+        report.set(ProgressReport::Cumulativetransfersize, sizeText(*doneBytes));
+    if (transfer) {
+        const QString rate = QLUtility::formatedFileSizeInBits(transfer->bytesPerSecond) + QStringLiteral("/s");
+        report.set(ProgressReport::TransferSpeed, sizeText(transfer->doneBytes) + QLatin1String(" out of ") +
+                                                      sizeText(transfer->totalBytes) + QLatin1String(" (") + rate +
+                                                      u')');
+        report.set(ProgressReport::Speed, rate);
+    }
+    if (nothingLeft)
+        report.set(ProgressReport::EstimatedTime, QString(""));
+    else if (secondsLeft)
+        report.set(ProgressReport::EstimatedTime,
+                   QLUtility::timeDisplayFormatHour(int(*secondsLeft / 3600), int(*secondsLeft % 3600 / 60),
+                                                    int(*secondsLeft % 60)));
 }

@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class ProgressReport;
+
 // The figures of a session's progress reports that come from the engine's
 // progress lines: the transfer mode, the average speed and the time left.
 namespace ProgressFigures {
@@ -39,4 +43,28 @@ public:
 private:
     QList<double> mTransferSpeedValueArray;  // bytes per second, each rate read once
     int transferSpeedAddCounter = 0;
+};
+
+// The session's figures a window shows with a report (its percentage, the
+// sizes, the speed and the time left), kept as numbers from line to line: their
+// texts are made only for the report the window is left showing.
+struct ShownFigures
+{
+    // The bytes done against the total with the speed shown, as of the last line with a rate.
+    struct Transfer
+    {
+        double doneBytes = 0;
+        double totalBytes = 0;
+        quint64 bytesPerSecond = 0;
+    };
+
+    std::optional<double> percentage;  // these two while the total is known
+    std::optional<double> totalBytes;
+    std::optional<double> doneBytes;
+    std::optional<Transfer> transfer;
+    std::optional<long> secondsLeft;
+    bool nothingLeft = false;  // every byte is done: an empty estimate
+
+    // Sets the report's fields of the figures known, as texts.
+    void addTextsTo(ProgressReport &report) const;
 };
