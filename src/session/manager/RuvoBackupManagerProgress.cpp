@@ -22,7 +22,7 @@ constexpr int kRestoreColumns = 7;
 // The stored copy's size and time, taken as the engine reports it stored (the
 // engine keeps the time): the index learns them even when the local file is
 // gone before its next tick.
-BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath, FolderByFolderStat &folders)
+BackedUpFile storedFile(const ProgressReport &report, QStringView storedPath, FolderByFolderStat &folders)
 {
     BackedUpFile file = BackedUpFile::of(report);
     struct stat item
@@ -36,9 +36,10 @@ BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath,
 
 }  // namespace
 
-// What the lines of one read share: the record each line is parsed into (it
-// keeps its room from line to line), the reports, and the folder of the stored
-// copies (the engine reports the files of a folder one after the other).
+// What the lines of one read share: the record each line is parsed into, the
+// reports, the folder of the stored copies (the engine reports the files of a
+// folder one after the other) and the text their paths are made in. The record
+// and the text keep their room from line to line.
 struct RuvoBackupManager::LinesRead
 {
     explicit LinesRead(long filesConsidered)
@@ -48,6 +49,7 @@ struct RuvoBackupManager::LinesRead
     FileTransferData record;
     ProgressAccounting::Read reports;
     FolderByFolderStat storedFolders;
+    QString storedPath;
 };
 
 void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *engine)
@@ -80,8 +82,9 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
     if (toSend && !isRestore && mBackedUpFileQueue && toSend->isDone()) {
-        const QString below =
-            mBackupMode ? toSend->value(ProgressReport::Filename) : toSend->value(ProgressReport::RelativePath);
-        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below, read.storedFolders));
+        read.storedPath.resize(0);
+        read.storedPath.append(mDestinationPath)
+            .append(toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
+        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
     }
 }

@@ -11,11 +11,21 @@
 
 namespace ProgressFigures {
 
+namespace {
+
+// Compared in line: every progress line's type comes here.
+bool startsWith(QStringView text, QStringView prefix)
+{
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+}  // namespace
+
 QString transferMode(QStringView trfType, bool isRestore)
 {
-    if (trfType.startsWith(u"FULL") || trfType.startsWith(u"Full Backup"))
+    if (startsWith(trfType, u"FULL") || startsWith(trfType, u"Full Backup"))
         return isRestore ? QStringLiteral("[Full Restore]") : QStringLiteral("[Full Backup]");
-    if (trfType.startsWith(u"INCREMENTAL") || trfType.startsWith(u"Incremental Backup"))
+    if (startsWith(trfType, u"INCREMENTAL") || startsWith(trfType, u"Incremental Backup"))
         return isRestore ? QStringLiteral("[Incremental Restore]") : QStringLiteral("[Incremental Backup]");
     return kSyncFileMode;
 }
