@@ -92,3 +92,5 @@ private:
     std::array<std::optional<QString>, FieldCount> mFields;
     std::optional<quint64> mFileBytes;  // Filesize, when set as a number
 };
+// Thousands of reports are queued in one read: a list of them grows by moving its bytes.
+Q_DECLARE_TYPEINFO(ProgressReport, Q_RELOCATABLE_TYPE);

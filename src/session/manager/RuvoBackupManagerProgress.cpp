@@ -58,10 +58,17 @@ void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *e
         return;
     EngineSlot &slot = slotOf(engine);
     LinesRead read(mFilesConsideredforOp);
-    // Each line is read in place: the record keeps copies of its values.
-    for (const QStringView line : lines.tokenize(u'\n'))
-        if (line.size() >= kShortestProgressLine)
-            reportLine(QString::fromRawData(line.data(), line.size()), slot, read);
+    // Each line is read in place: the record keeps copies of its values. The
+    // line breaks are found with the library's character search, which scans
+    // many characters at a time.
+    for (qsizetype start = 0; start < lines.size();) {
+        qsizetype end = lines.indexOf(u'\n', start);
+        if (end < 0)
+            end = lines.size();
+        if (end - start >= kShortestProgressLine)
+            reportLine(QString::fromRawData(lines.constData() + start, end - start), slot, read);
+        start = end + 1;
+    }
     // One posted call per read rather than per line: thousands of lines can come in one read.
     QList<ProgressReport> sent = read.reports.takeReports();
     if (!sent.isEmpty())

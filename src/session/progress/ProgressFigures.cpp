@@ -83,7 +83,11 @@ double rateInBytesPerSecond(QStringView rate)
 void TransferSpeedHistory::add(QStringView rate)
 {
     const int slot = transferSpeedAddCounter % kSamples;
-    const double value = ProgressFigures::rateInBytesPerSecond(rate);
+    if (mLastRateText.isNull() || rate != mLastRateText) {
+        mLastRateText = rate.toString();
+        mLastRate = ProgressFigures::rateInBytesPerSecond(rate);
+    }
+    const double value = mLastRate;
     if (slot < mTransferSpeedValueArray.size())
         mTransferSpeedValueArray[slot] = value;
     else

@@ -43,6 +43,9 @@ public:
 private:
     QList<double> mTransferSpeedValueArray;  // bytes per second, each rate read once
     int transferSpeedAddCounter = 0;
+    // The last rate text and its value: an engine repeats its rate over many lines.
+    QString mLastRateText;
+    double mLastRate = 0;
 };
 
 // The session's figures a window shows with a report (its percentage, the
