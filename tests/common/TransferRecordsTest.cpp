@@ -10,9 +10,13 @@ namespace {
 
 QStringList allFields(const FileTransferData &record)
 {
-    return {record.offset(),   record.size(),     record.tottrf_sz(),   record.tot_sz(),    record.cum_size(),
-            record.per(),      record.rate_trf(), record.remain_time(), record.trf_type(),  record.fname(),
-            record.file_ver(), record.mpc(),      record.enc_name(),    record.folder_id(), record.mod_time()};
+    QStringList fields;
+    for (const QStringView field :
+         {record.offset(), record.size(), record.tottrf_sz(), record.tot_sz(), record.cum_size(), record.per(),
+          record.rate_trf(), record.remain_time(), record.trf_type(), record.fname(), record.file_ver(), record.mpc(),
+          record.enc_name(), record.folder_id(), record.mod_time()})
+        fields << field.toString();
+    return fields;
 }
 
 TEST(TransferRecordsTest, EveryFieldIsFilledByItsOwnName)
@@ -33,43 +37,51 @@ TEST(TransferRecordsTest, EveryFieldIsFilledByItsOwnName)
 TEST(TransferRecordsTest, ClearingThenALineLeavesOnlyItsFields)
 {
     FileTransferData record;
-    record.Data("/old", "fname");
-    record.Data("FULL", "trf_type");
+    record.Data(u"/old", u"fname");
+    record.Data(u"FULL", u"trf_type");
 
-    // What the parser does for <item fname="/a" per="50" offset="10" colour="red"/>.
+    // What the parser does for <item fname="/a" per="50" offset="10" colour="red" mod_time=""/>.
     record.ClearData();
-    record.Data("/a", "fname");
-    record.Data("50", "per");
-    record.Data("10", "offset");
-    record.Data("red", "colour");
+    record.Data(u"/a", u"fname");
+    record.Data(u"50", u"per");
+    record.Data(u"10", u"offset");
+    record.Data(u"red", u"colour");
+    record.Data(u"", u"mod_time");
 
-    EXPECT_EQ(record.fname(), "/a");
-    EXPECT_EQ(record.per(), "50");
-    EXPECT_EQ(record.offset(), "10");
+    EXPECT_EQ(record.fname(), u"/a");
+    EXPECT_EQ(record.per(), u"50");
+    EXPECT_EQ(record.offset(), u"10");
     EXPECT_TRUE(record.trf_type().isNull());
+    EXPECT_FALSE(record.mod_time().isNull()) << "an empty value is a value";
+    EXPECT_TRUE(record.mod_time().isEmpty());
     int nullFields = 0;
     for (const QString &field : allFields(record))
         nullFields += field.isNull() ? 1 : 0;
-    EXPECT_EQ(nullFields, 12);
+    EXPECT_EQ(nullFields, 11);
+
+    // A key given twice: the later value counts.
+    record.Data(u"75", u"per");
+    EXPECT_EQ(record.per(), u"75");
+    EXPECT_EQ(record.fname(), u"/a");
 }
 
 TEST(TransferRecordsTest, DescriptionNamesTheFileOnTheDrive)
 {
     FileTransferData record;
-    record.setMod_time("2026/01/02 03:04:05");
-    record.setEnc_name("x1");
-    record.setMpc("Office");
-    record.setFolder_id("7");
+    record.Data(u"2026/01/02 03:04:05", u"mod_time");
+    record.Data(u"x1", u"enc_name");
+    record.Data(u"Office", u"mpc");
+    record.Data(u"7", u"folder_id");
     EXPECT_EQ(record.description(), "mModTime 2026/01/02 03:04:05 \nmEncFile x1 \nmMPCName Office \nmFolderID 7");
 }
 
 TEST(TransferRecordsTest, RateRecordTakesOnlyTypeAndRate)
 {
     FileTransferRateData record;
-    record.Data("up", "trf_type");
-    record.Data("12.5", "trf_rate");
-    record.Data("100", "quota_used");
-    record.Data("3", "files_count");
+    record.Data(u"up", u"trf_type");
+    record.Data(u"12.5", u"trf_rate");
+    record.Data(u"100", u"quota_used");
+    record.Data(u"3", u"files_count");
     EXPECT_EQ(record.FileTransferType(), "up");
     EXPECT_EQ(record.FileTransferRate(), "12.5");
 

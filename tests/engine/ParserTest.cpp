@@ -11,7 +11,7 @@ namespace {
 class RecordingHandler : public DataHandler
 {
 public:
-    void Data(const QString &value, const QString &key) override { calls << key + u'=' + value; }
+    void Data(QStringView value, QStringView key) override { calls << key.toString() + u'=' + value.toString(); }
     void ClearData() override
     {
         calls.clear();
@@ -70,10 +70,12 @@ TEST(ParserTest, LinesOfBothFormsAndEveryOutputType)
         {R"(<item trf_type="up" trf_rate="12.5"/>)", 5, 0, {"trf_type=up", "trf_rate=12.5"}},
         {R"(<item fname="a b=c" op="deleted"/>)", 4, 0, {"fname=a b=c", "op=deleted"}},
         {R"(<item fname="a&amp;b"/>)", 4, 0, {"fname=a&b"}},
-        {R"(<item a="1" b="2">)", 4, 0, {"a=1"}},          // b has no blank or "/>" after it
-        {R"(<item a="1" />)", 99, 0, {"a=1"}},             // elements ignore the type
-        {R"(<item  a="1"  b=""/>)", 4, 0, {"a=1", "b="}},  // stray blanks are skipped
-        {R"(<item x= a="1"/>)", 4, 0, {"a=1"}},            // too short to hold a value
+        {R"(<item a="1" b="2">)", 4, 0, {"a=1"}},                    // b has no blank or "/>" after it
+        {R"(<item a="1" />)", 99, 0, {"a=1"}},                       // elements ignore the type
+        {R"(<item  a="1"  b=""/>)", 4, 0, {"a=1", "b="}},            // stray blanks are skipped
+        {R"(<item x= a="1"/>)", 4, 0, {"a=1"}},                      // too short to hold a value
+        {R"(<item a="x/>y z" b="2"/>)", 4, 0, {"a=x/>y z", "b=2"}},  // quoted, "/>" and blanks end nothing
+        {R"(<item a="1" b="2/>)", 4, 0, {"a=1"}},                    // an open quote runs to the line's end
     };
     for (const LineCase &c : cases) {
         SCOPED_TRACE(c.line);

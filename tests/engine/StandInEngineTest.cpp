@@ -33,8 +33,8 @@ public:
         for (const QString &line : lines.split(u'\n', Qt::SkipEmptyParts)) {
             ++lineCount;
             FileTransferData record;
-            if (QLSYNCParser::ParseLineStr(line, record, lineType) == 0 && record.per() == "100")
-                completed << record.fname();
+            if (QLSYNCParser::ParseLineStr(line, record, lineType) == 0 && record.per() == u"100")
+                completed << record.fname().toString();
         }
     }
     void getError(const QString &text, TarnixProcessLib *) override { errors += text; }

@@ -7,23 +7,23 @@
 
 TEST(ProgressFiguresTest, TransferModeByPrefix)
 {
-    EXPECT_EQ(ProgressFigures::transferMode("FULL", false), "[Full Backup]");
-    EXPECT_EQ(ProgressFigures::transferMode("Full Backup x", true), "[Full Restore]");
-    EXPECT_EQ(ProgressFigures::transferMode("INCREMENTAL", true), "[Incremental Restore]");
-    EXPECT_EQ(ProgressFigures::transferMode("FILE IN SYNC", false), "[Sync File]");
-    EXPECT_EQ(ProgressFigures::transferMode("", false), "[Sync File]");
+    EXPECT_EQ(ProgressFigures::transferMode(u"FULL", false), "[Full Backup]");
+    EXPECT_EQ(ProgressFigures::transferMode(u"Full Backup x", true), "[Full Restore]");
+    EXPECT_EQ(ProgressFigures::transferMode(u"INCREMENTAL", true), "[Incremental Restore]");
+    EXPECT_EQ(ProgressFigures::transferMode(u"FILE IN SYNC", false), "[Sync File]");
+    EXPECT_EQ(ProgressFigures::transferMode(u"", false), "[Sync File]");
 }
 
 TEST(ProgressFiguresTest, AverageSpeedOverTheSamplesKept)
 {
     TransferSpeedHistory history;
     EXPECT_EQ(history.calulateAverageTransferSpeed(), 51200.0) << "400 Kb/s before any rate";
-    history.add(" 1.00 MB/s\n");
+    history.add(u" 1.00 MB/s\n");
     EXPECT_EQ(history.calulateAverageTransferSpeed(), 1048576.0) << "one sample is its own average";
-    history.add("1024.00 kB/s");
+    history.add(u"1024.00 kB/s");
     EXPECT_EQ(history.calulateAverageTransferSpeed(), 1048576.0);
     for (int i = 0; i < TransferSpeedHistory::kSamples; ++i)
-        history.add("2.00 kB/s");
+        history.add(u"2.00 kB/s");
     EXPECT_EQ(history.calulateAverageTransferSpeed(), 2048.0) << "only the last ten count";
 }
 
@@ -90,4 +90,19 @@ TEST(ProgressFiguresTest, AReportKeepsItsFieldsAndListsOnlyThoseSet)
                                    {"tansferMode", "[Sync File]"}}));
     EXPECT_EQ(first.value("filename"), "/a") << "a report sent is not changed by later lines";
     EXPECT_TRUE(report.value(ProgressReport::Speed).isNull());
+
+    // A size set as a number reads as its text; a text set after it replaces it, and back.
+    EXPECT_FALSE(report.has(ProgressReport::Filesize));
+    report.setFileSize(1536);
+    EXPECT_TRUE(report.has(ProgressReport::Filesize));
+    EXPECT_EQ(report.value(ProgressReport::Filesize), "1.5 KB");
+    EXPECT_EQ(report.toMap().value("filesize"), "1.5 KB");
+    report.set(ProgressReport::Filesize, "3 B");
+    EXPECT_EQ(report.value(ProgressReport::Filesize), "3 B");
+    report.setFileSize(0);
+    EXPECT_EQ(report.value(ProgressReport::Filesize), "0 B");
+    EXPECT_FALSE(ProgressReport({{ProgressReport::Filesize, "1 B"}}).isEmpty());
+    ProgressReport sizeOnly;
+    sizeOnly.setFileSize(1);
+    EXPECT_FALSE(sizeOnly.isEmpty());
 }

@@ -328,6 +328,10 @@ TEST_F(RuvoBackupManagerTest, ProgressLinesBecomeReports)
          {"In Progress [Full Backup] 20"}},
         {"a completed file always is", {progressLine("/b", 100, 1000)}, {"Done [Full Backup] 100"}},
         {"a file found in sync is done too", {progressLine("/c", 100, 1000, "FILE IN SYNC")}, {"Done [Sync File] 100"}},
+        // The figures a window shows come with the last report of a read (the one it is left showing).
+        {"a read's figures come with its last report",
+         {progressLine("/d", 100, 1000, "FILE IN SYNC"), progressLine("/e", 100, 1000, "FILE IN SYNC")},
+         {"Done [Sync File] ", "Done [Sync File] 100"}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
@@ -344,7 +348,7 @@ TEST_F(RuvoBackupManagerTest, ProgressLinesBecomeReports)
         EXPECT_EQ(reports, step.reports);
     }
     EXPECT_EQ(manager->succesFileCount(), 1);
-    EXPECT_EQ(manager->syncFileCount(), 1);
+    EXPECT_EQ(manager->syncFileCount(), 3);
     manager->CancelBackupProcess();
     ASSERT_TRUE(delegate.waitForEnd());
 }

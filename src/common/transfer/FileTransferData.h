@@ -3,55 +3,44 @@
 #include "common/transfer/DataHandler.h"
 
 #include <QString>
+#include <QVarLengthArray>
 
 #include <array>
 
 // One progress line of a backup, restore, version restore or index rebuild,
 // as the engine writes it: every field is unconverted text, null while the
 // line did not carry it. Each field's name is also the key that fills it.
+// Thousands of lines come in a read, so the record keeps its values one after
+// another in one array and hands out views into it: a view is valid until the
+// record next changes. A progress line's values fit in the array's own room;
+// a record read again keeps any room it had to take.
 class FileTransferData : public DataHandler
 {
 public:
-    void Data(const QString &value, const QString &key) override;
+    void Data(QStringView value, QStringView key) override;
     void ClearData() override;
 
     // For traces: the fields that name the file on the drive.
     QString description() const;
 
-    QString offset() const { return mFields[Offset]; }
-    QString size() const { return mFields[Size]; }
-    QString tottrf_sz() const { return mFields[TotalTransferred]; }
-    QString tot_sz() const { return mFields[TotalSize]; }
-    QString cum_size() const { return mFields[CumulativeSize]; }
-    QString per() const { return mFields[Percentage]; }
-    QString rate_trf() const { return mFields[Rate]; }
-    QString remain_time() const { return mFields[RemainingTime]; }
-    QString trf_type() const { return mFields[TransferType]; }  // "FULL", "INCREMENTAL", "FILE IN SYNC"
-    QString fname() const { return mFields[FileName]; }
-    QString file_ver() const { return mFields[FileVersion]; }
-    QString mpc() const { return mFields[ComputerName]; }
-    QString enc_name() const { return mFields[EncodedName]; }
-    QString folder_id() const { return mFields[FolderId]; }
-    QString mod_time() const { return mFields[ModificationTime]; }
-
-    void setOffset(const QString &value) { mFields[Offset] = value; }
-    void setSize(const QString &value) { mFields[Size] = value; }
-    void setTottrf_sz(const QString &value) { mFields[TotalTransferred] = value; }
-    void setTot_sz(const QString &value) { mFields[TotalSize] = value; }
-    void setCum_size(const QString &value) { mFields[CumulativeSize] = value; }
-    void setPer(const QString &value) { mFields[Percentage] = value; }
-    void setRate_trf(const QString &value) { mFields[Rate] = value; }
-    void setRemain_time(const QString &value) { mFields[RemainingTime] = value; }
-    void setTrf_type(const QString &value) { mFields[TransferType] = value; }
-    void setFname(const QString &value) { mFields[FileName] = value; }
-    void setFile_ver(const QString &value) { mFields[FileVersion] = value; }
-    void setMpc(const QString &value) { mFields[ComputerName] = value; }
-    void setEnc_name(const QString &value) { mFields[EncodedName] = value; }
-    void setFolder_id(const QString &value) { mFields[FolderId] = value; }
-    void setMod_time(const QString &value) { mFields[ModificationTime] = value; }
+    QStringView offset() const { return field(Offset); }
+    QStringView size() const { return field(Size); }
+    QStringView tottrf_sz() const { return field(TotalTransferred); }
+    QStringView tot_sz() const { return field(TotalSize); }
+    QStringView cum_size() const { return field(CumulativeSize); }
+    QStringView per() const { return field(Percentage); }
+    QStringView rate_trf() const { return field(Rate); }
+    QStringView remain_time() const { return field(RemainingTime); }
+    QStringView trf_type() const { return field(TransferType); }  // "FULL", "INCREMENTAL", "FILE IN SYNC"
+    QStringView fname() const { return field(FileName); }
+    QStringView file_ver() const { return field(FileVersion); }
+    QStringView mpc() const { return field(ComputerName); }
+    QStringView enc_name() const { return field(EncodedName); }
+    QStringView folder_id() const { return field(FolderId); }
+    QStringView mod_time() const { return field(ModificationTime); }
 
 private:
-    // In the order of the keys in FileTransferData.cpp.
+    // In the order in which the engine writes the keys (see FileTransferData.cpp).
     enum Field
     {
         Offset,
@@ -63,14 +52,25 @@ private:
         Rate,
         RemainingTime,
         TransferType,
-        FileName,
-        FileVersion,
+        FolderId,
         ComputerName,
         EncodedName,
-        FolderId,
+        FileVersion,
+        FileName,
         ModificationTime,
         FieldCount
     };
 
-    std::array<QString, FieldCount> mFields;
+    // Where a field's value lies in mValues; a start of -1: not carried.
+    struct Span
+    {
+        qsizetype start = -1;
+        qsizetype length = 0;
+    };
+
+    QStringView field(Field field) const;
+
+    QVarLengthArray<QChar, 256> mValues;
+    std::array<Span, FieldCount> mSpans;
+    int mNextField = 0;  // the field whose key is looked for first
 };

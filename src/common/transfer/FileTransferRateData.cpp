@@ -1,11 +1,11 @@
 #include "common/transfer/FileTransferRateData.h"
 
-void FileTransferRateData::Data(const QString &value, const QString &key)
+void FileTransferRateData::Data(QStringView value, QStringView key)
 {
     if (key == QLatin1String("trf_type"))
-        mFileTransferType = value;
+        mFileTransferType = value.toString();
     else if (key == QLatin1String("trf_rate"))
-        mFileTransferRate = value;
+        mFileTransferRate = value.toString();
 }
 
 void FileTransferRateData::ClearData()

@@ -1,5 +1,7 @@
 #include "common/transfer/ProgressReport.h"
 
+#include "common/utility/QLUtility.h"
+
 #include <algorithm>
 #include <map>
 
@@ -41,16 +43,24 @@ const std::array<NamedField, ProgressReport::FieldCount> &fieldsInKeyOrder()
 
 }  // namespace
 
+QString ProgressReport::value(Field field) const
+{
+    if (field == Filesize && mFileBytes)
+        return QLUtility::formatedFileSizeAsString(*mFileBytes);
+    return mFields[field].value_or(QString());
+}
+
 bool ProgressReport::isEmpty() const
 {
-    return std::none_of(mFields.begin(), mFields.end(), [](const std::optional<QString> &f) { return f.has_value(); });
+    return !mFileBytes &&
+           std::none_of(mFields.begin(), mFields.end(), [](const std::optional<QString> &f) { return f.has_value(); });
 }
 
 QVariantMap ProgressReport::toMap() const
 {
     std::map<QString, QVariant> map;
     for (const NamedField &each : fieldsInKeyOrder())
-        if (const std::optional<QString> &value = mFields[each.field])
-            map.emplace_hint(map.end(), each.key, *value);
+        if (has(each.field))
+            map.emplace_hint(map.end(), each.key, value(each.field));
     return QVariantMap(std::move(map));
 }

@@ -53,13 +53,29 @@ public:
     // the reports sent share it rather than each holding a copy.
     void set(Field field, const QString &value)
     {
-        std::optional<QString> &present = mFields[field];
-        if (!present || present->isNull() != value.isNull() || *present != value)
-            present = value;
+        if (differs(field, value))
+            mFields[field] = value;
+        if (field == Filesize)
+            mFileBytes.reset();
     }
-    bool has(Field field) const { return mFields[field].has_value(); }
+    // The same for a view: copied only when it differs.
+    void set(Field field, QStringView value)
+    {
+        if (differs(field, value))
+            mFields[field] = value.toString();
+        if (field == Filesize)
+            mFileBytes.reset();
+    }
+    // The file's size as its byte count: the text of Filesize is made only when
+    // it is read, so that the many reports nobody shows cost no text.
+    void setFileSize(quint64 bytes)
+    {
+        mFields[Filesize].reset();
+        mFileBytes = bytes;
+    }
+    bool has(Field field) const { return mFields[field].has_value() || (field == Filesize && mFileBytes); }
     // The field's value; a null text while it was never set.
-    QString value(Field field) const { return mFields[field].value_or(QString()); }
+    QString value(Field field) const;
     bool isDone() const { return value(FileTransferedStatus) == kDone; }
     bool isEmpty() const;
 
@@ -67,5 +83,14 @@ public:
     QVariantMap toMap() const;
 
 private:
+    bool differs(Field field, QStringView value) const
+    {
+        const std::optional<QString> &present = mFields[field];
+        return !present || present->isNull() != value.isNull() || *present != value;
+    }
+
     std::array<std::optional<QString>, FieldCount> mFields;
+    std::optional<quint64> mFileBytes;  // Filesize, when set as a number
 };
+// Thousands of reports are queued in one read: a list of them grows by moving its bytes.
+Q_DECLARE_TYPEINFO(ProgressReport, Q_RELOCATABLE_TYPE);

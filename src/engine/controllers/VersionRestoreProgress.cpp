@@ -16,11 +16,11 @@ constexpr qint64 kLongestEstimate = 43200;  // 12 hours
 constexpr qint64 kLongLow = 28800;          // 8 hours
 constexpr qint64 kLongHigh = 43199;
 
-QString transferMode(const QString &type)
+QString transferMode(QStringView type)
 {
-    if (type.startsWith(QStringLiteral("FULL")) || type.startsWith(QStringLiteral("Full Restore")))
+    if (type.startsWith(u"FULL") || type.startsWith(u"Full Restore"))
         return QStringLiteral("[Full Restore]");
-    if (type.startsWith(QStringLiteral("INCREMENTAL")) || type.startsWith(QStringLiteral("Incremental Restore")))
+    if (type.startsWith(u"INCREMENTAL") || type.startsWith(u"Incremental Restore"))
         return QStringLiteral("[Incremental Restore]");
     return QStringLiteral("[Sync File]");
 }

@@ -1,13 +1,13 @@
 #include "engine/parsing/DeleteHandlerData.h"
 
-void DeleteHandlerData::Data(const QString &value, const QString &key)
+void DeleteHandlerData::Data(QStringView value, QStringView key)
 {
     if (key == u"op")
-        mOperationStatus = value;
+        mOperationStatus = value.toString();
     else if (key == u"fname")
-        mFileName = value;
+        mFileName = value.toString();
     else if (key == u"tot_items_deleted")
-        mTotalItemsDeleted = value;
+        mTotalItemsDeleted = value.toString();
 }
 
 void DeleteHandlerData::ClearData()

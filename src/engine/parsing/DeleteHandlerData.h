@@ -9,7 +9,7 @@
 class DeleteHandlerData : public DataHandler
 {
 public:
-    void Data(const QString &value, const QString &key) override;
+    void Data(QStringView value, QStringView key) override;
     void ClearData() override;
 
     QString operationStatus() const { return mOperationStatus; }

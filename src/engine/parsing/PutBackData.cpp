@@ -1,15 +1,15 @@
 #include "engine/parsing/PutBackData.h"
 
-void PutBackData::Data(const QString &value, const QString &key)
+void PutBackData::Data(QStringView value, QStringView key)
 {
     if (key == u"op")
-        mOp = value;
+        mOp = value.toString();
     else if (key == u"fname")
-        mFname = value;
+        mFname = value.toString();
     else if (key == u"tot_items_moved")
-        mTotItemsMoved = value;
+        mTotItemsMoved = value.toString();
     else if (key == u"op_end")
-        mOpEnd = value;
+        mOpEnd = value.toString();
 }
 
 void PutBackData::ClearData()

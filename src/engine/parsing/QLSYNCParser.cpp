@@ -62,8 +62,7 @@ QStringList QLSYNCParser::HeadderForType(int outputType)
 
 int QLSYNCParser::FlatParseStringData(const QString &line, DataHandler &handler, const QStringList &columns)
 {
-    // Thousands of lines come in one read: the pieces are views into the line,
-    // and only the values handed over are copied.
+    // Thousands of lines come in one read: the pieces and values are views into the line.
     QVarLengthArray<QStringView, 16> pieces;
     for (const QStringView piece : QStringView(line).tokenize(u']', Qt::SkipEmptyParts))
         pieces.append(piece);
@@ -72,8 +71,11 @@ int QLSYNCParser::FlatParseStringData(const QString &line, DataHandler &handler,
 
     const qsizetype last = columns.size() - 1;
     for (qsizetype i = 0; i < last; ++i)
-        handler.Data(columnValue(pieces[i]).toString(), columns[i]);
-
+        handler.Data(columnValue(pieces[i]), columns[i]);
+    if (pieces.size() == columns.size()) {
+        handler.Data(columnValue(pieces[last]), columns[last]);
+        return Parsed;
+    }
     QString lastValue = columnValue(pieces[last]).toString();
     for (qsizetype i = last + 1; i < pieces.size(); ++i)
         lastValue.append(u']').append(pieces[i]);
@@ -85,17 +87,24 @@ qsizetype QLSYNCParser::LocateNextDataLocation(QStringView line, qsizetype start
 {
     if (start >= line.size())
         return -1;
-    const QStringView rest = line.mid(start);
-    if (rest.startsWith(u'>') || rest.startsWith(u"/>"))
+    const auto isElementEnd = [&line](qsizetype at) {
+        return line[at] == u'>' || (line[at] == u'/' && at + 1 < line.size() && line[at + 1] == u'>');
+    };
+    if (isElementEnd(start))
         return 0;
 
-    bool inQuotes = false;
-    for (qsizetype i = start; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (c == u'"')
-            inQuotes = !inQuotes;
-        else if (!inQuotes && (c == u' ' || (c == u'/' && i + 1 < line.size() && line[i + 1] == u'>')))
-            return i + 1;
+    // Outside quotes a blank or "/>" ends the segment; a quoted stretch (a
+    // value, the longest part) is passed over to its closing quote at once.
+    const QChar *const begin = line.begin();
+    const QChar *const end = line.end();
+    for (const QChar *at = begin + start; at != end; ++at) {
+        if (*at == u'"') {
+            at = std::find(at + 1, end, QChar(u'"'));
+            if (at == end)
+                break;
+        } else if (*at == u' ' || (*at == u'/' && isElementEnd(at - begin))) {
+            return at - begin + 1;
+        }
     }
     return line.size() + 1;
 }
@@ -115,8 +124,8 @@ bool QLSYNCParser::ExtractData(QStringView segment, QStringView &key, QStringVie
 
 int QLSYNCParser::xmlParseStringData(const QString &line, DataHandler &handler)
 {
-    // Thousands of lines come in one read: the segments are views into the
-    // line, and only the values a record keeps are copied.
+    // Thousands of lines come in one read: the segments, keys and values are
+    // views into the line; only a value with entities is decoded into a copy.
     qsizetype start = 0;
     for (;;) {
         const qsizetype next = LocateNextDataLocation(line, start);
@@ -124,9 +133,12 @@ int QLSYNCParser::xmlParseStringData(const QString &line, DataHandler &handler)
             break;
         QStringView key;
         QStringView value;
-        if (ExtractData(QStringView(line).mid(start, next - start), key, value))
-            handler.Data(QLSYNCParser_Private::stringByDecodingXMLEntities(value),
-                         QString::fromRawData(key.data(), key.size()));
+        if (ExtractData(QStringView(line).mid(start, next - start), key, value)) {
+            if (positionOf(value, u'&') < 0)
+                handler.Data(value, key);
+            else
+                handler.Data(QLSYNCParser_Private::stringByDecodingXMLEntities(value), key);
+        }
         start = next;
     }
     return Parsed;

@@ -1,13 +1,13 @@
 #include "engine/parsing/QuotaHandlerData.h"
 
-void QuotaHandlerData::Data(const QString &value, const QString &key)
+void QuotaHandlerData::Data(QStringView value, QStringView key)
 {
     if (key == u"quota_used" || key == u"usedquota")
-        mUsedQuota = value;
+        mUsedQuota = value.toString();
     else if (key == u"files_count" || key == u"filecount")
-        mTotalFilesCount = value;
+        mTotalFilesCount = value.toString();
     else if (key == u"totalquota")
-        mTotalQuota = value;
+        mTotalQuota = value.toString();
 }
 
 void QuotaHandlerData::ClearData()

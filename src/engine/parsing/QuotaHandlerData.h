@@ -10,7 +10,7 @@
 class QuotaHandlerData : public DataHandler
 {
 public:
-    void Data(const QString &value, const QString &key) override;
+    void Data(QStringView value, QStringView key) override;
     void ClearData() override;
 
     QString usedQuota() const { return mUsedQuota; }

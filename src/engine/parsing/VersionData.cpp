@@ -14,14 +14,14 @@ double leadingNumber(const QString &text)
 
 }  // namespace
 
-void VersionData::Data(const QString &value, const QString &key)
+void VersionData::Data(QStringView value, QStringView key)
 {
     if (key == u"mod_time")
-        mLMD = value;
+        mLMD = value.toString();
     else if (key == u"size")
-        mSizeInBytes = leadingNumber(value);
+        mSizeInBytes = leadingNumber(value.toString());
     else if (key == u"ver")
-        mVersion = value;
+        mVersion = value.toString();
 }
 
 void VersionData::ClearData()

@@ -11,7 +11,7 @@
 class VersionData : public DataHandler, public VersionFields
 {
 public:
-    void Data(const QString &value, const QString &key) override;
+    void Data(QStringView value, QStringView key) override;
     void ClearData() override;
 
     QString mpcName() const { return mMpcName; }

@@ -6,23 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool FolderByFolderStat::lstat(const QString &path, struct stat &status)
+bool FolderByFolderStat::lstat(QStringView path, struct stat &status)
 {
-    const QByteArray encoded = QFile::encodeName(path);
-    const qsizetype slash = encoded.lastIndexOf('/');
+    const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
-        return ::lstat(encoded.constData(), &status) == 0;
-    return ::fstatat(folderOf(encoded.first(slash == 0 ? 1 : slash)), encoded.constData() + slash + 1, &status,
-                     AT_SYMLINK_NOFOLLOW) == 0;
+        return ::lstat(QFile::encodeName(path.toString()).constData(), &status) == 0;
+    const int folder = folderOf(path.first(slash == 0 ? 1 : slash));
+    return ::fstatat(folder, path.sliced(slash + 1).toLocal8Bit().constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int FolderByFolderStat::folderOf(QByteArrayView folder)
+int FolderByFolderStat::folderOf(QStringView folder)
 {
     if (mFolderFd >= 0 && folder == mFolder)
         return mFolderFd;
     closeFolder();
-    mFolder = folder.toByteArray();
-    mFolderFd = ::open(mFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    mFolder = folder.toString();
+    mFolderFd = ::open(QFile::encodeName(mFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return mFolderFd;
 }
 

@@ -231,9 +231,10 @@ private:
     EngineSlot &slotOf(TarnixProcessLib *engine);
 
     // Progress (RuvoBackupManagerProgress.cpp)
-    // Adds the line's report to `sent` when it is one to send.
-    void reportLine(const QString &line, EngineSlot &slot, ProgressReport &report, QList<ProgressReport> &sent,
-                    FolderByFolderStat &storedFolders);
+    // What the lines of one read share.
+    struct LinesRead;
+    // Reads the line into the read's reports; a stored file it reports goes to the index.
+    void reportLine(const QString &line, EngineSlot &slot, LinesRead &read);
 
     // Errors and retries (RuvoBackupManagerErrors.cpp)
     void classifyError(const QString &text, EngineSlot &slot);

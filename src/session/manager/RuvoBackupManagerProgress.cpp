@@ -22,7 +22,7 @@ constexpr int kRestoreColumns = 7;
 // The stored copy's size and time, taken as the engine reports it stored (the
 // engine keeps the time): the index learns them even when the local file is
 // gone before its next tick.
-BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath, FolderByFolderStat &folders)
+BackedUpFile storedFile(const ProgressReport &report, QStringView storedPath, FolderByFolderStat &folders)
 {
     BackedUpFile file = BackedUpFile::of(report);
     struct stat item
@@ -36,46 +36,62 @@ BackedUpFile storedFile(const ProgressReport &report, const QString &storedPath,
 
 }  // namespace
 
+// What the lines of one read share: the record each line is parsed into, the
+// reports, the folder of the stored copies (the engine reports the files of a
+// folder one after the other) and the text their paths are made in. The record
+// and the text keep their room from line to line.
+struct RuvoBackupManager::LinesRead
+{
+    explicit LinesRead(long filesConsidered)
+        : reports(filesConsidered)
+    {}
+
+    FileTransferData record;
+    ProgressAccounting::Read reports;
+    FolderByFolderStat storedFolders;
+    QString storedPath;
+};
+
 void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *engine)
 {
     if (lines.isEmpty() || !mIsRunning)
         return;
     EngineSlot &slot = slotOf(engine);
-    // One report serves every line of the call; a field set for one line stays for the next.
-    ProgressReport report;
-    report.set(ProgressReport::TotalFileCount, QString::number(mFilesConsideredforOp));
-    QList<ProgressReport> sent;
-    // The engine reports the files of a folder one after the other.
-    FolderByFolderStat storedFolders;
-    // Each line is read in place: a record keeps copies of the values it needs.
-    for (const QStringView line : lines.tokenize(u'\n'))
-        if (line.size() >= kShortestProgressLine)
-            reportLine(QString::fromRawData(line.data(), line.size()), slot, report, sent, storedFolders);
+    LinesRead read(mFilesConsideredforOp);
+    // Each line is read in place: the record keeps copies of its values. The
+    // line breaks are found with the library's character search, which scans
+    // many characters at a time.
+    for (qsizetype start = 0; start < lines.size();) {
+        qsizetype end = lines.indexOf(u'\n', start);
+        if (end < 0)
+            end = lines.size();
+        if (end - start >= kShortestProgressLine)
+            reportLine(QString::fromRawData(lines.constData() + start, end - start), slot, read);
+        start = end + 1;
+    }
     // One posted call per read rather than per line: thousands of lines can come in one read.
+    QList<ProgressReport> sent = read.reports.takeReports();
     if (!sent.isEmpty())
-        notify([this, sent](RuvoBackupRestoreHandlerProtocol &d) {
+        notify([this, sent = std::move(sent)](RuvoBackupRestoreHandlerProtocol &d) {
             for (const ProgressReport &each : sent)
                 d.operationDidReceiveData(each, this);
         });
 }
 
-void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, ProgressReport &report,
-                                   QList<ProgressReport> &sent, FolderByFolderStat &storedFolders)
+void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesRead &read)
 {
-    FileTransferData record;
+    FileTransferData &record = read.record;
     if (QLSYNCParser::ParseLineStr(line, record, isRestore ? kRestoreColumns : kBackupColumns) != QLSYNCParser::Parsed)
         return;
-    std::optional<ProgressReport> toSend =
-        mProgress.readLine(record, slot.index(), report, double(mTotalBytes), slot.process->mParentFoldePath());
+    const ProgressReport *toSend =
+        mProgress.readLine(record, slot.index(), read.reports, double(mTotalBytes), slot.process->mParentFoldePath());
     // A line that names a file shows the engine is moving again.
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
-    if (!toSend)
-        return;
-    if (!isRestore && mBackedUpFileQueue && toSend->isDone()) {
-        const QString below =
-            mBackupMode ? toSend->value(ProgressReport::Filename) : toSend->value(ProgressReport::RelativePath);
-        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, mDestinationPath + below, storedFolders));
+    if (toSend && !isRestore && mBackedUpFileQueue && toSend->isDone()) {
+        read.storedPath.resize(0);
+        read.storedPath.append(mDestinationPath)
+            .append(toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
+        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
     }
-    sent << std::move(*toSend);
 }

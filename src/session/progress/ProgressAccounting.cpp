@@ -1,27 +1,27 @@
 #include "session/progress/ProgressAccounting.h"
 
 #include "common/transfer/FileTransferData.h"
-#include "common/utility/QLUtility.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 quint64 byteCount(double bytes) { return quint64(std::max(0.0, bytes)); }
 
-QString sizeText(quint64 bytes) { return QLUtility::formatedFileSizeAsString(bytes); }
-
-QString rateText(quint64 bytesPerSecond)
-{
-    return QLUtility::formatedFileSizeInBits(bytesPerSecond) + QStringLiteral("/s");
-}
-
-QString clockText(long seconds)
-{
-    return QLUtility::timeDisplayFormatHour(int(seconds / 3600), int(seconds % 3600 / 60), int(seconds % 60));
-}
-
 }  // namespace
+
+ProgressAccounting::Read::Read(long filesConsidered)
+{
+    mReport.set(ProgressReport::TotalFileCount, QString::number(filesConsidered));
+}
+
+QList<ProgressReport> ProgressAccounting::Read::takeReports()
+{
+    if (!mSent.isEmpty())
+        mSentFigures.addTextsTo(mSent.last());
+    return std::exchange(mSent, {});
+}
 
 void ProgressAccounting::reset(bool restore, bool backupMode)
 {
@@ -33,10 +33,6 @@ void ProgressAccounting::reset(bool restore, bool backupMode)
     mBlockCount = 0;
     mSuccessCount = mIncSuccessCount = mSyncFilesCountTheFly = 0;
     mSyncTotalBytes = 0;
-    mTotalText.forget();
-    mSizeText.forget();
-    mRateText.forget();
-    mTimeLeftText.forget();
 }
 
 void ProgressAccounting::engineLaunched(int engine, bool firstLaunch)
@@ -47,10 +43,7 @@ void ProgressAccounting::engineLaunched(int engine, bool firstLaunch)
     run.thisRun = 0;
 }
 
-bool ProgressAccounting::namesAFile(const FileTransferData &record)
-{
-    return record.fname() != QLatin1String("(null)");
-}
+bool ProgressAccounting::namesAFile(const FileTransferData &record) { return record.fname() != u"(null)"; }
 
 double ProgressAccounting::bytesDone() const
 {
@@ -60,17 +53,17 @@ double ProgressAccounting::bytesDone() const
     return done;
 }
 
-std::optional<ProgressReport> ProgressAccounting::readLine(const FileTransferData &record, int engine,
-                                                           ProgressReport &report, double totalBytes,
-                                                           const QString &syncParentFolder)
+const ProgressReport *ProgressAccounting::readLine(const FileTransferData &record, int engine, Read &read,
+                                                   double totalBytes, const QString &syncParentFolder)
 {
+    ProgressReport &report = read.mReport;
     report.set(ProgressReport::FileTransferedStatus, ProgressReport::kInProgress);
     if (!namesAFile(record))
-        return std::nullopt;
+        return nullptr;
     EngineRun &run = mRuns[engine];
-    const QString relativePath = record.fname().isNull() ? QString("") : record.fname();
-    const bool hasSize = !record.size().isNull();
-    const double size = hasSize ? ProgressFigures::fieldNumber(record.size()) : 0;
+    report.set(ProgressReport::Filename, record.fname().isNull() ? QStringView(u"") : record.fname());
+    const QString relativePath = report.value(ProgressReport::Filename);
+    const double size = record.size().isNull() ? 0 : ProgressFigures::fieldNumber(record.size());
     const QString mode = ProgressFigures::transferMode(record.trf_type(), mRestore);
     const bool inSync = mode == ProgressFigures::kSyncFileMode;
     const bool completesFile = ProgressFigures::fieldNumber(record.per()) == 100.0;
@@ -97,24 +90,28 @@ std::optional<ProgressReport> ProgressAccounting::readLine(const FileTransferDat
     if (completesFile || inSync)
         report.set(ProgressReport::FileTransferedStatus, ProgressReport::kDone);
 
-    report.set(ProgressReport::Filename, relativePath);
-    report.set(ProgressReport::Filesize,
-               hasSize ? mSizeText.of(byteCount(size), sizeText) : QLUtility::formatedFileSizeAsString({}));
+    // No size is shown as none ("0 B").
+    report.setFileSize(byteCount(size));
     report.set(ProgressReport::TansferMode, mode);
-    setFigures(record, report, totalBytes);
+    if (record.file_ver().isNull())
+        report.set(ProgressReport::VersionNumber, QStringLiteral("1"));
+    else
+        report.set(ProgressReport::VersionNumber, record.file_ver());
+    updateFigures(record, read.mFigures, totalBytes);
 
     // Every other in-progress line is reported; a completed file always is.
     if (!completesFile && mBlockCount % 2 != 0) {
         ++mBlockCount;
-        return std::nullopt;
+        return nullptr;
     }
     mBlockCount = 1;
-    ProgressReport sent = report;
+    read.mSentFigures = read.mFigures;
+    ProgressReport &sent = read.mSent.emplace_back(report);
     if (!mRestore && !mBackupMode) {
-        sent.set(ProgressReport::RelativePath, report.value(ProgressReport::Filename));
-        sent.set(ProgressReport::Filename, syncParentFolder + report.value(ProgressReport::Filename));
+        sent.set(ProgressReport::RelativePath, relativePath);
+        sent.set(ProgressReport::Filename, syncParentFolder + relativePath);
     }
-    return sent;
+    return &sent;
 }
 
 double ProgressAccounting::shownSpeed(double done) const
@@ -128,34 +125,23 @@ double ProgressAccounting::shownSpeed(double done) const
 }
 
 // The whole session: bytes done against the bytes found to back up.
-void ProgressAccounting::setFigures(const FileTransferData &record, ProgressReport &report, double total)
+void ProgressAccounting::updateFigures(const FileTransferData &record, ShownFigures &figures, double total)
 {
     double done = bytesDone();
     if (total > 0) {
         const double percentage = std::min(100.0, done / total * 100.0);
         if (percentage >= 100.0)
             done = total;
-        report.set(ProgressReport::Percentage, QString::number(percentage, 'f', 0));
+        figures.percentage = percentage;
+        figures.totalBytes = total;
     }
-    // The total changes seldom (only while files are still being measured).
-    const QString &totalText = mTotalText.of(total, [](double bytes) { return sizeText(byteCount(bytes)); });
-    const QString doneText = sizeText(byteCount(done));
-    if (total > 0)
-        report.set(ProgressReport::Totalsize, totalText);
-    report.set(ProgressReport::Cumulativetransfersize, doneText);
+    figures.doneBytes = done;
     if (!record.rate_trf().isNull()) {
-        const QString &rate = mRateText.of(quint64(shownSpeed(done)), rateText);
-        report.set(ProgressReport::TransferSpeed,
-                   doneText + QLatin1String(" out of ") + totalText + QLatin1String(" (") + rate + u')');
-        report.set(ProgressReport::Speed, rate);
+        figures.transfer = ShownFigures::Transfer{done, total, quint64(shownSpeed(done))};
         mSpeedHistory.add(record.rate_trf());
     }
     // Nothing left to do has no estimate (an empty one).
     const long elapsed = std::max<qint64>(1, mSessionClock.elapsed() / 1000);
-    const bool nothingLeft = total > 0 && done >= total;
-    report.set(ProgressReport::EstimatedTime,
-               nothingLeft
-                   ? QString("")
-                   : mTimeLeftText.of(ProgressFigures::calculateEstimatedTime(total - done, done, elapsed), clockText));
-    report.set(ProgressReport::VersionNumber, record.file_ver().isNull() ? QStringLiteral("1") : record.file_ver());
+    figures.nothingLeft = total > 0 && done >= total;
+    figures.secondsLeft = ProgressFigures::calculateEstimatedTime(total - done, done, elapsed);
 }

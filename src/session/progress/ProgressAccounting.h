@@ -2,14 +2,13 @@
 
 #include "common/transfer/ProgressReport.h"
 #include "session/progress/ProgressFigures.h"
-#include "session/progress/RememberedText.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include <array>
-#include <optional>
 
 class FileTransferData;
 
@@ -24,6 +23,30 @@ class ProgressAccounting
 public:
     static constexpr int kEngines = 2;
 
+    // The reports of one read of an engine's output (thousands of lines can
+    // come in one read). A field set for one line keeps its value for the next
+    // lines of the read until it is set again.
+    class Read
+    {
+    public:
+        // `filesConsidered`: the session's file count, which every report carries.
+        explicit Read(long filesConsidered);
+
+        // The reports to send, in the order of their lines. Only the last carries
+        // the texts of the figures (percentage, sizes, speed, time left), as they
+        // stood at its line: a window shows the last report of a read, and every
+        // report a file's name, mode and size.
+        QList<ProgressReport> takeReports();
+
+    private:
+        friend class ProgressAccounting;
+
+        ProgressReport mReport;     // the fields carried from line to line
+        ShownFigures mFigures;      // the figures likewise, as numbers
+        ShownFigures mSentFigures;  // those of the last report to send
+        QList<ProgressReport> mSent;
+    };
+
     // A fresh session; its clock starts now.
     void reset(bool restore, bool backupMode);
     // The engine starts a run on a new block.
@@ -31,13 +54,13 @@ public:
     // The engine starts a run (the first, the next block's or a retry's).
     void engineLaunched(int engine, bool firstLaunch);
 
-    // Reads one parsed progress line of the engine into `report` (whose fields
-    // carry over from the previous line of the same read). Returns the report
-    // to send when this line is one to send. `totalBytes`: the bytes the
-    // session found to back up or restore; `syncParentFolder`: in sync mode,
-    // the folder the engine's block hangs from.
-    std::optional<ProgressReport> readLine(const FileTransferData &record, int engine, ProgressReport &report,
-                                           double totalBytes, const QString &syncParentFolder);
+    // Reads one parsed progress line of the engine into the read. Returns the
+    // report to send, kept in the read (valid until the next line is read),
+    // when this line is one to send.
+    // `totalBytes`: the bytes the session found to back up or restore;
+    // `syncParentFolder`: in sync mode, the folder the engine's block hangs from.
+    const ProgressReport *readLine(const FileTransferData &record, int engine, Read &read, double totalBytes,
+                                   const QString &syncParentFolder);
 
     // Whether a progress line names a file (the engine writes "(null)" for none).
     static bool namesAFile(const FileTransferData &record);
@@ -58,7 +81,7 @@ private:
     double bytesDone() const;
     // The rate shown, in bytes per second, with `done` bytes done so far.
     double shownSpeed(double done) const;
-    void setFigures(const FileTransferData &record, ProgressReport &report, double totalBytes);
+    void updateFigures(const FileTransferData &record, ShownFigures &figures, double totalBytes);
 
     bool mRestore = false;
     bool mBackupMode = true;
@@ -70,8 +93,4 @@ private:
     long mIncSuccessCount = 0;
     long mSyncFilesCountTheFly = 0;
     double mSyncTotalBytes = 0;  // of the files found in sync
-    RememberedText<double> mTotalText;
-    RememberedText<quint64> mSizeText;  // a file's size
-    RememberedText<quint64> mRateText;  // the speed shown, "…/s"
-    RememberedText<long> mTimeLeftText;
 };

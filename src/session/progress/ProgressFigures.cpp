@@ -1,5 +1,9 @@
 #include "session/progress/ProgressFigures.h"
 
+#include "common/transfer/ProgressReport.h"
+#include "common/utility/QLUtility.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -7,11 +11,21 @@
 
 namespace ProgressFigures {
 
-QString transferMode(const QString &trfType, bool isRestore)
+namespace {
+
+// Compared in line: every progress line's type comes here.
+bool startsWith(QStringView text, QStringView prefix)
 {
-    if (trfType.startsWith(QLatin1String("FULL")) || trfType.startsWith(QLatin1String("Full Backup")))
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+}  // namespace
+
+QString transferMode(QStringView trfType, bool isRestore)
+{
+    if (startsWith(trfType, u"FULL") || startsWith(trfType, u"Full Backup"))
         return isRestore ? QStringLiteral("[Full Restore]") : QStringLiteral("[Full Backup]");
-    if (trfType.startsWith(QLatin1String("INCREMENTAL")) || trfType.startsWith(QLatin1String("Incremental Backup")))
+    if (startsWith(trfType, u"INCREMENTAL") || startsWith(trfType, u"Incremental Backup"))
         return isRestore ? QStringLiteral("[Incremental Restore]") : QStringLiteral("[Incremental Backup]");
     return kSyncFileMode;
 }
@@ -49,9 +63,9 @@ double fieldNumber(QStringView text)
     return value;
 }
 
-double rateInBytesPerSecond(const QString &rate)
+double rateInBytesPerSecond(QStringView rate)
 {
-    const QStringView text = QStringView(rate).trimmed();
+    const QStringView text = rate.trimmed();
     double factor = 1;
     if (text.endsWith(QLatin1String("kB/s")))
         factor = 1024.0;
@@ -66,10 +80,14 @@ double rateInBytesPerSecond(const QString &rate)
 
 }  // namespace ProgressFigures
 
-void TransferSpeedHistory::add(const QString &rate)
+void TransferSpeedHistory::add(QStringView rate)
 {
     const int slot = transferSpeedAddCounter % kSamples;
-    const double value = ProgressFigures::rateInBytesPerSecond(rate);
+    if (mLastRateText.isNull() || rate != mLastRateText) {
+        mLastRateText = rate.toString();
+        mLastRate = ProgressFigures::rateInBytesPerSecond(rate);
+    }
+    const double value = mLastRate;
     if (slot < mTransferSpeedValueArray.size())
         mTransferSpeedValueArray[slot] = value;
     else
@@ -89,4 +107,33 @@ void TransferSpeedHistory::clear()
 {
     mTransferSpeedValueArray.clear();
     transferSpeedAddCounter = 0;
+}
+
+namespace {
+
+QString sizeText(double bytes) { return QLUtility::formatedFileSizeAsString(quint64(std::max(0.0, bytes))); }
+
+}  // namespace
+
+void ShownFigures::addTextsTo(ProgressReport &report) const
+{
+    if (percentage)
+        report.set(ProgressReport::Percentage, QString::number(*percentage, 'f', 0));
+    if (totalBytes)
+        report.set(ProgressReport::Totalsize, sizeText(*totalBytes));
+    if (doneBytes)
+        report.set(ProgressReport::Cumulativetransfersize, sizeText(*doneBytes));
+    if (transfer) {
+        const QString rate = QLUtility::formatedFileSizeInBits(transfer->bytesPerSecond) + QStringLiteral("/s");
+        report.set(ProgressReport::TransferSpeed, sizeText(transfer->doneBytes) + QLatin1String(" out of ") +
+                                                      sizeText(transfer->totalBytes) + QLatin1String(" (") + rate +
+                                                      u')');
+        report.set(ProgressReport::Speed, rate);
+    }
+    if (nothingLeft)
+        report.set(ProgressReport::EstimatedTime, QString(""));
+    else if (secondsLeft)
+        report.set(ProgressReport::EstimatedTime,
+                   QLUtility::timeDisplayFormatHour(int(*secondsLeft / 3600), int(*secondsLeft % 3600 / 60),
+                                                    int(*secondsLeft % 60)));
 }

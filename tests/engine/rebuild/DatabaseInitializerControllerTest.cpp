@@ -100,9 +100,10 @@ protected:
         FileTransferData line;
         for (const QString &text : QString::fromUtf8(readText(operation + "/out")).split('\n', Qt::SkipEmptyParts)) {
             ASSERT_EQ(QLSYNCParser::ParseLineStr(text, line, 0), QLSYNCParser::Parsed);
-            if (line.per() == "100") {
-                manager->addBackedUpFile(
-                    {line.fname(), QString(), line.file_ver(), line.folder_id(), line.mpc(), line.enc_name()});
+            if (line.per() == u"100") {
+                manager->addBackedUpFile({line.fname().toString(), QString(), line.file_ver().toString(),
+                                          line.folder_id().toString(), line.mpc().toString(),
+                                          line.enc_name().toString()});
             }
         }
         manager.reset();

@@ -16,9 +16,9 @@ FileTransferData listed(const QString &fname, const QString &mpc)
                                      {"enc_name", "612e747874"}})
         line.Data(value, key);
     if (!fname.isNull())
-        line.Data(fname, "fname");
+        line.Data(fname, u"fname");
     if (!mpc.isNull())
-        line.Data(mpc, "mpc");
+        line.Data(mpc, u"mpc");
     return line;
 }
 
