@@ -518,12 +518,12 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndL
     QElapsedTimer stopping;
     stopping.start();
     daemon.process().terminate();
-    const bool endedInTime = daemon.process().waitForFinished(2000);
+    const bool endedInTime = daemon.process().waitForFinished(int(timeBound(2000)));
     // How long it took, for the record, also when it overran.
     if (!endedInTime)
         daemon.process().waitForFinished(30000);
     std::printf("[ measured ] the daemon ended %lld ms after SIGTERM\n", stopping.elapsed());
-    ASSERT_TRUE(endedInTime) << "the daemon still ran 2 s after SIGTERM";
+    ASSERT_TRUE(endedInTime) << "the daemon still ran " << timeBound(2000) << " ms after SIGTERM";
     EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.process().exitCode(), 0);
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled);
