@@ -12,6 +12,7 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
+#include "platform/LinkFreeRemoval.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 #include "support/WriterProcesses.h"
@@ -71,7 +72,19 @@ std::vector<Owner> owners()
 }
 
 class SharedFileOwnersTest : public SandboxFixture
-{};
+{
+protected:
+    // A plain file where the folder of `file` belongs: nothing can be written there. Empty
+    // when it is in place, else why not.
+    QString blockFolderOf(const QString &file)
+    {
+        const QString folder = QFileInfo(file).absolutePath();
+        const QString refused = LinkFreeRemoval::remove(root(), folder);
+        if (refused.isEmpty())
+            writeText(folder, "in the way");
+        return refused;
+    }
+};
 
 TEST_F(SharedFileOwnersTest, ADamagedFileIsLeftByteForByteAndTheWriteRefusedWithItsReason)
 {
@@ -167,9 +180,7 @@ TEST_F(SharedFileOwnersTest, TheBackupModeFileHasOneRuleAndOneWriter)
         EXPECT_EQ(BackupModeFile::isAppInBackupMode("ann"), backupMode);
     }
     // A file where the file's folder belongs: the switch is refused, with the reason.
-    const QString folder = QFileInfo(file).absolutePath();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    writeText(folder, "in the way");
+    ASSERT_EQ(blockFolderOf(file), "");
     QString error;
     EXPECT_FALSE(BackupModeFile::write("ann", false, &error));
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
@@ -305,9 +316,7 @@ TEST_F(SharedFileOwnersTest, ThePlanIsOneWordWrittenWholeAndAFailureToldWithItsR
     EXPECT_EQ(readText(QuotaStatus::planPath("ann")), "") << "no plan given: an empty word, never a made-up one";
     EXPECT_EQ(QuotaStatus::getPlanForUser("ann"), QuotaStatus::Plan::Unknown);
 
-    const QString folder = QFileInfo(QuotaStatus::planPath("ann")).absolutePath();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    writeText(folder, "in the way");
+    ASSERT_EQ(blockFolderOf(QuotaStatus::planPath("ann")), "");
     QString error;
     EXPECT_FALSE(QuotaStatus::storePlan("ann", "Personal", &error));
     EXPECT_TRUE(error.contains(QuotaStatus::planPath("ann"))) << error.toStdString();
@@ -349,9 +358,7 @@ TEST_F(SharedFileOwnersTest, TheDisconnectMarkerIsThereWhenItsFileIsAndAFailureI
     EXPECT_TRUE(DisconnectMarker::isThere("ann"));
 
     // A marker that cannot be made (a file where its folder belongs) is refused with its path.
-    const QString folder = QFileInfo(marker).absolutePath();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    writeText(folder, "in the way");
+    ASSERT_EQ(blockFolderOf(marker), "");
     error.clear();
     EXPECT_FALSE(DisconnectMarker::make("ann", &error));
     EXPECT_TRUE(error.contains(marker)) << error.toStdString();
@@ -411,9 +418,7 @@ TEST_F(SharedFileOwnersTest, TheSchedulerStateIsOneWordToTheMonitorAndTheDaemon)
     SchedulerStateFile::remove();
     EXPECT_FALSE(QFileInfo::exists(file));
 
-    const QString folder = QFileInfo(file).absolutePath();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    writeText(folder, "in the way");
+    ASSERT_EQ(blockFolderOf(file), "");
     EXPECT_FALSE(SchedulerStateFile::write(SchedulerStateFile::kStop)) << "a failed write is told";
 }
 
@@ -433,9 +438,7 @@ TEST_F(SharedFileOwnersTest, TheLaunchWordTheClientLeavesIsTakenOnceByTheMonitor
         EXPECT_EQ(MonitorLaunchWord::take(), c.action) << c.word.toStdString();
         EXPECT_EQ(MonitorLaunchWord::take(), Action::None) << "acted on once";
     }
-    const QString folder = QFileInfo(MonitorLaunchWord::path()).absolutePath();
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    writeText(folder, "in the way");
+    ASSERT_EQ(blockFolderOf(MonitorLaunchWord::path()), "");
     EXPECT_FALSE(MonitorLaunchWord::leave(DistributedNotificationNames::kViewExclude)) << "a failed write is told";
 }
 

@@ -41,10 +41,7 @@ bool write(const QString &userName, bool backupMode, QString *error)
     const QString file = path(userName);
     if (TextFile::write(file, backupMode ? kBackup : kSync))
         return true;
-    const QString reason = QStringLiteral("the backup mode could not be written to %1").arg(file);
-    qWarning().noquote() << reason;
-    ErrorSlot::fill(error, reason);
-    return false;
+    return ErrorSlot::refuse(error, QStringLiteral("the backup mode could not be written to %1").arg(file));
 }
 
 }  // namespace BackupModeFile

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QtDebug>
 
 namespace DisconnectMarker {
 
@@ -17,13 +16,6 @@ namespace {
 QString path(const QString &userName)
 {
     return userName.isEmpty() ? QString() : UserFiles::path(FileKeys::kDisconnectMarkerPath, userName);
-}
-
-bool refuse(const QString &message, QString *error)
-{
-    qWarning().noquote() << message;
-    ErrorSlot::fill(error, message);
-    return false;
 }
 
 }  // namespace
@@ -38,9 +30,9 @@ bool make(const QString &userName, QString *error)
 {
     const QString file = path(userName);
     if (file.isEmpty())
-        return refuse(QStringLiteral("the disconnect marker was not made: no user is logged in"), error);
+        return ErrorSlot::refuse(error, QStringLiteral("the disconnect marker was not made: no user is logged in"));
     if (!TextFile::write(file, QStringLiteral("1")))
-        return refuse(QStringLiteral("the disconnect marker could not be made at %1").arg(file), error);
+        return ErrorSlot::refuse(error, QStringLiteral("the disconnect marker could not be made at %1").arg(file));
     return true;
 }
 
@@ -51,8 +43,8 @@ bool remove(const QString &userName, QString *error)
         return true;
     QFile marker(file);
     if (!marker.remove())
-        return refuse(
-            QStringLiteral("the disconnect marker %1 could not be removed: %2").arg(file, marker.errorString()), error);
+        return ErrorSlot::refuse(
+            error, QStringLiteral("the disconnect marker %1 could not be removed: %2").arg(file, marker.errorString()));
     return true;
 }
 

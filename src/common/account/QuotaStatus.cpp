@@ -99,10 +99,7 @@ bool storePlan(const QString &userName, const QString &plan, QString *error)
     const QString path = planPath(userName);
     if (TextFile::write(path, plan))
         return true;
-    const QString message = QStringLiteral("the plan could not be written to %1").arg(path);
-    qWarning().noquote() << message;
-    ErrorSlot::fill(error, message);
-    return false;
+    return ErrorSlot::refuse(error, QStringLiteral("the plan could not be written to %1").arg(path));
 }
 
 int percentage(const Quota &quota)

@@ -6,7 +6,6 @@
 #include "platform/SidecarLock.h"
 
 #include <QFileInfo>
-#include <QtDebug>
 
 namespace LockedPlistFile {
 
@@ -26,10 +25,7 @@ QFileDevice::Permissions modeOf(const QString &path, QFileDevice::Permissions ne
 
 bool refuse(const QString &path, const QString &reason, QString *error)
 {
-    const QString message = QStringLiteral("%1 not written: %2").arg(path, reason);
-    qWarning().noquote() << message;
-    ErrorSlot::fill(error, message);
-    return false;
+    return ErrorSlot::refuse(error, QStringLiteral("%1 not written: %2").arg(path, reason));
 }
 
 }  // namespace

@@ -15,10 +15,7 @@ namespace {
 
 bool refuse(const QString &file, const QString &reason, QString *error)
 {
-    const QString message = QStringLiteral("preferences not saved to %1: %2").arg(file, reason);
-    qWarning().noquote() << message;
-    ErrorSlot::fill(error, message);
-    return false;
+    return ErrorSlot::refuse(error, QStringLiteral("preferences not saved to %1: %2").arg(file, reason));
 }
 
 // The outcome of a change: false refuses it with the reason, leaving the file as it is.
