@@ -222,4 +222,45 @@ TEST_F(UninstallEndToEndTest, EachBrandRemovesExactlyItsInstallationAndReportsWh
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
 }
 
+// An installed file that stays keeps the receipt, trimmed to what stayed, through every
+// later step of the brand's plan (one of which names the receipt itself); the next run
+// finds it and removes the rest.
+TEST_F(UninstallEndToEndTest, APartialRemovalKeepsTheTrimmedReceiptForTheNextRun)
+{
+    useBrand("Tarnix");
+    const QString receipt = app() + "/TarnixVidezud.receipt";
+    const QString stuck = app() + "/bin/TarnixVidezudMonitor";
+    ASSERT_TRUE(QFileInfo::exists(receipt));
+    ASSERT_TRUE(setImmutable(stuck, true)) << "the file system cannot mark a file immutable";
+    mImmutable.append(stuck);
+
+    {
+        UninstallerProgram first(UninstallerTimings{1000ms, 20ms});
+        uninstall(first);
+        EXPECT_EQ(first.window().resultField()->text(), "Tarnix Rizered could not be uninstalled completely:");
+        const QString details = first.window().resultDetailsField()->text();
+        EXPECT_EQ(details.count(stuck + " could not be removed"), 1) << details.toStdString();
+        EXPECT_FALSE(details.contains(receipt)) << details.toStdString();
+    }
+    ASSERT_TRUE(QFileInfo::exists(receipt)) << "the receipt went, and with it what a second run needs";
+    // It lists what stayed: the stuck file and what the other brand still uses, nothing removed.
+    QStringList lines = QString::fromUtf8(readText(receipt)).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.takeFirst().startsWith("TarnixVidezud ")) << "its name and version";
+    EXPECT_TRUE(lines.contains(stuck)) << lines.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(app() + "/bin/TarnixVidezud"));
+    for (const QString &listed : lines)
+        EXPECT_TRUE(QFileInfo::exists(listed)) << listed.toStdString();
+
+    ASSERT_TRUE(setImmutable(stuck, false));
+    mImmutable.clear();
+    UninstallerProgram second(UninstallerTimings{1000ms, 20ms});
+    uninstall(second);
+    EXPECT_EQ(second.window().resultField()->text(), "Successfully Uninstalled Tarnix Rizered")
+        << second.window().resultDetailsField()->text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stuck));
+    EXPECT_FALSE(QFileInfo::exists(receipt));
+    EXPECT_TRUE(QFileInfo::exists(app() + "/QuellonVidezud.receipt")) << "the other brand's installation stays";
+}
+
 }  // namespace

@@ -96,8 +96,9 @@ TEST_F(UninstallRunTest, EveryStepRunsAndWhatFailedIsReported)
 }
 
 // A removal that leaves files of the installation: each is named once, though two steps
-// name it, and the receipt stays, listing what stayed, so that a second run finds and
-// removes them, and the receipt with them.
+// name it, and the receipt stays, listing what stayed, though a later step names it too
+// (as the brand's plan does), so that a second run finds and removes them, and the
+// receipt with them.
 TEST_F(UninstallRunTest, APartialRemovalKeepsTheReceiptTrimmedAndNamesEachLeftoverOnce)
 {
     const QString client = file("app/bin/Client");
@@ -106,6 +107,7 @@ TEST_F(UninstallRunTest, APartialRemovalKeepsTheReceiptTrimmedAndNamesEachLeftov
     const QString receipt =
         file("app/Tarnix.receipt", ("Tarnix 0.1\n" + QStringList{client, monitor, entry}.join('\n') + '\n').toUtf8());
     const QList<UninstallStep> steps = {{Action::RemoveInstall, {receipt}, true, {}, {}, {}},
+                                        {Action::RemoveItems, {receipt}, true, {}, {}, {}},
                                         {Action::RemoveItems, {entry}, false, {}, {}, {}}};
     mServices.failingPaths = {monitor, entry};
 

@@ -8,6 +8,7 @@
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
+#include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
@@ -16,9 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
@@ -59,6 +62,17 @@ TarnixScheduleItem job(const QString &user, int frequency, const QDateTime &time
     item.setSelectedDaysForSchedule(days);
     item.setDestination(QStringLiteral("MyTarnix"));
     return item;
+}
+
+// Digits typed into a time field from its hours on, as a user types them.
+void typeTime(QDateTimeEdit *field, const QString &digits)
+{
+    field->setFocus();
+    field->setSelectedSection(QDateTimeEdit::HourSection);
+    for (const QChar digit : digits) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+        QApplication::sendEvent(field, &press);
+    }
 }
 
 }  // namespace
@@ -110,6 +124,29 @@ int main(int argc, char *argv[])
         } else {
             ok = false;
         }
+    }
+
+    // Times typed on the 24-hour clock: an afternoon time into the panel, a cut-off the
+    // user set, and a late time into the sheet.
+    window.selectRecord(jobs[0].identityKey());
+    SchedulerPreferences(ScheduleActionsController::Paths::fromTexts().preferences)
+        .writeCutoff(QStringLiteral("ann"), true, QDateTime(QDate::currentDate(), QTime(22, 15)));
+    window.ReloadSchedules();
+    typeTime(window.panelTimePicker(), QStringLiteral("1420"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);  // the panel stores it
+    QApplication::sendEvent(window.panelTimePicker(), &enter);
+    settleShots();
+    ok = saveShot(folder, QStringLiteral("schedule-panel-typed-time"), window.grab()) && ok;
+    window.toolbar()->findChild<QAction *>(QStringLiteral("EditItem"))->trigger();
+    settleShots();
+    if (ScheduleEditorSheet *sheet = window.editorSheet()) {
+        typeTime(sheet->timePicker(), QStringLiteral("2305"));
+        settleShots();
+        ok = saveShot(folder, QStringLiteral("schedule-editor-typed-time"), sheet->grab()) && ok;
+        sheet->reject();
+        settleShots();
+    } else {
+        ok = false;
     }
 
     // A running job: the panel takes no input and says why.

@@ -30,6 +30,15 @@ int frequencyFor(const SchedulePanel &panel, int current)
     return panel.immediateOn ? int(TarnixScheduleItem::Immediate) : current;
 }
 
+bool changes(const SchedulePanel &panel, const TarnixScheduleItem &record)
+{
+    const SchedulePanel shown = panelFor(record);
+    return panel.dailyOn != shown.dailyOn || panel.days.selectedDays() != shown.days.selectedDays() ||
+           panel.immediateOn != shown.immediateOn || panel.time != shown.time || panel.emailOn != shown.emailOn ||
+           panel.emails != shown.emails || panel.desktopNotification != shown.desktopNotification ||
+           panel.startMissed != shown.startMissed;
+}
+
 bool removesAllJobs(const SchedulePanel &panel)
 {
     return panel.kindChosen && !panel.immediateOn && (!panel.dailyOn || panel.days.count() == 0);

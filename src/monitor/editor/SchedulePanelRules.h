@@ -51,6 +51,10 @@ SchedulePanel panelFor(const TarnixScheduleItem &record);
 // fewer, 0 with only the immediate box, else the record's own.
 int frequencyFor(const SchedulePanel &panel, int current);
 
+// Whether the panel differs from what it shows of the record: a save of an
+// unchanged panel is no change.
+bool changes(const SchedulePanel &panel, const TarnixScheduleItem &record);
+
 // Whether a save of the panel would leave the user no job: the days or boxes
 // were changed to no day and no immediate run.
 bool removesAllJobs(const SchedulePanel &panel);

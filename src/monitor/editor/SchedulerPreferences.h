@@ -20,6 +20,10 @@ public:
         QDateTime cutoff;  // invalid when none is stored
         bool desktopNotification = false;
         bool startMissed = false;
+
+        // The cut-off time of day the user chose, on or off; midnight when none was ever stored
+        // (never the running clock, which nobody chose).
+        QTime cutoffTime() const { return cutoff.isValid() ? cutoff.toLocalTime().time() : QTime(0, 0); }
     };
 
     explicit SchedulerPreferences(QString path);

@@ -20,6 +20,7 @@ UninstallRun::Report UninstallRun::execute(const QList<UninstallStep> &steps,
 {
     Report report;
     mAttempted.clear();
+    mKept.clear();
     if (!removeWhatNeedsRights(steps, report))
         return report;
     report.authenticated = true;
@@ -135,8 +136,9 @@ QString UninstallRun::removeItem(const RemovalItem &item)
 void UninstallRun::removeItems(const QList<RemovalItem> &items, QStringList &failures)
 {
     for (const RemovalItem &item : items) {
-        if (mAttempted.contains(item.path))
-            continue;  // another step named it too
+        // Another step named it too, or the removal keeps it (a later step names the receipt as well).
+        if (mAttempted.contains(item.path) || mKept.contains(item.path))
+            continue;
         mAttempted.insert(item.path);
         if (const QString failure = removeItem(item); !failure.isEmpty())
             failures.append(failure);
@@ -162,6 +164,7 @@ void UninstallRun::removeInstall(const UninstallStep &step, QStringList &failure
     // A receipt that needed the rights went in their one request, with its files.
     const bool handedOn = mRemovedWithRights.contains(receipt.receiptItem().path);
     if (!allGone && !handedOn && isThere(receipt.receiptItem().path)) {
+        mKept.insert(receipt.receiptItem().path);
         if (const QString problem = receipt.keepOnlyWhatStayed(); !problem.isEmpty())
             failures.append(
                 QStringLiteral("%1 could not be trimmed to what stayed: %2").arg(receipt.receiptItem().path, problem));

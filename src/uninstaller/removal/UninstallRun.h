@@ -54,5 +54,6 @@ private:
     QHash<QString, InstallReceipt> mReceipts;  // by the receipt's path, read once
     QSet<QString> mRemovedWithRights;          // handed to the privileged removal
     QSet<QString> mAttempted;                  // each item is removed, and reported, once
+    QSet<QString> mKept;                       // kept on purpose: a receipt trimmed to what stayed
     QString mRightsProblem;                    // why that removal failed, if it did
 };

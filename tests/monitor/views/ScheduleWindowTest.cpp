@@ -6,6 +6,7 @@
 #include "engine/EngineTestSupport.h"
 #include "monitor/editor/SchedulerPreferences.h"
 #include "monitor/schedules/ScheduleArchive.h"
+#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
@@ -94,6 +95,32 @@ protected:
             states.insert(item->text(), item->isEnabled());
         return states;
     }
+
+    // Digits typed into a time field from its hours on, as a user types them.
+    static void typeTime(QDateTimeEdit *field, const QString &digits)
+    {
+        field->setFocus();
+        field->setSelectedSection(QDateTimeEdit::HourSection);
+        for (const QChar digit : digits) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+            QApplication::sendEvent(field, &press);
+        }
+    }
+    static void pressReturn(QWidget *field)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+    }
+    std::optional<QTime> archivedTime(const TarnixScheduleItem &item) const
+    {
+        const auto stored = archived(item);
+        return stored ? std::optional(ScheduleDateRules::chosenTime(*stored)) : std::nullopt;
+    }
+    static QString preferencesPath()
+    {
+        return PathStandardizer::standardizePath(QLLocalizedString("ApplicationPreferenceFile"));
+    }
+    static SchedulerPreferences schedulerPreferences() { return SchedulerPreferences(preferencesPath()); }
 
     ScriptedAlerts mAlerts;
     std::unique_ptr<ScheduleWindow> mWindow;
@@ -318,7 +345,7 @@ TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs
         ASSERT_TRUE(sheetClosed());
     }
 
-    // The editor's cut-off: "No" leaves the box off, recorded under the job's user.
+    // The editor's cut-off: "No" leaves the box off, and nothing is stored before Update.
     mWindow->selectRecord(bobs.identityKey());
     ScheduleEditorSheet *sheet = openEditor();
     ASSERT_NE(sheet, nullptr);
@@ -326,10 +353,7 @@ TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs
     sheet->cutoffBox()->click();
     EXPECT_FALSE(sheet->cutoffBox()->isChecked());
     EXPECT_FALSE(sheet->cutoffPicker()->isEnabled());
-    const QVariantMap preferences =
-        PropertyList::readDictionary(PathStandardizer::standardizePath(QLLocalizedString("ApplicationPreferenceFile")));
-    ASSERT_TRUE(preferences.value("bob").toMap().contains("EnableCutoffTimeKey"));
-    EXPECT_FALSE(preferences.value("bob").toMap().value("EnableCutoffTimeKey").toBool());
+    EXPECT_FALSE(QFileInfo::exists(preferencesPath()));
     sheet->reject();
     ASSERT_TRUE(sheetClosed());
 
@@ -403,18 +427,20 @@ TEST_F(ScheduleWindowTest, PanelShowsTheUsersCutOffAndTakesATypedOne)
     mWindow->ReloadSchedules();
     EXPECT_EQ(cutoff->time(), QTime(6, 30)) << "a refresh shows it again, not the clock";
 
-    cutoff->setFocus();
-    cutoff->setSelectedSection(QDateTimeEdit::HourSection);
-    for (const char key : QByteArray("09")) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (key - '0'), Qt::NoModifier, QString(QChar(key)));
-        QApplication::sendEvent(cutoff, &press);
-    }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(cutoff, &enter);
+    typeTime(cutoff, "09");
+    pressReturn(cutoff);
     EXPECT_EQ(cutoff->time(), QTime(9, 30));
-    const SchedulerPreferences::Settings stored = preferences.read("ann");
+    EXPECT_EQ(preferences.read("ann").cutoffTime(), QTime(9, 30));
+    typeTime(cutoff, "21");
+    pressReturn(cutoff);
+    EXPECT_EQ(cutoff->time(), QTime(21, 30)) << "an afternoon hour, typed";
+    SchedulerPreferences::Settings stored = preferences.read("ann");
     EXPECT_TRUE(stored.cutoffOn);
-    EXPECT_EQ(stored.cutoff.toLocalTime().time(), QTime(9, 30));
+    EXPECT_EQ(stored.cutoffTime(), QTime(21, 30));
+    typeTime(cutoff, "09");
+    pressReturn(cutoff);
+    stored = preferences.read("ann");
+    EXPECT_EQ(stored.cutoffTime(), QTime(9, 30)) << "a morning hour typed over an afternoon one";
 
     // Without a cut-off on, the field shows the stored one and cannot be changed here.
     ASSERT_TRUE(preferences.writeCutoff("ann", false, stored.cutoff));
@@ -439,6 +465,124 @@ TEST_F(ScheduleWindowTest, PanelChangeOfTheTimeKeepsAMonthlyJob)
     ASSERT_TRUE(archived(monthly));
     EXPECT_EQ(archived(monthly)->frequency(), TarnixScheduleItem::Monthly);
     EXPECT_EQ(archived(monthly)->scheduleTime().time().hour(), later.time().hour());
+}
+
+}  // namespace
+
+namespace {
+
+// A time typed into the panel or the sheet is the time stored, whatever part of the day the
+// field showed before; choosing the sheet's row afterwards keeps it.
+TEST_F(ScheduleWindowTest, TypedTimesAreTakenAsTyped)
+{
+    const TarnixScheduleItem daily =
+        record(TarnixScheduleItem::Daily, QDateTime(QDate::currentDate().addDays(1), QTime(15, 45)));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    mWindow->ReloadSchedules();
+    mWindow->selectRecord(daily.identityKey());
+    QDateTimeEdit *time = mWindow->panelTimePicker();
+    ASSERT_EQ(time->time(), QTime(15, 45));
+
+    typeTime(time, "0930");
+    pressReturn(time);
+    EXPECT_EQ(archivedTime(daily), QTime(9, 30)) << "a morning time typed over an afternoon one";
+    typeTime(time, "1420");
+    pressReturn(time);
+    EXPECT_EQ(archivedTime(daily), QTime(14, 20));
+    EXPECT_EQ(time->time(), QTime(14, 20));
+    EXPECT_EQ(mWindow->noteText()->text(), "");
+
+    ScheduleEditorSheet *sheet = openEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->timePicker()->time(), QTime(14, 20));
+    typeTime(sheet->timePicker(), "2305");
+    sheet->rowButton(0)->click();
+    EXPECT_EQ(sheet->timePicker()->time(), QTime(23, 5)) << "the row keeps the typed time";
+    pressReturn(sheet->timePicker());  // Return in the field is the sheet's Update
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_EQ(archived(daily)->frequency(), TarnixScheduleItem::Daily);
+    EXPECT_EQ(archivedTime(daily), QTime(23, 5));
+}
+
+// The sheet shows the user's stored cut-off, on or off, not the clock; ticking the box asks
+// about that time and stores nothing; Cancel leaves the cut-off as it was, Update stores
+// the typed one.
+TEST_F(ScheduleWindowTest, SheetCutOffIsStoredOnlyByUpdate)
+{
+    const TarnixScheduleItem daily =
+        record(TarnixScheduleItem::Daily, QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ASSERT_TRUE(schedulerPreferences().writeCutoff("ann", false, QDateTime(QDate::currentDate(), QTime(6, 30))));
+    const QByteArray storedBefore = readText(preferencesPath());
+    mWindow->ReloadSchedules();
+    mWindow->selectRecord(daily.identityKey());
+
+    ScheduleEditorSheet *sheet = openEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->cutoffBox()->isChecked());
+    EXPECT_EQ(sheet->cutoffPicker()->time(), QTime(6, 30));
+    EXPECT_FALSE(sheet->cutoffPicker()->isEnabled());
+    mAlerts.answers = {1};  // "No"
+    sheet->cutoffBox()->click();
+    EXPECT_FALSE(sheet->cutoffBox()->isChecked());
+    EXPECT_EQ(sheet->cutoffPicker()->time(), QTime(6, 30));
+    mAlerts.answers = {0};  // "Yes"
+    sheet->cutoffBox()->click();
+    EXPECT_TRUE(mAlerts.texts().value(1).contains("'06:30:00 AM'")) << mAlerts.texts().value(1).toStdString();
+    ASSERT_TRUE(sheet->cutoffPicker()->isEnabled());
+    typeTime(sheet->cutoffPicker(), "2215");
+    EXPECT_EQ(readText(preferencesPath()), storedBefore) << "nothing stored before Update";
+    sheet->reject();
+    ASSERT_TRUE(sheetClosed());
+    EXPECT_EQ(readText(preferencesPath()), storedBefore) << "Cancel leaves it as it was";
+
+    sheet = openEditor();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(sheet->cutoffBox()->isChecked());
+    EXPECT_EQ(sheet->cutoffPicker()->time(), QTime(6, 30));
+    mAlerts.answers = {0};
+    sheet->cutoffBox()->click();
+    typeTime(sheet->cutoffPicker(), "2215");
+    sheet->updateButton()->click();
+    ASSERT_TRUE(sheetClosed());
+    const SchedulerPreferences::Settings stored = schedulerPreferences().read("ann");
+    EXPECT_TRUE(stored.cutoffOn);
+    EXPECT_EQ(stored.cutoffTime(), QTime(22, 15));
+    EXPECT_EQ(archived(daily)->scheduleTime(), daily.scheduleTime()) << "only the cut-off was changed";
+}
+
+// While another job runs, a field left as it was, or an Update with nothing changed, is no
+// change: the window does not say that a change was not saved.
+TEST_F(ScheduleWindowTest, NothingChangedIsNeverCalledNotSaved)
+{
+    const TarnixScheduleItem daily =
+        record(TarnixScheduleItem::Daily, QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
+    TarnixScheduleItem bobs = record(TarnixScheduleItem::Hourly, QDateTime::currentDateTime().addDays(1));
+    bobs.setUsername("bob");
+    bobs.setTarnixUserName("bob");
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(bobs).saved());
+    auto contents = ScheduleArchive::read(store().paths().archive);
+    ASSERT_TRUE(contents);
+    contents->records[1].setStatus(TarnixScheduleItem::InProgress);  // as the daemon sets it
+    ASSERT_TRUE(ScheduleArchive::write(store().paths().archive, *contents));
+    mWindow->ReloadSchedules();
+    mWindow->selectRecord(daily.identityKey());
+
+    mWindow->panelTimePicker()->setFocus();
+    pressReturn(mWindow->panelTimePicker());
+    EXPECT_EQ(mWindow->noteText()->text(), "");
+
+    ScheduleEditorSheet *sheet = openEditor();
+    ASSERT_NE(sheet, nullptr);
+    sheet->updateButton()->click();
+    ASSERT_TRUE(sheetClosed()) << sheet->notSavedText()->text().toStdString();
+    EXPECT_EQ(archived(daily)->scheduleTime(), daily.scheduleTime());
+
+    // A real change is refused, and said to be.
+    typeTime(mWindow->panelTimePicker(), "0101");
+    pressReturn(mWindow->panelTimePicker());
+    EXPECT_EQ(mWindow->noteText()->text(), TarnixSchedulerController::kHeldBackMessage);
 }
 
 }  // namespace

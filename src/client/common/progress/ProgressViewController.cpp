@@ -4,6 +4,14 @@
 #include "client/common/progress/ProgressViewDelegateProtocol.h"
 #include "common/transfer/ProgressReport.h"
 
+namespace {
+
+// A pane that shows 100 % has nothing left to estimate, whatever figure its
+// owner last had (a share just short of the whole, or an engine's guess).
+bool showsAllDone(const ProgressPaneState &state) { return !state.percentageText.isEmpty() && state.level >= 100; }
+
+}  // namespace
+
 ProgressViewController::ProgressViewController(Timings timings, QObject *parent)
     : QObject(parent)
     , mTimings(timings)
@@ -80,7 +88,8 @@ void ProgressViewController::setEstimatedTime(const QString &text)
 {
     // An empty estimate (nothing left to do) shows none.
     change([&text](ProgressPaneState &state) {
-        state.estimatedTime = text.isEmpty() ? QString() : QStringLiteral("Estimated Time: %1").arg(text);
+        state.estimatedTime =
+            text.isEmpty() || showsAllDone(state) ? QString() : QStringLiteral("Estimated Time: %1").arg(text);
     });
 }
 
@@ -123,6 +132,8 @@ void ProgressViewController::setPercentage(const QString &text)
     change([&text](ProgressPaneState &state) {
         state.percentageText = text + QStringLiteral(" %");
         state.level = text.toDouble();
+        if (showsAllDone(state))
+            state.estimatedTime.clear();
     });
 }
 

@@ -7,6 +7,7 @@
 #include "monitor/editor/ScheduleEditorRules.h"
 #include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/views/schedules/DayControl.h"
+#include "monitor/views/schedules/TimePicker.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -95,8 +96,7 @@ QWidget *ScheduleEditorSheet::buildTimeSettings()
         }
     }
     auto *times = new QFormLayout;
-    mTime = new QDateTimeEdit(when);
-    mTime->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
+    mTime = new TimePicker(when);
     times->addRow(text(QStringLiteral("Time:")), mTime);
     auto *dayList = new DayOfMonthList(when);
     for (int day = 1; day <= 31; ++day)
@@ -133,8 +133,7 @@ QWidget *ScheduleEditorSheet::buildNotifications()
     mMissed = new QCheckBox(text(QStringLiteral("Start missed scheduled backups")), notify);
     auto *cutoffRow = new QHBoxLayout;
     mCutoffBox = new QCheckBox(text(QStringLiteral("Cut-off time:")), notify);
-    mCutoff = new QDateTimeEdit(notify);
-    mCutoff->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
+    mCutoff = new TimePicker(notify);
     cutoffRow->addWidget(mCutoffBox);
     cutoffRow->addWidget(mCutoff, 1);
     for (QWidget *w : std::initializer_list<QWidget *>{mEmailBox, mEmails, mLogExtract})
@@ -181,12 +180,33 @@ void ScheduleEditorSheet::fill()
     const SchedulerPreferences::Settings settings = mActions.preferences().read(mEdited.tarnixUserName());
     mState.cutoffOn = settings.cutoffOn;
     mCutoffBox->setChecked(settings.cutoffOn);
-    mCutoff->setDateTime(settings.cutoffOn && settings.cutoff.isValid() ? settings.cutoff
-                                                                        : QDateTime::currentDateTime());
+    mCutoff->setTime(settings.cutoffTime());
     // The job's own flags, which the daemon honours and the window's panel shows.
     mDesktop->setChecked(mEdited.displayDesktopNotification());
     mMissed->setChecked(mEdited.shouldStartMissedScheduleBackup());
     showState();
+    mOpenedJob = jobEntries();
+    mOpenedCutoff = cutoffEntry();
+}
+
+ScheduleEditorSheet::JobEntries ScheduleEditorSheet::jobEntries() const
+{
+    return {mState.checkedRow,
+            mState.weekDaysTitle,
+            mState.days.selectedDays(),
+            mTime->time(),
+            mDayOfMonth->currentIndex(),
+            mEmailBox->isChecked(),
+            mEmails->text().trimmed(),
+            mLogExtract->isChecked(),
+            mNotifyOnFailure->isChecked(),
+            mDesktop->isChecked(),
+            mMissed->isChecked()};
+}
+
+ScheduleEditorSheet::CutoffEntry ScheduleEditorSheet::cutoffEntry() const
+{
+    return {mCutoffBox->isChecked(), mCutoff->time()};
 }
 
 void ScheduleEditorSheet::showState()
@@ -211,7 +231,9 @@ void ScheduleEditorSheet::showState()
 void ScheduleEditorSheet::rowClicked(int row)
 {
     ScheduleEditorRules::rowClicked(mState, row, mEdited, QDateTime::currentDateTime());
-    mTime->setDateTime(mEdited.scheduleTime());
+    // The time the user chose or typed stays; a job run once runs now, which the picker then shows.
+    if (row == ScheduleEditorState::ImmediateRow)
+        mTime->setDateTime(mEdited.scheduleTime());
     showState();
 }
 
@@ -228,15 +250,12 @@ void ScheduleEditorSheet::cutoffClicked()
             text(QStringLiteral("Yes")),
             QString(),
             QString()};
-        if (mAlerts.runModalAlert(question) != 0) {
+        if (mAlerts.runModalAlert(question) != 0)
             mCutoffBox->setChecked(false);
-            mCutoff->setDateTime(QDateTime::currentDateTime());
-        }
     }
+    // Stored with the rest of the sheet by Update; Cancel leaves it as it was.
     mState.cutoffOn = mCutoffBox->isChecked();
     showState();
-    if (!mActions.preferences().writeCutoff(mEdited.tarnixUserName(), mState.cutoffOn, mCutoff->dateTime()))
-        showNotSaved(text(QStringLiteral("The cut-off time could not be saved.")));
 }
 
 void ScheduleEditorSheet::showNotSaved(const QString &message)
@@ -246,6 +265,28 @@ void ScheduleEditorSheet::showNotSaved(const QString &message)
 }
 
 void ScheduleEditorSheet::updateSchedule()
+{
+    // A time still being typed counts as typed.
+    mTime->interpretText();
+    mCutoff->interpretText();
+    const bool jobChanged = jobEntries() != mOpenedJob;
+    if (!jobChanged && cutoffEntry() == mOpenedCutoff) {
+        accept();  // nothing was changed, so there is nothing to store (or to refuse)
+        return;
+    }
+    if (jobChanged && !storeJob())
+        return;
+    const QDateTime cutoff(QDate::currentDate(), mCutoff->time());
+    if (!mActions.preferences().write(mEdited.tarnixUserName(),
+                                      {mCutoffBox->isChecked(), cutoff, mDesktop->isChecked(), mMissed->isChecked()}))
+        return showNotSaved(
+            text(jobChanged ? QStringLiteral("The schedule was saved, but its cut-off and notification settings "
+                                             "could not be.")
+                            : QStringLiteral("The cut-off time could not be saved.")));
+    accept();
+}
+
+bool ScheduleEditorSheet::storeJob()
 {
     TarnixScheduleItem record = mEdited;
     record.setSendEmailNotification(mEmailBox->isChecked());
@@ -265,23 +306,23 @@ void ScheduleEditorSheet::updateSchedule()
                                     QString(),
                                     QString()};
         if (mAlerts.runModalAlert(question) != 0)
-            return;
+            return false;
         const auto outcome = mActions.deleteRecords({mOriginal.identityKey()});
-        if (!outcome.saved())
-            return showNotSaved(outcome.message);
+        if (!outcome.saved()) {
+            showNotSaved(outcome.message);
+            return false;
+        }
         accept();
-        return;
+        return false;
     }
     if (const auto problem = ScheduleEditorRules::emailProblem(record)) {
         mAlerts.inform(text(*problem));
-        return;
+        return false;
     }
     const auto outcome = mActions.saveEdit(mOriginal, record, mReplacesRepeatingJobs);
-    if (!outcome.saved())
-        return showNotSaved(outcome.message);
-    if (!mActions.preferences().write(record.tarnixUserName(), {mCutoffBox->isChecked(), mCutoff->dateTime(),
-                                                                mDesktop->isChecked(), mMissed->isChecked()}))
-        return showNotSaved(
-            text(QStringLiteral("The schedule was saved, but its cut-off and notification settings could not be.")));
-    accept();
+    if (!outcome.saved()) {
+        showNotSaved(outcome.message);
+        return false;
+    }
+    return true;
 }

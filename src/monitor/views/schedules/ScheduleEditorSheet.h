@@ -4,6 +4,8 @@
 #include "monitor/schedules/TarnixScheduleItem.h"
 
 #include <QDialog>
+#include <QList>
+#include <QTime>
 
 #include <array>
 
@@ -21,8 +23,10 @@ class ScheduleActionsController;
 
 // The edit sheet of one schedule, modal to the schedule window: how often and
 // when the job runs, its notifications, the cut-off time and missed jobs.
-// Update stores the job through the store; when the store refuses (a job is
-// running) the sheet stays open and says that nothing was saved.
+// Nothing is stored before Update, and Update stores only when something was
+// changed: the job through the store, the cut-off in the scheduler
+// preferences. When the store refuses (a job is running) the sheet stays open
+// and says that nothing was saved. Cancel leaves everything as it was.
 class ScheduleEditorSheet : public QDialog
 {
     Q_OBJECT
@@ -61,7 +65,35 @@ private:
     void rowClicked(int row);
     void cutoffClicked();
     void updateSchedule();
+    // Stores the job as the sheet has it: true when stored, so that the settings follow; false when
+    // refused (said in the sheet) or when the job was deleted (the sheet then closed).
+    bool storeJob();
     void showNotSaved(const QString &message);
+
+    // What the user can change of the job, and of the user's cut-off, to tell an Update that changes nothing.
+    struct JobEntries
+    {
+        int row;
+        bool weekDays;
+        QList<int> days;
+        QTime time;
+        int dayOfMonth;
+        bool email;
+        QString emails;
+        bool logExtract;
+        bool onFailure;
+        bool desktop;
+        bool missed;
+        bool operator==(const JobEntries &) const = default;
+    };
+    struct CutoffEntry
+    {
+        bool on;
+        QTime time;
+        bool operator==(const CutoffEntry &) const = default;
+    };
+    JobEntries jobEntries() const;
+    CutoffEntry cutoffEntry() const;
 
     ScheduleActionsController &mActions;
     AlertPresenter &mAlerts;
@@ -69,6 +101,8 @@ private:
     TarnixScheduleItem mEdited;
     const bool mReplacesRepeatingJobs;
     ScheduleEditorState mState;
+    JobEntries mOpenedJob{};
+    CutoffEntry mOpenedCutoff{};
 
     std::array<QRadioButton *, 4> mRows{};
     DayControl *mDays = nullptr;

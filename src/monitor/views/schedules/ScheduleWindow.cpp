@@ -6,6 +6,7 @@
 #include "monitor/editor/ScheduleMenuRules.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
+#include "monitor/views/schedules/TimePicker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,10 +154,8 @@ QWidget *ScheduleWindow::buildPanel()
     mDayCells = new DayControl(panel);
     mDayCells->setMinimumWidth(350);
     auto *form = new QFormLayout;
-    mPanelTime = new QDateTimeEdit(panel);
-    mPanelTime->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
-    mPanelCutoff = new QDateTimeEdit(panel);
-    mPanelCutoff->setDisplayFormat(QStringLiteral("hh:mm:ss AP"));
+    mPanelTime = new TimePicker(panel);
+    mPanelCutoff = new TimePicker(panel);
     form->addRow(windowText(QStringLiteral("Time:")), mPanelTime);
     form->addRow(windowText(QStringLiteral("Cut-off time:")), mPanelCutoff);
     mPanelEmailBox = new QCheckBox(windowText(QStringLiteral("Send e-mail notification to:")), panel);
@@ -328,8 +327,7 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
 void ScheduleWindow::showCutoff(const TarnixScheduleItem &record, bool editable)
 {
     const SchedulerPreferences::Settings settings = mActions.preferences().read(record.tarnixUserName());
-    const QDateTime stored = settings.cutoff.toLocalTime();
-    mPanelCutoff->setTime(stored.isValid() ? stored.time() : QTime(0, 0));
+    mPanelCutoff->setTime(settings.cutoffTime());
     mPanelCutoff->setEnabled(editable && settings.cutoffOn);
 }
 
@@ -372,6 +370,9 @@ void ScheduleWindow::updateSchedulerDetails(bool kindChosen)
 {
     const SchedulePanel panel = panelFromControls(kindChosen);
     mDailyBox->setText(windowText(SchedulePanelRules::dailyTitle(panel.days.count())));
+    // A field left as it was (focus moving on, Return pressed again) is no change: nothing to save or refuse.
+    if (const auto record = selectedRecord(); record && !SchedulePanelRules::changes(panel, *record))
+        return;
     const QString user = panelUser();
     if (SchedulePanelRules::removesAllJobs(panel) && !mActions.store().tarnixSchedulerDetailsForUser(user).isEmpty()) {
         const bool remove = mAlerts.confirm(

@@ -58,6 +58,26 @@ TEST(ProgressViewControllerTest, PauseTogglesAndANewOperationStartsRunning)
     EXPECT_EQ(owner.calls.mid(3), (QStringList{"stop", "hide"}));
 }
 
+// At 100 % the pane shows no estimate, whichever comes first, until a new operation.
+TEST(ProgressViewControllerTest, NoEstimateIsShownAtAHundredPerCent)
+{
+    ProgressViewController pane;
+    pane.setPercentage("99");
+    pane.setEstimatedTime("00:00:03");
+    EXPECT_EQ(pane.state().estimatedTime, "Estimated Time: 00:00:03");
+    pane.setPercentage("100");
+    EXPECT_EQ(pane.state().estimatedTime, "");
+    pane.setEstimatedTime("00:00:05");
+    EXPECT_EQ(pane.state().estimatedTime, "");
+
+    pane.onOperationStart();
+    pane.setEstimatedTime("00:02:00");
+    EXPECT_EQ(pane.state().estimatedTime, "Estimated Time: 00:02:00");
+    pane.setPercentage("0");
+    pane.setEstimatedTime("00:01:00");
+    EXPECT_EQ(pane.state().estimatedTime, "Estimated Time: 00:01:00");
+}
+
 TEST(ProgressViewControllerTest, ManyUpdatesAreDrawnOncePerInterval)
 {
     ProgressViewController pane(ProgressViewController::Timings{std::chrono::milliseconds(30)});

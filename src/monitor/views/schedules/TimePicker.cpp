@@ -1,0 +1,7 @@
+#include "monitor/views/schedules/TimePicker.h"
+
+TimePicker::TimePicker(QWidget *parent)
+    : QDateTimeEdit(parent)
+{
+    setDisplayFormat(QStringLiteral("HH:mm:ss"));
+}
