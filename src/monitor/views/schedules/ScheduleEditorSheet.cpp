@@ -231,8 +231,9 @@ void ScheduleEditorSheet::showState()
 void ScheduleEditorSheet::rowClicked(int row)
 {
     ScheduleEditorRules::rowClicked(mState, row, mEdited, QDateTime::currentDateTime());
-    // The time the user chose or typed stays; a job run once runs now, which the picker then shows.
-    if (row == ScheduleEditorState::ImmediateRow)
+    // A job run hourly or once starts now, which the picker then shows; the daily and
+    // monthly rows keep the time the user chose or typed.
+    if (row == ScheduleEditorState::HourlyRow || row == ScheduleEditorState::ImmediateRow)
         mTime->setDateTime(mEdited.scheduleTime());
     showState();
 }
