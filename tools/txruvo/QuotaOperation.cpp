@@ -1,14 +1,11 @@
 #include "txruvo/QuotaOperation.h"
 
+#include "txruvo/BrandFolders.h"
 #include "txruvo/StoredTree.h"
-
-#include "platform/PathRoots.h"
 
 #include <QDir>
 
 namespace {
-
-const QStringList kBrandFolders = {QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")};
 
 struct Stored
 {
@@ -40,14 +37,11 @@ void addUserFolder(const QString &userFolder, Stored &stored)
 QStringList QuotaOperation::userFolders(const QString &user)
 {
     QStringList folders;
-    const QDir volumes(PathRoots::volumesRoot());
-    for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString &brand : kBrandFolders) {
-            const QDir brandFolder(volumes.filePath(volume + u'/' + brand));
-            for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (name.compare(user, Qt::CaseInsensitive) == 0)
-                    folders << brandFolder.filePath(name);
-            }
+    for (const QString &brand : BrandFolders::onMountedDrives()) {
+        const QDir brandFolder(brand);
+        for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (name.compare(user, Qt::CaseInsensitive) == 0)
+                folders << brandFolder.filePath(name);
         }
     }
     return folders;
