@@ -88,6 +88,8 @@ private:
     // The user whose quota record and plan the notification shows.
     QString accountOfRunningJob() const;
     QVariantMap notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const;
+    // A failed job's notice: why it failed, as Backup Now tells it.
+    static QString failureText(const ScheduledBackup::Result &result);
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
 

@@ -5,6 +5,7 @@
 #include "common/logging/OnlineLogController.h"
 #include "common/login/UserFiles.h"
 #include "common/transfer/ProgressReport.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 
@@ -350,7 +351,19 @@ TEST_F(BackupNowTest, EachEndRestoresTheControlsAndReportsTheSession)
         EXPECT_TRUE(QFile::exists(controller->mBackupSessionFilePath()));
         runEventsFor(std::chrono::milliseconds(20));
         EXPECT_EQ(main.quotaCalls, c.end == End::Cancel ? 0 : 1);
+        EXPECT_TRUE(main.refusedKeys.isEmpty());
     }
+}
+
+// The engine refused the account's key: the end names it, and the private-key page is asked for.
+TEST_F(BackupNowTest, AKeyRefusalEndsTheBackupAndAsksForTheKey)
+{
+    startBackup();
+    alerts.answers = {0};
+    controller->operationDidFailWithError(ControllerTexts::kKeyRefused, nullptr);
+    EXPECT_EQ(alerts.texts(), QStringList{"Backup operation has failed: " + ControllerTexts::kKeyRefused +
+                                          "\n\nClick the 'View Log' button for details."});
+    EXPECT_EQ(main.refusedKeys, QStringList{ControllerTexts::kKeyRefused});
 }
 
 TEST_F(BackupNowTest, ADisconnectKeepsBackupNowOffAfterTheEnd)
