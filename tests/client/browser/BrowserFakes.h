@@ -94,6 +94,7 @@ public:
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool running) override { restoreRunning = running; }
     bool isIndexCatchingUp() const override { return indexCatchingUp; }
+    IndexGate::Writers indexWriters() const override { return {reIndexing, scheduledBackup, indexCatchingUp}; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
 
@@ -109,6 +110,7 @@ public:
     bool restoreRunning = false;
     bool versionRestoring = false;
     bool indexCatchingUp = false;
+    bool scheduledBackup = false;
     int versionCancels = 0;
     RuvoDeleteController deletes;
     QStringList indexDeletes;
