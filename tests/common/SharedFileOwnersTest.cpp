@@ -9,11 +9,15 @@
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/MonitorLaunchWord.h"
+#include "common/scheduler/BackupDaemonLock.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
+#include "common/texts/FileKeys.h"
+#include "common/texts/QLLocalizedString.h"
 #include "platform/LinkFreeRemoval.h"
 #include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
 #include "support/SandboxFixture.h"
 #include "support/WriterProcesses.h"
 
@@ -121,6 +125,24 @@ TEST_F(SharedFileOwnersTest, AChangeKeepsTheOtherEntriesAndTheFilesMode)
     EXPECT_FALSE(LockedPlistFile::update(
         "", [](QVariantMap &, QString &) { return true; }, {}, &error));
     EXPECT_FALSE(error.isEmpty()) << "no path: nothing is made in the working folder";
+}
+
+// A scheduled backup of a user runs while the entry names that user and the daemon holds its
+// lock: a killed daemon's entry, or another user's, is no job of this user's.
+TEST_F(SharedFileOwnersTest, AScheduledBackupRunsWhileItsEntryNamesTheUserAndItsDaemonRuns)
+{
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
+    EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor("ann")) << "no daemon: a killed one's entry";
+    {
+        const auto daemon =
+            SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(QLLocalizedString(FileKeys::kSchedulerSettingsFile)));
+        ASSERT_TRUE(daemon);
+        EXPECT_TRUE(ApplicationStatusFile::isScheduledBackupRunningFor("ann"));
+        EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor("bob"));
+        EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor(""));
+        ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, ""));
+        EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor("ann"));
+    }
 }
 
 TEST_F(SharedFileOwnersTest, TwoProcessesWritingDifferentKeysAtOnceLoseNothing)

@@ -231,7 +231,10 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     const int status =
         result.end == ScheduledBackup::Result::End::Completed ? JobSchedule::Completed : JobSchedule::Canceled;
     const QString identity = mRunning->identity;
-    setScheduleEntry(QString());  // first, so that whoever sees the record's end finds no job running
+    // The job runs until its rows are in the drive's journals: an operation on stored items that
+    // the client lets through once the entry is gone finds them waiting, never only in this memory.
+    mRunning->backup->handOverIndex();
+    setScheduleEntry(QString());  // before the record's end, so that whoever sees that end finds no job running
     QString error;
     if (!JobArchive::update(
             archivePath(),

@@ -120,6 +120,14 @@ void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
     files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
 }
 
+void ScheduledBackup::handOverIndex()
+{
+    if (!mIndex)
+        return;
+    mIndex->stopDBOperation();
+    mIndex->waitUntilHandedOver();
+}
+
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
 {
     if (mIndex)

@@ -7,6 +7,7 @@
 #include "common/context/ProgramContext.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/scheduler/BackupDaemonLock.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -76,11 +77,11 @@ int main(int argc, char *argv[])
     // One daemon per user: a second one finds the lock taken and ends.
     const QString archive = QLLocalizedString(FileKeys::kSchedulerSettingsFile);
     QString error;
-    auto single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
+    auto single = SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(archive), &error);
     // The monitor takes the lock for a moment to learn whether a daemon runs: a second look tells.
     for (int tries = 0; !single && tries < 20; ++tries) {
         QThread::msleep(100);
-        single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
+        single = SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(archive), &error);
     }
     if (!single) {
         std::fprintf(stderr, "txdaemon: another daemon runs for this user (%s)\n", qPrintable(error));

@@ -126,14 +126,18 @@ void IndexJournalWriter::writeDeletions(QStringList indexPaths)
 
 std::unique_ptr<TXDatabaseWrapper> IndexJournalWriter::openJournal()
 {
-    if (!mContext.isUsable())
-        return nullptr;
-    auto journal = std::make_unique<TXDatabaseWrapper>(mTimings.index);
-    QString error;
-    if (journal->initializeDatabaseAtPath(mContext.indexFolder, QString(), 0, &error))
-        return journal;
-    trace(QStringLiteral("index journal cannot be opened in %1: %2").arg(mContext.indexFolder, error));
-    return nullptr;
+    std::unique_ptr<TXDatabaseWrapper> journal;
+    if (mContext.isUsable()) {
+        journal = std::make_unique<TXDatabaseWrapper>(mTimings.index);
+        QString error;
+        if (!journal->initializeDatabaseAtPath(mContext.indexFolder, QString(), 0, &error)) {
+            trace(QStringLiteral("index journal cannot be opened in %1: %2").arg(mContext.indexFolder, error));
+            journal.reset();
+        }
+    }
+    if (mJournalOpened)
+        mJournalOpened();
+    return journal;
 }
 
 void IndexJournalWriter::close(std::unique_ptr<TXDatabaseWrapper> journal)

@@ -160,6 +160,37 @@ void TarnixDBManager::waitUntilStopped()
     mWriters.waitForDone();
 }
 
+void TarnixDBManager::waitUntilHandedOver()
+{
+    // The thread's last tick has taken the queues; its batches are counted from then on.
+    if (mDBThread.joinable())
+        mDBThread.join();
+    std::unique_lock lock(mHandOverLock);
+    mHandedOver.wait(lock, [this] { return mBatchesOutsideJournals == 0; });
+}
+
+void TarnixDBManager::batchOutsideJournals()
+{
+    std::lock_guard lock(mHandOverLock);
+    ++mBatchesOutsideJournals;
+}
+
+void TarnixDBManager::batchHandedOver()
+{
+    {
+        std::lock_guard lock(mHandOverLock);
+        --mBatchesOutsideJournals;
+    }
+    mHandedOver.notify_all();
+}
+
+IndexJournalWriter TarnixDBManager::batchWriter(const IndexContext &context)
+{
+    IndexJournalWriter writer(context, mTimings, mEnding);
+    writer.whenJournalOpened([this] { batchHandedOver(); });
+    return writer;
+}
+
 std::optional<IndexContext> TarnixDBManager::currentContext() const
 {
     std::lock_guard lock(mContextLock);
@@ -228,8 +259,9 @@ void TarnixDBManager::updaterTimer()
     }
     if (!deletions.isEmpty()) {
         ++mWriterCounts.deletions;
+        batchOutsideJournals();
         startWriter([this, context, deletions = std::move(deletions)]() mutable {
-            IndexJournalWriter(context, mTimings, mEnding).writeDeletions(std::exchange(deletions, {}));
+            batchWriter(context).writeDeletions(std::exchange(deletions, {}));
             mergeJournals(context);
         });
     }
@@ -260,6 +292,8 @@ void TarnixDBManager::retryKeptJournals(const IndexContext &context)
 
 void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files)
 {
+    // In memory or on the local disk, the batch is in no journal of the drive yet.
+    batchOutsideJournals();
     bool spill = false;
     {
         std::lock_guard lock(mSpillLock);
@@ -292,7 +326,7 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
 void TarnixDBManager::writeCounted(const IndexContext &context, BackedUpFiles files)
 {
     const qsizetype count = files.records.size();
-    IndexJournalWriter(context, mTimings, mEnding).writeBackedUpFiles(std::move(files));
+    batchWriter(context).writeBackedUpFiles(std::move(files));
     mRecordsWithWriters -= count;
 }
 
@@ -311,6 +345,7 @@ void TarnixDBManager::writeSpilled(const IndexContext &context)
         if (!files) {
             QLBackupProgressLogger::progressLogger().logInteractiveTrace(
                 QStringLiteral("index spill file cannot be read: %1").arg(path), false);
+            batchHandedOver();  // nothing of it waits any more
             continue;
         }
         mRecordsWithWriters += files->records.size();

@@ -1,6 +1,7 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include "common/account/MultipleComputerKeys.h"
+#include "common/scheduler/BackupDaemonLock.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -278,11 +279,7 @@ TarnixSchedulerController::SaveOutcome TarnixSchedulerController::deleteSchedule
     return outcome;
 }
 
-bool TarnixSchedulerController::isDaemonRunning() const
-{
-    // Held for a moment only; a daemon starting just then tries again.
-    return !SidecarLock::tryAcquire(mPaths.archive + QStringLiteral(".daemon")).has_value();
-}
+bool TarnixSchedulerController::isDaemonRunning() const { return BackupDaemonLock::isHeld(mPaths.archive); }
 
 std::optional<QString> TarnixSchedulerController::schedulerState() const
 {

@@ -99,6 +99,7 @@ public:
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool running) override { restoreRunning = running; }
     bool isIndexCatchingUp() const override { return indexCatchingUp; }
+    IndexGate::Writers indexWriters() const override { return {reIndexing, scheduledBackup, indexCatchingUp}; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
 
@@ -115,6 +116,7 @@ public:
     bool restoreRunning = false;
     bool versionRestoring = false;
     bool indexCatchingUp = false;
+    bool scheduledBackup = false;
     int versionCancels = 0;
     RuvoDeleteController deletes;
     QStringList indexDeletes;

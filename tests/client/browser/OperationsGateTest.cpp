@@ -53,7 +53,7 @@ protected:
     RemoteOperations operations{host, alerts, tree, workspace, RemoteOperationsServices{}};
 };
 
-TEST_F(OperationsGateTest, EveryOperationOnTheIndexRefusesWhileItIsRebuilt)
+TEST_F(OperationsGateTest, WhatListsTheIndexRefusesWhileItIsRebuilt)
 {
     using RemoteMenuRules::Action;
     host.reIndexing = true;
@@ -67,26 +67,18 @@ TEST_F(OperationsGateTest, EveryOperationOnTheIndexRefusesWhileItIsRebuilt)
     } gated[] = {
         {"refresh", [&] { operations.refresh(); }},
         {"refresh of a folder", [&] { operations.trigger(Action::Refresh, node("Office/docs")); }},
-        {"folder size", [&] { operations.trigger(Action::FolderSize, node("Office/docs")); }},
         {"versions", [&] { operations.trigger(Action::Versions, node("Office/b.txt")); }},
-        {"rename's edit", [&] { EXPECT_FALSE(operations.trigger(Action::Rename, node("Office/b.txt"))); }},
-        {"rename", [&] { EXPECT_FALSE(operations.rename().renameItem(*node("Office/b.txt"), "c.txt")); }},
-        {"delete of the clicked item", [&] { operations.trigger(Action::Delete, node("Office/b.txt")); }},
-        {"delete of the checked items", [&] { operations.deletion().deleteFileFromServer(); }},
         {"search in a folder", [&] { operations.trigger(Action::SearchInFolder, node("Office/docs")); }},
     };
     for (const auto &c : gated) {
         SCOPED_TRACE(c.name);
         alerts.shown.clear();
         c.act();
-        EXPECT_EQ(alerts.texts(), QStringList{RemoteActivity::kReIndexText});
+        EXPECT_EQ(alerts.texts(), QStringList{IndexGate::kRebuildingText});
     }
     EXPECT_TRUE(listing.running.isEmpty());
     EXPECT_TRUE(host.searches.isEmpty());
     EXPECT_TRUE(versions.isEmpty());
-    EXPECT_FALSE(view.spinning);
-    EXPECT_FALSE(host.deletes.isRunning());
-    EXPECT_FALSE(operations.folderSize().isRunning());
 
     // The share link does not touch the index: a private-key account hears its own refusal.
     host.account.setISDefaultKey(false);
@@ -97,24 +89,67 @@ TEST_F(OperationsGateTest, EveryOperationOnTheIndexRefusesWhileItIsRebuilt)
     EXPECT_FALSE(operations.isEnabled(Action::ReIndex, nullptr));
 }
 
-// While the index takes in the latest backup it holds part of a folder: what acts on a folder
-// waits with a message; a file's delete goes ahead (its one row is whole).
-TEST_F(OperationsGateTest, FolderOperationsWaitWhileTheIndexCatchesUp)
+// Every operation on stored items asks the index gate where it acts, after its question or its
+// typed name: while a writer of the index has rows waiting (or rebuilds it), a folder's size and
+// every delete and rename are held with the gate's words, and nothing starts.
+TEST_F(OperationsGateTest, OperationsOnStoredItemsAreHeldWhereTheyActWhileAWriterHasRowsWaiting)
 {
     using RemoteMenuRules::Action;
-    host.indexCatchingUp = true;
-    const QString held = QLLocalizedString(BrowserHost::kFolderHeldText);
-    alerts.shown.clear();
-    operations.trigger(Action::FolderSize, node("Office/docs"));
-    operations.trigger(Action::Delete, node("Office/docs"));
-    EXPECT_EQ(alerts.texts(), (QStringList{held, held}));
-    EXPECT_FALSE(operations.folderSize().isRunning());
-    EXPECT_FALSE(view.spinning);
-
-    alerts.shown.clear();
-    alerts.answers = {0};  // "No" to the question
-    operations.trigger(Action::Delete, node("Office/b.txt"));
-    EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
+    const struct
+    {
+        const char *name;
+        bool *writer;
+        QString text;
+    } writers[] = {
+        {"a rebuild", &host.reIndexing, IndexGate::kRebuildingText},
+        {"a scheduled backup", &host.scheduledBackup, IndexGate::kScheduledBackupText},
+        {"rows waiting for the index", &host.indexCatchingUp, IndexGate::kCatchingUpText},
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        QStringList askedFirst;
+    } held[] = {
+        {"folder size", [&] { operations.trigger(Action::FolderSize, node("Office/docs")); }, {}},
+        {"delete of a file",
+         [&] {
+             alerts.answers = {1};
+             operations.trigger(Action::Delete, node("Office/b.txt"));
+         },
+         {DeleteOperation::kQuestionText}},
+        {"delete of a folder",
+         [&] {
+             alerts.answers = {1};
+             operations.trigger(Action::Delete, node("Office/docs"));
+         },
+         {DeleteOperation::kQuestionText}},
+        {"rename of a file",
+         [&] {
+             EXPECT_TRUE(operations.trigger(Action::Rename, node("Office/b.txt")));
+             EXPECT_FALSE(operations.rename().renameItem(*node("Office/b.txt"), "c.txt"));
+         },
+         {}},
+        {"rename of a folder",
+         [&] { EXPECT_FALSE(operations.rename().renameItem(*node("Office/docs"), "docs3")); },
+         {}},
+    };
+    for (const auto &writer : writers) {
+        *writer.writer = true;
+        for (const auto &operation : held) {
+            SCOPED_TRACE(std::string(operation.name) + " during " + writer.name);
+            alerts.shown.clear();
+            operation.act();
+            EXPECT_EQ(alerts.texts(), operation.askedFirst + QStringList{QLLocalizedString(writer.text)});
+            EXPECT_FALSE(view.spinning);
+            EXPECT_FALSE(operations.folderSize().isRunning());
+            EXPECT_FALSE(operations.deletion().isRunning());
+            EXPECT_FALSE(host.deletes.isRunning());
+            EXPECT_FALSE(operations.rename().isRunning());
+            EXPECT_EQ(node("Office/b.txt")->relativePath(), "b.txt");
+        }
+        *writer.writer = false;
+    }
 }
 
 TEST_F(OperationsGateTest, WithoutAnIndexRebuildTheHandOversAndChecksGoAhead)

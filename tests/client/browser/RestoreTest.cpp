@@ -510,9 +510,13 @@ TEST_F(RestoreControllerTest, NoDriveNoRestoreAndAVersionRestoreBlocksAndIsStopp
     EXPECT_EQ(host.versionCancels, 1);
     EXPECT_EQ(driver->cancels, 0);
 
+    // The index gate is asked once the questions are answered.
+    host.versionRestoring = false;
     host.reIndexing = true;
+    alerts.answers = {1};
     controller->RstoreFileFromServer();
     EXPECT_EQ(alerts.texts().last(), "Unable to proceed as database re-indexing is underway.");
+    EXPECT_EQ(driver->starts, 0);
 }
 
 TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
@@ -589,8 +593,10 @@ TEST_F(RestoreControllerTest, SearchResultsRestoreThroughTheOneDriverOnceAtATime
     results.toggleCheckBoxState(1);
     results.toggleCheckBoxState(2);
     host.reIndexing = true;
+    alerts.answers = {1};
     restore.DownloadButton();
-    EXPECT_EQ(alerts.texts().last(), RestoreController::kReIndexText);
+    EXPECT_EQ(alerts.texts().last(), IndexGate::kRebuildingText);
+    EXPECT_EQ(driver->starts, 0);
     host.reIndexing = false;
 
     alerts.answers = {1};  // proceed into the default folder

@@ -2,6 +2,7 @@
 
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
+#include "index/journals/JournalFiles.h"
 #include "platform/PropertyList.h"
 #include "support/EventLoopWait.h"
 
@@ -145,6 +146,36 @@ TEST_F(TarnixDBManagerTest, StopWritesWhatWasQueuedAndWhatCameLaterIsNot)
     manager->stopDBOperation();
     manager.reset();
     EXPECT_EQ(fileRows(), QStringList{"/Office" + queued + " v1 enc"});
+}
+
+// After a stop, the hand-over ends once nothing queued waits in memory or on the local disk:
+// every row is in a journal file of the drive, where other processes see it, or already merged.
+TEST_F(TarnixDBManagerTest, AfterAStopTheHandOverEndsOnceEveryQueuedFileIsInAJournalOfTheDrive)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.writerPause = std::chrono::milliseconds(2);  // writers still busy when the last files are handed over
+    IndexManagerLimits limits;
+    limits.queueBound = 100;
+    limits.recordsInMemoryBound = 150;
+    manager = std::make_unique<TarnixDBManager>(timings, limits);
+    manager->setMainController(&mainController);
+    const QString spillFolder =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBTempFolderPath);
+    QStringList expected;
+    for (int i = 0; i < 450; ++i) {
+        BackedUpFile file = backedUp(home() + QStringLiteral("/Docs/f%1").arg(i, 3, 10, QLatin1Char('0')));
+        file.size = 1;
+        file.modificationTime = 1600000000;
+        manager->addBackedUpFile(file);
+        expected << "/Office" + file.filename + " v1 enc";
+    }
+    manager->stopDBOperation();
+    manager->waitUntilHandedOver();
+    EXPECT_TRUE(QDir(spillFolder).entryList({"*.spill"}, QDir::Files).isEmpty()) << "nothing waits on the local disk";
+    EXPECT_TRUE(!JournalFiles::journalNames(indexFolder()).isEmpty() || fileRows() == expected)
+        << "the rows are in journals of the drive, or merged";
+    manager->waitUntilStopped();
+    EXPECT_EQ(fileRows(), expected);
 }
 
 TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStartMergesIt)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "client/common/pages/PageHost.h"
+#include "index/manager/IndexGate.h"
 
 #include <QString>
 
+class AlertPresenter;
 class TXEngineController;
 
 // What the Restore page asks of the program beyond what every page asks (PageHost):
@@ -25,12 +27,14 @@ public:
     virtual void setRestoreRunning(bool running) = 0;
 
     // Whether the drive's index is still behind the drive: rows of the latest backup (or of a
-    // delete) wait to be added. What resolves a folder through the index waits meanwhile, since
-    // the index would answer with part of the folder.
+    // delete) wait to be added. The page says so, and the tree keeps what was deleted out meanwhile.
     virtual bool isIndexCatchingUp() const = 0;
-    static inline const QString kFolderHeldText =
-        QStringLiteral("The list is still being updated with the latest changes on the drive. Folders can be "
-                       "restored, sized and deleted once it is up to date; try again in a moment.");
+    // Who writes the drive's index now: what every operation on stored items asks the index
+    // gate when it acts.
+    virtual IndexGate::Writers indexWriters() const = 0;
+    // The index gate for an operation on stored items at the moment it acts, after its
+    // questions: true to go; false once an alert has said why it is held.
+    bool passesIndexGate(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const;
 
     // The program's one version restore: a restore waits while it runs, and a stop reaches it first.
     virtual bool isVersionRestoreRunning() const = 0;

@@ -57,7 +57,7 @@ bool DeleteOperation::refusedWhileBusy()
 void DeleteOperation::delteFile(const TreeViewNode *clicked)
 {
     mActivity.host().setDisplayRefreshGuide(false);
-    if (mActivity.refusedWhileReIndexing() || !clicked || refusedWhileBusy())
+    if (!clicked || refusedWhileBusy())
         return;
     start({{clicked->fullPath(), !clicked->isAFile()}});
 }
@@ -75,7 +75,7 @@ void DeleteOperation::deleteFileFromServer()
 
 void DeleteOperation::deleteItems(const QList<RestoreRules::CheckedItem> &items, const QString &nothingText)
 {
-    if (mActivity.refusedWhileReIndexing() || refusedWhileBusy())
+    if (refusedWhileBusy())
         return;
     if (items.isEmpty()) {
         mActivity.displayMessage(QLLocalizedString(nothingText));
@@ -86,10 +86,13 @@ void DeleteOperation::deleteItems(const QList<RestoreRules::CheckedItem> &items,
 
 bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
 {
-    // A folder's rows not yet in the index would stay on the drive, out of the list.
+    if (!mActivity.confirm(kQuestionText))
+        return false;
+    // After the question, where the delete acts: a folder's rows not yet in the index would stay
+    // on the drive, out of the list, and a job's older rows would bring deleted files back.
     const bool folderAmongItems =
         std::any_of(items.begin(), items.end(), [](const RestoreRules::CheckedItem &item) { return item.isFolder; });
-    if (mActivity.refusedForFolderWhileIndexCatchesUp(folderAmongItems) || !mActivity.confirm(kQuestionText))
+    if (!mActivity.passesIndexGate(IndexGate::Use::Change, folderAmongItems))
         return false;
     const QString dataRoot = mActivity.dataRoot();
     if (dataRoot.isEmpty()) {

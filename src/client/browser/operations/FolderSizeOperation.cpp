@@ -17,8 +17,8 @@ FolderSizeOperation::~FolderSizeOperation() = default;
 
 void FolderSizeOperation::getFolderSize(const TreeViewNode *clicked)
 {
-    if (mActivity.refusedWhileReIndexing() || !clicked || clicked->isAFile() ||
-        !mActivity.host().userObject().isRuvoUser() || mActivity.refusedForFolderWhileIndexCatchesUp(true))
+    if (!clicked || clicked->isAFile() || !mActivity.host().userObject().isRuvoUser() ||
+        !mActivity.passesIndexGate(IndexGate::Use::Read, true))
         return;
     mActivity.startAnimation(this, QLLocalizedString(kOperationName));
     mFolderPath = clicked->fullPath();

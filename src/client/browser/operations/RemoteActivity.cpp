@@ -20,16 +20,13 @@ bool RemoteActivity::refusedWhileReIndexing()
 {
     if (!mHost.isReIndexInProgress())
         return false;
-    inform(kReIndexText);
+    inform(IndexGate::kRebuildingText);
     return true;
 }
 
-bool RemoteActivity::refusedForFolderWhileIndexCatchesUp(bool folderAmongItems)
+bool RemoteActivity::passesIndexGate(IndexGate::Use use, bool folderAmongItems)
 {
-    if (!folderAmongItems || !mHost.isIndexCatchingUp())
-        return false;
-    inform(BrowserHost::kFolderHeldText);
-    return true;
+    return mHost.passesIndexGate(mAlerts, use, folderAmongItems);
 }
 
 void RemoteActivity::startAnimation(const void *operation, const QString &operationName)

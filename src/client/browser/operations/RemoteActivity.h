@@ -1,5 +1,7 @@
 #pragma once
 
+#include "index/manager/IndexGate.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,12 +12,12 @@ class OperationsHost;
 class RemoteActivityView;
 
 // The state every operation of the destination tree shares: the spinner with
-// the program's operation flag, the operation and status lines, and the gate
-// that refuses while the index is rebuilt.
+// the program's operation flag, the operation and status lines, the refusal of
+// what lists the index while it is rebuilt, and the index gate of the operations
+// on stored items.
 class RemoteActivity
 {
 public:
-    static inline const QString kReIndexText = QStringLiteral("Unable to proceed as database re-indexing is underway.");
     static inline const QString kNoDriveText =
         QStringLiteral("The backup drive or your data on it cannot be found. Attach the drive and try again.");
 
@@ -26,8 +28,8 @@ public:
 
     // True (after the alert) while the index is rebuilt: the action starts nothing.
     bool refusedWhileReIndexing();
-    // True (after the alert) when a folder is among the items while the index is behind the drive.
-    bool refusedForFolderWhileIndexCatchesUp(bool folderAmongItems);
+    // The index gate at the moment an operation on stored items acts: true to go, false after the alert.
+    bool passesIndexGate(IndexGate::Use use, bool folderAmongItems);
 
     // The drive's mount point ("" when no drive is chosen or it is not attached).
     QString volumePath() const;

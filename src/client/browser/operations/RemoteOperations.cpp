@@ -49,7 +49,10 @@ bool RemoteOperations::trigger(Action action, const TreeViewNode *clicked)
         showVersionHistory(clicked);
         return true;
     case Action::Rename:
-        return clicked && mRename.mayEdit();
+        if (!clicked)
+            return false;
+        mRename.beginEdit();
+        return true;
     case Action::Delete:
         mDelete.delteFile(clicked);
         return true;

@@ -28,13 +28,10 @@ RenameOperation::~RenameOperation()
         entry.first->setDelegate(nullptr);
 }
 
-bool RenameOperation::mayEdit()
+void RenameOperation::beginEdit()
 {
     mActivity.host().setDisplayRefreshGuide(false);
-    if (mActivity.refusedWhileReIndexing())
-        return false;
     mActivity.displayMessage(QString());
-    return true;
 }
 
 bool RenameOperation::mayExpand(const TreeViewNode &folder) const
@@ -60,7 +57,9 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
     case RenameRules::NameCheck::Rename:
         break;
     }
-    if (mActivity.refusedWhileReIndexing())
+    // Where the rename acts, once the name is typed: a journal older than the rename, merged after
+    // it, would list the old name again.
+    if (!mActivity.passesIndexGate(IndexGate::Use::Change, !node.isAFile()))
         return false;
     const QString volume = mActivity.volumePath();
     if (volume.isEmpty() || mActivity.dataRoot().isEmpty()) {

@@ -30,8 +30,8 @@ public:
     RenameOperation(RemoteActivity &activity, RemoteTreeController &tree, QObject *parent = nullptr);
     ~RenameOperation() override;
 
-    // The menu's entry: whether the clicked item's name may be edited now.
-    bool mayEdit();
+    // The menu's entry: the name opens for editing; the index gate is passed once it is typed.
+    void beginEdit();
     // The edit ended with a name: a valid new name starts the rename, a refused one
     // is explained, the same or an empty one does nothing. True when a rename started.
     bool renameItem(const TreeViewNode &node, const QString &newName);

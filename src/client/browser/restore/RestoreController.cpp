@@ -119,14 +119,6 @@ void RestoreController::RstoreFileFromServer()
 void RestoreController::restoreItems(const RestoreRules::Selection &selection, Page page,
                                      const QString &nothingSelectedText)
 {
-    if (mHost.isReIndexInProgress()) {
-        inform(kReIndexText);
-        return;
-    }
-    if (!selection.folders.isEmpty() && mHost.isIndexCatchingUp()) {
-        inform(QLLocalizedString(BrowserHost::kFolderHeldText));
-        return;
-    }
     if (isRestoreRunning()) {
         // The Restore page's button waits quietly; the search results say why.
         if (page == Page::Search) {
@@ -165,8 +157,12 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     }
     if (isRestoreRunning())
         return false;
+    // Where the restore acts, after every question: the index may have changed while they were open.
+    const bool version = isVersionSelected(page);
+    if (!mHost.passesIndexGate(mAlerts, IndexGate::Use::Read, !version && !selection.folders.isEmpty()))
+        return false;
     VersionBrowser *versions = mPages[pageIndex(page)].versions;
-    if (isVersionSelected(page)) {
+    if (version) {
         versions->performVersionRestore();
         return true;
     }

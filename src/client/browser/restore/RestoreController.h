@@ -46,7 +46,6 @@ public:
         RestoredXattrs::Reset resetXattributes;
     };
 
-    static inline const QString kReIndexText = QStringLiteral("Unable to proceed as database re-indexing is underway.");
     static inline const QString kRestoreRunningText =
         QStringLiteral("Unable to proceed as another instance of the restore operation is underway.");
     // A restore that did not bring back everything; the counts are of files.

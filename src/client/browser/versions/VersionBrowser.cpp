@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kReIndexText = QStringLiteral("Unable to proceed as database re-indexing is underway.");
 const QString kNoDriveText = QStringLiteral("The backup drive is not attached: its versions cannot be reached.");
 
 QString applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
@@ -69,7 +68,7 @@ void VersionBrowser::beginRequest(const QString &displayPath)
 void VersionBrowser::showVersionHistory(const QString &treePath)
 {
     if (mServices.host.isReIndexInProgress()) {
-        mServices.alerts.inform(QLLocalizedString(kReIndexText));
+        mServices.alerts.inform(QLLocalizedString(IndexGate::kRebuildingText));
         return;
     }
     const QString indexPath = QLatin1Char('/') + treePath;

@@ -189,12 +189,11 @@ TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAn
     EXPECT_TRUE(page().spinner()->isVisibleTo(&page()));
     EXPECT_EQ(restoreTab->model->rowCount(), 0) << "nothing is listed from an index being replaced";
 
-    // Every gated action answers with the alert; the menu offers no second re-index.
+    // What lists the index answers with the alert (what acts on stored items asks the index
+    // gate, which holds them too); the menu offers no second re-index.
     alerts.shown.clear();
     operations().refresh();
-    page().restoreButton()->click();
-    page().deleteButton()->click();
-    EXPECT_EQ(alerts.texts(), QStringList(3, RemoteActivity::kReIndexText));
+    EXPECT_EQ(alerts.texts(), QStringList{IndexGate::kRebuildingText});
     menu().prepareFor(QModelIndex());
     EXPECT_FALSE(menu().action(Action::ReIndex)->isEnabled());
 
@@ -345,7 +344,7 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
     for (int i = 0; i < kFirst; ++i)
         writeText(QStringLiteral("%1/big/d0/f%2.txt").arg(source()).arg(i), "x");
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
-    ASSERT_TRUE(rowNamed(folder, "big").isValid()) << shownRows().toStdString();
+    ASSERT_TRUE(untilTheListIsUpdated());  // the first backup is whole in the index
 
     // The next backup's journals wait: another merge of the index holds it.
     const IndexContext context = IndexContext::of(client->shell.mainController());
@@ -360,16 +359,17 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
     ASSERT_EQ(storedItems(".txt", big).size(), kFirst + kLater);
     ASSERT_TRUE(restoreTab->host.isIndexCatchingUp());
 
-    QModelIndex bigRow = rowNamed(folder, "big");
+    QModelIndex bigRow = rowOnceIndexed(big.chopped(1));
     ASSERT_TRUE(bigRow.isValid()) << shownRows().toStdString();
-    const QStringList held{QLLocalizedString(BrowserHost::kFolderHeldText)};
+    const QString held = QLLocalizedString(IndexGate::kCatchingUpText);
     alerts.shown.clear();
     ASSERT_TRUE(runFromMenu(bigRow, Action::FolderSize));
+    alerts.answers = {1};  // "Yes" to the delete's question: the gate is asked where it acts
     ASSERT_TRUE(runFromMenu(bigRow, Action::Delete));
     checkRow(bigRow);
     page().destinationButton()->click();
     page().restoreButton()->click();
-    EXPECT_EQ(alerts.texts(), QStringList() << held << held << held);
+    EXPECT_EQ(alerts.texts(), QStringList() << held << DeleteOperation::kQuestionText << held << held);
     EXPECT_FALSE(restoreTab->restore.isRestoreRunning());
     EXPECT_FALSE(operations().deletion().isRunning());
     EXPECT_EQ(storedItems(".txt", big).size(), kFirst + kLater) << "nothing was deleted";
@@ -382,6 +382,7 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
     bigRow = rowOnceIndexed(big.chopped(1));
     ASSERT_TRUE(bigRow.isValid()) << shownRows().toStdString();
     EXPECT_TRUE(waitUntil([&] { return !page().indexNotice()->isVisibleTo(&page()); }, 20000));
+    ASSERT_TRUE(untilTheListIsUpdated());
     alerts.shown.clear();
     ASSERT_TRUE(runFromMenu(bigRow, Action::FolderSize));
     ASSERT_TRUE(waitUntil([&] { return !alerts.shown.isEmpty(); }, 60000));

@@ -60,6 +60,8 @@ TEST_F(IndexInTheWindowTest, NamesThatDifferOnlyInLetterCaseAreListedRestoredAnd
     alerts.answers = {1};
     ASSERT_TRUE(runFromMenu(rowNamed(folder, "docs"), Action::Delete));
     ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    // The folder's rows leave the index first: until then the next delete would be held.
+    ASSERT_TRUE(untilTheListIsUpdated());
     alerts.answers = {1};
     ASSERT_TRUE(runFromMenu(rowNamed(folder, "case.txt"), Action::Delete));
     ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));

@@ -1,4 +1,4 @@
-#include "client/browser/operations/OperationsWindowFixture.h"
+#include "ScheduledJobWindowFixture.h"
 
 #include "client/browser/search/SearchController.h"
 #include "client/browser/views/SearchTab.h"
@@ -18,75 +18,19 @@
 #include "support/DaemonProgram.h"
 #include "support/FakeApplicationDelegate.h"
 
-// The client and the stand-in backup daemon write one drive and one index:
-// the client backs up the source folder with Backup Now, the daemon's
+// The client backs up the source folder with Backup Now, the daemon's
 // scheduled job backs up the same set with one file more, and the client's
 // Restore page, Search page and sidebar then show each file once, and the
-// space the drive holds. The computer is "Office", with no computer folder
-// chosen: the drive keeps the backups in "Office", the index none.
+// space the drive holds.
 namespace {
 
-class ScheduledBackupInTheWindowTest : public OperationsWindowFixture
+class ScheduledBackupInTheWindowTest : public ScheduledJobWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("TX_COMPUTER_NAME", "Office");
-        OperationsWindowFixture::SetUp();
-        // Sizes below are those of files; a link's stored size is its own matter.
-        QFile::remove(source() + "/Photos/link");
-    }
-
     void TearDown() override
     {
         searchTab.reset();
-        OperationsWindowFixture::TearDown();
-        qunsetenv("TX_COMPUTER_NAME");
-    }
-
-    QString computerFolderOnDrive() const { return volumes() + "/BackupDrive/TarnixVidezud/demo/Office"; }
-    QString mainIndex() const
-    {
-        return IndexSchema::mainIndexPath(
-            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder), "demo");
-    }
-
-    // Every file of the source folder, sorted.
-    QStringList sourceFiles() const
-    {
-        QStringList files;
-        for (QDirIterator it(source(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            files << it.next();
-        files.sort();
-        return files;
-    }
-
-    // A one-off job of the demo account for the source folder, run by the daemon program to its
-    // end; the daemon runs on, merging the job's journals.
-    void runScheduledJob(DaemonProgram &daemon)
-    {
-        const QString set = root() + "/scheduled-set.plist";
-        ASSERT_TRUE(PropertyList::write(set, QVariantList{source()}));
-        TarnixScheduleItem job;
-        job.setFrequency(TarnixScheduleItem::Immediate);
-        job.setScheduleTime(QDateTime::currentDateTime());
-        job.setUsername("demo");
-        job.setTarnixUserName("demo");
-        job.setDestination("MyTarnix");
-        job.setProcessReferenceFile(set);
-        TarnixSchedulerController store;
-        ASSERT_TRUE(store.tarnixaddSchedulerDetails(job).saved());
-        const auto status = [&] {
-            for (const TarnixScheduleItem &r :
-                 store.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))
-                if (r.isSameRecord(job))
-                    return r.status();
-            return -1;
-        };
-        ASSERT_TRUE(daemon.start());
-        ASSERT_TRUE(waitUntil([&] { return status() == TarnixScheduleItem::Completed; }, 120000))
-            << "status " << status() << ", " << daemon.describe() << "\n"
-            << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
+        ScheduledJobWindowFixture::TearDown();
     }
 
     // The sidebar's space used, measured again until it reads the text for these bytes.

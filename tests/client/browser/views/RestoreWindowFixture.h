@@ -29,16 +29,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Folders chosen from a script: always the given one.
+// Folders chosen from a script: always the given one, after `whileOpen` ran as if while the
+// dialog was open.
 class ScriptedChooser : public FolderChooser
 {
 public:
-    std::optional<QString> chooseFolder(const QString &) override { return folder; }
+    std::optional<QString> chooseFolder(const QString &) override { return chosen(); }
     std::optional<QString> chooseFolderWithPromptBox(const QString &, const std::function<void(bool)> &) override
     {
-        return folder;
+        return chosen();
     }
     QString folder;
+    std::function<void()> whileOpen;
+
+private:
+    QString chosen() const
+    {
+        if (whileOpen)
+            whileOpen();
+        return folder;
+    }
 };
 
 // The client with its Restore tab, as main.cpp puts them together: back up a folder
@@ -105,26 +115,32 @@ protected:
     QModelIndex sourceRow() { return rowOnceIndexed(source()); }
 
     // The tree's row of a path, listed again and opened down to it until the row shows and
-    // holds what `holds` asks of it, with the index caught up with the drive: the index learns
-    // of a backup at its next merge, and folders wait for it. Each listing is waited for to
-    // its end, however slow the machine: one cut short and started again might never end.
-    // Invalid when the row never comes.
+    // holds what `holds` asks of it: the index learns of a backup at its next merge. As soon as
+    // the row shows, as a user would take it: what acts on it may find the index still behind
+    // (see untilTheListIsUpdated). Each listing is waited for to its end, however slow the
+    // machine: one cut short and started again might never end. Invalid when the row never comes.
     QModelIndex rowOnceIndexed(const QString &path, const std::function<bool(const QModelIndex &)> &holds = {})
     {
         RemoteTreeController &tree = restoreTab->tree;
         QDeadlineTimer deadline(std::chrono::minutes(2));
         while (!deadline.hasExpired()) {
-            const bool caughtUp = !restoreTab->host.isIndexCatchingUp();
             tree.refresh();
             waitUntil([&] { return !tree.isListing(tree.rootItem()); }, 60000);
             QModelIndex row;
             for (const QString &part : path.split('/', Qt::SkipEmptyParts))
                 if (row = listedChild(row, part); !row.isValid())
                     break;
-            if (caughtUp && row.isValid() && (!holds || holds(row)))
+            if (row.isValid() && (!holds || holds(row)))
                 return row;
         }
         return {};
+    }
+
+    // What a user does when an operation on a folder was held because the list is still being
+    // updated: waits until it is, then tries again. False when it never is.
+    bool untilTheListIsUpdated()
+    {
+        return waitUntil([&] { return !restoreTab->host.indexWriters().catchingUp; }, 120000);
     }
 
     // The row named name under parent once the parent's listing has ended (it is opened

@@ -1,0 +1,209 @@
+#include "ScheduledJobWindowFixture.h"
+
+#include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/preferences/PreferenceFile.h"
+#include "index/journals/JournalMergeLock.h"
+#include "index/manager/IndexGate.h"
+
+// Operations on stored items meet the index where they act, as a user starts them: as soon as
+// the item is listed, while journals of a backup wait to be merged or a scheduled job of the
+// real daemon runs. Each is held with the gate's words, or acts and leaves the index listing
+// exactly what the drive holds.
+namespace {
+
+class IndexGateInTheWindowTest : public ScheduledJobWindowFixture
+{
+protected:
+    // A long merge by another program holds the index: journals written from now on wait.
+    void holdMerges()
+    {
+        heldMerge = std::make_unique<JournalMergeLock>(indexFolder(), "demo");
+        ASSERT_EQ(heldMerge->state(), JournalMergeLock::State::Held);
+    }
+
+    // The row's name edited in the window, to the rename's end; what the alerts said.
+    QStringList renameTo(const QModelIndex &row, const QString &name)
+    {
+        EXPECT_TRUE(row.isValid()) << shownRows().toStdString();
+        alerts.shown.clear();
+        restoreTab->model->setData(row.siblingAtColumn(RemoteTreeModel::NameColumn), name, Qt::EditRole);
+        EXPECT_TRUE(waitUntil([&] { return !operations().rename().isRunning(); }, 20000));
+        return alerts.texts();
+    }
+
+    // The delete of the row from its menu, "Yes" to the question, to its end; what the alerts said.
+    QStringList deleteFromMenu(const QModelIndex &row)
+    {
+        EXPECT_TRUE(row.isValid()) << shownRows().toStdString();
+        alerts.shown.clear();
+        alerts.answers = {1};
+        EXPECT_TRUE(runFromMenu(row, Action::Delete));
+        EXPECT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+        return alerts.texts();
+    }
+
+    // The index lists every file the drive keeps at or below the path, and nothing more.
+    void expectIndexAsTheDrive(const QString &path, qsizetype files)
+    {
+        SCOPED_TRACE(path.toStdString());
+        const QStringList stored = storedFiles(path);
+        EXPECT_EQ(stored.size(), files) << stored.join('\n').toStdString();
+        EXPECT_EQ(indexedFiles(path), stored);
+    }
+
+    std::unique_ptr<JournalMergeLock> heldMerge;
+};
+
+struct RenameCase
+{
+    const char *name;
+    bool byScheduledJob;  // else by the client's Backup Now
+    bool folder;          // else a file
+};
+
+class RenameWhileAJournalWaitsTest : public IndexGateInTheWindowTest, public testing::WithParamInterface<RenameCase>
+{};
+
+// A rename rewrites the index's rows at once; a journal written before it, merged after it, would
+// list the old name again beside the new one. So the rename waits with the gate's words while a
+// journal waits; tried again once the list is up to date, it leaves no row under the old name and
+// one for every file the drive keeps under the new one.
+TEST_P(RenameWhileAJournalWaitsTest, TheRenameWaitsForTheJournalThenTheIndexListsOnlyTheNewName)
+{
+    const RenameCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    ASSERT_NO_FATAL_FAILURE(holdMerges());
+    for (int i = 0; i < 20; ++i)
+        writeText(QStringLiteral("%1/docs/n%2.txt").arg(source()).arg(i), "new");
+    writeText(source() + "/docs/a.txt", "a, changed");
+    DaemonProgram daemon;
+    if (c.byScheduledJob) {
+        ASSERT_NO_FATAL_FAILURE(runScheduledJob(daemon));
+    } else {
+        TXTabViewController &tabs = *client->shell.windows().tabViewController();
+        tabs.displayBackupView();
+        ASSERT_NO_FATAL_FAILURE(backUpAgain());
+        tabs.displayRestoreView();
+    }
+    const QString old = source() + (c.folder ? "/docs" : "/docs/a.txt");
+    const QString renamed = source() + (c.folder ? "/docsR" : "/docs/a2.txt");
+    const qsizetype files = c.folder ? 22 : 1;
+    const QStringList stored = storedFiles(old);
+    ASSERT_EQ(stored.size(), files) << stored.join('\n').toStdString();
+
+    EXPECT_EQ(renameTo(rowOnceIndexed(old), renamed.section('/', -1)),
+              QStringList{QLLocalizedString(IndexGate::kCatchingUpText)});
+    EXPECT_EQ(storedFiles(old), stored) << "nothing moved on the drive";
+    EXPECT_TRUE(storedFiles(renamed).isEmpty());
+
+    heldMerge.reset();
+    ASSERT_TRUE(untilTheListIsUpdated());
+    EXPECT_EQ(renameTo(rowOnceIndexed(old), renamed.section('/', -1)), QStringList());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    EXPECT_EQ(indexedFiles(old), QStringList());
+    EXPECT_EQ(storedFiles(old), QStringList());
+    expectIndexAsTheDrive(renamed, files);
+    if (c.byScheduledJob) {
+        EXPECT_EQ(daemon.stop(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnBackupOrJobTimesFolderOrFile, RenameWhileAJournalWaitsTest,
+                         testing::Values(RenameCase{"OwnBackupFolder", false, true},
+                                         RenameCase{"OwnBackupFile", false, false},
+                                         RenameCase{"ScheduledJobFolder", true, true},
+                                         RenameCase{"ScheduledJobFile", true, false}),
+                         [](const testing::TestParamInfo<RenameCase> &info) { return std::string(info.param.name); });
+
+// A scheduled job ends while the restore's destination dialog is open: its journal now waits (a
+// long merge holds the index), and the gate, asked once the dialog has closed, holds the restore of
+// the folder rather than restore the part the index had. Once the list is up to date the restore
+// brings back every file the drive keeps.
+TEST_F(IndexGateInTheWindowTest, AJobEndingWhileTheDestinationDialogIsOpenHoldsTheRestoreUntilItsRowsAreIn)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    for (int i = 0; i < 30; ++i)
+        writeText(QStringLiteral("%1/docs/j%2.txt").arg(source()).arg(i), "by the job");
+    // The user's restores ask for their destination every time.
+    ASSERT_TRUE(PreferenceFile::update([](MonitorPreferences &all) {
+        UserPreferences user = all.user("demo");
+        user.setPromptRestoreDestinationPanel(true);
+        all.setUser("demo", user);
+    }));
+    ASSERT_NO_FATAL_FAILURE(holdMerges());
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    ASSERT_NO_FATAL_FAILURE(startScheduledJob(daemon));
+    ASSERT_TRUE(engineHolds()) << "the job stores its first file";
+    qunsetenv("TXRUVO_SCENARIO");  // the restore's engine runs freely
+
+    const QString docs = source() + "/docs";
+    checkRow(rowOnceIndexed(docs));
+    chooser.whileOpen = [&] {
+        release();
+        jobEnds(daemon);
+    };
+    alerts.shown.clear();
+    page().restoreButton()->click();
+    chooser.whileOpen = nullptr;
+    EXPECT_EQ(alerts.texts(), QStringList{QLLocalizedString(IndexGate::kCatchingUpText)});
+    EXPECT_FALSE(restoreTab->restore.isRestoreRunning());
+    EXPECT_FALSE(QFileInfo::exists(target() + docs)) << "nothing was restored";
+
+    heldMerge.reset();
+    ASSERT_TRUE(untilTheListIsUpdated());
+    expectIndexAsTheDrive(docs, 32);
+    alerts.shown.clear();
+    alerts.answers = {0};  // "OK" at the end
+    page().restoreButton()->click();
+    ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 120000));
+    EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
+        << alerts.texts().join('\n').toStdString();
+    QStringList restored;
+    for (QDirIterator it(target() + docs, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        restored << it.next().mid(target().size());
+    restored.sort();
+    EXPECT_EQ(restored, storedFiles(docs));
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// While a scheduled job runs, what it stored waits in the daemon until its next hand-over: a file
+// deleted or a folder renamed meanwhile would come back under its old name. Both are held with the
+// gate's words and the drive is left as it was; once the job has ended they act, and the index
+// lists what the drive holds.
+TEST_F(IndexGateInTheWindowTest, ADeleteAndARenameWhileAJobRunsAreHeldUntilItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    for (int i = 0; i < 5; ++i)
+        writeText(QStringLiteral("%1/docs2/j%2.txt").arg(source()).arg(i), "by the job");
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    ASSERT_NO_FATAL_FAILURE(startScheduledJob(daemon));
+    ASSERT_TRUE(engineHolds()) << "the job stores its first file";
+    qunsetenv("TXRUVO_SCENARIO");
+
+    const QString docs = source() + "/docs";
+    const QString running = QLLocalizedString(IndexGate::kScheduledBackupText);
+    EXPECT_EQ(deleteFromMenu(rowOnceIndexed(docs + "/a.txt")), (QStringList{DeleteOperation::kQuestionText, running}));
+    EXPECT_EQ(renameTo(rowOnceIndexed(docs), "docsR"), QStringList{running});
+    expectIndexAsTheDrive(docs, 2);
+    EXPECT_TRUE(storedFiles(source() + "/docsR").isEmpty());
+
+    release();
+    ASSERT_TRUE(jobEnds(daemon));
+    ASSERT_TRUE(untilTheListIsUpdated());
+    EXPECT_EQ(deleteFromMenu(rowOnceIndexed(docs + "/a.txt")), QStringList{DeleteOperation::kQuestionText});
+    ASSERT_TRUE(untilTheListIsUpdated());  // the delete's rows go to the index first
+    EXPECT_EQ(renameTo(rowOnceIndexed(docs), "docsR"), QStringList());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    expectIndexAsTheDrive(docs, 0);
+    expectIndexAsTheDrive(source() + "/docsR", 1);
+    expectIndexAsTheDrive(source() + "/docs2", 6);
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+}  // namespace
