@@ -3,6 +3,7 @@
 #include "common/account/BackupModeFile.h"
 #include "common/account/SyncDetailsFile.h"
 #include "common/account/SyncDetailsKeys.h"
+#include "common/files/TXSupportFileManager.h"
 #include "engine/command/EngineCommandLines.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
@@ -11,11 +12,11 @@
 #include "engine/parsing/DeleteHandlerData.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "platform/MainThread.h"
-#include "platform/PathStandardizer.h"
 #include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kDeleteOutputType = 4;
-const QString kSpillFolder = QStringLiteral("~/Library/Application Support/TarnixPortableforMac/delete");
 const QString kUploadInProgressText = QStringLiteral(
     "Unable to perform the delete operation. Reason: Data upload is in progress for this account. Try later");
 const QString kDeleteFailedText = QStringLiteral("Unable to perform the delete operation.");
@@ -52,6 +52,15 @@ QString absoluteFolder(const QString &folder)
     while (path.endsWith(u'/'))
         path.chop(1);
     return path;
+}
+
+// Where a run's output is spilled: the user's operation folder, as every working folder of a
+// session; "" when no user is known, and then nothing is spilled or read.
+QString spillFolder()
+{
+    const QString operations =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::InteractiveBackupFolderPath);
+    return operations.isEmpty() ? QString() : operations + QStringLiteral("/Delete");
 }
 
 bool writeList(const QString &path, const QStringList &lines)
@@ -277,8 +286,7 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
     mCommandExe.setCommandArguments(EngineCommandLines::deleteItems(
         mUserObject, mProxyObject.proxyArgument(), mDestinationPath, set.computerFolder, listFile, syncAccount));
     mCommandExe.setDelegate(this);
-    mCommandExe.performAsynchronousExecutionFor(TXCommandExcecuter::kSpillingRun,
-                                                PathStandardizer::standardizePath(kSpillFolder));
+    mCommandExe.performAsynchronousExecutionFor(TXCommandExcecuter::kSpillingRun, spillFolder());
 }
 
 void RuvoDeleteController::callRuvo()
@@ -338,9 +346,11 @@ QString RuvoDeleteController::failureText(const QString &errors)
 void RuvoDeleteController::readOutPut(TXCommandExcecuter *)
 {
     // Spill files are named by their time stamp: name order is the engine's order.
-    const QDir folder(PathStandardizer::standardizePath(kSpillFolder));
-    if (!folder.exists())
+    const QString path = spillFolder();
+    // QDir("") would be the working folder, whose files are not ours to read and remove.
+    if (path.isEmpty() || !QFileInfo(path).isDir())
         return;
+    const QDir folder(path);
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
         if (mDeletionCancel)
             return;
