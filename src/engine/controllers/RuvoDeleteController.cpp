@@ -8,6 +8,8 @@
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
 #include "engine/controllers/RuvoSearchController.h"
+#include "engine/controllers/StoredFolderRemnants.h"
+#include "engine/controllers/StoredItemNames.h"
 #include "engine/controllers/ThumbnailSuffixes.h"
 #include "engine/parsing/DeleteHandlerData.h"
 #include "engine/parsing/QLSYNCParser.h"
@@ -91,6 +93,12 @@ RuvoDeleteController::~RuvoDeleteController()
     mCommandExe.stopProcess();
 }
 
+QString RuvoDeleteController::stayedText(int count)
+{
+    return count == 1 ? QStringLiteral("1 item stayed on the backup drive.")
+                      : QStringLiteral("%1 items stayed on the backup drive.").arg(count);
+}
+
 QString RuvoDeleteController::userNameForDB() const
 {
     const QString userName = mUserObject.UserName();
@@ -112,6 +120,7 @@ void RuvoDeleteController::startDelete()
     mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
     mDeleteSetWithMPC.clear();
     mCollecting.clear();
+    mItemsFound = 0;
     mDeleteMaxEngineCount = int(mFolderSetFordelete.size() + mFileSetForDelete.size());
     reloadProxySettings();
     if (mDeleteMaxEngineCount == 0) {
@@ -223,7 +232,10 @@ void RuvoDeleteController::searchDidFailWithError(const QString &error, RuvoSear
 
 void RuvoDeleteController::setFinished(RuvoSearchController *search)
 {
-    closeSet(mCollecting.value(search));
+    DeleteSet set = mCollecting.value(search);
+    if (kindOf(search) == SearchKind::Folders)
+        set.folder = mSearchedFolder;
+    closeSet(std::move(set));
     mCollecting[search] = {};
     if (mIsRunning && !mDeletionCancel)
         advanceSearch(kindOf(search));
@@ -248,8 +260,10 @@ void RuvoDeleteController::searchFailed(RuvoSearchController *search, const QStr
 
 void RuvoDeleteController::closeSet(DeleteSet set)
 {
+    mItemsFound += int(set.lines.size());
     if (set.lines.isEmpty()) {
-        // Nothing of this entry is stored: it is done without a run.
+        // Nothing of this entry is in the index: it is done without a run, but for what is left of a folder.
+        removeFolderRemnants(set.folder);
         setDone(true, QString());
         return;
     }
@@ -276,6 +290,7 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
         return;
     }
     mRunPaths = set.pathsByStoredName;
+    mRunFolder = set.folder;
     mRunItemNames.clear();
     for (const QString &path : std::as_const(mRunPaths))
         mRunItemNames.insert(path.section(u'/', -1));
@@ -287,6 +302,36 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
         mUserObject, mProxyObject.proxyArgument(), mDestinationPath, set.computerFolder, listFile, syncAccount));
     mCommandExe.setDelegate(this);
     mCommandExe.performAsynchronousExecutionFor(TXCommandExcecuter::kSpillingRun, spillFolder());
+}
+
+QStringList RuvoDeleteController::storedFoldersOf(const QString &folder) const
+{
+    const QString dataRoot = mDestinationPath;
+    if (folder.isEmpty() || dataRoot.isEmpty() || !dataRoot.startsWith(u'/'))
+        return {};
+    if (!mBackupMode)
+        return {dataRoot + StoredItemNames::storedPath(folder, QString())};
+    // Backup mode: the path's first name is its computer folder, which itself stays.
+    const bool inComputerFolder = folder == mComputerFolder || folder.startsWith(mComputerFolder + u'/');
+    const QString path = mComputerFolder.size() > 1 && !inComputerFolder ? mComputerFolder + folder : folder;
+    const QString computerFolder = path.section(u'/', 1, 1);
+    const QString below = path.section(u'/', 2);
+    if (computerFolder.isEmpty() || below.isEmpty())
+        return {};
+    // The version folder is named after the user folder, the data root.
+    const QString versionFolder = QFileInfo(dataRoot).fileName() + QStringLiteral(".ver");
+    const QString root = dataRoot + u'/' + computerFolder;
+    return {root + StoredItemNames::storedPath(u'/' + below, versionFolder),
+            root + u'/' + versionFolder + StoredItemNames::storedPath(u'/' + below, QString())};
+}
+
+void RuvoDeleteController::removeFolderRemnants(const QString &folder)
+{
+    int staying = 0;
+    for (const QString &stored : storedFoldersOf(folder))
+        staying += StoredFolderRemnants::remove(stored);
+    if (staying > 0 && mDelegateObj)
+        mDelegateObj->deleteDidLeaveItems(folder, staying);
 }
 
 void RuvoDeleteController::callRuvo()
@@ -323,6 +368,7 @@ void RuvoDeleteController::ruvoTaskFinished(TXCommandExcecuter *runner)
     if (errors.isEmpty()) {
         readOutPut(runner);
         ParseDeleteOperation(runner->outStr());
+        removeFolderRemnants(mRunFolder);
         setDone(true, QString());
     } else {
         setDone(false, failureText(errors));
