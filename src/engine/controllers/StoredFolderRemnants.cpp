@@ -17,8 +17,8 @@ int remove(const QString &storedFolder)
     const QDir dir(storedFolder);
     int staying = 0;
     QStringList bookkeeping;
-    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                                    QDir::System);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo &entry : entries) {
         if (entry.isDir() && !entry.isSymLink())
             staying += remove(entry.filePath());

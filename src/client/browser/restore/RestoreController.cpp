@@ -150,7 +150,7 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
     const VersionBrowser *versions = mPages[pageIndex(page)].versions;
     const bool version = isVersionSelected(page);
     if (mDestination.settleForRestore(
-            prompt, {selection.contents, version, version ? versions->restoredFileName() : QString()}))
+            prompt, {selection.contents, version, version ? versions->restoredFilePath() : QString()}))
         restoreSelection(selection, page);
 }
 

@@ -153,6 +153,12 @@ TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
     ASSERT_NO_FATAL_FAILURE(backUp());
     const QModelIndex folder = sourceRow();
     ASSERT_TRUE(folder.isValid());
+    RestorePageView &page = *restoreTab->page;
+    // Chosen with nothing checked yet, "/" is judged for each item when the restore runs.
+    chooser.folder = "/";
+    alerts.shown.clear();
+    page.destinationButton()->click();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
     checkRow(rowNamed(folder, "one.txt"));
     checkRow(rowNamed(folder, "Photos"));
     // The originals go from their place; the moved ones keep what they were.
@@ -161,8 +167,6 @@ TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
     ASSERT_TRUE(QDir().rename(source() + "/one.txt", kept + "/one.txt"));
     ASSERT_TRUE(QDir().rename(source() + "/Photos", kept + "/Photos"));
 
-    RestorePageView &page = *restoreTab->page;
-    chooser.folder = "/";
     alerts.shown.clear();
     page.destinationButton()->click();
     EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
