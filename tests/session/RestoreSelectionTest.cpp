@@ -115,7 +115,9 @@ TEST_F(RestoreSelectionTest, LargeFolderAndFilesAreDealtIntoBlocksThatEachRunOnc
     EXPECT_FALSE(manager->isRunning());
 }
 
-TEST_F(RestoreSelectionTest, PicksThatFindNothingAreReportedAndListingGoesOn)
+// A pick that finds nothing is reported and listing goes on with the next; the
+// session then ends as a failure that says how many picks brought nothing back.
+TEST_F(RestoreSelectionTest, PicksThatFindNothingAreReportedAndEndTheSessionAsFailure)
 {
     const QStringList small = indexFolder("small", 3);
     struct Case
@@ -125,27 +127,35 @@ TEST_F(RestoreSelectionTest, PicksThatFindNothingAreReportedAndListingGoesOn)
         QStringList files;
         QStringList restored;
         QStringList errors;
+        QString end;
     };
     const Case cases[] = {
         {"files only, one not indexed",
          {},
          {"/Office/small/f1", "/Office/small/ghost"},
          {small.at(1)},
-         {"error: Empty Folder encountered:/Office/small/ghost"}},
+         {"error: Empty Folder encountered:/Office/small/ghost"},
+         "failure: 1 of the 2 selected items are no longer on the backup drive."},
         {"an empty folder, then a full one",
          {"Office/nothing", "Office/small"},
          {},
          small,
-         {"error: Empty Folder encountered:/Office/nothing"}},
-        {"nothing found at all", {"Office/nothing"}, {}, {}, {"error: Empty Folder encountered:/Office/nothing"}},
-        {"nothing picked", {}, {}, {}, {}},
+         {"error: Empty Folder encountered:/Office/nothing"},
+         "failure: 1 of the 2 selected items are no longer on the backup drive."},
+        {"nothing found at all",
+         {"Office/nothing"},
+         {},
+         {},
+         {"error: Empty Folder encountered:/Office/nothing"},
+         "failure: The selected item is no longer on the backup drive."},
+        {"nothing picked", {}, {}, {}, {}, "success"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         fakeEngine.clearRuns();
         delegate = SessionRecorder();
         restore(c.folders, c.files);
-        EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{c.end});
         EXPECT_EQ(restoredLines(), c.restored);
         QStringList errors;
         for (const QString &event : std::as_const(delegate.events))

@@ -3,19 +3,22 @@
 #include "common/account/BackupModeFile.h"
 #include "common/account/SyncDetailsFile.h"
 #include "common/account/SyncDetailsKeys.h"
+#include "common/files/TXSupportFileManager.h"
 #include "engine/command/EngineCommandLines.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
 #include "engine/controllers/RuvoSearchController.h"
+#include "engine/controllers/StoredFolderRemnants.h"
+#include "engine/controllers/StoredItemNames.h"
 #include "engine/controllers/ThumbnailSuffixes.h"
 #include "engine/parsing/DeleteHandlerData.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "platform/MainThread.h"
-#include "platform/PathStandardizer.h"
 #include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,7 +26,6 @@
 namespace {
 
 constexpr int kDeleteOutputType = 4;
-const QString kSpillFolder = QStringLiteral("~/Library/Application Support/TarnixPortableforMac/delete");
 const QString kUploadInProgressText = QStringLiteral(
     "Unable to perform the delete operation. Reason: Data upload is in progress for this account. Try later");
 const QString kDeleteFailedText = QStringLiteral("Unable to perform the delete operation.");
@@ -54,6 +56,15 @@ QString absoluteFolder(const QString &folder)
     return path;
 }
 
+// Where a run's output is spilled: the user's operation folder, as every working folder of a
+// session; "" when no user is known, and then nothing is spilled or read.
+QString spillFolder()
+{
+    const QString operations =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::InteractiveBackupFolderPath);
+    return operations.isEmpty() ? QString() : operations + QStringLiteral("/Delete");
+}
+
 bool writeList(const QString &path, const QStringList &lines)
 {
     QSaveFile list(path);
@@ -82,6 +93,12 @@ RuvoDeleteController::~RuvoDeleteController()
     mCommandExe.stopProcess();
 }
 
+QString RuvoDeleteController::stayedText(int count)
+{
+    return count == 1 ? QStringLiteral("1 item stayed on the backup drive.")
+                      : QStringLiteral("%1 items stayed on the backup drive.").arg(count);
+}
+
 QString RuvoDeleteController::userNameForDB() const
 {
     const QString userName = mUserObject.UserName();
@@ -103,6 +120,7 @@ void RuvoDeleteController::startDelete()
     mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
     mDeleteSetWithMPC.clear();
     mCollecting.clear();
+    mItemsFound = 0;
     mDeleteMaxEngineCount = int(mFolderSetFordelete.size() + mFileSetForDelete.size());
     reloadProxySettings();
     if (mDeleteMaxEngineCount == 0) {
@@ -214,7 +232,10 @@ void RuvoDeleteController::searchDidFailWithError(const QString &error, RuvoSear
 
 void RuvoDeleteController::setFinished(RuvoSearchController *search)
 {
-    closeSet(mCollecting.value(search));
+    DeleteSet set = mCollecting.value(search);
+    if (kindOf(search) == SearchKind::Folders)
+        set.folder = mSearchedFolder;
+    closeSet(std::move(set));
     mCollecting[search] = {};
     if (mIsRunning && !mDeletionCancel)
         advanceSearch(kindOf(search));
@@ -239,8 +260,10 @@ void RuvoDeleteController::searchFailed(RuvoSearchController *search, const QStr
 
 void RuvoDeleteController::closeSet(DeleteSet set)
 {
+    mItemsFound += int(set.lines.size());
     if (set.lines.isEmpty()) {
-        // Nothing of this entry is stored: it is done without a run.
+        // Nothing of this entry is in the index: it is done without a run, but for what is left of a folder.
+        removeFolderRemnants(set.folder);
         setDone(true, QString());
         return;
     }
@@ -267,6 +290,7 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
         return;
     }
     mRunPaths = set.pathsByStoredName;
+    mRunFolder = set.folder;
     mRunItemNames.clear();
     for (const QString &path : std::as_const(mRunPaths))
         mRunItemNames.insert(path.section(u'/', -1));
@@ -277,8 +301,37 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
     mCommandExe.setCommandArguments(EngineCommandLines::deleteItems(
         mUserObject, mProxyObject.proxyArgument(), mDestinationPath, set.computerFolder, listFile, syncAccount));
     mCommandExe.setDelegate(this);
-    mCommandExe.performAsynchronousExecutionFor(TXCommandExcecuter::kSpillingRun,
-                                                PathStandardizer::standardizePath(kSpillFolder));
+    mCommandExe.performAsynchronousExecutionFor(TXCommandExcecuter::kSpillingRun, spillFolder());
+}
+
+QStringList RuvoDeleteController::storedFoldersOf(const QString &folder) const
+{
+    const QString dataRoot = mDestinationPath;
+    if (folder.isEmpty() || dataRoot.isEmpty() || !dataRoot.startsWith(u'/'))
+        return {};
+    if (!mBackupMode)
+        return {dataRoot + StoredItemNames::storedPath(folder, QString())};
+    // Backup mode: the path's first name is its computer folder, which itself stays.
+    const bool inComputerFolder = folder == mComputerFolder || folder.startsWith(mComputerFolder + u'/');
+    const QString path = mComputerFolder.size() > 1 && !inComputerFolder ? mComputerFolder + folder : folder;
+    const QString computerFolder = path.section(u'/', 1, 1);
+    const QString below = path.section(u'/', 2);
+    if (computerFolder.isEmpty() || below.isEmpty())
+        return {};
+    // The version folder is named after the user folder, the data root.
+    const QString versionFolder = QFileInfo(dataRoot).fileName() + QStringLiteral(".ver");
+    const QString root = dataRoot + u'/' + computerFolder;
+    return {root + StoredItemNames::storedPath(u'/' + below, versionFolder),
+            root + u'/' + versionFolder + StoredItemNames::storedPath(u'/' + below, QString())};
+}
+
+void RuvoDeleteController::removeFolderRemnants(const QString &folder)
+{
+    int staying = 0;
+    for (const QString &stored : storedFoldersOf(folder))
+        staying += StoredFolderRemnants::remove(stored);
+    if (staying > 0 && mDelegateObj)
+        mDelegateObj->deleteDidLeaveItems(folder, staying);
 }
 
 void RuvoDeleteController::callRuvo()
@@ -315,6 +368,7 @@ void RuvoDeleteController::ruvoTaskFinished(TXCommandExcecuter *runner)
     if (errors.isEmpty()) {
         readOutPut(runner);
         ParseDeleteOperation(runner->outStr());
+        removeFolderRemnants(mRunFolder);
         setDone(true, QString());
     } else {
         setDone(false, failureText(errors));
@@ -338,9 +392,11 @@ QString RuvoDeleteController::failureText(const QString &errors)
 void RuvoDeleteController::readOutPut(TXCommandExcecuter *)
 {
     // Spill files are named by their time stamp: name order is the engine's order.
-    const QDir folder(PathStandardizer::standardizePath(kSpillFolder));
-    if (!folder.exists())
+    const QString path = spillFolder();
+    // QDir("") would be the working folder, whose files are not ours to read and remove.
+    if (path.isEmpty() || !QFileInfo(path).isDir())
         return;
+    const QDir folder(path);
     for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
         if (mDeletionCancel)
             return;

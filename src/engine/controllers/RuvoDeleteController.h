@@ -51,12 +51,19 @@ public:
     // The data root on the drive.
     void setDestinationPath(const QString &path) { mDestinationPath = path; }
     QString DestinationPath() const { return mDestinationPath; }
+    // The computer folder on the drive ("/Office"), in backup mode: an index path that does not
+    // begin with it (an index kept without computer folders) lies below it on the drive.
+    void setComputerFolder(const QString &folder) { mComputerFolder = folder; }
     // Selected folders, each as the tree gives its path.
     void setMFolderSetFordelete(const QStringList &folders) { mFolderSetFordelete = folders; }
     // Selected files: each entry maps one parent folder to the selected file names in it.
     void setMFileSetForDelete(const QList<QVariantMap> &files) { mFileSetForDelete = files; }
 
     bool isRunning() const { return mIsRunning; }
+    // The items of the selection found in the index so far (the searches go on while runs delete).
+    int itemsFound() const { return mItemsFound; }
+    // What the end says of items a folder delete left on the drive.
+    static QString stayedText(int count);
     bool isCanceled() const { return mDeletionCancel; }
     bool isDeletionSuccesful() const { return mIsDeletionSuccesful; }
     QString userNameForDB() const;
@@ -73,6 +80,7 @@ private:
         QStringList lines;
         QString computerFolder;
         QHash<QString, QString> pathsByStoredName;  // each line's item by its index path
+        QString folder;                             // the folder entry it deletes ("" for files)
     };
     enum class SearchKind
     {
@@ -98,6 +106,10 @@ private:
     void closeSet(DeleteSet set);
     void setDone(bool succeeded, const QString &error);
     void RuvofireDeleteEngineForFiles(const DeleteSet &set);
+    // Once the engine has deleted a folder entry's items: what it leaves of the folder goes too.
+    void removeFolderRemnants(const QString &folder);
+    // The folder entry's stored folder, and that of its versions, on the drive; none for the computer folder.
+    QStringList storedFoldersOf(const QString &folder) const;
     void callRuvo();
     void ruvoTaskFinished(TXCommandExcecuter *runner) override;
     void readOutPut(TXCommandExcecuter *) override;
@@ -109,6 +121,7 @@ private:
     const RuvoDeleteTimings mTimings;
     TXCommandExcecuter mCommandExe;
     QString mDestinationPath = QStringLiteral("");
+    QString mComputerFolder;
     QStringList mFolderSetFordelete;
     QList<QVariantMap> mFileSetForDelete;
     int mFolderCountForDelete = 0;
@@ -119,10 +132,12 @@ private:
     bool mIsDeletionSuccesful = false;
     bool mRunInFlight = false;
     int mDeleteMaxEngineCount = 0;
+    int mItemsFound = 0;
     QList<DeleteSet> mDeleteSetWithMPC;
     QHash<RuvoSearchController *, DeleteSet> mCollecting;  // the set each search is collecting
     std::unique_ptr<QTemporaryDir> mListFolder;            // the list of the run in flight
     QHash<QString, QString> mRunPaths;                     // pathsByStoredName of the latest run
+    QString mRunFolder;                                    // the folder entry of the latest run
     QSet<QString> mRunItemNames;                           // the last names of its items
     QString mSearchedFolder;                               // the folder entry being searched ("" the root)
     QSet<QString> mSearchedFiles;                          // the index paths of the file entry being searched

@@ -22,4 +22,6 @@ public:
     // An item the engine could not delete, with its reason; named as above.
     virtual void deleteDidReceiveErrors(const QString &error, const QString &path) = 0;
     virtual void deleteDidCancel(RuvoDeleteController *controller) = 0;
+    // A deleted folder (its index path) still holds this many items on the drive, which stay there.
+    virtual void deleteDidLeaveItems(const QString &folder, int count) = 0;
 };

@@ -26,6 +26,11 @@ bool looksLikeBookkeeping(const QString &name)
 
 namespace StoredItemNames {
 
+bool isBookkeeping(const QString &storedName)
+{
+    return looksLikeBookkeeping(storedName) && !storedName.endsWith(kEscape, Qt::CaseInsensitive);
+}
+
 QString storedName(const QString &userName) { return looksLikeBookkeeping(userName) ? userName + kEscape : userName; }
 
 QString storedPath(const QString &path, const QString &versionFolderName)

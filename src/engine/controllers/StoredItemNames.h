@@ -11,6 +11,10 @@
 // rename) goes by these stored names; the index keeps the user's own.
 namespace StoredItemNames {
 
+// Whether a name on the drive is the engine's bookkeeping (a marker, a thumbnail, one of
+// its own files) rather than a user's item: ("a.txt_.chk") -> true; ("a.txt_.chk_.usr") -> false.
+bool isBookkeeping(const QString &storedName);
+
 // ("a.txt_.chk") -> "a.txt_.chk_.usr"; (".TXRUVO-x") -> ".TXRUVO-x_.usr"; ("a.txt") -> "a.txt"
 QString storedName(const QString &userName);
 

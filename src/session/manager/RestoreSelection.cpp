@@ -165,6 +165,7 @@ void RestoreSelection::searchEnded(RuvoSearchController *controller, const std::
                                       "searched (%1).")
                            .arg(*failure);
     } else if (!mCancelled && controller->fileList().size() == search.rowsBefore) {
+        ++mUnresolvedPicks;
         mHooks.emptyPick(root);
     }
     if (!mCancelled && ++search.next < search.picks.size()) {

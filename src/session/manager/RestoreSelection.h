@@ -55,6 +55,9 @@ public:
     void cancel();
     // The first search failure, as the session's end message; none while every search succeeded.
     const std::optional<QString> &failure() const { return mFailure; }
+    // The picks, and those the index resolved to no file at all (gone from the drive since they were listed).
+    qsizetype pickCount() const { return mSearches[0].picks.size() + mSearches[1].picks.size(); }
+    qsizetype unresolvedPicks() const { return mUnresolvedPicks; }
 
 private:
     // One of the two searches: over the picked folders, or over the picked files.
@@ -86,6 +89,7 @@ private:
     bool mBackupMode = true;
     bool mListed = false;
     std::optional<QString> mFailure;
+    qsizetype mUnresolvedPicks = 0;
     std::array<Search, 2> mSearches;  // folders, files
     std::mutex mQueueLock;            // guards the three below
     QStringList mQueue;

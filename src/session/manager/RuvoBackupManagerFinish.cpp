@@ -23,6 +23,13 @@ const QString kDriveDisconnected = QStringLiteral("The backup drive was disconne
 const QString kLostFilesFailure =
     QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
 
+QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
+{
+    if (picks == 1)
+        return QStringLiteral("The selected item is no longer on the backup drive.");
+    return QStringLiteral("%1 of the %2 selected items are no longer on the backup drive.").arg(unresolved).arg(picks);
+}
+
 }  // namespace
 
 void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
@@ -171,6 +178,10 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
                                                   "restored.")
                                        .arg(restored)
                                        .arg(quint64(mFilesConsideredforOp))};
+    // A pick that resolved to nothing brought nothing back: no success, whatever else came back.
+    if (isRestore && mRestoreSelection && mRestoreSelection->unresolvedPicks() > 0)
+        return {EndState::Failure,
+                unresolvedPicksText(mRestoreSelection->unresolvedPicks(), mRestoreSelection->pickCount())};
     return {EndState::Success, {}};
 }
 

@@ -19,10 +19,15 @@ public:
     void deleteDidFailWithError(const QString &error, RuvoDeleteController *) override { log.add("fail: " + error); }
     void deleteDidReceiveErrors(const QString &error, const QString &path) override { failed << path + ":" + error; }
     void deleteDidCancel(RuvoDeleteController *) override { log.add("cancel"); }
+    void deleteDidLeaveItems(const QString &folder, int count) override
+    {
+        stayed << QStringLiteral("%1:%2").arg(folder).arg(count);
+    }
 
     CallbackLog log;
     QStringList deleted;
     QStringList failed;
+    QStringList stayed;
 };
 
 // Short waits: no pause between parsed lines and a short index open wait.

@@ -62,6 +62,7 @@ void RuvoArchiveCleanupDeleter::startDelete(const QString &accountFolder, const 
     if (mPrepare)
         mPrepare(mController);
     mController.setDestinationPath(accountFolder);
+    mController.setComputerFolder(computerFolder);
     mController.setMFolderSetFordelete(folders);
     mController.setMFileSetForDelete(files);
     mController.setDelegate(this);
@@ -104,6 +105,14 @@ void RuvoArchiveCleanupDeleter::deleteDidReceiveErrors(const QString &error, con
         const QString indexPath = indexPathOf(path);
         mEvents->deleteDidReceiveErrors(error, indexPath.isEmpty() ? path : indexPath);
     }
+}
+
+void RuvoArchiveCleanupDeleter::deleteDidLeaveItems(const QString &folder, int count)
+{
+    // The folder is not gone while items stay in it.
+    mItemFailed = true;
+    if (mEvents)
+        mEvents->deleteDidReceiveErrors(RuvoDeleteController::stayedText(count), folder);
 }
 
 void RuvoArchiveCleanupDeleter::deleteDidFinishSuccessfully(RuvoDeleteController *) { finish(mRunFailed); }

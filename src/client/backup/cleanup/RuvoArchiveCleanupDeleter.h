@@ -30,6 +30,7 @@ private:
     void deleteDidFinishSuccessfully(RuvoDeleteController *) override;
     void deleteDidFailWithError(const QString &error, RuvoDeleteController *controller) override;
     void deleteDidCancel(RuvoDeleteController *) override;
+    void deleteDidLeaveItems(const QString &folder, int count) override;
 
     // The listed index path of an item the controller reported, by its path
     // below the computer folder or by its index path; "" for an item that was

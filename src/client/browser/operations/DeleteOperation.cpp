@@ -3,6 +3,7 @@
 #include "client/browser/host/OperationsHost.h"
 #include "client/browser/operations/RemoteActivity.h"
 #include "client/browser/tree/RemoteTreeController.h"
+#include "client/browser/tree/RemoteTreeRules.h"
 #include "client/common/logs/SessionLogReport.h"
 #include "client/common/logs/SessionLogText.h"
 #include "client/common/tree/TreeViewNode.h"
@@ -14,6 +15,7 @@
 #include "engine/controllers/RuvoDeleteController.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
@@ -105,6 +107,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     mDeleted.clear();
     mFailed.clear();
     mErrors.clear();
+    mStayed.clear();
     mTotalDeleteFileCount = int(mRun->selection.contents.size());
 
     // The log and the start time come first: the controller may report at once.
@@ -131,6 +134,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     controller.setMFileSetForDelete(mRun->fileSet());
     controller.setExecutorPath(mActivity.executorPath());
     controller.setDestinationPath(dataRoot);
+    controller.setComputerFolder(mActivity.computerFolderOnDrive());
     controller.startDelete();
     return true;
 }
@@ -154,6 +158,43 @@ void DeleteOperation::deleteDidReceiveData(const QString &path)
     const QString item = DeleteRules::treePathOfReported(path, mComputerFolder, *mRun);
     if (!item.isEmpty())
         mDeleted.append(item);
+    if (mDeleted.size() % kItemsPerProgress == 0)
+        showProgress();
+}
+
+void DeleteOperation::showProgress()
+{
+    const RuvoDeleteController &controller = mActivity.host().deleteController();
+    const int found = std::max(controller.itemsFound(), int(mDeleted.size()));
+    mActivity.startAnimation(
+        this, QLLocalizedString(kProgressText).arg(QLocale().toString(mDeleted.size()), QLocale().toString(found)));
+}
+
+void DeleteOperation::deleteDidLeaveItems(const QString &folder, int count)
+{
+    if (!mRun)
+        return;
+    toLogs(QStringLiteral("Stayed on the drive: %1 in %2").arg(RuvoDeleteController::stayedText(count), folder), false);
+    const QString item = DeleteRules::treePathOfReported(folder, mComputerFolder, *mRun);
+    const QString treePath = item.isEmpty() ? folder : item;
+    // The folder is not gone from the drive: it stays in the tree and the index too.
+    mFailed.append(treePath);
+    mStayed.insert(treePath, count);
+}
+
+int DeleteOperation::itemsStayed() const
+{
+    int stayed = 0;
+    for (const int count : mStayed)
+        stayed += count;
+    for (const QString &path : mFailed) {
+        const bool inStayedFolder = std::any_of(mStayed.keyBegin(), mStayed.keyEnd(), [&path](const QString &folder) {
+            return RemoteTreeRules::isAtOrBelow(path, folder);
+        });
+        if (!inStayedFolder)
+            ++stayed;
+    }
+    return stayed;
 }
 
 void DeleteOperation::deleteDidReceiveErrors(const QString &error, const QString &path)
@@ -208,8 +249,12 @@ void DeleteOperation::end(bool cancelled)
         online.setOperationStatus(QStringLiteral("Success"));
     } else {
         online.setOperationStatus(QStringLiteral("Failure"));
-        mActivity.displayMessage(
-            QLLocalizedString(outcome.removedFromTree.isEmpty() ? kFailedText : kPartlyFailedText));
+        if (!mStayed.isEmpty())
+            mActivity.displayMessage(
+                QLLocalizedString(kStayedText).arg(RuvoDeleteController::stayedText(itemsStayed())));
+        else
+            mActivity.displayMessage(
+                QLLocalizedString(outcome.removedFromTree.isEmpty() ? kFailedText : kPartlyFailedText));
     }
     toLog(QStringLiteral("End Time: %1").arg(endTime));
     if (succeeded) {

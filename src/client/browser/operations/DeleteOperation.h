@@ -4,6 +4,7 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -39,6 +40,11 @@ public:
         QStringLiteral("Some items could not be deleted. For details check the session log.");
     static inline const QString kBusyText = QStringLiteral("A delete is in progress. Try again when it has ended.");
     static inline const QString kOperationName = QStringLiteral("Deleting...");
+    static inline const QString kProgressText = QStringLiteral("Deleting... %1 of %2 items");
+    // A folder delete that left items on the drive: the count, then where to look.
+    static inline const QString kStayedText = QStringLiteral("%1 For details check the session log.");
+    // The operation line shows the count after every so many items.
+    static constexpr int kItemsPerProgress = 50;
 
     DeleteOperation(RemoteActivity &activity, RemoteTreeController &tree, DeleteTimings timings = {},
                     QObject *parent = nullptr);
@@ -68,6 +74,11 @@ private:
     void deleteDidFinishSuccessfully(RuvoDeleteController *controller) override;
     void deleteDidFailWithError(const QString &error, RuvoDeleteController *controller) override;
     void deleteDidCancel(RuvoDeleteController *controller) override;
+    void deleteDidLeaveItems(const QString &folder, int count) override;
+    // The operation line with how far the delete has come.
+    void showProgress();
+    // The items left on the drive: those in folders that stayed, and the files that failed elsewhere.
+    int itemsStayed() const;
 
     // The run's one end: applies what was reported, writes the end, records it.
     void end(bool cancelled);
@@ -80,10 +91,11 @@ private:
     const DeleteTimings mTimings;
     QLBackupProgressLogger mDeleteLogger;
     std::optional<DeleteRules::DeleteRun> mRun;
-    QString mComputerFolder;  // of the running delete, as the index names it
-    QStringList mDeleted;     // tree paths
-    QStringList mFailed;      // tree paths
-    QStringList mErrors;      // whole-set failures
+    QString mComputerFolder;      // of the running delete, as the index names it
+    QStringList mDeleted;         // tree paths
+    QStringList mFailed;          // tree paths
+    QStringList mErrors;          // whole-set failures
+    QHash<QString, int> mStayed;  // items left in a deleted folder, by its tree path
     QString mDeleteSessionFilePath;
     int mTotalDeleteFileCount = 0;
 };

@@ -143,7 +143,7 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
     const VersionBrowser *versions = mPages[pageIndex(page)].versions;
     const bool version = isVersionSelected(page);
     if (mDestination.settleForRestore(
-            prompt, {selection.contents, version, version ? versions->restoredFileName() : QString()}))
+            prompt, {selection.contents, version, version ? versions->restoredFilePath() : QString()}))
         restoreSelection(selection, page);
 }
 
@@ -431,8 +431,10 @@ void RestoreController::tellUnfinished(const QString &error, const RestoreSessio
     AlertRequest unfinished;
     unfinished.title = restoreAlertTitle();
     const int restored = counts.alreadyPresent + counts.restoredNow;
-    unfinished.message = counts.considered > 0 ? QLLocalizedString(kUnfinishedText).arg(restored).arg(counts.considered)
-                                               : QLLocalizedString(kFailedText).arg(error.trimmed()).simplified();
+    // The counts tell the end only when they show what is missing; else the session's reason does.
+    const bool filesMissing = counts.considered > 0 && restored < counts.considered;
+    unfinished.message = filesMissing ? QLLocalizedString(kUnfinishedText).arg(restored).arg(counts.considered)
+                                      : QLLocalizedString(kFailedText).arg(error.trimmed()).simplified();
     unfinished.defaultButton = QLLocalizedString(QStringLiteral("OK"));
     unfinished.alternateButton = QLLocalizedString(QStringLiteral("Show Log"));
     if (mAlerts.runModalAlert(unfinished) == AlertPresenter::kAnswerAlternate)

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The destination that puts every item back where it was.
+const QString kOriginalPlaces = QStringLiteral("/");
+
 // The questions before a version restore, in the brand's text table.
 const QString kVersionLandsQuestionKey = QStringLiteral("VersionRestoreLandsQuestion");
 const QString kVersionReplacesQuestionKey = QStringLiteral("VersionRestoreReplacesQuestion");
@@ -69,7 +72,7 @@ QString RestoreDestinationController::landing(const QString &destination, const 
 QString RestoreDestinationController::unwritableFolder(const QString &destination, const QStringList &items) const
 {
     if (items.isEmpty())
-        return QLUtility::isWritableFileAtPath(destination) ? QString() : destination;
+        return destination == kOriginalPlaces || QLUtility::isWritableFileAtPath(destination) ? QString() : destination;
     for (const QString &item : items) {
         // The restore makes the missing folders on the way, in the deepest one that exists.
         QFileInfo written(landing(destination, item));
@@ -79,6 +82,12 @@ QString RestoreDestinationController::unwritableFolder(const QString &destinatio
             return written.absoluteFilePath();
     }
     return {};
+}
+
+QString RestoreDestinationController::versionFolder(const Restored &restored) const
+{
+    return RestoreRules::landingFolder(mDestination, {restored.versionPath.mid(1)},
+                                       mHost.isAppInBackupMode() ? mHost.mpcName() : QString());
 }
 
 void RestoreDestinationController::informNotWritable(const QString &chosen, const QString &folder)
@@ -145,11 +154,18 @@ bool RestoreDestinationController::readPromptPreference()
     return prompt;
 }
 
+QStringList RestoreDestinationController::writtenItems(const Restored &restored) const
+{
+    if (!restored.version)
+        return restored.items;
+    // A version is written into the destination itself, or for "/" where the file was.
+    return mDestination == kOriginalPlaces ? QStringList{restored.versionPath.mid(1)} : QStringList();
+}
+
 bool RestoreDestinationController::settleForRestore(bool prompt, const Restored &restored)
 {
-    const QStringList written = restored.version ? QStringList() : restored.items;
     if (prompt) {
-        const std::optional<QString> folder = chooseWritableFolder(true, written);
+        const std::optional<QString> folder = chooseWritableFolder(true, writtenItems(restored));
         if (!folder) {
             finalRestoreDestinationPath(false);  // a ticked box is undone
             return false;
@@ -157,7 +173,7 @@ bool RestoreDestinationController::settleForRestore(bool prompt, const Restored 
         useDestination(*folder);
         return replacedFile(restored).isEmpty() || mAlerts.confirm(landingQuestion(restored));
     }
-    const QString unwritable = unwritableFolder(mDestination, written);
+    const QString unwritable = unwritableFolder(mDestination, writtenItems(restored));
     if (!unwritable.isEmpty()) {
         informNotWritable(mDestination, unwritable);
         return false;
@@ -170,9 +186,9 @@ bool RestoreDestinationController::settleForRestore(bool prompt, const Restored 
 
 QString RestoreDestinationController::replacedFile(const Restored &restored) const
 {
-    if (!restored.version || restored.versionName.isEmpty())
+    if (!restored.version || restored.versionPath.isEmpty())
         return {};
-    const QFileInfo file(QDir(mDestination).filePath(restored.versionName));
+    const QFileInfo file(QDir(versionFolder(restored)).filePath(QFileInfo(restored.versionPath).fileName()));
     return file.exists() || file.isSymLink() ? file.filePath() : QString();
 }
 
@@ -182,8 +198,9 @@ QString RestoreDestinationController::landingQuestion(const Restored &restored) 
     if (restored.version) {
         // The version takes the place of a file of its name there: the user hears which.
         if (const QString replaced = replacedFile(restored); !replaced.isEmpty())
-            return PathTemplate::fillTemplate(QLLocalizedString(kVersionReplacesQuestionKey), {mDestination, replaced});
-        return PathTemplate::fillTemplate(QLLocalizedString(kVersionLandsQuestionKey), {mDestination});
+            return PathTemplate::fillTemplate(QLLocalizedString(kVersionReplacesQuestionKey),
+                                              {versionFolder(restored), replaced});
+        return PathTemplate::fillTemplate(QLLocalizedString(kVersionLandsQuestionKey), {versionFolder(restored)});
     }
     const QString first = restored.items.isEmpty() ? mDestination : landing(mDestination, restored.items.first());
     return QStringLiteral("Selected files/ folders will be restored to '%1' folder, each under its original path "

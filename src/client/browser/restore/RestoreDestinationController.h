@@ -31,7 +31,7 @@ public:
     {
         QStringList items;     // below the data root
         bool version = false;  // one version of a file: it lands in the destination itself
-        QString versionName;   // the version's file name there
+        QString versionPath;   // the version's file as the index names it ("/Office/Users/ann/a.txt")
     };
 
     RestoreDestinationController(BrowserHost &host, AlertPresenter &alerts, FolderChooser &chooser, Display display);
@@ -50,7 +50,8 @@ public:
     // The first folder a restore of these items into the destination would write in but
     // may not ("" when it may write everywhere): the deepest existing folder on each item's
     // way, or the destination itself when nothing is named. "/" passes for a user when the
-    // items lie where the user may write.
+    // items lie where the user may write, and when nothing is named yet: it means where the
+    // items were, judged for each item when the restore runs.
     QString unwritableFolder(const QString &destination, const QStringList &items) const;
 
     // The prompt preference as the user's preferences hold it now; the controls follow
@@ -70,6 +71,10 @@ private:
     void informNotWritable(const QString &chosen, const QString &folder);
     // Where the item comes back in the destination.
     QString landing(const QString &destination, const QString &item) const;
+    // What a restore writes, for the checks: the items, or a version's file for "/".
+    QStringList writtenItems(const Restored &restored) const;
+    // The folder a version comes back into: the destination, or for "/" the folder the file was in.
+    QString versionFolder(const Restored &restored) const;
     // The question before a restore: where the items will land, and the file a version replaces.
     QString landingQuestion(const Restored &restored) const;
     // The file of the destination a restored version takes the place of; "" when there is none.

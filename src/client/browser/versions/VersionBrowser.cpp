@@ -2,6 +2,7 @@
 
 #include "client/browser/host/BrowserHost.h"
 #include "client/browser/host/Workspace.h"
+#include "client/browser/restore/RestoreRules.h"
 #include "client/browser/versions/VersionPaneHost.h"
 #include "client/browser/versions/VersionRestoreRunner.h"
 #include "client/common/destination/BackupDestination.h"
@@ -130,8 +131,6 @@ bool VersionBrowser::isVersionSelected() const
     return mServices.page.isVersionViewShown() && mPane.selectedVersion().has_value();
 }
 
-QString VersionBrowser::restoredFileName() const { return QFileInfo(mDisplayPath).fileName(); }
-
 void VersionBrowser::performVersionRestore()
 {
     const std::optional<FileSystemNode> row = mPane.selectedVersion();
@@ -150,7 +149,10 @@ void VersionBrowser::performVersionRestore()
     request.serverPath = mPane.versionFilePath();
     request.version = versionOfRow(*row);
     request.displayPath = mPane.fileLabel();
-    request.restoreDestination = mServices.page.restoreDestination();
+    // "/" puts the version back into the folder the file was in.
+    request.restoreDestination =
+        RestoreRules::landingFolder(mServices.page.restoreDestination(), {mDisplayPath.mid(1)},
+                                    mServices.host.isAppInBackupMode() ? mServices.host.mpcName() : QString());
     request.destination = destination;
     mRestoreDestination = request.restoreDestination;
     mRestoreStarted = false;

@@ -48,8 +48,8 @@ public:
 
     // Whether the page's Restore restores a version: the pane shows and a version is selected.
     bool isVersionSelected() const;
-    // The name the restored version takes in the restore destination: the file's own.
-    QString restoredFileName() const;
+    // The file whose version is restored, as the index names it ("/Office/Users/ann/a.txt").
+    QString restoredFilePath() const { return mDisplayPath; }
     // Restores the selected version into the page's restore destination.
     void performVersionRestore();
     // The page restores its checked items instead, or its account or drive changed: the pane goes.

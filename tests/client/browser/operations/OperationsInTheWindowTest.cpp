@@ -6,6 +6,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
+#include "desktop/kit/views/TXAnimatedTextField.h"
 #include "index/journals/JournalMergeLock.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace {
@@ -167,6 +169,80 @@ TEST_F(OperationsInTheWindowTest, DeletedItemsLeaveTheDriveTheTreeAndAfterARelis
         },
         60000))
         << shownRows().toStdString();
+}
+
+// A folder delete leaves nothing of the folder on the drive: its files, its subfolders,
+// and their markers all go, and the line counts the items on the
+// way. What the index does not know of (a file put on the drive by hand) stays, the
+// folder with it, and the end says how many items stayed.
+TEST_F(OperationsInTheWindowTest, AFolderDeleteLeavesNothingOfTheFolderOrSaysWhatStayed)
+{
+    constexpr int kFiles = 1000;
+    for (int i = 0; i < kFiles; ++i)
+        writeText(QStringLiteral("%1/big/d%2/f%3.txt").arg(source()).arg(i / 100).arg(i), "x");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    const QString big = source() + "/big";
+    ASSERT_EQ(storedItems(".txt", big + "/").size(), kFiles);
+    // A file of the same folder that no backup put there, and so no index lists.
+    const QStringList docsOnDrive = storedItems(source() + "/docs");
+    ASSERT_EQ(docsOnDrive.size(), 1);
+    writeText(docsOnDrive.first() + "/sub/stray.txt", "put here by hand");
+
+    struct Case
+    {
+        QString name;
+        QString said;  // the status line at the end
+        int stayingOnDrive;
+    };
+    const Case cases[] = {
+        {"big", QString(), 0},
+        {"docs", DeleteOperation::kStayedText.arg("1 item stayed on the backup drive."), 1},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name.toStdString());
+        folder = sourceRow();
+        const QModelIndex row = rowNamed(folder, each.name);
+        ASSERT_TRUE(row.isValid()) << shownRows().toStdString();
+        alerts.shown.clear();
+        alerts.answers = {1};
+        ASSERT_TRUE(runFromMenu(row, Action::Delete));
+        QStringList lines;
+        QString said;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (lines.isEmpty() || lines.last() != page().operationLine()->text())
+                    lines << page().operationLine()->text();
+                if (operations().deletion().isRunning())
+                    return false;
+                said = page().statusLine()->text();
+                return true;
+            },
+            120000));
+        EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
+        EXPECT_EQ(said.toStdString(), each.said.toStdString());
+        const QString onDrive = source() + "/" + each.name;
+        const QStringList left = storedItems("", onDrive + "/") + storedItems(onDrive);
+        if (each.stayingOnDrive == 0)
+            EXPECT_TRUE(left.isEmpty()) << left.join('\n').toStdString();
+        else
+            EXPECT_EQ(storedItems("stray.txt", onDrive + "/").size(), 1) << left.join('\n').toStdString();
+        // The index agrees with the drive once it has merged the delete: the folder is listed only while it stays.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                folder = sourceRow();
+                return rowNamed(folder, "two.bin").isValid() &&
+                       childNames(folder).contains(each.name) == (each.stayingOnDrive > 0);
+            },
+            60000))
+            << shownRows().toStdString();
+        if (each.name == "big") {
+            const QRegularExpression progress(QStringLiteral("^Deleting\\.\\.\\. [0-9,]+ of 1,?000 items$"));
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+                return progress.match(line).hasMatch();
+            })) << lines.join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Library")) << "no working folder outside the program's own";
 }
 
 TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAndListsTheTreeAgain)

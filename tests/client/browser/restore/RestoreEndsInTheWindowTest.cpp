@@ -3,6 +3,7 @@
 #include "common/utility/QLUtility.h"
 #include "support/IsolatedRerun.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
@@ -49,6 +50,53 @@ TEST_F(RestoreEndsInTheWindowTest, APartialRestoreSaysHowManyItemsCameBackAndPoi
     EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
     EXPECT_FALSE(restoreTab->page->progressPane()->isVisibleTo(restoreTab->page));
     expectSame(restoreTab->restore.restoreDestination() + source() + "/one.txt", source() + "/one.txt");
+}
+
+// A checked row whose item left the drive and the index since it was listed (another
+// page deleted it) brings nothing back: the end says so, never "completed successfully".
+TEST_F(RestoreEndsInTheWindowTest, ACheckedItemGoneFromTheDriveIsToldAsNotRestored)
+{
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    const QModelIndex gone = rowNamed(folder, "one.txt");
+    ASSERT_TRUE(gone.isValid());
+    // What a delete from the Search page leaves: the copy gone from the drive, its row from the index.
+    QStringList copies;
+    for (QDirIterator it(volumes() + "/BackupDrive", {"one.txt"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        copies << it.next();
+    ASSERT_EQ(copies.size(), 1);
+    ASSERT_TRUE(QFile::remove(copies.first()));
+    restoreTab->host.addFilesToDelete({"/" + restoreTab->model->nodeAt(gone)->fullPath()});
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->host.isIndexCatchingUp(); }, 60000));
+
+    struct Case
+    {
+        QStringList checked;
+        QString said;
+        QStringList restored;
+    };
+    const Case cases[] = {
+        {{"one.txt"}, "The selected item is no longer on the backup drive.", {}},
+        {{"one.txt", "two.bin"}, "1 of the 2 selected items are no longer on the backup drive.", {"two.bin"}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.checked.join(", ").toStdString());
+        for (const QString &name : each.checked)
+            checkRow(rowNamed(folder, name));
+        alerts.shown.clear();
+        alerts.answers = {1};  // "OK"
+        restoreTab->restore.restoreFiles();
+        ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+        ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+        EXPECT_EQ(alerts.texts().first(), RestoreController::kFailedText.arg(each.said).simplified());
+        for (const QString &name : {QStringLiteral("one.txt"), QStringLiteral("two.bin")})
+            EXPECT_EQ(QFileInfo::exists(restoreTab->restore.restoreDestination() + source() + "/" + name),
+                      each.restored.contains(name))
+                << name.toStdString() << " in " << restoreTab->restore.restoreDestination().toStdString();
+    }
 }
 
 // The driver counts itself done just before its end reaches the page; a reload of the
@@ -105,6 +153,12 @@ TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
     ASSERT_NO_FATAL_FAILURE(backUp());
     const QModelIndex folder = sourceRow();
     ASSERT_TRUE(folder.isValid());
+    RestorePageView &page = *restoreTab->page;
+    // Chosen with nothing checked yet, "/" is judged for each item when the restore runs.
+    chooser.folder = "/";
+    alerts.shown.clear();
+    page.destinationButton()->click();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
     checkRow(rowNamed(folder, "one.txt"));
     checkRow(rowNamed(folder, "Photos"));
     // The originals go from their place; the moved ones keep what they were.
@@ -113,8 +167,6 @@ TEST_F(RestoreEndsInTheWindowTest, AnOrdinaryUserPutsItemsBackWhereTheyWere)
     ASSERT_TRUE(QDir().rename(source() + "/one.txt", kept + "/one.txt"));
     ASSERT_TRUE(QDir().rename(source() + "/Photos", kept + "/Photos"));
 
-    RestorePageView &page = *restoreTab->page;
-    chooser.folder = "/";
     alerts.shown.clear();
     page.destinationButton()->click();
     EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();

@@ -4,6 +4,7 @@
 #include "client/browser/views/VersionPaneView.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoVersionRestoreController.h"
+#include "support/IsolatedRerun.h"
 
 #include <QAction>
 #include <QLabel>
@@ -296,6 +297,40 @@ TEST_F(RestoreInTheWindowTest, TheFirstVersionOfAFileBackedUpTwiceComesBackFromT
     EXPECT_TRUE(page.destinationButton()->isEnabled());
     EXPECT_FALSE(client->shell.windows().runningActivity().restoreRunning);
     EXPECT_TRUE(readText(versionRestore().sessionLogPath()).contains("File Version: 1"));
+}
+
+// "/" means where the items were, wherever a destination is chosen: Browse takes it with
+// nothing checked, and a version restored to it goes back into the folder its file was in,
+// with the question that names that folder and the file it replaces.
+TEST_F(RestoreInTheWindowTest, AVersionRestoredToTheOriginalPlacesGoesBackWhereTheFileWas)
+{
+    if (rerunAsAnotherUser())
+        return;
+    openWithRestoreTab();
+    QString doc;
+    ASSERT_NO_FATAL_FAILURE(docBackedUpTwice(&doc));
+    RestorePageView &page = *restoreTab->page;
+    chooser.folder = "/";
+    alerts.shown.clear();
+    page.destinationButton()->click();
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    ASSERT_EQ(restoreTab->restore.restoreDestination(), "/");
+
+    ASSERT_NO_FATAL_FAILURE(openVersions(doc));
+    page.versionPane()->tableView()->selectRow(0);
+    alerts.answers = {AlertPresenter::kAnswerDefault, 0};  // replace it; "OK" at the end
+    page.restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 30000));
+    const QString original = source() + "/doc.txt";
+    ASSERT_EQ(alerts.texts().size(), 2) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts().first(),
+              QStringLiteral("The selected version will be restored into the '%1' folder itself, not under its "
+                             "original path, and will replace the file '%2' that is there now. Would you like to "
+                             "proceed?")
+                  .arg(source(), original));
+    EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
+        << alerts.texts().last().toStdString();
+    EXPECT_EQ(readText(original), "first content");
 }
 
 // A version restored into a folder that holds a file of its name takes that
