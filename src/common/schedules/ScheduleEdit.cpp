@@ -11,7 +11,7 @@ using Item = TarnixScheduleItem;
 // The keys that say when a job runs; they change only together, with the choice.
 const QStringList &choiceKeys()
 {
-    static const QStringList keys{Item::kFrequency,        Item::kScheduleTime,    Item::kChosenTimeOfDay,
+    static const QStringList keys{Item::kFrequency,        Item::kScheduleTime,         Item::kChosenTimeOfDay,
                                   Item::kChosenDayOfMonth, Item::kScheduleTimeSettings, Item::kSelectedDaysForSchedule};
     return keys;
 }

@@ -18,8 +18,8 @@ using Item = TarnixScheduleItem;
 // 2026-01-05 is a Monday.
 QDateTime local(int d, int h, int mi, int s = 0, int mo = 1) { return QDateTime(QDate(2026, mo, d), QTime(h, mi, s)); }
 
-TarnixScheduleItem item(int frequency, const QDateTime &time, int status = Item::NoStatus, const QVariantList &days = {},
-                        bool startMissed = false, const QString &user = "ann")
+TarnixScheduleItem item(int frequency, const QDateTime &time, int status = Item::NoStatus,
+                        const QVariantList &days = {}, bool startMissed = false, const QString &user = "ann")
 {
     TarnixScheduleItem record;
     record.setFrequency(frequency);
@@ -39,7 +39,7 @@ TarnixScheduleItem archived(const TarnixScheduleItem &record)
 }
 
 TarnixScheduleItem job(int frequency, const QDateTime &time, int status = Item::NoStatus, const QVariantList &days = {},
-                bool startMissed = false, const QString &user = "ann")
+                       bool startMissed = false, const QString &user = "ann")
 {
     return archived(item(frequency, time, status, days, startMissed, user));
 }
@@ -236,8 +236,7 @@ TEST(ScheduleNextRunTest, ARecordWithoutTheChosenKeysKeepsItsHourAndDayFromItsFi
             EXPECT_EQ(stored.chosenDayOfMonth(), c.chosenDay.value_or(0));
         }
         // The monitor reads the kept choice back from the archive.
-        const auto reread =
-            TarnixScheduleItem::fromArchivedObject(stored.toArchivedObject());
+        const auto reread = TarnixScheduleItem::fromArchivedObject(stored.toArchivedObject());
         ASSERT_TRUE(reread.has_value());
         EXPECT_EQ(reread->chosenTimeOfDay(), c.chosenTime);
         EXPECT_EQ(reread->chosenDayOfMonth(), c.chosenDay.value_or(0));
