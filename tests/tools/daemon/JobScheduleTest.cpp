@@ -4,6 +4,7 @@
 
 #include "common/schedules/TarnixScheduleItem.h"
 #include "support/QtPrinters.h"
+#include "support/ScheduleRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,7 @@ using Item = TarnixScheduleItem;
 // 2026-01-05 is a Monday.
 QDateTime local(int d, int h, int mi, int s = 0, int mo = 1) { return QDateTime(QDate(2026, mo, d), QTime(h, mi, s)); }
 
-TarnixScheduleItem item(int frequency, const QDateTime &time, int status = Item::NoStatus,
-                        const QVariantList &days = {}, bool startMissed = false, const QString &user = "ann")
-{
-    TarnixScheduleItem record;
-    record.setFrequency(frequency);
-    record.setScheduleTime(time);
-    record.setStatus(status);
-    record.setSelectedDaysForSchedule(days);
-    record.setShouldStartMissedScheduleBackup(startMissed);
-    record.setUsername(user);
-    record.setTarnixUserName(user);
-    return record;
-}
+using ScheduleRecords::item;
 
 TEST(JobScheduleTest, PicksTheDueJobInArchiveOrder)
 {
