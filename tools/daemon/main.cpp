@@ -9,6 +9,7 @@
 #include "common/messaging/MessageSendingModule.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/texts/FileKeys.h"
+#include "common/schedules/ScheduleArchive.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "index/IndexHealth.h"
@@ -75,7 +76,7 @@ int main(int argc, char *argv[])
     program.setService<IndexTraceLog>(&indexTrace);
 
     // One daemon per user: a second one finds the lock taken and ends.
-    const QString archive = QLLocalizedString(FileKeys::kSchedulerSettingsFile);
+    const QString archive = ScheduleArchive::path();
     QString error;
     auto single = SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(archive), &error);
     // The monitor takes the lock for a moment to learn whether a daemon runs: a second look tells.
