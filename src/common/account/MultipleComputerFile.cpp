@@ -85,14 +85,16 @@ bool storeFolderName(const QString &userName, const QString &folderName, QString
     if (userName.isEmpty())
         return ErrorSlot::refuse(error, QStringLiteral("%1 not written: no user name").arg(file));
     // A load that finds the folder stored already leaves the file alone.
-    if (const std::optional<QVariantMap> entries = read(file); entries && holdsFolder(entryOf(*entries, userName), folderName))
+    if (const std::optional<QVariantMap> entries = read(file);
+        entries && holdsFolder(entryOf(*entries, userName), folderName))
         return true;
     return LockedPlistFile::update(
         file,
         [&](QVariantMap &entries, QString &reason) {
             const QVariant stored = entries.value(userName);
             if (stored.isValid() && stored.typeId() != QMetaType::QVariantMap) {
-                reason = QStringLiteral("damaged: the entry of %1 is no dictionary; the file is left as it is").arg(userName);
+                reason = QStringLiteral("damaged: the entry of %1 is no dictionary; the file is left as it is")
+                             .arg(userName);
                 return false;
             }
             QVariantMap entry = stored.toMap();

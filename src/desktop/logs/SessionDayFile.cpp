@@ -36,8 +36,9 @@ bool refuse(const QString &path, const QString &reason, QString *error)
 bool replaceWhole(const QString &path, const QByteArray &contents, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !file.setPermissions(PropertyList::kOwnerReadWrite) ||
-        file.write(contents) != contents.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !file.setPermissions(PropertyList::kOwnerReadWrite) || file.write(contents) != contents.size() ||
+        !file.commit())
         return refuse(path, file.errorString(), error);
     return true;
 }
@@ -86,7 +87,8 @@ std::optional<SidecarLock> lockOf(const SessionLogsFolder &folder, QString *erro
         refuse(logXml, QStringLiteral("no session-log folder"), error);
         return std::nullopt;
     }
-    std::optional<SidecarLock> lock = SidecarLock::acquire(logXml + QLatin1Char('/'), SidecarLock::Mode::Exclusive, &reason);
+    std::optional<SidecarLock> lock =
+        SidecarLock::acquire(logXml + QLatin1Char('/'), SidecarLock::Mode::Exclusive, &reason);
     if (!lock)
         refuse(logXml, reason, error);
     return lock;
@@ -111,8 +113,7 @@ QString recordXml(const Record &r)
         record += element("files", *r.files);
     }
     if (r.filesInSync) {
-        const bool backup =
-            r.operation == QLatin1String("Backup") || r.operation == QLatin1String("Scheduled Backup");
+        const bool backup = r.operation == QLatin1String("Backup") || r.operation == QLatin1String("Scheduled Backup");
         content += (backup ? QStringLiteral("Files already present in your device: %1!!!")
                            : QStringLiteral("Files already present in the restore location: %1!!!"))
                        .arg(*r.filesInSync);
