@@ -8,7 +8,6 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/scheduler/BackupDaemonLock.h"
-#include "common/texts/FileKeys.h"
 #include "common/schedules/ScheduleArchive.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"

@@ -69,6 +69,9 @@ inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");
 inline const QString kPlanFilePath = QStringLiteral("PlanFilePath");
 // Owner: BackupModeFile (one parse rule; the client writes, every layer reads).
 inline const QString kBackupModePath = QStringLiteral("BackupModePath");
+// Owner: DestinationDriveFile. The drive the user chose: written by the client, read by the client and the daemon.
+// No lock (one writer, replaced whole); the text, spaces aside; none when empty or unreadable.
+inline const QString kDestinationDrivePath = QStringLiteral("DestinationDrivePath");
 // Owner: DisconnectMarker. Made by the client when the user disconnects, removed at the next login; read by the
 // client's Backup page and the monitor's account pages. No lock (one writer, made and removed whole); there
 // when the file is, whatever it holds; a failure to make or remove it is told to the client, which traces it.

@@ -7,11 +7,12 @@
 #include "client/common/logs/SessionLogReport.h"
 #include "client/common/logs/SessionLogText.h"
 #include "client/common/tree/TreeViewNode.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "engine/controllers/RuvoDeleteController.h"
 
 #include <QDateTime>
@@ -103,7 +104,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     }
     OperationsHost &host = mActivity.host();
     mRun = DeleteRules::runOf(items);
-    mComputerFolder = host.isAppInBackupMode() ? host.mpcName() : QString();
+    mComputerFolder = ComputerFolder::inIndex(host.mpcName(), host.isAppInBackupMode());
     mDeleted.clear();
     mFailed.clear();
     mErrors.clear();
