@@ -1,5 +1,6 @@
 #include "KeyLiterals.h"
 #include "SharedFileKeys.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -45,6 +46,10 @@ const QSet<QString> kStandInProtocolKeys{// web services
                                          "totalquota", "usedquota",
                                          // schedule records
                                          "status"};
+
+// Where the file keys are defined: the named constants, the enumeration, the shared-file table.
+const SharedFileKeys::Definitions kDefinitions{"common/texts/FileKeys.h", "common/files/ApplicationFile.h",
+                                               "common/files/SharedFileTable.cpp"};
 
 TEST(KeyLiterals, CheckerFindsAKeySpelledInTwoLayers)
 {
@@ -127,8 +132,9 @@ TEST(KeyLiterals, CheckerFindsMessageTypeNumbersOutsideMessaging)
 
 TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
 {
-    const QMap<QString, QString> sources = sourceTexts();
+    QMap<QString, QString> sources = sourceTexts();
     ASSERT_GT(sources.size(), 100) << "no sources found under " << TX_SOURCE_TREE;
+    sources.remove(kDefinitions.table);  // the declarations name every shared file's key
     const QMap<QString, QStringList> spelled = KeyLiterals::spelledInSeveralLayers(sources, kStandInProtocolKeys);
     for (auto key = spelled.cbegin(); key != spelled.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString()
@@ -143,68 +149,145 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
     }
 }
 
-// The files two programs share and their owner modules; the engine's keys, which
-// name no shared file, have their one home beside the file keys.
-const QString kFileKeys = QStringLiteral("common/texts/FileKeys.h");
-const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
-    {"MonitorPreferencePath", "common/preferences/PreferenceFile", "kMonitorPreferencePath"},
-    {"BackupModePath", "common/account/BackupModeFile", "kBackupModePath"},
-    {"ApplicationStatusPath", "common/files/ApplicationStatusFile", {}},
-    {"BandwidthThrottleFilePath", "common/scheduler/SchedulerPauseFiles", {}},
-    {"BandwidthThrottleFilePathForRuvo", "common/scheduler/SchedulerPauseFiles", {}},
-    {"pause.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"TXThrottleB.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"TXThrottleKept.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"ExecuterPathRuvo", "common/texts/FileKeys", {}},
-    {"ExecuterPath", "common/texts/FileKeys", {}},
-    {"SyncExecuterPathRuvo", "common/texts/FileKeys", {}},
-    {"UserDetailsPath", "common/account/QuotaStatus", "kUserDetailsPath"},
-    {"TOTALQUOTASIZE", "common/account/QuotaStatus", {}},
-    {"USEDQUOTASIZE", "common/account/QuotaStatus", {}},
-    {"PlanFilePath", "common/account/QuotaStatus", "kPlanFilePath"},
-    {"DisconnectMarkerPath", "common/account/DisconnectMarker", "kDisconnectMarkerPath"},
-    {"SyncDetailsFilePath", "common/account/SyncDetailsFile", "kSyncDetailsFilePath"},
-    {"SchedulerState", "common/scheduler/SchedulerStateFile", "kSchedulerState"},
-    {"SchedulerStatus", "common/scheduler/SchedulerStatusFile", "kSchedulerStatus"},
-    {"MonitorLaunchFilePath", "common/messaging/MonitorLaunchWord", "kMonitorLaunchFilePath"},
-    {"ClientPreferencePath", "desktop/logs/LogPeriodStore", "kClientPreferencePath"},
-    {"logsFrom", "desktop/logs/LogPeriodStore", {}},
-};
-
-TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)
+// The keys of the text table that name a path (their template starts at a root such as ${DATA}), of both brands.
+QStringList fileKeysOfTheTextTable()
 {
-    const QMap<QString, QString> sources{
-        // The owner, its header, and the constant's definition are the key's homes.
-        {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
-        {"common/account/BackupModeFile.h", R"(// The file of the key "BackupModePath".)"},
-        {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
-        // A key inside a ternary, passed through a local wrapper, in a braced list, through its constant.
-        {"monitor/Pause.cpp",
-         R"(UserFiles::path(ruvo ? QStringLiteral("BandwidthThrottleFilePathForRuvo") : other, u);)"},
-        {"client/Mode.cpp",
-         R"(QString modeFile(const QString &key); const QString f = modeFile(u"BackupModePath"_s);)"},
-        {"uninstaller/Plan.cpp", R"(.remove({u"LoginInfo"_s, u"ApplicationStatusPath"_s}))"},
-        {"tools/daemon/Status.cpp", R"(QLLocalizedString(FileKeys::kMonitorPreferencePath);)"},
-        // A longer key is another key; a constant's name inside a longer name is another name.
-        {"engine/Run.cpp", R"(QLLocalizedString(QStringLiteral("ExecuterPathRuvoTest")); kBackupModePathOld = 1;)"},
-    };
-    const QMap<QString, QStringList> expected{
-        {"ApplicationStatusPath", {"uninstaller/Plan.cpp"}},
-        {"BackupModePath", {"client/Mode.cpp"}},
-        {"BandwidthThrottleFilePathForRuvo", {"monitor/Pause.cpp"}},
-        {"MonitorPreferencePath", {"tools/daemon/Status.cpp"}},
-    };
-    EXPECT_EQ(SharedFileKeys::spelledOutsideOwners(sources, kOwnedKeys, kFileKeys), expected);
+    QSet<QString> keys;
+    for (const QString &brand : {QStringLiteral("Tarnix"), QStringLiteral("Quellon")}) {
+        const QVariantMap table =
+            PropertyList::readDictionary(QStringLiteral(TX_RESOURCE_TREE "/%1/Localizable.plist").arg(brand));
+        for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
+            if (entry.value().toString().startsWith(QLatin1String("${")))
+                keys.insert(entry.key());
+        }
+    }
+    return keys.values();
 }
 
-TEST(SharedFileKeys, EverySharedFileIsNamedOnlyByItsOwner)
+// A small table: a file with an owner and names of its own, a file with no owner yet.
+const QList<SharedFile> kDeclared{
+    {"BackupModePath", "common/account/BackupModeFile", {"client/Sidebar"}, {"monitor/Prefs"}, "none", "none"},
+    {"SchedulerStatus", "common/scheduler/SchedulerPauseFiles", {}, {}, "none", "none", {"pause.txt"}},
+    {"BackupsetPath", {}, {"client/BackupPage"}, {"monitor/Record"}, "none", "empty"},
+};
+
+TEST(SharedFileKeys, CheckerFindsADeclaredFileOpenedOutsideItsDeclarationHoweverItIsWritten)
 {
-    const QMap<QString, QStringList> outside =
-        SharedFileKeys::spelledOutsideOwners(sourceTexts(), kOwnedKeys, kFileKeys);
+    const QMap<QString, QString> sources{
+        // The owner, its header, the constant's definition and the enumeration are the key's homes.
+        {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
+        {"common/account/BackupModeFile.h", R"(QString path(const QString &userName);)"},
+        {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
+        {"common/files/ApplicationFile.h", R"(enum class ApplicationFile { BackupModePath = 3 };)"},
+        {"common/files/SharedFileTable.cpp", R"({"BackupModePath", "common/account/BackupModeFile"})"},
+        // Through its constant, inside a ternary, through the enumeration, split in two, joined with +.
+        {"tools/daemon/Mode.cpp", R"(QLLocalizedString(FileKeys::kBackupModePath);)"},
+        {"monitor/Pause.cpp", R"(UserFiles::path(ruvo ? QStringLiteral("pause.txt") : other, u);)"},
+        {"engine/Rename.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupModePath);)"},
+        {"session/Launch.cpp", R"(UserFiles::path("BackupMode" /* the mode */ "Path", user);)"},
+        {"index/Naming.cpp", R"(const QString key = QStringLiteral("BackupMo") + u"dePath"_s;)"},
+        // A file with no owner yet, opened by a module its declaration does not name.
+        {"client/BackupPage.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupsetPath);)"},
+        {"monitor/Record.cpp", R"(UserFiles::path(QStringLiteral("BackupsetPath"), user);)"},
+        {"monitor/Schedule.cpp", R"(QLLocalizedString(u"BackupsetPath"_s);)"},
+        // Not a door: a comment, another key, another constant, pieces that are not one literal.
+        {"client/Sidebar.cpp", R"(// writes "BackupModePath" through BackupModeFile
+BackupModeFile::write(user, mode);)"},
+        {"desktop/Other.cpp",
+         R"(QLLocalizedString("BackupModePathOld"); kBackupModePathOld = 1; f("BackupMode", "Path"); c = '"';)"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"BackupModePath", {"engine/Rename.cpp", "index/Naming.cpp", "session/Launch.cpp", "tools/daemon/Mode.cpp"}},
+        {"BackupsetPath", {"monitor/Schedule.cpp"}},
+        {"pause.txt", {"monitor/Pause.cpp"}},
+    };
+    EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(sources, kDeclared, kDefinitions), expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
+{
+    const QMap<QString, QString> sources{
+        // Two modules open the proxy file; one class in three sources opens the trace file.
+        {"desktop/Report.cpp",
+         R"(ProxySettingFile::read(files.pathForApplicationFile(ApplicationFile::ProxySetting));)"},
+        {"session/Upload.cpp", R"(ProxyController(QLLocalizedString(u"Proxy" "Setting"_s));)"},
+        {"client/main/TXMainController.h", R"(class TXMainController;)"},
+        {"client/main/TXMainController.cpp", R"(LogFile::append(QLLocalizedString(FileKeys::kTraceFile));)"},
+        {"client/main/TXMainControllerLogin.cpp", R"(LogFile::append(QLLocalizedString("TracePath"));)"},
+        {"common/texts/FileKeys.h", R"(inline const QString kTraceFile = QStringLiteral("TracePath");)"},
+        // A declared file, a folder, a key that is no file.
+        {"client/Sidebar.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
+        {"monitor/Record.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
+        {"monitor/Status.cpp", R"(QLLocalizedString("Status"); QLLocalizedString("Status");)"},
+        {"client/Status.cpp", R"(QLLocalizedString("Status");)"},
+    };
+    const QMap<QString, QStringList> expected{{"ProxySetting", {"desktop/Report", "session/Upload"}}};
+    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(sources,
+                                                    {"ProxySetting", "TracePath", "BackupsetPath", "UserFolder"},
+                                                    kDeclared, {"UserFolder"}, kDefinitions),
+              expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
+{
+    const QMap<QString, QString> sources{
+        {"common/account/BackupModeFile.h", R"(namespace BackupModeFile { QString path(const QString &user); })"},
+        {"common/account/BackupModeFile.cpp", R"(QFile file(BackupModeFile::path(user)); file.open();)"},
+        // The owner's path opened directly, through a variable, through an existence check.
+        {"client/Mode.cpp", R"(QFile file(BackupModeFile::path(user));)"},
+        {"monitor/Mode.cpp", R"(const QString mode = BackupModeFile::path(user);
+            const auto text = TextFile::read(mode);)"},
+        {"engine/Mode.cpp", R"(if (QFileInfo::exists(BackupModeFile::path(user))) return;)"},
+        // Handed back to the owner, or kept to hand on later, the path is no door.
+        {"session/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); BackupModeFile::read(mode);
+            QFile other(otherPath);)"},
+        {"tools/daemon/Paths.cpp", R"(return Paths{BackupModeFile::path(user), QLLocalizedString(kOther)};)"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"common/account/BackupModeFile", {"client/Mode.cpp", "engine/Mode.cpp", "monitor/Mode.cpp"}}};
+    EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(sources, kDeclared), expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
+{
+    const QMap<QString, QString> sources{{"common/account/BackupModeFile.h", ""},
+                                         {"client/Sidebar.cpp", ""},
+                                         {"monitor/Prefs.cpp", ""},
+                                         {"client/BackupPage.cpp", ""},
+                                         {"monitor/Record.cpp", ""}};
+    const QList<SharedFile> declared = kDeclared + QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none"}};
+    EXPECT_EQ(SharedFileKeys::tableErrors(sources, {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
+                                          {"BackupModePath"}),
+              (QStringList{"BackupModePath: declared as a folder or program too",
+                           "SchedulerStatus: no file key of the text table",
+                           "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
+                           "BackupsetPath: declared twice"}));
+}
+
+TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
+{
+    const QMap<QString, QString> sources = sourceTexts();
+    const QStringList fileKeys = fileKeysOfTheTextTable();
+    ASSERT_GT(fileKeys.size(), 50) << "no file keys found under " << TX_RESOURCE_TREE;
+    const QList<SharedFile> &declared = SharedFileTable::files();
+    const QStringList &foldersAndPrograms = SharedFileTable::foldersAndPrograms();
+    for (const QString &error : SharedFileKeys::tableErrors(sources, fileKeys, declared, foldersAndPrograms))
+        ADD_FAILURE() << "shared-file table: " << error.toStdString();
+    const auto undeclared =
+        SharedFileKeys::undeclaredSharedFiles(sources, fileKeys, declared, foldersAndPrograms, kDefinitions);
+    for (auto key = undeclared.cbegin(); key != undeclared.cend(); ++key) {
+        ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened by " << key.value().join(", ").toStdString()
+                      << " and not declared in common/files/SharedFileTable.cpp";
+    }
+    const auto outside = SharedFileKeys::openedOutsideDeclarations(sources, declared, kDefinitions);
     for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
-        ADD_FAILURE() << "\"" << key.key().toStdString()
-                      << "\" is spelled outside its owner module in: " << key.value().join(", ").toStdString()
-                      << "; go through the owner";
+        ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened outside its declaration in "
+                      << key.value().join(", ").toStdString() << "; go through its owner";
+    }
+    const auto paths = SharedFileKeys::ownerPathsOpenedOutside(sources, declared);
+    for (auto owner = paths.cbegin(); owner != paths.cend(); ++owner) {
+        ADD_FAILURE() << "the path of " << owner.key().toStdString() << " is opened by a rule of its own in "
+                      << owner.value().join(", ").toStdString() << "; ask the owner";
     }
 }
 

@@ -7,37 +7,342 @@ namespace SharedFileKeys {
 
 namespace {
 
-bool isOwnerFile(const QString &path, const QString &owner)
+const QRegularExpression &qtStringWrapper()
 {
-    const QFileInfo file(path);
-    return file.path() + u'/' + file.completeBaseName() == owner;
+    static const QRegularExpression pattern(QStringLiteral(
+        R"re(\b(?:QStringLiteral|QLatin1String|QLatin1StringView|QStringView|QString|QByteArrayLiteral|QByteArray)\s*\(\s*((?:u8|u|U|L)?R?"(?:[^"\\\n]|\\.)*")\s*\))re"));
+    return pattern;
 }
 
-// A literal of the key's text, or a use of its named constant.
-QRegularExpression spellingOf(const OwnedKey &owned)
+bool isIdentifierCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// The identifier that ends out, if any ("u8" of "x = u8").
+QString trailingIdentifier(const QString &out)
 {
-    QString pattern = QStringLiteral("\"") + QRegularExpression::escape(owned.key) + QStringLiteral("\"");
-    if (!owned.constant.isEmpty())
-        pattern += QStringLiteral(R"(|\b)") + QRegularExpression::escape(owned.constant) + QStringLiteral(R"(\b)");
-    return QRegularExpression(pattern);
+    qsizetype start = out.size();
+    while (start > 0 && isIdentifierCharacter(out.at(start - 1)))
+        --start;
+    return out.mid(start);
+}
+
+// Drops an encoding prefix (u8, u, U, L, each maybe with R) and tells whether the literal is raw.
+bool dropLiteralPrefix(QString &out)
+{
+    static const QSet<QString> prefixes{"u8", "u", "U", "L"};
+    const QString prefix = trailingIdentifier(out);
+    const bool raw = prefix.endsWith(u'R') && (prefix.size() == 1 || prefixes.contains(prefix.chopped(1)));
+    if (raw || prefixes.contains(prefix))
+        out.chop(prefix.size());
+    return raw;
+}
+
+// A quote that opens a character literal, not a digit separator (1'000).
+bool opensCharacterLiteral(const QString &out)
+{
+    const QString before = trailingIdentifier(out);
+    return before.isEmpty() || before == u"u8" || before == u"u" || before == u"U" || before == u"L";
+}
+
+// The text of the literal that opens at source[i] (just after its quote); i ends past it.
+QString literalText(const QString &source, qsizetype &i, bool raw)
+{
+    if (raw) {
+        const qsizetype open = source.indexOf(u'(', i);
+        const QString end = u')' + source.mid(i, open - i) + u'"';
+        const qsizetype close = source.indexOf(end, open);
+        const QString text = source.mid(open + 1, close - open - 1);
+        i = close < 0 ? source.size() : close + end.size();
+        return QString(text).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    }
+    QString text;
+    for (; i < source.size() && source.at(i) != u'"'; ++i) {
+        if (source.at(i) == u'\\' && i + 1 < source.size())
+            text += source.at(i++);
+        text += source.at(i);
+    }
+    ++i;
+    if (i < source.size() && source.at(i) == u'_') {
+        while (i < source.size() && isIdentifierCharacter(source.at(i)))
+            ++i;  // a user-defined literal's suffix ("..."_s)
+    }
+    return text;
+}
+
+// Only spaces and joining operators since the end of the last literal.
+bool joinsLastLiteral(const QString &out, qsizetype lastLiteralEnd)
+{
+    if (lastLiteralEnd < 0)
+        return false;
+    for (qsizetype i = lastLiteralEnd; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (!c.isSpace() && c != u'+' && c != u'%')
+            return false;
+    }
+    return true;
+}
+
+const QRegularExpression &stringLiteral()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    return pattern;
+}
+
+const QRegularExpression &constantUse()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\b(k[A-Z]\w*)\b)"));
+    return pattern;
+}
+
+const QRegularExpression &enumeratorUse()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\bApplicationFile::(\w+)\b)"));
+    return pattern;
+}
+
+// The texts the named constants of the constants file are defined as, by constant.
+QMap<QString, QString> constantTexts(const QString &normalizedConstants)
+{
+    static const QRegularExpression definition(QStringLiteral(R"re(\b(k\w*)\s*=\s*"([^"\\]*)")re"));
+    QMap<QString, QString> texts;
+    for (auto match = definition.globalMatch(normalizedConstants); match.hasNext();) {
+        const QRegularExpressionMatch next = match.next();
+        texts.insert(next.captured(1), next.captured(2));
+    }
+    return texts;
+}
+
+// Every key one normalized source text spells: its literals, its constants' texts, its enumerators.
+QSet<QString> spelledKeys(const QString &text, const QMap<QString, QString> &constants)
+{
+    QSet<QString> keys;
+    for (auto match = stringLiteral().globalMatch(text); match.hasNext();)
+        keys.insert(match.next().captured(1));
+    for (auto match = constantUse().globalMatch(text); match.hasNext();) {
+        const QString constant = match.next().captured(1);
+        if (constants.contains(constant))
+            keys.insert(constants.value(constant));
+    }
+    for (auto match = enumeratorUse().globalMatch(text); match.hasNext();)
+        keys.insert(match.next().captured(1));
+    return keys;
+}
+
+QSet<QString> headerModulesOf(const QMap<QString, QString> &sources)
+{
+    QSet<QString> modules;
+    for (const QString &path : sources.keys()) {
+        if (path.endsWith(QLatin1String(".h")))
+            modules.insert(path.chopped(2));
+    }
+    return modules;
+}
+
+// The sources that open files, normalized, by path: every source but the definitions.
+struct Openers
+{
+    QMap<QString, QString> texts;
+    QMap<QString, QString> modules;
+    QMap<QString, QString> constants;
+};
+
+Openers openersOf(const QMap<QString, QString> &sources, const Definitions &definitions)
+{
+    Openers openers;
+    const QSet<QString> headers = headerModulesOf(sources);
+    openers.constants = constantTexts(normalized(sources.value(definitions.constants)));
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        const QString &path = source.key();
+        if (path == definitions.constants || path == definitions.enumeration || path == definitions.table)
+            continue;
+        openers.texts.insert(path, normalized(source.value()));
+        openers.modules.insert(path, moduleOf(path, headers));
+    }
+    return openers;
+}
+
+// The modules that may spell a declared file's key and names.
+QStringList allowedModules(const SharedFile &file)
+{
+    return file.owner.isEmpty() ? file.writers + file.readers : QStringList{file.owner};
+}
+
+QString lastPart(const QString &module) { return module.section(u'/', -1); }
+
+// A file opener of our own or of Qt's, up to the opening bracket of its arguments.
+const QRegularExpression &fileOpener()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"((?:\b(?:QFile|QSaveFile|QFileInfo|QSettings|std::[io]?fstream)(?:\s+\w+)?\s*[({]|)"
+        R"(\b(?:QFile|QFileInfo|PropertyList|TextFile|KeyedArchive|LockedPlistFile|LogFile)::\w+\s*\(|\bfopen\s*\())"));
+    return pattern;
+}
+
+// Whether an argument of a file opener in text mentions one of the names.
+bool openerTakes(const QString &text, const QRegularExpression &names)
+{
+    for (auto match = fileOpener().globalMatch(text); match.hasNext();) {
+        const qsizetype start = match.next().capturedEnd();
+        const qsizetype end = text.indexOf(u';', start);
+        if (names.match(text.mid(start, end < 0 ? -1 : end - start)).hasMatch())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-QMap<QString, QStringList> spelledOutsideOwners(const QMap<QString, QString> &sources, const QList<OwnedKey> &owned,
-                                                const QString &constantsFile)
+QString normalized(const QString &source)
 {
+    const QString unwrapped = QString(source).replace(qtStringWrapper(), QStringLiteral("\\1"));
+    QString out;
+    out.reserve(unwrapped.size());
+    qsizetype lastLiteralEnd = -1;
+    for (qsizetype i = 0; i < unwrapped.size();) {
+        const QChar c = unwrapped.at(i);
+        const QChar next = i + 1 < unwrapped.size() ? unwrapped.at(i + 1) : QChar();
+        if (c == u'/' && next == u'/') {
+            i = unwrapped.indexOf(u'\n', i);
+            if (i < 0)
+                break;
+        } else if (c == u'/' && next == u'*') {
+            const qsizetype close = unwrapped.indexOf(QStringLiteral("*/"), i + 2);
+            i = close < 0 ? unwrapped.size() : close + 2;
+            out += u' ';
+        } else if (c == u'"') {
+            const bool raw = dropLiteralPrefix(out);
+            const QString text = literalText(unwrapped, ++i, raw);
+            if (joinsLastLiteral(out, lastLiteralEnd))
+                out.truncate(lastLiteralEnd - 1);
+            else
+                out += u'"';
+            out += text + u'"';
+            lastLiteralEnd = out.size();
+        } else if (c == u'\'' && opensCharacterLiteral(out)) {
+            // A character literal (not a digit separator) spells nothing.
+            const qsizetype close = unwrapped.indexOf(u'\'', i + (next == u'\\' ? 3 : 2));
+            i = close < 0 ? unwrapped.size() : close + 1;
+            out += QStringLiteral("''");
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+QString moduleOf(const QString &path, const QSet<QString> &headerModules)
+{
+    const QFileInfo file(path);
+    const QString base = file.path() + u'/' + file.completeBaseName();
+    if (headerModules.contains(base))
+        return base;
+    QString module = base;
+    for (const QString &header : headerModules) {
+        if (header.section(u'/', 0, -2) == file.path() && file.completeBaseName().startsWith(lastPart(header)) &&
+            (module == base || header.size() > module.size()))
+            module = header;
+    }
+    return module;
+}
+
+QMap<QString, QStringList> openedOutsideDeclarations(const QMap<QString, QString> &sources,
+                                                     const QList<SharedFile> &declared, const Definitions &definitions)
+{
+    QMap<QString, QStringList> allowedByName;
+    for (const SharedFile &file : declared) {
+        for (const QString &name : QStringList{file.key} + file.ownNames)
+            allowedByName.insert(name, allowedModules(file));
+    }
+    const Openers openers = openersOf(sources, definitions);
     QMap<QString, QStringList> outside;
-    for (const OwnedKey &key : owned) {
-        const QRegularExpression spelling = spellingOf(key);
-        for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
-            if (isOwnerFile(source.key(), key.owner) || source.key() == constantsFile)
-                continue;
-            if (spelling.match(source.value()).hasMatch())
-                outside[key.key].append(source.key());
+    for (auto text = openers.texts.cbegin(); text != openers.texts.cend(); ++text) {
+        const QString &module = openers.modules.value(text.key());
+        for (const QString &key : spelledKeys(text.value(), openers.constants)) {
+            const auto allowed = allowedByName.constFind(key);
+            if (allowed != allowedByName.cend() && !allowed->contains(module))
+                outside[key].append(text.key());
         }
     }
     return outside;
+}
+
+QMap<QString, QStringList> undeclaredSharedFiles(const QMap<QString, QString> &sources, const QStringList &fileKeys,
+                                                 const QList<SharedFile> &declared,
+                                                 const QStringList &foldersAndPrograms, const Definitions &definitions)
+{
+    QSet<QString> undeclared(fileKeys.cbegin(), fileKeys.cend());
+    for (const SharedFile &file : declared)
+        undeclared.remove(file.key);
+    for (const QString &key : foldersAndPrograms)
+        undeclared.remove(key);
+    const Openers openers = openersOf(sources, definitions);
+    QMap<QString, QSet<QString>> modulesByKey;
+    for (auto text = openers.texts.cbegin(); text != openers.texts.cend(); ++text) {
+        for (const QString &key : spelledKeys(text.value(), openers.constants) & undeclared)
+            modulesByKey[key].insert(openers.modules.value(text.key()));
+    }
+    QMap<QString, QStringList> shared;
+    for (auto key = modulesByKey.cbegin(); key != modulesByKey.cend(); ++key) {
+        if (key.value().size() < 2)
+            continue;
+        QStringList modules = key.value().values();
+        modules.sort();
+        shared.insert(key.key(), modules);
+    }
+    return shared;
+}
+
+QMap<QString, QStringList> ownerPathsOpenedOutside(const QMap<QString, QString> &sources,
+                                                   const QList<SharedFile> &declared)
+{
+    QSet<QString> owners;
+    for (const SharedFile &file : declared) {
+        if (!file.owner.isEmpty())
+            owners.insert(file.owner);
+    }
+    const QSet<QString> headers = headerModulesOf(sources);
+    QMap<QString, QStringList> opened;
+    for (const QString &owner : owners) {
+        const QString pathCall = QStringLiteral("\\b") + lastPart(owner) + QStringLiteral(R"(::\w*[Pp]ath\w*\b)");
+        const QRegularExpression assigned(QStringLiteral(R"(\b(\w+)\s*(?:=|\{|\()\s*)") + pathCall);
+        for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+            if (moduleOf(source.key(), headers) == owner ||
+                !source.value().contains(lastPart(owner) + QStringLiteral("::")))
+                continue;
+            const QString text = normalized(source.value());
+            QStringList names{pathCall};
+            for (auto match = assigned.globalMatch(text); match.hasNext();)
+                names.append(QStringLiteral("\\b") + match.next().captured(1) + QStringLiteral("\\b"));
+            if (openerTakes(text, QRegularExpression(names.join(u'|'))))
+                opened[owner].append(source.key());
+        }
+    }
+    return opened;
+}
+
+QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList &fileKeys,
+                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms)
+{
+    const QSet<QString> headers = headerModulesOf(sources);
+    QSet<QString> modules;
+    for (const QString &path : sources.keys())
+        modules.insert(moduleOf(path, headers));
+    QStringList errors;
+    QSet<QString> seen;
+    for (const SharedFile &file : declared) {
+        if (!fileKeys.contains(file.key))
+            errors.append(file.key + QStringLiteral(": no file key of the text table"));
+        if (foldersAndPrograms.contains(file.key))
+            errors.append(file.key + QStringLiteral(": declared as a folder or program too"));
+        if (seen.contains(file.key))
+            errors.append(file.key + QStringLiteral(": declared twice"));
+        seen.insert(file.key);
+        for (const QString &module : QStringList{file.owner} + file.writers + file.readers) {
+            if (!module.isEmpty() && !modules.contains(module))
+                errors.append(file.key + QStringLiteral(": no module ") + module);
+        }
+    }
+    return errors;
 }
 
 }  // namespace SharedFileKeys

@@ -14,8 +14,6 @@
 #include "common/utility/QLUtility.h"
 #include "platform/MainThread.h"
 
-#include <QFileInfo>
-
 namespace {
 
 bool isFailure(const QVariantMap &reply)
@@ -133,7 +131,7 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
     mUserObj.setMSyncEncodedPwd(*encoded);
     emit accountDidChange();
     const QString account = TXSupportFileManager::txFileManager().TarnixUserName();
-    if (QFileInfo::exists(SyncDetailsFile::path(account))) {
+    if (SyncDetailsFile::exists(account)) {
         QString error;
         if (!SyncDetailsFile::storeSyncAccount(account, user, *encoded, &error))
             trace(error);
