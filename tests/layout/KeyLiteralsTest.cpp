@@ -1,35 +1,10 @@
 #include "KeyLiterals.h"
 #include "SharedFileKeys.h"
-#include "platform/PropertyList.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "SourceTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Every source text under one root, by its path there behind prefix.
-void addSourceTexts(const QString &rootPath, const QString &prefix, QMap<QString, QString> &texts)
-{
-    const QDir root(rootPath);
-    QDirIterator it(root.path(), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            texts.insert(prefix + root.relativeFilePath(file.fileName()), QString::fromUtf8(file.readAll()));
-    }
-}
-
-// Every source text under src/ by its path there, and under tools/ by "tools/" and its path there.
-QMap<QString, QString> sourceTexts()
-{
-    QMap<QString, QString> texts;
-    addSourceTexts(QString(TX_SOURCE_TREE), QString(), texts);
-    addSourceTexts(QString(TX_TOOLS_TREE), QStringLiteral("tools/"), texts);
-    return texts;
-}
 
 // A stand-in speaks the outside program's side of a protocol in its own words, so
 // that a change on the product's side fails a test instead of moving both sides at
@@ -46,10 +21,6 @@ const QSet<QString> kStandInProtocolKeys{// web services
                                          "totalquota", "usedquota",
                                          // schedule records
                                          "status"};
-
-// Where the file keys are defined: the named constants, the enumeration, the shared-file table.
-const SharedFileKeys::Definitions kDefinitions{"common/texts/FileKeys.h", "common/files/ApplicationFile.h",
-                                               "common/files/SharedFileTable.cpp"};
 
 TEST(KeyLiterals, CheckerFindsAKeySpelledInTwoLayers)
 {
@@ -134,7 +105,7 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
 {
     QMap<QString, QString> sources = sourceTexts();
     ASSERT_GT(sources.size(), 100) << "no sources found under " << TX_SOURCE_TREE;
-    sources.remove(kDefinitions.table);  // the declarations name every shared file's key
+    sources.remove(SharedFileKeys::kTreeDefinitions.table);  // the declarations name every shared file's key
     const QMap<QString, QStringList> spelled = KeyLiterals::spelledInSeveralLayers(sources, kStandInProtocolKeys);
     for (auto key = spelled.cbegin(); key != spelled.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString()
@@ -146,148 +117,6 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
         ADD_FAILURE() << "message type " << number.key().toStdString()
                       << " is written as a number in: " << number.value().join(", ").toStdString()
                       << "; use IPCMessageType";
-    }
-}
-
-// The keys of the text table that name a path (their template starts at a root such as ${DATA}), of both brands.
-QStringList fileKeysOfTheTextTable()
-{
-    QSet<QString> keys;
-    for (const QString &brand : {QStringLiteral("Tarnix"), QStringLiteral("Quellon")}) {
-        const QVariantMap table =
-            PropertyList::readDictionary(QStringLiteral(TX_RESOURCE_TREE "/%1/Localizable.plist").arg(brand));
-        for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
-            if (entry.value().toString().startsWith(QLatin1String("${")))
-                keys.insert(entry.key());
-        }
-    }
-    return keys.values();
-}
-
-// A small table: a file with an owner and names of its own, a file with no owner yet.
-const QList<SharedFile> kDeclared{
-    {"BackupModePath", "common/account/BackupModeFile", {"client/Sidebar"}, {"monitor/Prefs"}, "none", "none"},
-    {"SchedulerStatus", "common/scheduler/SchedulerPauseFiles", {}, {}, "none", "none", {"pause.txt"}},
-    {"BackupsetPath", {}, {"client/BackupPage"}, {"monitor/Record"}, "none", "empty"},
-};
-
-TEST(SharedFileKeys, CheckerFindsADeclaredFileOpenedOutsideItsDeclarationHoweverItIsWritten)
-{
-    const QMap<QString, QString> sources{
-        // The owner, its header, the constant's definition and the enumeration are the key's homes.
-        {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
-        {"common/account/BackupModeFile.h", R"(QString path(const QString &userName);)"},
-        {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
-        {"common/files/ApplicationFile.h", R"(enum class ApplicationFile { BackupModePath = 3 };)"},
-        {"common/files/SharedFileTable.cpp", R"({"BackupModePath", "common/account/BackupModeFile"})"},
-        // Through its constant, inside a ternary, through the enumeration, split in two, joined with +.
-        {"tools/daemon/Mode.cpp", R"(QLLocalizedString(FileKeys::kBackupModePath);)"},
-        {"monitor/Pause.cpp", R"(UserFiles::path(ruvo ? QStringLiteral("pause.txt") : other, u);)"},
-        {"engine/Rename.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupModePath);)"},
-        {"session/Launch.cpp", R"(UserFiles::path("BackupMode" /* the mode */ "Path", user);)"},
-        {"index/Naming.cpp", R"(const QString key = QStringLiteral("BackupMo") + u"dePath"_s;)"},
-        // A file with no owner yet, opened by a module its declaration does not name.
-        {"client/BackupPage.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupsetPath);)"},
-        {"monitor/Record.cpp", R"(UserFiles::path(QStringLiteral("BackupsetPath"), user);)"},
-        {"monitor/Schedule.cpp", R"(QLLocalizedString(u"BackupsetPath"_s);)"},
-        // Not a door: a comment, another key, another constant, pieces that are not one literal.
-        {"client/Sidebar.cpp", R"(// writes "BackupModePath" through BackupModeFile
-BackupModeFile::write(user, mode);)"},
-        {"desktop/Other.cpp",
-         R"(QLLocalizedString("BackupModePathOld"); kBackupModePathOld = 1; f("BackupMode", "Path"); c = '"';)"},
-    };
-    const QMap<QString, QStringList> expected{
-        {"BackupModePath", {"engine/Rename.cpp", "index/Naming.cpp", "session/Launch.cpp", "tools/daemon/Mode.cpp"}},
-        {"BackupsetPath", {"monitor/Schedule.cpp"}},
-        {"pause.txt", {"monitor/Pause.cpp"}},
-    };
-    EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(sources, kDeclared, kDefinitions), expected);
-}
-
-TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
-{
-    const QMap<QString, QString> sources{
-        // Two modules open the proxy file; one class in three sources opens the trace file.
-        {"desktop/Report.cpp",
-         R"(ProxySettingFile::read(files.pathForApplicationFile(ApplicationFile::ProxySetting));)"},
-        {"session/Upload.cpp", R"(ProxyController(QLLocalizedString(u"Proxy" "Setting"_s));)"},
-        {"client/main/TXMainController.h", R"(class TXMainController;)"},
-        {"client/main/TXMainController.cpp", R"(LogFile::append(QLLocalizedString(FileKeys::kTraceFile));)"},
-        {"client/main/TXMainControllerLogin.cpp", R"(LogFile::append(QLLocalizedString("TracePath"));)"},
-        {"common/texts/FileKeys.h", R"(inline const QString kTraceFile = QStringLiteral("TracePath");)"},
-        // A declared file, a folder, a key that is no file.
-        {"client/Sidebar.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
-        {"monitor/Record.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
-        {"monitor/Status.cpp", R"(QLLocalizedString("Status"); QLLocalizedString("Status");)"},
-        {"client/Status.cpp", R"(QLLocalizedString("Status");)"},
-    };
-    const QMap<QString, QStringList> expected{{"ProxySetting", {"desktop/Report", "session/Upload"}}};
-    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(sources,
-                                                    {"ProxySetting", "TracePath", "BackupsetPath", "UserFolder"},
-                                                    kDeclared, {"UserFolder"}, kDefinitions),
-              expected);
-}
-
-TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
-{
-    const QMap<QString, QString> sources{
-        {"common/account/BackupModeFile.h", R"(namespace BackupModeFile { QString path(const QString &user); })"},
-        {"common/account/BackupModeFile.cpp", R"(QFile file(BackupModeFile::path(user)); file.open();)"},
-        // The owner's path opened directly, through a variable, through an existence check.
-        {"client/Mode.cpp", R"(QFile file(BackupModeFile::path(user));)"},
-        {"monitor/Mode.cpp", R"(const QString mode = BackupModeFile::path(user);
-            const auto text = TextFile::read(mode);)"},
-        {"engine/Mode.cpp", R"(if (QFileInfo::exists(BackupModeFile::path(user))) return;)"},
-        // Handed back to the owner, or kept to hand on later, the path is no door.
-        {"session/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); BackupModeFile::read(mode);
-            QFile other(otherPath);)"},
-        {"tools/daemon/Paths.cpp", R"(return Paths{BackupModeFile::path(user), QLLocalizedString(kOther)};)"},
-    };
-    const QMap<QString, QStringList> expected{
-        {"common/account/BackupModeFile", {"client/Mode.cpp", "engine/Mode.cpp", "monitor/Mode.cpp"}}};
-    EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(sources, kDeclared), expected);
-}
-
-TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
-{
-    const QMap<QString, QString> sources{{"common/account/BackupModeFile.h", ""},
-                                         {"client/Sidebar.cpp", ""},
-                                         {"monitor/Prefs.cpp", ""},
-                                         {"client/BackupPage.cpp", ""},
-                                         {"monitor/Record.cpp", ""}};
-    const QList<SharedFile> declared = kDeclared + QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none"}};
-    EXPECT_EQ(SharedFileKeys::tableErrors(sources, {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
-                                          {"BackupModePath"}),
-              (QStringList{"BackupModePath: declared as a folder or program too",
-                           "SchedulerStatus: no file key of the text table",
-                           "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
-                           "BackupsetPath: declared twice"}));
-}
-
-TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
-{
-    const QMap<QString, QString> sources = sourceTexts();
-    const QStringList fileKeys = fileKeysOfTheTextTable();
-    ASSERT_GT(fileKeys.size(), 50) << "no file keys found under " << TX_RESOURCE_TREE;
-    const QList<SharedFile> &declared = SharedFileTable::files();
-    const QStringList &foldersAndPrograms = SharedFileTable::foldersAndPrograms();
-    for (const QString &error : SharedFileKeys::tableErrors(sources, fileKeys, declared, foldersAndPrograms))
-        ADD_FAILURE() << "shared-file table: " << error.toStdString();
-    const auto undeclared =
-        SharedFileKeys::undeclaredSharedFiles(sources, fileKeys, declared, foldersAndPrograms, kDefinitions);
-    for (auto key = undeclared.cbegin(); key != undeclared.cend(); ++key) {
-        ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened by " << key.value().join(", ").toStdString()
-                      << " and not declared in common/files/SharedFileTable.cpp";
-    }
-    const auto outside = SharedFileKeys::openedOutsideDeclarations(sources, declared, kDefinitions);
-    for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
-        ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened outside its declaration in "
-                      << key.value().join(", ").toStdString() << "; go through its owner";
-    }
-    const auto paths = SharedFileKeys::ownerPathsOpenedOutside(sources, declared);
-    for (auto owner = paths.cbegin(); owner != paths.cend(); ++owner) {
-        ADD_FAILURE() << "the path of " << owner.key().toStdString() << " is opened by a rule of its own in "
-                      << owner.value().join(", ").toStdString() << "; ask the owner";
     }
 }
 

@@ -160,13 +160,27 @@ Openers openersOf(const QMap<QString, QString> &sources, const Definitions &defi
     return openers;
 }
 
+QString lastPart(const QString &module) { return module.section(u'/', -1); }
+
+// The normalized text of each module, its sources joined.
+QMap<QString, QString> moduleTexts(const Openers &openers)
+{
+    QMap<QString, QString> texts;
+    for (auto text = openers.texts.cbegin(); text != openers.texts.cend(); ++text)
+        texts[openers.modules.value(text.key())] += text.value() + u'\n';
+    return texts;
+}
+
+QRegularExpression ownerUse(const QString &owner)
+{
+    return QRegularExpression(QStringLiteral("\\b") + lastPart(owner) + QStringLiteral("::"));
+}
+
 // The modules that may spell a declared file's key and names.
 QStringList allowedModules(const SharedFile &file)
 {
     return file.owner.isEmpty() ? file.writers + file.readers : QStringList{file.owner};
 }
-
-QString lastPart(const QString &module) { return module.section(u'/', -1); }
 
 // A file opener of our own or of Qt's, up to the opening bracket of its arguments.
 const QRegularExpression &fileOpener()
@@ -320,13 +334,34 @@ QMap<QString, QStringList> ownerPathsOpenedOutside(const QMap<QString, QString> 
     return opened;
 }
 
-QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList &fileKeys,
-                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms)
+QMap<QString, QStringList> undeclaredOwnerUsers(const QMap<QString, QString> &sources,
+                                                const QList<SharedFile> &declared, const Definitions &definitions)
 {
-    const QSet<QString> headers = headerModulesOf(sources);
-    QSet<QString> modules;
-    for (const QString &path : sources.keys())
-        modules.insert(moduleOf(path, headers));
+    QMap<QString, QSet<QString>> declaredUsers;
+    for (const SharedFile &file : declared) {
+        if (!file.owner.isEmpty())
+            declaredUsers[file.owner].unite(QSet<QString>(file.writers.cbegin(), file.writers.cend()) +
+                                            QSet<QString>(file.readers.cbegin(), file.readers.cend()) +
+                                            QSet<QString>{file.owner});
+    }
+    const QMap<QString, QString> modules = moduleTexts(openersOf(sources, definitions));
+    QMap<QString, QStringList> undeclared;
+    for (auto owner = declaredUsers.cbegin(); owner != declaredUsers.cend(); ++owner) {
+        const QRegularExpression use = ownerUse(owner.key());
+        for (auto module = modules.cbegin(); module != modules.cend(); ++module) {
+            if (!owner.value().contains(module.key()) && use.match(module.value()).hasMatch())
+                undeclared[owner.key()].append(module.key());
+        }
+    }
+    return undeclared;
+}
+
+QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList &fileKeys,
+                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms,
+                        const Definitions &definitions)
+{
+    const Openers openers = openersOf(sources, definitions);
+    const QMap<QString, QString> modules = moduleTexts(openers);
     QStringList errors;
     QSet<QString> seen;
     for (const SharedFile &file : declared) {
@@ -337,9 +372,14 @@ QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList
         if (seen.contains(file.key))
             errors.append(file.key + QStringLiteral(": declared twice"));
         seen.insert(file.key);
-        for (const QString &module : QStringList{file.owner} + file.writers + file.readers) {
-            if (!module.isEmpty() && !modules.contains(module))
-                errors.append(file.key + QStringLiteral(": no module ") + module);
+        if (!file.owner.isEmpty() && !modules.contains(file.owner))
+            errors.append(file.key + QStringLiteral(": no module ") + file.owner);
+        for (const QString &module : file.writers + file.readers) {
+            const bool opens = file.owner.isEmpty()
+                                   ? spelledKeys(modules.value(module), openers.constants).contains(file.key)
+                                   : ownerUse(file.owner).match(modules.value(module)).hasMatch();
+            if (!opens)
+                errors.append(file.key + QStringLiteral(": ") + module + QStringLiteral(" does not open it"));
         }
     }
     return errors;

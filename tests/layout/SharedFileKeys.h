@@ -23,6 +23,10 @@ struct Definitions
     QString table;
 };
 
+// The definitions of this tree.
+inline const Definitions kTreeDefinitions{"common/texts/FileKeys.h", "common/files/ApplicationFile.h",
+                                          "common/files/SharedFileTable.cpp"};
+
 // The source text without comments, each string literal bare ("..."), pieces of a
 // split literal joined into one.
 QString normalized(const QString &source);
@@ -49,9 +53,16 @@ QMap<QString, QStringList> undeclaredSharedFiles(const QMap<QString, QString> &s
 QMap<QString, QStringList> ownerPathsOpenedOutside(const QMap<QString, QString> &sources,
                                                    const QList<SharedFile> &declared);
 
-// What is wrong with the table itself: a module that is not in the sources, a key the
-// text table lacks, a file declared twice, a declared folder or program.
+// Each owner that a module calls which none of the owner's declarations names as a writer
+// or a reader, with those modules.
+QMap<QString, QStringList> undeclaredOwnerUsers(const QMap<QString, QString> &sources,
+                                                const QList<SharedFile> &declared, const Definitions &definitions);
+
+// What is wrong with the table itself: a key the text table lacks, a file declared twice,
+// a declared folder or program, an owner that is no module, a writer or reader that does
+// not open the file (calls neither its owner nor, while it has none, spells its key).
 QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList &fileKeys,
-                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms);
+                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms,
+                        const Definitions &definitions);
 
 }  // namespace SharedFileKeys
