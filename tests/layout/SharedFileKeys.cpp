@@ -99,31 +99,44 @@ const QRegularExpression &enumeratorUse()
     return pattern;
 }
 
-// The texts the named constants of the constants file are defined as, by constant.
-QMap<QString, QString> constantTexts(const QString &normalizedConstants)
+// An enumerator given by its number: to the table's lookup, or cast to the enumeration.
+const QRegularExpression &numberedEnumeratorUse()
 {
-    static const QRegularExpression definition(QStringLiteral(R"re(\b(k\w*)\s*=\s*"([^"\\]*)")re"));
-    QMap<QString, QString> texts;
-    for (auto match = definition.globalMatch(normalizedConstants); match.hasNext();) {
-        const QRegularExpressionMatch next = match.next();
-        texts.insert(next.captured(1), next.captured(2));
-    }
-    return texts;
+    static const QRegularExpression pattern(QStringLiteral(
+        R"((?:\bpathForApplicationFile\s*\(|\bApplicationFile\s*[({]|<ApplicationFile>\s*\()\s*(\d+)\s*[)}])"));
+    return pattern;
 }
 
-// Every key one normalized source text spells: its literals, its constants' texts, its enumerators.
-QSet<QString> spelledKeys(const QString &text, const QMap<QString, QString> &constants)
+// Each pair of captures (name, value) of the pattern in text.
+QMap<QString, QString> definedPairs(const QString &text, const QRegularExpression &pattern)
+{
+    QMap<QString, QString> pairs;
+    for (auto match = pattern.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch next = match.next();
+        pairs.insert(next.captured(1), next.captured(2));
+    }
+    return pairs;
+}
+
+// Every key one normalized source text spells: its literals, its constants' texts, its
+// enumerators by name and by number.
+QSet<QString> spelledKeys(const QString &text, const Tree &names)
 {
     QSet<QString> keys;
     for (auto match = stringLiteral().globalMatch(text); match.hasNext();)
         keys.insert(match.next().captured(1));
     for (auto match = constantUse().globalMatch(text); match.hasNext();) {
         const QString constant = match.next().captured(1);
-        if (constants.contains(constant))
-            keys.insert(constants.value(constant));
+        if (names.constants.contains(constant))
+            keys.insert(names.constants.value(constant));
     }
     for (auto match = enumeratorUse().globalMatch(text); match.hasNext();)
         keys.insert(match.next().captured(1));
+    for (auto match = numberedEnumeratorUse().globalMatch(text); match.hasNext();) {
+        const QString number = match.next().captured(1);
+        if (names.enumerators.contains(number))
+            keys.insert(names.enumerators.value(number));
+    }
     return keys;
 }
 
@@ -137,37 +150,14 @@ QSet<QString> headerModulesOf(const QMap<QString, QString> &sources)
     return modules;
 }
 
-// The sources that open files, normalized, by path: every source but the definitions.
-struct Openers
-{
-    QMap<QString, QString> texts;
-    QMap<QString, QString> modules;
-    QMap<QString, QString> constants;
-};
-
-Openers openersOf(const QMap<QString, QString> &sources, const Definitions &definitions)
-{
-    Openers openers;
-    const QSet<QString> headers = headerModulesOf(sources);
-    openers.constants = constantTexts(normalized(sources.value(definitions.constants)));
-    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
-        const QString &path = source.key();
-        if (path == definitions.constants || path == definitions.enumeration || path == definitions.table)
-            continue;
-        openers.texts.insert(path, normalized(source.value()));
-        openers.modules.insert(path, moduleOf(path, headers));
-    }
-    return openers;
-}
-
 QString lastPart(const QString &module) { return module.section(u'/', -1); }
 
 // The normalized text of each module, its sources joined.
-QMap<QString, QString> moduleTexts(const Openers &openers)
+QMap<QString, QString> moduleTexts(const Tree &tree)
 {
     QMap<QString, QString> texts;
-    for (auto text = openers.texts.cbegin(); text != openers.texts.cend(); ++text)
-        texts[openers.modules.value(text.key())] += text.value() + u'\n';
+    for (auto text = tree.texts.cbegin(); text != tree.texts.cend(); ++text)
+        texts[tree.modules.value(text.key())] += text.value() + u'\n';
     return texts;
 }
 
@@ -248,30 +238,45 @@ QString moduleOf(const QString &path, const QSet<QString> &headerModules)
 {
     const QFileInfo file(path);
     const QString base = file.path() + u'/' + file.completeBaseName();
-    if (headerModules.contains(base))
-        return base;
-    QString module = base;
-    for (const QString &header : headerModules) {
-        if (header.section(u'/', 0, -2) == file.path() && file.completeBaseName().startsWith(lastPart(header)) &&
-            (module == base || header.size() > module.size()))
-            module = header;
+    for (qsizetype length = base.size(); length > file.path().size() + 1; --length) {
+        if (headerModules.contains(base.left(length)))
+            return base.left(length);
     }
-    return module;
+    return base;
 }
 
-QMap<QString, QStringList> openedOutsideDeclarations(const QMap<QString, QString> &sources,
-                                                     const QList<SharedFile> &declared, const Definitions &definitions)
+Tree treeOf(const QMap<QString, QString> &sources, const Definitions &definitions)
+{
+    static const QRegularExpression constant(QStringLiteral(R"re(\b(k\w*)\s*=\s*"([^"\\]*)")re"));
+    static const QRegularExpression numbered(QStringLiteral(R"(\b(\w+)\s*=\s*(\d+)\b)"));
+    Tree tree;
+    tree.constants = definedPairs(normalized(sources.value(definitions.constants)), constant);
+    const QMap<QString, QString> enumerators =
+        definedPairs(normalized(sources.value(definitions.enumeration)), numbered);
+    for (auto enumerator = enumerators.cbegin(); enumerator != enumerators.cend(); ++enumerator)
+        tree.enumerators.insert(enumerator.value(), enumerator.key());
+    const QSet<QString> headers = headerModulesOf(sources);
+    for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
+        const QString &path = source.key();
+        if (path == definitions.constants || path == definitions.enumeration || path == definitions.table)
+            continue;
+        tree.texts.insert(path, normalized(source.value()));
+        tree.modules.insert(path, moduleOf(path, headers));
+    }
+    return tree;
+}
+
+QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared)
 {
     QMap<QString, QStringList> allowedByName;
     for (const SharedFile &file : declared) {
         for (const QString &name : QStringList{file.key} + file.ownNames)
             allowedByName.insert(name, allowedModules(file));
     }
-    const Openers openers = openersOf(sources, definitions);
     QMap<QString, QStringList> outside;
-    for (auto text = openers.texts.cbegin(); text != openers.texts.cend(); ++text) {
-        const QString &module = openers.modules.value(text.key());
-        for (const QString &key : spelledKeys(text.value(), openers.constants)) {
+    for (auto text = tree.texts.cbegin(); text != tree.texts.cend(); ++text) {
+        const QString &module = tree.modules.value(text.key());
+        for (const QString &key : spelledKeys(text.value(), tree)) {
             const auto allowed = allowedByName.constFind(key);
             if (allowed != allowedByName.cend() && !allowed->contains(module))
                 outside[key].append(text.key());
@@ -280,20 +285,19 @@ QMap<QString, QStringList> openedOutsideDeclarations(const QMap<QString, QString
     return outside;
 }
 
-QMap<QString, QStringList> undeclaredSharedFiles(const QMap<QString, QString> &sources, const QStringList &fileKeys,
+QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QStringList &fileKeys,
                                                  const QList<SharedFile> &declared,
-                                                 const QStringList &foldersAndPrograms, const Definitions &definitions)
+                                                 const QStringList &foldersAndPrograms)
 {
     QSet<QString> undeclared(fileKeys.cbegin(), fileKeys.cend());
     for (const SharedFile &file : declared)
         undeclared.remove(file.key);
     for (const QString &key : foldersAndPrograms)
         undeclared.remove(key);
-    const Openers openers = openersOf(sources, definitions);
     QMap<QString, QSet<QString>> modulesByKey;
-    for (auto text = openers.texts.cbegin(); text != openers.texts.cend(); ++text) {
-        for (const QString &key : spelledKeys(text.value(), openers.constants) & undeclared)
-            modulesByKey[key].insert(openers.modules.value(text.key()));
+    for (auto text = tree.texts.cbegin(); text != tree.texts.cend(); ++text) {
+        for (const QString &key : spelledKeys(text.value(), tree) & undeclared)
+            modulesByKey[key].insert(tree.modules.value(text.key()));
     }
     QMap<QString, QStringList> shared;
     for (auto key = modulesByKey.cbegin(); key != modulesByKey.cend(); ++key) {
@@ -306,24 +310,21 @@ QMap<QString, QStringList> undeclaredSharedFiles(const QMap<QString, QString> &s
     return shared;
 }
 
-QMap<QString, QStringList> ownerPathsOpenedOutside(const QMap<QString, QString> &sources,
-                                                   const QList<SharedFile> &declared)
+QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList<SharedFile> &declared)
 {
     QSet<QString> owners;
     for (const SharedFile &file : declared) {
         if (!file.owner.isEmpty())
             owners.insert(file.owner);
     }
-    const QSet<QString> headers = headerModulesOf(sources);
     QMap<QString, QStringList> opened;
     for (const QString &owner : owners) {
         const QString pathCall = QStringLiteral("\\b") + lastPart(owner) + QStringLiteral(R"(::\w*[Pp]ath\w*\b)");
         const QRegularExpression assigned(QStringLiteral(R"(\b(\w+)\s*(?:=|\{|\()\s*)") + pathCall);
-        for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
-            if (moduleOf(source.key(), headers) == owner ||
-                !source.value().contains(lastPart(owner) + QStringLiteral("::")))
+        for (auto source = tree.texts.cbegin(); source != tree.texts.cend(); ++source) {
+            const QString &text = source.value();
+            if (tree.modules.value(source.key()) == owner || !text.contains(lastPart(owner) + QStringLiteral("::")))
                 continue;
-            const QString text = normalized(source.value());
             QStringList names{pathCall};
             for (auto match = assigned.globalMatch(text); match.hasNext();)
                 names.append(QStringLiteral("\\b") + match.next().captured(1) + QStringLiteral("\\b"));
@@ -334,8 +335,7 @@ QMap<QString, QStringList> ownerPathsOpenedOutside(const QMap<QString, QString> 
     return opened;
 }
 
-QMap<QString, QStringList> undeclaredOwnerUsers(const QMap<QString, QString> &sources,
-                                                const QList<SharedFile> &declared, const Definitions &definitions)
+QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<SharedFile> &declared)
 {
     QMap<QString, QSet<QString>> declaredUsers;
     for (const SharedFile &file : declared) {
@@ -344,7 +344,7 @@ QMap<QString, QStringList> undeclaredOwnerUsers(const QMap<QString, QString> &so
                                             QSet<QString>(file.readers.cbegin(), file.readers.cend()) +
                                             QSet<QString>{file.owner});
     }
-    const QMap<QString, QString> modules = moduleTexts(openersOf(sources, definitions));
+    const QMap<QString, QString> modules = moduleTexts(tree);
     QMap<QString, QStringList> undeclared;
     for (auto owner = declaredUsers.cbegin(); owner != declaredUsers.cend(); ++owner) {
         const QRegularExpression use = ownerUse(owner.key());
@@ -356,12 +356,10 @@ QMap<QString, QStringList> undeclaredOwnerUsers(const QMap<QString, QString> &so
     return undeclared;
 }
 
-QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList &fileKeys,
-                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms,
-                        const Definitions &definitions)
+QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QList<SharedFile> &declared,
+                        const QStringList &foldersAndPrograms)
 {
-    const Openers openers = openersOf(sources, definitions);
-    const QMap<QString, QString> modules = moduleTexts(openers);
+    const QMap<QString, QString> modules = moduleTexts(tree);
     QStringList errors;
     QSet<QString> seen;
     for (const SharedFile &file : declared) {
@@ -375,9 +373,8 @@ QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList
         if (!file.owner.isEmpty() && !modules.contains(file.owner))
             errors.append(file.key + QStringLiteral(": no module ") + file.owner);
         for (const QString &module : file.writers + file.readers) {
-            const bool opens = file.owner.isEmpty()
-                                   ? spelledKeys(modules.value(module), openers.constants).contains(file.key)
-                                   : ownerUse(file.owner).match(modules.value(module)).hasMatch();
+            const bool opens = file.owner.isEmpty() ? spelledKeys(modules.value(module), tree).contains(file.key)
+                                                    : ownerUse(file.owner).match(modules.value(module)).hasMatch();
             if (!opens)
                 errors.append(file.key + QStringLiteral(": ") + module + QStringLiteral(" does not open it"));
         }

@@ -11,7 +11,7 @@
 // texts by their path (under src/, or "tools/..."). A module opens a file when it
 // spells the file's key: a string literal of the key's text (however it is wrapped,
 // split into pieces or joined with + or %), a use of its named constant, or the
-// ApplicationFile enumerator of that name. Comments spell nothing.
+// ApplicationFile enumerator of that name or number. Comments spell nothing.
 namespace SharedFileKeys {
 
 // Where the keys are defined, not opened: the named constants, the ApplicationFile
@@ -36,33 +36,40 @@ QString normalized(const QString &source);
 // ("main/TXMainControllerLogin.cpp" -> "main/TXMainController").
 QString moduleOf(const QString &path, const QSet<QString> &headerModules);
 
+// The sources that may open files, read once: each normalized, with its module, and the
+// names the definitions give the keys.
+struct Tree
+{
+    QMap<QString, QString> texts;        // by path
+    QMap<QString, QString> modules;      // by path
+    QMap<QString, QString> constants;    // each named constant's text, by constant
+    QMap<QString, QString> enumerators;  // each ApplicationFile enumerator, by number
+};
+Tree treeOf(const QMap<QString, QString> &sources, const Definitions &definitions);
+
 // Each declared file, or name of it, spelled outside its owner (or, for a file with no
 // owner yet, outside its writers and readers), with the files that spell it.
-QMap<QString, QStringList> openedOutsideDeclarations(const QMap<QString, QString> &sources,
-                                                     const QList<SharedFile> &declared, const Definitions &definitions);
+QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared);
 
 // Each file key of the text table, neither declared nor a folder or program, that two or
 // more modules spell, with those modules.
-QMap<QString, QStringList> undeclaredSharedFiles(const QMap<QString, QString> &sources, const QStringList &fileKeys,
+QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QStringList &fileKeys,
                                                  const QList<SharedFile> &declared,
-                                                 const QStringList &foldersAndPrograms, const Definitions &definitions);
+                                                 const QStringList &foldersAndPrograms);
 
 // Each owner whose path (Owner::path(), Owner::recordPath(), a variable set from one)
 // is handed to a file opener of another module, which then reads it by a rule of its
 // own, with those files.
-QMap<QString, QStringList> ownerPathsOpenedOutside(const QMap<QString, QString> &sources,
-                                                   const QList<SharedFile> &declared);
+QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList<SharedFile> &declared);
 
 // Each owner that a module calls which none of the owner's declarations names as a writer
 // or a reader, with those modules.
-QMap<QString, QStringList> undeclaredOwnerUsers(const QMap<QString, QString> &sources,
-                                                const QList<SharedFile> &declared, const Definitions &definitions);
+QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<SharedFile> &declared);
 
 // What is wrong with the table itself: a key the text table lacks, a file declared twice,
 // a declared folder or program, an owner that is no module, a writer or reader that does
 // not open the file (calls neither its owner nor, while it has none, spells its key).
-QStringList tableErrors(const QMap<QString, QString> &sources, const QStringList &fileKeys,
-                        const QList<SharedFile> &declared, const QStringList &foldersAndPrograms,
-                        const Definitions &definitions);
+QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QList<SharedFile> &declared,
+                        const QStringList &foldersAndPrograms);
 
 }  // namespace SharedFileKeys

@@ -6,7 +6,10 @@
 
 namespace {
 
-using SharedFileKeys::kTreeDefinitions;
+SharedFileKeys::Tree treeOf(const QMap<QString, QString> &sources)
+{
+    return SharedFileKeys::treeOf(sources, SharedFileKeys::kTreeDefinitions);
+}
 
 // The keys of the text table that name a path (their template starts at a root such as ${DATA}), of both brands.
 QStringList fileKeysOfTheTextTable()
@@ -39,10 +42,12 @@ TEST(SharedFileKeys, CheckerFindsADeclaredFileOpenedOutsideItsDeclarationHowever
         {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
         {"common/files/ApplicationFile.h", R"(enum class ApplicationFile { BackupModePath = 3 };)"},
         {"common/files/SharedFileTable.cpp", R"({"BackupModePath", "common/account/BackupModeFile"})"},
-        // Through its constant, inside a ternary, through the enumeration, split in two, joined with +.
+        // Through its constant, inside a ternary, through the enumeration by name and by number, split in two,
+        // joined with +.
         {"tools/daemon/Mode.cpp", R"(QLLocalizedString(FileKeys::kBackupModePath);)"},
         {"monitor/Pause.cpp", R"(UserFiles::path(ruvo ? QStringLiteral("pause.txt") : other, u);)"},
         {"engine/Rename.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupModePath);)"},
+        {"client/Number.cpp", R"(files.pathForApplicationFile(3); files.pathForApplicationFile(ApplicationFile(3));)"},
         {"session/Launch.cpp", R"(UserFiles::path("BackupMode" /* the mode */ "Path", user);)"},
         {"index/Naming.cpp", R"(const QString key = QStringLiteral("BackupMo") + u"dePath"_s;)"},
         // A file with no owner yet, opened by a module its declaration does not name.
@@ -56,11 +61,12 @@ BackupModeFile::write(user, mode);)"},
          R"(QLLocalizedString("BackupModePathOld"); kBackupModePathOld = 1; f("BackupMode", "Path"); c = '"';)"},
     };
     const QMap<QString, QStringList> expected{
-        {"BackupModePath", {"engine/Rename.cpp", "index/Naming.cpp", "session/Launch.cpp", "tools/daemon/Mode.cpp"}},
+        {"BackupModePath",
+         {"client/Number.cpp", "engine/Rename.cpp", "index/Naming.cpp", "session/Launch.cpp", "tools/daemon/Mode.cpp"}},
         {"BackupsetPath", {"monitor/Schedule.cpp"}},
         {"pause.txt", {"monitor/Pause.cpp"}},
     };
-    EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(sources, kDeclared, kTreeDefinitions), expected);
+    EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(treeOf(sources), kDeclared), expected);
 }
 
 TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
@@ -81,9 +87,9 @@ TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
         {"client/Status.cpp", R"(QLLocalizedString("Status");)"},
     };
     const QMap<QString, QStringList> expected{{"ProxySetting", {"desktop/Report", "session/Upload"}}};
-    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(sources,
+    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(treeOf(sources),
                                                     {"ProxySetting", "TracePath", "BackupsetPath", "UserFolder"},
-                                                    kDeclared, {"UserFolder"}, kTreeDefinitions),
+                                                    kDeclared, {"UserFolder"}),
               expected);
 }
 
@@ -104,7 +110,7 @@ TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
     };
     const QMap<QString, QStringList> expected{
         {"common/account/BackupModeFile", {"client/Mode.cpp", "engine/Mode.cpp", "monitor/Mode.cpp"}}};
-    EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(sources, kDeclared), expected);
+    EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(treeOf(sources), kDeclared), expected);
 }
 
 TEST(SharedFileKeys, CheckerFindsAModuleThatCallsAnOwnerUndeclared)
@@ -120,7 +126,7 @@ TEST(SharedFileKeys, CheckerFindsAModuleThatCallsAnOwnerUndeclared)
 OtherBackupModeFile::read();)"},
     };
     const QMap<QString, QStringList> expected{{"common/account/BackupModeFile", {"engine/Rename"}}};
-    EXPECT_EQ(SharedFileKeys::undeclaredOwnerUsers(sources, kDeclared, kTreeDefinitions), expected);
+    EXPECT_EQ(SharedFileKeys::undeclaredOwnerUsers(treeOf(sources), kDeclared), expected);
 }
 
 TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
@@ -133,45 +139,43 @@ TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
         {"monitor/Record.cpp", "BackupModeFile::read(user);"},
     };
     const QList<SharedFile> declared = kDeclared + QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none"}};
-    EXPECT_EQ(SharedFileKeys::tableErrors(sources, {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
-                                          {"BackupModePath"}, kTreeDefinitions),
-              (QStringList{"BackupModePath: declared as a folder or program too",
-                           "BackupModePath: monitor/Prefs does not open it",
-                           "SchedulerStatus: no file key of the text table",
-                           "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
-                           "BackupsetPath: monitor/Record does not open it", "BackupsetPath: declared twice"}));
+    EXPECT_EQ(
+        SharedFileKeys::tableErrors(treeOf(sources), {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
+                                    {"BackupModePath"}),
+        (QStringList{"BackupModePath: declared as a folder or program too",
+                     "BackupModePath: monitor/Prefs does not open it", "SchedulerStatus: no file key of the text table",
+                     "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
+                     "BackupsetPath: monitor/Record does not open it", "BackupsetPath: declared twice"}));
 }
 
 TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
 {
-    const QMap<QString, QString> sources = sourceTexts();
+    const SharedFileKeys::Tree tree = treeOf(sourceTexts());
     const QStringList fileKeys = fileKeysOfTheTextTable();
     ASSERT_GT(fileKeys.size(), 50) << "no file keys found under " << TX_RESOURCE_TREE;
     const QList<SharedFile> &declared = SharedFileTable::files();
     const QStringList &foldersAndPrograms = SharedFileTable::foldersAndPrograms();
-    for (const QString &error :
-         SharedFileKeys::tableErrors(sources, fileKeys, declared, foldersAndPrograms, kTreeDefinitions))
+    for (const QString &error : SharedFileKeys::tableErrors(tree, fileKeys, declared, foldersAndPrograms))
         ADD_FAILURE() << "shared-file table: " << error.toStdString();
-    const auto users = SharedFileKeys::undeclaredOwnerUsers(sources, declared, kTreeDefinitions);
-    for (auto owner = users.cbegin(); owner != users.cend(); ++owner) {
-        ADD_FAILURE() << owner.key().toStdString() << " is called by " << owner.value().join(", ").toStdString()
-                      << ", which the shared-file table names neither as a writer nor as a reader";
-    }
-    const auto undeclared =
-        SharedFileKeys::undeclaredSharedFiles(sources, fileKeys, declared, foldersAndPrograms, kTreeDefinitions);
+    const auto undeclared = SharedFileKeys::undeclaredSharedFiles(tree, fileKeys, declared, foldersAndPrograms);
     for (auto key = undeclared.cbegin(); key != undeclared.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened by " << key.value().join(", ").toStdString()
                       << " and not declared in common/files/SharedFileTable.cpp";
     }
-    const auto outside = SharedFileKeys::openedOutsideDeclarations(sources, declared, kTreeDefinitions);
+    const auto outside = SharedFileKeys::openedOutsideDeclarations(tree, declared);
     for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened outside its declaration in "
                       << key.value().join(", ").toStdString() << "; go through its owner";
     }
-    const auto paths = SharedFileKeys::ownerPathsOpenedOutside(sources, declared);
+    const auto paths = SharedFileKeys::ownerPathsOpenedOutside(tree, declared);
     for (auto owner = paths.cbegin(); owner != paths.cend(); ++owner) {
         ADD_FAILURE() << "the path of " << owner.key().toStdString() << " is opened by a rule of its own in "
                       << owner.value().join(", ").toStdString() << "; ask the owner";
+    }
+    const auto users = SharedFileKeys::undeclaredOwnerUsers(tree, declared);
+    for (auto owner = users.cbegin(); owner != users.cend(); ++owner) {
+        ADD_FAILURE() << owner.key().toStdString() << " is called by " << owner.value().join(", ").toStdString()
+                      << ", which the shared-file table names neither as a writer nor as a reader";
     }
 }
 
