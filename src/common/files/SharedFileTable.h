@@ -18,7 +18,7 @@ struct SharedFile
     QString key;  // the file's key in the text table
     // The module that alone opens the file; empty while the file has no owner yet, and
     // then its writers and readers open it themselves.
-    QString owner;
+    QString owner = {};
     QStringList writers;  // the modules that write it (through its owner when it has one)
     QStringList readers;  // the modules that read it (through its owner when it has one)
     QString lock;         // how two writers are kept apart
