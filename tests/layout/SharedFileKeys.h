@@ -27,10 +27,6 @@ struct Definitions
 inline const Definitions kTreeDefinitions{"common/texts/FileKeys.h", "common/files/ApplicationFile.h",
                                           "common/files/SharedFileTable.cpp"};
 
-// The source text without comments, each string literal bare ("..."), pieces of a
-// split literal joined into one.
-QString normalized(const QString &source);
-
 // The module of a source path (its path without the extension): a source that has no
 // header of its own spreads the class of the header whose name begins its own
 // ("main/TXMainControllerLogin.cpp" -> "main/TXMainController").
