@@ -250,6 +250,10 @@ QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QLi
 {
     const QMap<QString, QString> modules = moduleTexts(tree);
     QStringList errors;
+    for (const QString &key : foldersAndPrograms) {
+        if (!fileKeys.contains(key))
+            errors.append(key + QStringLiteral(": no file key of the text table"));
+    }
     QSet<QString> seen;
     for (const SharedFile &file : declared) {
         if (!fileKeys.contains(file.key))

@@ -141,8 +141,8 @@ TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
     const QList<SharedFile> declared = kDeclared + QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none"}};
     EXPECT_EQ(
         SharedFileKeys::tableErrors(treeOf(sources), {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
-                                    {"BackupModePath"}),
-        (QStringList{"BackupModePath: declared as a folder or program too",
+                                    {"BackupModePath", "GoneFolder"}),
+        (QStringList{"GoneFolder: no file key of the text table", "BackupModePath: declared as a folder or program too",
                      "BackupModePath: monitor/Prefs does not open it", "SchedulerStatus: no file key of the text table",
                      "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
                      "BackupsetPath: monitor/Record does not open it", "BackupsetPath: declared twice"}));
@@ -165,7 +165,7 @@ TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
     const auto outside = SharedFileKeys::openedOutsideDeclarations(tree, declared);
     for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened outside its declaration in "
-                      << key.value().join(", ").toStdString() << "; go through its owner";
+                      << key.value().join(", ").toStdString() << "; go through its owner, or declare the opener";
     }
     const auto paths = SharedFileKeys::ownerPathsOpenedOutside(tree, declared);
     for (auto owner = paths.cbegin(); owner != paths.cend(); ++owner) {

@@ -119,4 +119,3 @@ QString normalizedSource(const QString &source)
     }
     return out;
 }
-
