@@ -63,9 +63,9 @@ QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList
 QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<SharedFile> &declared);
 
 // What is wrong with the table itself: a key (of a file, a folder or a program) the text
-// table lacks, a file declared twice,
-// a declared folder or program, an owner that is no module, a writer or reader that does
-// not open the file (calls neither its owner nor, while it has none, spells its key).
+// table lacks, a file declared twice, a declared folder or program, an owner that is no
+// module, a writer or reader that does not open the file (calls neither its owner nor,
+// while it has none, spells its key).
 QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QList<SharedFile> &declared,
                         const QStringList &foldersAndPrograms);
 
