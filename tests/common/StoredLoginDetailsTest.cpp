@@ -39,11 +39,11 @@ TEST(StoredLoginDetailsTest, FillAccountUnscramblesThePasswordAndGivesEachKindIt
         QString loggedUserName, loggedPassword, webServer;
     } cases[] = {
         {"storage server, own key", true, true, "ann", "ann password", "ann key", false, "", "", "10.0.0.8"},
-        {"storage server, default key", true, false, "ann", "ann password", SLD::kSetupKeyPlaceholder, false, "", "",
+        {"storage server, default key", true, false, "ann", "ann password", SLD::kDefaultKeyPlaceholder, false, "", "",
          "10.0.0.8"},
-        {"ordinary", false, false, "a", "mapped password", SLD::kSetupKeyPlaceholder, true, "ann", "ann password",
+        {"ordinary", false, false, "a", "mapped password", SLD::kDefaultKeyPlaceholder, true, "ann", "ann password",
          "10.0.0.5"},
-        {"ordinary, a key stored anyway", false, true, "a", "mapped password", SLD::kSetupKeyPlaceholder, true, "ann",
+        {"ordinary, a key stored anyway", false, true, "a", "mapped password", SLD::kDefaultKeyPlaceholder, true, "ann",
          "ann password", "10.0.0.5"},
     };
     for (const auto &c : cases) {

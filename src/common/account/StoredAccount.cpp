@@ -26,7 +26,7 @@ void fillAccount(User &account, const QVariantMap &details, bool storageServer)
         account.setUserName(tarnixUser);
         account.setPassword(quellonExtension::decryptedString(value(kTarnixPassword)));
         account.setPrivateKey(details.contains(kPrivateKey) ? quellonExtension::decryptedString(value(kPrivateKey))
-                                                            : kSetupKeyPlaceholder);
+                                                            : kDefaultKeyPlaceholder);
         account.setWebServerIP(value(kWebServerName));
         account.setMEncodedPassword(value(kEncodedPassword));
         account.setMEncodedKey(value(kEncodedKey));
@@ -38,7 +38,7 @@ void fillAccount(User &account, const QVariantMap &details, bool storageServer)
         account.setWebServerIP(value(kQuotaServerName));
         // Such an account has the default key: the engine is given its placeholder.
         account.setISDefaultKey(true);
-        account.setPrivateKey(kSetupKeyPlaceholder);
+        account.setPrivateKey(kDefaultKeyPlaceholder);
     }
 }
 

@@ -31,9 +31,10 @@ inline const QString kJspServer = QStringLiteral("jspsrvr");
 inline const QString kEmailID = QStringLiteral("EmailID");
 inline const QString kIsEmailID = QStringLiteral("isEmailID");
 
-// The key stored for an account set up with the default key; also the engine's private
-// key for a storage-server account whose login holds no key and for an ordinary account.
-inline const QString kSetupKeyPlaceholder = QStringLiteral("defkey");
+// The key of every default-key account, the one text every field, engine run and session
+// gives for it: what a login encodes for a default-key or ordinary account, what the set-up
+// page's Default stores, and the engine's private key of an account whose login holds no key.
+inline const QString kDefaultKeyPlaceholder = QStringLiteral("defkey");
 
 // Values of the encryption-type plist.
 inline const QString kDefaultEncryption = QStringLiteral("DEFAULT");

@@ -6,6 +6,7 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
 
 #include <QFile>
@@ -43,7 +44,8 @@ TEST_F(LoginFlowTest, DefaultKeyAccountLogsInAndStoresItsDetailsPrivately)
     EXPECT_NE(stored.value(SLD::kPassword).toString(), "demo password");
     EXPECT_EQ(quellonExtension::decryptedString(stored.value(SLD::kTarnixPassword).toString()), "demo password");
     EXPECT_TRUE(stored.value(SLD::kEncodedPassword).toString().startsWith("TXE1:"));
-    EXPECT_TRUE(stored.value(SLD::kEncodedKey).toString().startsWith("TXE1:"));
+    // The key the sessions are given is the default key the quota and the set-up page give.
+    EXPECT_EQ(stored.value(SLD::kEncodedKey).toString(), QLUtility::encodeString(SLD::kDefaultKeyPlaceholder));
     EXPECT_EQ(stored.value(SLD::kRememberDetails).toInt(), 1);
     EXPECT_EQ(stored.value(SLD::kEmailID).toString(), "demo@example.com");
     EXPECT_EQ(stored.value(SLD::kUserAtServer).toString(), "demo@127.0.0.1::quellon");
@@ -61,6 +63,7 @@ TEST_F(LoginFlowTest, DefaultKeyAccountLogsInAndStoresItsDetailsPrivately)
     EXPECT_EQ(account.Password(), "demo password");
     EXPECT_TRUE(account.isRuvoUser());
     EXPECT_TRUE(account.isDefaultKey());
+    EXPECT_EQ(account.PrivateKey(), SLD::kDefaultKeyPlaceholder);
     EXPECT_EQ(account.mEncodedPassword(), stored.value(SLD::kEncodedPassword).toString());
     EXPECT_EQ(mainView->destination, drive);
     // The quota of the account: full, so the prompt comes once and "Upgrade" asks for the page.

@@ -809,7 +809,7 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
         {"ordinary",
          {{"username", "ann"}, {"password", "ann password"}, {"acctype", "TARNIX"}, {"attributes", ordinaryAttributes}},
          "a password",
-         StoredLoginDetails::kSetupKeyPlaceholder,
+         StoredLoginDetails::kDefaultKeyPlaceholder,
          TarnixScheduleItem::Canceled},  // the status of a failed job
     };
     for (const auto &c : cases) {

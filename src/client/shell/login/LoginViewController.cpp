@@ -148,7 +148,7 @@ bool LoginViewController::prepareEncryption(const QVariantMap &reply)
     const QString encryption = replyValue(reply, "enctype");
     const auto showError = [this](const QString &error) { failLogin(error); };
     if (encryption == SLD::kDefaultEncryption) {
-        if (!encodeInto(SLD::kEncodedKey, kDefaultKeyPlaceholder, showError))
+        if (!encodeInto(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError))
             return false;
     } else if (encryption == SLD::kPrivateEncryption) {
         const auto key = SLD::storedPrivateKey(userName);
@@ -314,7 +314,7 @@ void LoginViewController::configureAccount()
         }
     }
     // A key typed before switching to "Default" is not the account's key.
-    const QString storedKey = privateKey ? key : SLD::kSetupKeyPlaceholder;
+    const QString storedKey = privateKey ? key : SLD::kDefaultKeyPlaceholder;
     if (!encodeInto(SLD::kEncodedKey, storedKey, [this](const QString &error) { mView.setSetupError(error); }))
         return;
     mUserDetails.insert(SLD::kPrivateKey, scrambled(storedKey));

@@ -34,8 +34,6 @@ public:
     // The engine encodes a text or says why it cannot (the engine's string encoding).
     using Encoder = std::function<std::optional<QString>(const QString &text, QString *error)>;
 
-    // The key that stands for the private key of every default-key account (engine encoding).
-    static inline const QString kDefaultKeyPlaceholder = QStringLiteral("DefKey");
     static inline const QString kLoginButtonTitle = QStringLiteral("Login to your account ");
     static inline const QString kMultipleAccountsMessage = QStringLiteral(
         "There are multiple accounts associated with this email address. To login, select the specific username "
