@@ -1,5 +1,7 @@
 #include "common/account/BackupModeFile.h"
+#include "common/account/DestinationDriveFile.h"
 #include "common/account/DisconnectMarker.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/account/QuotaStatus.h"
 #include "common/account/SyncDetailsFile.h"
 #include "common/files/ApplicationFile.h"
@@ -68,6 +70,8 @@ std::vector<Owner> owners()
          [](QString *error) {
              return SyncDetailsFile::storeServiceDetails("ann", {{"ruvosrvrip", "10.0.0.2"}}, error);
          }},
+        {"multiple computers", [] { return MultipleComputerFile::path(); },
+         [](QString *error) { return MultipleComputerFile::storeFolderName("ann", "Office", error); }},
     };
 }
 
@@ -151,6 +155,95 @@ TEST_F(LockedPlistWriterProcess, WritesItsKeys)
     if (writerRole().isEmpty()) {
         EXPECT_EQ(LockedPlistFile::read(file)->size(), kWrites);
     }
+}
+
+// The monitor's General pane of two users saving at once: each keeps its folder.
+TEST_F(SharedFileOwnersTest, TwoProcessesStoringComputerFoldersAtOnceLoseNone)
+{
+    const QString file = root() + "/computers.plist";
+    runWritersTogether("ComputerFolderWriterProcess.StoresFolders", {"ann", "bob"}, {{kWriterFile, file}});
+    const QVariantMap entries = LockedPlistFile::read(file).value_or(QVariantMap());
+    EXPECT_EQ(entries.size(), 2 * kWrites);
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf(entries, "bob-7")), "Folder7");
+}
+
+// A writer process of the test above: one user per store.
+using ComputerFolderWriterProcess = WriterProcessFixture;
+
+TEST_F(ComputerFolderWriterProcess, StoresFolders)
+{
+    waitForTheStart();
+    const QString file = qEnvironmentVariable(kWriterFile, root() + "/alone.plist");
+    const QString prefix = writerRole().isEmpty() ? QStringLiteral("alone") : writerRole();
+    for (int i = 0; i < kWrites; ++i) {
+        QString error;
+        ASSERT_TRUE(MultipleComputerFile::storeFolderName(QStringLiteral("%1-%2").arg(prefix).arg(i),
+                                                          QStringLiteral("Folder%1").arg(i), &error, file))
+            << error.toStdString();
+    }
+}
+
+// Each reader of a user's entry by its own rule, from one table of entries.
+TEST_F(SharedFileOwnersTest, TheComputerFolderEntryHasOneReadingPerReader)
+{
+    const std::optional<QString> none;
+    const struct
+    {
+        const char *name;
+        QVariant entry;  // invalid: the user has none
+        QString chosen;
+        QString enabled;
+        std::optional<QString> reload;  // of a job that is not running
+        std::optional<QString> backupNow;
+    } cases[] = {
+        {"no entry", QVariant(), "", "", "MyTarnix", none},
+        {"on, folder", QVariantMap{{"EnableMultipleMacBackupKey", "1"}, {"MultipleMacFolderName", "Office"}}, "Office",
+         "Office", "Office", "Office"},
+        {"on, empty folder", QVariantMap{{"EnableMultipleMacBackupKey", "1"}, {"MultipleMacFolderName", ""}}, "", "",
+         "MyTarnix", "MyTarnix"},
+        {"off", QVariantMap{{"EnableMultipleMacBackupKey", "0"}, {"MultipleMacFolderName", "Office"}}, "Office", "",
+         "MyTarnix", none},
+        {"label", QVariantMap{{"EnableMultipleMacBackupKey", "2"}, {"MultipleMacFolderName", "Office"}}, "Office", "",
+         "MyTarnix", "MyTarnix"},
+        {"folder only", QVariantMap{{"MultipleMacFolderName", "Office"}}, "Office", "", "MyTarnix", none},
+        {"no dictionary", QVariant("Office"), "", "", "MyTarnix", none},
+    };
+    for (const auto &c : cases) {
+        QVariantMap entries{{"bob", QVariantMap{{"MultipleMacFolderName", "Bobs"}}}};
+        if (c.entry.isValid())
+            entries.insert("ann", c.entry);
+        const MultipleComputerFile::Entry entry = MultipleComputerFile::entryOf(entries, "ann");
+        EXPECT_EQ(MultipleComputerFile::chosenFolderName(entry), c.chosen) << c.name;
+        EXPECT_EQ(MultipleComputerFile::enabledFolderName(entry), c.enabled) << c.name;
+        EXPECT_EQ(MultipleComputerFile::reloadDestination(entry, false, "MyTarnix"), c.reload) << c.name;
+        EXPECT_EQ(MultipleComputerFile::reloadDestination(entry, true, "MyTarnix"), none) << c.name << ": running";
+        EXPECT_EQ(MultipleComputerFile::backupNowDestination(entry, "MyTarnix"), c.backupNow) << c.name;
+    }
+}
+
+// Loading the pane and starting an operation read the file: nothing is made, no byte changes,
+// and a store of what the file holds already writes nothing either.
+TEST_F(SharedFileOwnersTest, ReadingTheComputerFolderWritesNothing)
+{
+    const QString file = MultipleComputerFile::path();
+    QFile::remove(file);
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("ann")), "");
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(file + ".lock"));
+
+    writeText(file, kTorn);
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("ann")), "") << "damage: no entries";
+    EXPECT_EQ(readText(file), kTorn);
+
+    QFile::remove(file);
+    ASSERT_TRUE(MultipleComputerFile::storeFolderName("ann", "Office"));
+    const QByteArray stored = readText(file);
+    const QDateTime modified = QFileInfo(file).lastModified();
+    QFile::remove(file + ".lock");
+    ASSERT_TRUE(MultipleComputerFile::storeFolderName("ann", "Office"));
+    EXPECT_EQ(readText(file), stored);
+    EXPECT_EQ(QFileInfo(file).lastModified(), modified);
+    EXPECT_FALSE(QFileInfo::exists(file + ".lock")) << "no change, no write";
 }
 
 TEST_F(SharedFileOwnersTest, TheBackupModeFileHasOneRuleAndOneWriter)
@@ -442,6 +535,36 @@ TEST_F(SharedFileOwnersTest, TheLaunchWordTheClientLeavesIsTakenOnceByTheMonitor
     EXPECT_FALSE(MonitorLaunchWord::leave(DistributedNotificationNames::kViewExclude)) << "a failed write is told";
 }
 
+// The drive the client chose, as the client and the daemon read it.
+TEST_F(SharedFileOwnersTest, TheDestinationDriveIsTheStoredTextAndAFailureIsToldWithItsReason)
+{
+    const QString file = DestinationDriveFile::path("ann");
+    const struct
+    {
+        const char *content;  // nullptr: no file
+        const char *drive;
+    } cases[] = {
+        {nullptr, ""}, {"", ""}, {"/media/ann/Drive", "/media/ann/Drive"}, {"/media/ann/Drive\n", "/media/ann/Drive"}};
+    for (const auto &c : cases) {
+        QFile::remove(file);
+        if (c.content)
+            writeText(file, c.content);
+        EXPECT_EQ(DestinationDriveFile::read("ann"), QString(c.drive)) << (c.content ? c.content : "(none)");
+        EXPECT_EQ(DestinationDriveFile::isStored("ann"), c.content != nullptr);
+        EXPECT_EQ(QFileInfo::exists(file), c.content != nullptr) << "reading writes nothing";
+    }
+    ASSERT_TRUE(DestinationDriveFile::write("ann", "/media/ann/Other"));
+    EXPECT_EQ(readText(file), "/media/ann/Other");
+
+    QString error;
+    EXPECT_FALSE(DestinationDriveFile::write("", "/media/ann/Other", &error)) << "no user: no shared file";
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(DestinationDriveFile::read(""), "");
+    ASSERT_EQ(blockFolderOf(file), "");
+    EXPECT_FALSE(DestinationDriveFile::write("ann", "/media/ann/Third", &error));
+    EXPECT_TRUE(error.contains(file)) << error.toStdString();
+}
+
 constexpr char kOneWordFile[] = "TX_ONE_WORD_FILE";
 constexpr int kReads = 1000;
 
@@ -471,6 +594,16 @@ std::vector<OneWordFile> oneWordFiles()
          [] { return MonitorLaunchWord::takeWord(); },
          {viewExclude, locked},
          true},
+        // The client changing drive while the daemon starts a job.
+        {"destination",
+         [](int i) { DestinationDriveFile::write("ann", i % 2 ? "/media/ann/Second" : "/media/ann/First"); },
+         []() -> std::optional<QString> {
+             if (!DestinationDriveFile::isStored("ann"))
+                 return std::nullopt;
+             return DestinationDriveFile::read("ann");
+         },
+         {"/media/ann/First", "/media/ann/Second"},
+         false},
     };
 }
 

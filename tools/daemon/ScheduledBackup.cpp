@@ -1,20 +1,20 @@
 #include "daemon/ScheduledBackup.h"
 
-#include "common/texts/FileKeys.h"
-#include "daemon/SessionDayFile.h"
-
 #include "common/account/ComputerFolder.h"
+#include "common/account/DestinationDriveFile.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/preferences/PreferenceFile.h"
+#include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
+#include "desktop/logs/SessionDayFile.h"
 #include "index/manager/TarnixDBManager.h"
+#include "platform/MachineFacts.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
 #include "platform/VolumeFacts.h"
@@ -64,7 +64,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     if (selection.isEmpty())
         return QStringLiteral("The backup set of \"%1\" is empty (%2).").arg(user, mJob.backupSetFile);
 
-    const QString volume = storedDrive(user);
+    const QString volume = DestinationDriveFile::read(user);
     if (!isAttached(volume))
         return QStringLiteral("The destination drive of \"%1\" is not attached%2.")
             .arg(user, volume.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(volume));
@@ -103,13 +103,6 @@ std::optional<User> ScheduledBackup::storedAccount(const QString &userName)
     return account;
 }
 
-QString ScheduledBackup::storedDrive(const QString &userName)
-{
-    return TextFile::read(UserFiles::path(QStringLiteral("DestinationDrivePath"), userName))
-        .value_or(QString())
-        .trimmed();
-}
-
 void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
 {
     // As the client keeps it after a login.
@@ -145,7 +138,7 @@ std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &use
         User mAccount;
     };
     const std::optional<User> stored = storedAccount(userName);
-    const QString volume = storedDrive(userName);
+    const QString volume = DestinationDriveFile::read(userName);
     if (!stored || !isAttached(volume))
         return nullptr;
     useIndexOn(userName, volume);
@@ -271,14 +264,18 @@ void ScheduledBackup::sendSessionLogInformation(const QString &, int totalFileCo
     SessionDayFile::Record record;
     record.end = QDateTime::currentDateTime();
     record.userName = mJob.userName;
+    record.computerName = MachineFacts::computerName();
     record.status = QLatin1String(statuses[int(mResult.end)]);
+    record.operation = QStringLiteral("Scheduled Backup");
     record.startTime = mStartStamp;
     record.duration = duration;
-    record.files = totalFileCount;
-    record.filesInSync = syncFileCount;
+    record.files = QString::number(totalFileCount);
+    record.filesInSync = QString::number(syncFileCount);
     record.logFile = sessionLogFilePath;
-    if (!SessionDayFile::append(QLLocalizedString(FileKeys::kSessionLogsFolderPath), record))
-        log(QStringLiteral("The session-log record could not be added"), true);
+    QString error;
+    if (!SessionDayFile::append(SessionLogsFolder::fromApplicationFiles(), record.end.date(),
+                                SessionDayFile::recordXml(record), &error))
+        log(QStringLiteral("The session-log record could not be added: ") + error, true);
 }
 
 void ScheduledBackup::IndexQueue::addBackedUpFile(const BackedUpFile &file)

@@ -81,8 +81,7 @@ public:
 private:
     // The account as its stored login gives it; none without one.
     static std::optional<User> storedAccount(const QString &userName);
-    // The account's drive as its stored file names it ("" for none), and whether it is attached.
-    static QString storedDrive(const QString &userName);
+    // Whether the account's drive is attached.
     static bool isAttached(const QString &volume) { return !volume.isEmpty() && QFileInfo(volume).isDir(); }
     // Points the process's file table at the account's index on the drive.
     static void useIndexOn(const QString &userName, const QString &volume);

@@ -1,9 +1,7 @@
 #include "common/account/ComputerFolder.h"
 
-#include "common/account/MultipleComputerKeys.h"
-#include "common/files/TXSupportFileManager.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/utility/QLUtility.h"
-#include "platform/PropertyList.h"
 
 namespace ComputerFolder {
 
@@ -11,13 +9,7 @@ QString chosen(const QString &userName)
 {
     if (userName.isEmpty())
         return {};
-    const QString stateFile =
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
-    const QString folder = PropertyList::readDictionary(stateFile)
-                               .value(userName)
-                               .toMap()
-                               .value(MultipleComputerKeys::kMultipleMacFolderName)
-                               .toString();
+    const QString folder = MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf(userName));
     return folder.isEmpty() ? QString() : QLatin1Char('/') + folder;
 }
 
@@ -25,5 +17,7 @@ QString onDrive(const QString &chosenFolder)
 {
     return chosenFolder.isEmpty() ? QLatin1Char('/') + QLUtility::machineName() : chosenFolder;
 }
+
+QString inIndex(const QString &chosenFolder, bool backupMode) { return backupMode ? chosenFolder : QString(); }
 
 }  // namespace ComputerFolder

@@ -20,4 +20,8 @@ QString chosen(const QString &userName);
 // never lands in the account's root.
 QString onDrive(const QString &chosenFolder);
 
+// The folder the index puts in front of every path for a chosen one: that folder in
+// backup mode; none in sync mode, whose index keeps paths as they are.
+QString inIndex(const QString &chosenFolder, bool backupMode);
+
 }  // namespace ComputerFolder

@@ -34,8 +34,6 @@ public:
     void setLoggedUserName(const QString &value) { mLoggedUserName.set(value); }
     QString LoggedPassword() const { return mLoggedPassword.get(); }
     void setLoggedPassword(const QString &value) { mLoggedPassword.set(value); }
-    QString mMPCName() const { return mMpcName.get(); }
-    void setMPCName(const QString &value) { mMpcName.set(value); }
     QString mEncodedPassword() const { return mEncodedPasswordValue.get(); }
     void setMEncodedPassword(const QString &value) { mEncodedPasswordValue.set(value); }
     QString mEncodedKey() const { return mEncodedKeyValue.get(); }
@@ -71,7 +69,6 @@ private:
     Guarded<bool> mIsBusinessUser;
     Guarded<QString> mLoggedUserName;
     Guarded<QString> mLoggedPassword;
-    Guarded<QString> mMpcName;
     Guarded<QString> mEncodedPasswordValue;
     Guarded<QString> mEncodedKeyValue;
     Guarded<QString> mServer1;

@@ -47,6 +47,7 @@ inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath"
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");
 inline const QString kPlanFilePath = QStringLiteral("PlanFilePath");
 inline const QString kBackupModePath = QStringLiteral("BackupModePath");
+inline const QString kDestinationDrivePath = QStringLiteral("DestinationDrivePath");
 inline const QString kDisconnectMarkerPath = QStringLiteral("DisconnectMarkerPath");
 
 }  // namespace FileKeys

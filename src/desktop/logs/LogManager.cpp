@@ -1,14 +1,12 @@
 #include "desktop/logs/LogManager.h"
 
-#include "desktop/logs/DayFileLock.h"
 #include "desktop/logs/LogParseOperation.h"
 #include "desktop/logs/LogParseReceiver.h"
-#include "platform/PropertyList.h"
+#include "desktop/logs/SessionDayFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QtDebug>
 
@@ -174,20 +172,12 @@ void LogManager::rewriteWithout(const LogNode &record, const QString &dayKey) co
 {
     // The file is read again under the lock, so records appended since the day
     // was cached stay, and a file that no longer reads is not overwritten.
-    const DayFileLock lock(mFolder.logXmlFolder());
-    const QString path = mFolder.dayFilePath(dayKey);
-    std::optional<QList<LogNode>> records = LogParseOperation(fileContents(path)).parsedData();
-    if (!records || !removeRecord(*records, record))
-        return;
-    if (records->isEmpty()) {
-        QFile::remove(path);
-        return;
-    }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(PropertyList::kOwnerReadWrite)) {
-        file.write(getXMLfromNodes(*records).toUtf8());
-        file.commit();
-    }
+    SessionDayFile::rewrite(mFolder, dayKey, [&record](const QByteArray &contents) -> std::optional<QByteArray> {
+        std::optional<QList<LogNode>> records = LogParseOperation(contents).parsedData();
+        if (!records || !removeRecord(*records, record))
+            return std::nullopt;
+        return records->isEmpty() ? QByteArray() : getXMLfromNodes(*records).toUtf8();
+    });
 }
 
 QString LogManager::getXMLfromNodes(const QList<LogNode> &records)

@@ -15,12 +15,8 @@
 // cleanup that ends, oldest first, which the log viewer lists. TXMainController
 // keeps one and forwards its members of the same names to it.
 //
-// Values are escaped, so any name or path reads back as written. Appends and the
-// log manager's rewrite take turns under the folder's lock. An append writes the
-// record and a new closing tag over the old "</records>" in one write, so the
-// file never lacks its tag; a file left without it goes on after its last whole
-// record. One with neither near its end is set aside ("<name>.xml.unreadable")
-// and the day starts a new file, so a damaged file is never made worse nor lost.
+// The records are written through SessionDayFile, which keeps the file's lock, its
+// damage rule and a write that a kill cannot cut.
 class SessionLogXmlFile
 {
 public:
@@ -49,13 +45,8 @@ public:
     bool appendSessionXmlLogMessage(const QString &record);
     // Today's file; its folder is made when missing.
     QString logXmlFilePath() const;
-    // The operation number of an operation name ("Backup" "1" ... "Periodic Cleanup" "10"); null for another name.
-    static QString operationType(const QString &operation);
 
 private:
-    QString logXmlFilePath(const QDate &day) const;
-    bool append(const QString &record, const QString &path) const;
-
     SessionLogsFolder mFolder;
     UserNameSource mUserName;
     Clock mClock;

@@ -12,6 +12,7 @@
 #include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
+#include "index/manager/IndexPathRule.h"
 #include "platform/MainThread.h"
 #include "platform/NoReplaceRename.h"
 
@@ -108,15 +109,21 @@ QString TXRenameController::dataRoot(const QString &indexUser) const
     return mDestinationDrive + brandFolder + indexUser;
 }
 
+QString TXRenameController::localPath(const QString &indexPath) const
+{
+    // Only the chosen folder is taken off: with none chosen, "/vm/a" of a machine named
+    // "vm" is a folder the user backed up, kept on the drive as "/vm/vm/a".
+    return IndexPathRule::localPath(indexPath, mIndexComputerFolder);
+}
+
 QVariantMap TXRenameController::onDrive(const QVariantMap &item, const QString &indexUser) const
 {
     // Backups keep versions in the computer folder's "<user>.ver": a user's folder of that name is escaped.
     const QString versionFolder = mBackupMode ? indexUser + QStringLiteral(".ver") : QString();
     QVariantMap drive = item;
     for (const QString &key : {IndexQueryKeys::kOriginalPath, IndexQueryKeys::kRenamedPath}) {
-        QString path = item.value(key).toString();
-        const bool inComputerFolder = path == mComputerFolder || path.startsWith(mComputerFolder + QLatin1Char('/'));
-        if (mComputerFolder.size() > 1 && !inComputerFolder)
+        QString path = localPath(item.value(key).toString());
+        if (IndexPathRule::isComputerFolder(mComputerFolder))
             path = mComputerFolder + path;
         // A backup-mode path begins with its computer folder, which is no user's name.
         const qsizetype below = mBackupMode ? path.indexOf(QLatin1Char('/'), 1) : 0;

@@ -31,10 +31,15 @@ public:
     void setDelegate(TXRenameControllerDelegateProtocol *delegate) { mDelegateObj = delegate; }
     // The drive's mount point, ending in "/".
     void setDestinationDrive(const QString &drive) { mDestinationDrive = drive; }
-    // The computer folder on the drive ("/Office"): an item path that does not begin
-    // with it (an index kept without computer folders) lies below it on the drive.
-    // Empty (sync mode, or the default): item paths are the drive's as they stand.
-    void setComputerFolder(const QString &folder) { mComputerFolder = folder; }
+    // Where item paths lie on the drive, by the one computer-folder rule: the index puts
+    // the chosen folder ("/Office", "" for none) in front of every path, and the drive
+    // keeps them below its computer folder ("/Office", or "/" and the machine's name when
+    // none is chosen). Both empty (sync mode, the default): item paths are the drive's.
+    void setComputerFolder(const QString &onDrive, const QString &inIndex)
+    {
+        mComputerFolder = onDrive;
+        mIndexComputerFolder = inIndex;
+    }
     bool isRunning() const { return mIsRunning; }
     void setRunningState(bool running) { mIsRunning = running; }
 
@@ -47,6 +52,8 @@ private:
     class IndexUpdate;
 
     QString dataRoot(const QString &indexUser) const;
+    // An index path below the drive's computer folder, as it was backed up ("/Users/ann/a.txt").
+    QString localPath(const QString &indexPath) const;
     // The item's paths as the drive stores them, below the data root of indexUser.
     QVariantMap onDrive(const QVariantMap &item, const QString &indexUser) const;
     // Every file of the folder named oldName + ".qlvn" + rest, to be named newName + ".qlvn" + rest.
@@ -63,6 +70,7 @@ private:
     const IndexTimings mTimings;
     QString mDestinationDrive;
     QString mComputerFolder;
+    QString mIndexComputerFolder;
     bool mIsRunning = false;
     bool mBackupMode = true;
     QObject mMainThreadContext;

@@ -1,11 +1,9 @@
 #include "monitor/app/ImmediateBackupRecord.h"
 
-#include "common/account/MultipleComputerKeys.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
-#include "common/texts/QLLocalizedString.h"
-#include "platform/PathStandardizer.h"
 #include "platform/PropertyList.h"
 
 namespace {
@@ -16,16 +14,8 @@ constexpr int kSecondsAhead = 45;
 // computers back up into one account, the brand's default label when asked for.
 QString destinationFor(const QString &userName, const QString &current)
 {
-    const QString statePath =
-        PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("MultiplePCStateFilePath")));
-    const QVariantMap user = PropertyList::readDictionary(statePath).value(userName).toMap();
     const QString label = Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"));
-    const QString mode = user.value(MultipleComputerKeys::kEnableMultipleMacBackupKey).toString();
-    if (mode == QLatin1String("1")) {
-        const QString folder = user.value(MultipleComputerKeys::kMultipleMacFolderName).toString();
-        return folder.isEmpty() ? label : folder;
-    }
-    return mode == QLatin1String("2") ? label : current;
+    return MultipleComputerFile::backupNowDestination(MultipleComputerFile::entryOf(userName), label).value_or(current);
 }
 
 }  // namespace

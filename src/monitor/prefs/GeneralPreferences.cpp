@@ -1,35 +1,24 @@
 #include "monitor/prefs/GeneralPreferences.h"
 
 #include "common/account/BackupModeFile.h"
-#include "common/account/MultipleComputerKeys.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
-#include "common/files/SettingsFileWriter.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/preferences/PreferenceFile.h"
-#include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/LocalVolumeLayout.h"
 #include "common/volumes/VolumeWatcher.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathRoots.h"
-#include "platform/PathStandardizer.h"
-#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 
 namespace {
 
 namespace Keys = MonitorExclusionPreferences;
-const QString &kMultipleMacEnabledKey = MultipleComputerKeys::kEnableMultipleMacBackupKey;
-const QString &kMultipleMacFolderKey = MultipleComputerKeys::kMultipleMacFolderName;
 namespace Notices = DistributedNotificationNames;
-
-QString multipleMacStatePath()
-{
-    return PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("MultiplePCStateFilePath")));
-}
 
 }  // namespace
 
@@ -127,22 +116,16 @@ bool GeneralPreferences::saveMultipleMacState()
 {
     if (mFolderName.isEmpty())
         mFolderName = getRemoteFolderName(QLUtility::machineName());
-    const QString path = multipleMacStatePath();
-    QVariantMap state = PropertyList::readDictionary(path);
-    QVariantMap entry = state.value(mUserName).toMap();
-    entry.insert(kMultipleMacEnabledKey, QStringLiteral("1"));
-    entry.insert(kMultipleMacFolderKey, mFolderName);
-    state.insert(mUserName, entry);
     QString error;
-    return SettingsFileWriter::writeSettingsFile(path, state, PropertyList::kDefaultMode, &error);
+    if (MultipleComputerFile::storeFolderName(mUserName, mFolderName, &error))
+        return true;
+    emit saveFailed(error);
+    return false;
 }
 
 QString GeneralPreferences::multipleMacFolderNameFromFile() const
 {
-    const QVariantMap entry = PropertyList::readDictionary(multipleMacStatePath()).value(mUserName).toMap();
-    if (entry.value(kMultipleMacEnabledKey).toString() != QLatin1String("1"))
-        return {};
-    return entry.value(kMultipleMacFolderKey).toString();
+    return MultipleComputerFile::enabledFolderName(MultipleComputerFile::entryOf(mUserName));
 }
 
 void GeneralPreferences::setShowHiddenFiles(bool show)

@@ -1,18 +1,14 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 
-#include "common/account/MultipleComputerKeys.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 #include "monitor/schedules/ScheduleDateRules.h"
-#include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 
 namespace {
-
-using MultipleComputerKeys::kEnableMultipleMacBackupKey;
-using MultipleComputerKeys::kMultipleMacFolderName;
 
 bool anyInProgress(const QList<TarnixScheduleItem> &records)
 {
@@ -45,8 +41,7 @@ private:
 TarnixSchedulerController::Paths TarnixSchedulerController::Paths::fromTexts()
 {
     return {QLLocalizedString(FileKeys::kSchedulerSettingsFile), SchedulerStateFile::path(),
-            QLLocalizedString(QStringLiteral("MultiplePCStateFilePath")),
-            Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"))};
+            MultipleComputerFile::path(), Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"))};
 }
 
 TarnixSchedulerController::TarnixSchedulerController(Paths paths)
@@ -200,17 +195,14 @@ TarnixSchedulerController::tarnixReplaceSchedules(const QHash<QString, TarnixSch
 
 TarnixSchedulerController::SaveOutcome TarnixSchedulerController::updateMultipleMacStateOfScheduledItem()
 {
-    const QVariantMap computers = PropertyList::readDictionary(mPaths.multipleComputers);
-    const auto destinationOf = [this, &computers](const TarnixScheduleItem &record) -> std::optional<QString> {
-        const QVariantMap state = computers.value(record.tarnixUserName()).toMap();
-        const bool running = record.status() == TarnixScheduleItem::InProgress;
-        if (!state.isEmpty() && state.value(kEnableMultipleMacBackupKey).toString() == QLatin1String("1") && !running) {
-            const QString folder = state.value(kMultipleMacFolderName).toString();
-            return folder.isEmpty() ? mPaths.defaultDestination : folder;
-        }
-        if (running)
-            return std::nullopt;
-        return mPaths.defaultDestination;
+    QString damage;
+    const std::optional<QVariantMap> computers = MultipleComputerFile::read(mPaths.multipleComputers, &damage);
+    if (!computers)
+        MonitorLogger::logMonitorTrace(QStringLiteral("The multiple-computer state reads as no entries: ") + damage);
+    const auto destinationOf = [this, &computers](const TarnixScheduleItem &record) {
+        const auto entry = MultipleComputerFile::entryOf(computers.value_or(QVariantMap()), record.tarnixUserName());
+        return MultipleComputerFile::reloadDestination(entry, record.status() == TarnixScheduleItem::InProgress,
+                                                       mPaths.defaultDestination);
     };
     const auto needsChange = [&destinationOf](const TarnixScheduleItem &record) {
         const auto destination = destinationOf(record);

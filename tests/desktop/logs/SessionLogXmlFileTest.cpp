@@ -1,14 +1,19 @@
 #include "SessionLogsFixture.h"
 
+#include "desktop/logs/SessionDayFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <csignal>
 #include <thread>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class SessionLogXmlFileTest : public SessionLogsFixture
 {};
@@ -163,8 +168,8 @@ TEST_F(SessionLogXmlFileTest, OperationNumbers)
     const QStringList names = {"Backup", "Scheduled Backup",  "Restore",         "Search",  "Delete",
                                "Rename", "Continuous Backup", "Archive Cleanup", "PutBack", "Periodic Cleanup"};
     for (int i = 0; i < names.size(); ++i)
-        EXPECT_EQ(SessionLogXmlFile::operationType(names[i]), QString::number(i + 1)) << names[i].toStdString();
-    EXPECT_TRUE(SessionLogXmlFile::operationType("backup").isNull());
+        EXPECT_EQ(SessionDayFile::operationType(names[i]), QString::number(i + 1)) << names[i].toStdString();
+    EXPECT_TRUE(SessionDayFile::operationType("backup").isNull());
 
     // An operation outside the table writes no optype element.
     writer().sessionLogInformation({{SessionLogXmlFile::kOpType, "Upload"}});
@@ -186,4 +191,46 @@ TEST_F(SessionLogXmlFileTest, WithoutAnAbsoluteFolderNothingIsWritten)
     }
     EXPECT_FALSE(QFileInfo::exists("/LOGXML"));
     EXPECT_FALSE(QFileInfo::exists("relative"));
+}
+
+// The daemon ends a job while the client ends an operation: each appends the day file, and
+// either may be killed in the middle. A kill at any moment of an append leaves every
+// record whole, the file readable, and nothing set aside.
+TEST_F(SessionLogXmlFileTest, AnAppendKilledAtAnyMomentLeavesTheDayWhole)
+{
+    SessionDayFile::Record record;
+    record.end = now;
+    record.userName = "alice";
+    record.operation = "Scheduled Backup";
+    record.files = "1";
+    record.logFile = QString(20000, 'x');  // a long record, so that a kill often lands inside a write
+    const QString xml = SessionDayFile::recordXml(record);
+    const QString path = dayFile("12-08-2026");
+    const auto recordsNow = [&path] {
+        const auto records = LogParseOperation(readText(path)).parsedData();
+        return records ? records->size() : qsizetype(-1);
+    };
+    qsizetype expected = 0;
+    for (int round = 1; round <= 12; ++round) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;)
+                SessionDayFile::append(folder(), now.date(), xml);
+        }
+        // Killed once it added `round` records of its own, in the middle of its next ones.
+        QDeadlineTimer deadline(60000);
+        qsizetype seen = 0;
+        while ((seen = recordsNow()) < expected + round && !deadline.hasExpired())
+            QThread::yieldCurrentThread();
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        ASSERT_GE(seen, expected + round) << "the writer never got that far";
+        const qsizetype after = recordsNow();
+        ASSERT_GE(after, seen) << "round " << round << ": the day no longer reads";
+        expected = after;
+    }
+    ASSERT_TRUE(SessionDayFile::append(folder(), now.date(), xml));
+    EXPECT_EQ(recordsNow(), expected + 1);
+    EXPECT_EQ(QDir(folder().logXmlFolder()).entryList({"*.unreadable*"}, QDir::Files), QStringList());
 }

@@ -76,12 +76,12 @@ protected:
     }
 
     void rename(RenameRecorder &recorder, const QList<QVariantMap> &items, qsizetype callbacks,
-                const QString &computerFolder = QString())
+                const QString &onDrive = QString(), const QString &inIndex = QString())
     {
         TXRenameController controller(timings());
         controller.userInfo() = account();
         controller.setDestinationDrive(drive());
-        controller.setComputerFolder(computerFolder);
+        controller.setComputerFolder(onDrive, inIndex);
         controller.setDelegate(&recorder);
         controller.startRenameWithPaths(items);
         EXPECT_TRUE(recorder.log.waitFor(callbacks)) << recorder.log.entries().join(", ").toStdString();
@@ -319,7 +319,7 @@ TEST_F(RenameControllerTest, AnIndexKeptWithoutComputerFoldersRenamesBelowTheCom
     addFiles({"/notes/n.txt"});
     storeFile("/Office/notes/n.txt", {}, 2);
     RenameRecorder recorder;
-    rename(recorder, {item("/notes/n.txt", "/notes/m.txt")}, 2, "/Office");
+    rename(recorder, {item("/notes/n.txt", "/notes/m.txt")}, 2, "/Office", "/Office");
     EXPECT_EQ(recorder.log.entries().value(0), "data /notes/n.txt -> /notes/m.txt (main)");
     EXPECT_TRUE(QFile::exists(dataRoot() + "/Office/notes/m.txt"));
     EXPECT_TRUE(QFile::exists(dataRoot() + "/Office/notes/m.txt_.chk"));
@@ -329,8 +329,24 @@ TEST_F(RenameControllerTest, AnIndexKeptWithoutComputerFoldersRenamesBelowTheCom
     // An item the index names with the computer folder keeps its path as it stands.
     storeFile("/Office/pics/keep.png", {}, 0);
     RenameRecorder again;
-    rename(again, {item("/Office/pics/keep.png", "/Office/pics/kept.png")}, 2, "/Office");
+    rename(again, {item("/Office/pics/keep.png", "/Office/pics/kept.png")}, 2, "/Office", "/Office");
     EXPECT_TRUE(QFile::exists(dataRoot() + "/Office/pics/kept.png"));
+}
+
+// No folder chosen on a machine named "vm": the drive keeps the backups in "/vm", and the
+// index keeps paths as they were backed up, "/vm/docs" among them. That folder is renamed
+// where it lies, and the folder "/docs" backed up from the root keeps its stored copy.
+TEST_F(RenameControllerTest, AFolderNamedLikeTheMachineIsRenamedWhereTheDriveKeepsIt)
+{
+    addFiles({"/vm/docs/a.txt", "/docs/a.txt"});
+    writeText(dataRoot() + "/vm/vm/docs/a.txt", "of /vm/docs");
+    writeText(dataRoot() + "/vm/docs/a.txt", "of /docs");
+    RenameRecorder recorder;
+    rename(recorder, {item("/vm/docs/a.txt", "/vm/docs/b.txt")}, 2, "/vm", "");
+    EXPECT_EQ(recorder.log.entries().value(0), "data /vm/docs/a.txt -> /vm/docs/b.txt (main)");
+    EXPECT_EQ(readText(dataRoot() + "/vm/vm/docs/b.txt"), "of /vm/docs");
+    EXPECT_EQ(readText(dataRoot() + "/vm/docs/a.txt"), "of /docs");
+    EXPECT_FALSE(QFile::exists(dataRoot() + "/vm/docs/b.txt"));
 }
 
 TEST_F(RenameControllerTest, AnExistingDestinationIsNeverReplaced)

@@ -1,5 +1,7 @@
 #include "client/backup/cleanup/ArchiveCleanupRules.h"
 
+#include "index/manager/IndexPathRule.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -13,9 +15,7 @@ QString localPathOf(QString entry, const QString &computerFolder)
 {
     if (!entry.startsWith('/'))
         entry.prepend('/');
-    if (computerFolder.size() > 1 && entry.startsWith(computerFolder + '/'))
-        entry.remove(0, computerFolder.size());
-    return entry;
+    return IndexPathRule::localPath(entry, computerFolder);
 }
 
 }  // namespace

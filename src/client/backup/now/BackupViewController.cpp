@@ -5,6 +5,7 @@
 #include "client/backup/now/BackupViewMainController.h"
 #include "client/common/destination/BackupDestination.h"
 #include "common/account/ComputerFolder.h"
+#include "common/account/DestinationDriveFile.h"
 #include "common/account/DisconnectMarker.h"
 #include "common/account/User.h"
 #include "common/files/ApplicationStatusFile.h"
@@ -165,9 +166,7 @@ bool BackupViewController::destinationIsUsable(const QString &volumeName, const 
                                    : QStringLiteral("'%1' volume does not exist").arg(volumeName));
         return false;
     }
-    const QString storedChoice =
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::DestinationDrivePath);
-    if (storedChoice.isEmpty() || !QFileInfo::exists(storedChoice)) {
+    if (!DestinationDriveFile::isStored(TXSupportFileManager::txFileManager().TarnixUserName())) {
         const QString chosenTitle = mFileSysController ? mFileSysController->selectedVolumeTitle() : QString();
         const QString chosenPath = BackupDestination::volumePath(chosenTitle);
         if (!chosenPath.isEmpty() && QLUtility::isWritableFileAtPath(chosenPath))

@@ -6,6 +6,7 @@
 #include "client/common/logs/SessionLogReport.h"
 #include "client/common/logs/SessionLogText.h"
 #include "client/common/tree/TreeViewNode.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/QLLocalizedString.h"
@@ -98,7 +99,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     }
     OperationsHost &host = mActivity.host();
     mRun = DeleteRules::runOf(items);
-    mComputerFolder = host.isAppInBackupMode() ? host.mpcName() : QString();
+    mComputerFolder = ComputerFolder::inIndex(host.mpcName(), host.isAppInBackupMode());
     mDeleted.clear();
     mFailed.clear();
     mErrors.clear();

@@ -80,9 +80,10 @@ std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild
 {
     if (IndexHealth::foldsLetterCase(indexPath))
         return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
-    const QString computerFolder = mActivity.computerFolderOnDrive();
+    const QString chosenFolder = mActivity.host().mpcName();
+    const QString computerFolder = mActivity.computerFolderOnDrive(chosenFolder);
     const QString dataRoot = mActivity.dataRoot();
-    if (mActivity.host().mpcName().isEmpty() && !computerFolder.isEmpty() && !dataRoot.isEmpty() &&
+    if (chosenFolder.isEmpty() && !computerFolder.isEmpty() && !dataRoot.isEmpty() &&
         IndexHealth::listsPhantomComputerFolder(indexPath, dataRoot + computerFolder))
         return RebuildReason{QStringLiteral("lists the backup a second time under %1").arg(computerFolder),
                              kOneCopyText};

@@ -84,14 +84,14 @@ QString RemoteActivity::executorPath() const
         BackupDestination::executorKey(mHost.isAppInBackupMode(), mHost.userObject().isRuvoUser()));
 }
 
-QString RemoteActivity::computerFolderOnDrive() const
+QString RemoteActivity::computerFolderOnDrive(const QString &chosenFolder) const
 {
     const QString volume = volumePath();
     const User &account = mHost.userObject();
     const bool backupMode = mHost.isAppInBackupMode();
     const QString accountFolder = BackupDestination::accountFolder(volume, account, backupMode);
     const QString destination =
-        BackupDestination::destinationFolder(volume, account, ComputerFolder::onDrive(mHost.mpcName()), backupMode);
+        BackupDestination::destinationFolder(volume, account, ComputerFolder::onDrive(chosenFolder), backupMode);
     return !accountFolder.isEmpty() && destination.startsWith(accountFolder) ? destination.mid(accountFolder.size())
                                                                              : QString();
 }

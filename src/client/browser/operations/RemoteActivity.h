@@ -34,8 +34,9 @@ public:
     // The user's data root on the attached drive ("<volume>/<brand folder>/<user>");
     // "" when the drive or the folder is missing.
     QString dataRoot() const;
-    // The computer folder below the data root ("/Office"); "" where the mode keeps none.
-    QString computerFolderOnDrive() const;
+    // The computer folder below the data root ("/Office") for the folder the user chose
+    // ("" for none, see ComputerFolder); "" where the mode keeps none.
+    QString computerFolderOnDrive(const QString &chosenFolder) const;
     // The engine of the account and mode.
     QString executorPath() const;
 

@@ -6,6 +6,7 @@
 #include "client/browser/tree/RemoteTreeController.h"
 #include "client/common/logs/SessionLogReport.h"
 #include "client/common/tree/TreeViewNode.h"
+#include "common/account/ComputerFolder.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -89,7 +90,9 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
     mActivity.host().setUserAndProxyToObject(*controller);
     controller->setDelegate(this);
     controller->setDestinationDrive(volume + QLatin1Char('/'));
-    controller->setComputerFolder(mActivity.computerFolderOnDrive());
+    const QString chosenFolder = mActivity.host().mpcName();
+    controller->setComputerFolder(mActivity.computerFolderOnDrive(chosenFolder),
+                                  ComputerFolder::inIndex(chosenFolder, mActivity.host().isAppInBackupMode()));
     mControllers[started] = {std::move(controller), oldPath};
     started->startRenameWithPaths(
         {QVariantMap{{IndexQueryKeys::kRenamedPath, newPath}, {IndexQueryKeys::kOriginalPath, oldPath}}});

@@ -8,6 +8,7 @@
 #include "client/browser/tree/RemoteTreeRules.h"
 #include "client/browser/versions/VersionBrowser.h"
 #include "client/common/destination/BackupDestination.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
@@ -177,7 +178,7 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     beginRunOf(page);
     mProgressViewController.setHiddenPauseButton(true);
     mRestoreFilesList = selection.contents;
-    mRestoreComputerFolder = mHost.isAppInBackupMode() ? mHost.mpcName() : QString();
+    mRestoreComputerFolder = ComputerFolder::inIndex(mHost.mpcName(), mHost.isAppInBackupMode());
 
     // The log is ready before the session starts: its first callbacks write to it.
     const QString sessionLogPath = SessionLogsFolder::fromApplicationFiles().newSessionLogPath(

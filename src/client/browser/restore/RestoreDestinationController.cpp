@@ -4,6 +4,7 @@
 #include "client/browser/host/FolderChooser.h"
 #include "client/browser/restore/RestoreDestinationStore.h"
 #include "client/browser/restore/RestoreRules.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/preferences/PreferenceFile.h"
@@ -61,18 +62,19 @@ void RestoreDestinationController::canHideBrowseButton(const QString &monitorVal
         canHideBrowseButton(monitorValue.trimmed().toInt() != 0);
 }
 
-QString RestoreDestinationController::landing(const QString &destination, const QString &item) const
+QString RestoreDestinationController::computerFolderInIndex() const
 {
-    return RestoreRules::restoredLocation(destination, item, mHost.isAppInBackupMode() ? mHost.mpcName() : QString());
+    return ComputerFolder::inIndex(mHost.mpcName(), mHost.isAppInBackupMode());
 }
 
 QString RestoreDestinationController::unwritableFolder(const QString &destination, const QStringList &items) const
 {
     if (items.isEmpty())
         return QLUtility::isWritableFileAtPath(destination) ? QString() : destination;
+    const QString computerFolder = computerFolderInIndex();
     for (const QString &item : items) {
         // The restore makes the missing folders on the way, in the deepest one that exists.
-        QFileInfo written(landing(destination, item));
+        QFileInfo written(RestoreRules::restoredLocation(destination, item, computerFolder));
         while (!written.isDir() && !written.isRoot())
             written = QFileInfo(written.absolutePath());
         if (!QLUtility::isWritableFileAtPath(written.absoluteFilePath()))
@@ -185,7 +187,10 @@ QString RestoreDestinationController::landingQuestion(const Restored &restored) 
             return PathTemplate::fillTemplate(QLLocalizedString(kVersionReplacesQuestionKey), {mDestination, replaced});
         return PathTemplate::fillTemplate(QLLocalizedString(kVersionLandsQuestionKey), {mDestination});
     }
-    const QString first = restored.items.isEmpty() ? mDestination : landing(mDestination, restored.items.first());
+    const QString first =
+        restored.items.isEmpty()
+            ? mDestination
+            : RestoreRules::restoredLocation(mDestination, restored.items.first(), computerFolderInIndex());
     return QStringLiteral("Selected files/ folders will be restored to '%1' folder, each under its original path "
                           "(for example '%2'). Would you like to proceed?")
         .arg(mDestination, first);

@@ -68,8 +68,8 @@ private:
     std::optional<QString> chooseWritableFolder(bool withPromptBox, const QStringList &items);
     // "Permission denied!", naming the folder when it is not the chosen one.
     void informNotWritable(const QString &chosen, const QString &folder);
-    // Where the item comes back in the destination.
-    QString landing(const QString &destination, const QString &item) const;
+    // The computer folder in front of the items' paths, read once for each question.
+    QString computerFolderInIndex() const;
     // The question before a restore: where the items will land, and the file a version replaces.
     QString landingQuestion(const Restored &restored) const;
     // The file of the destination a restored version takes the place of; "" when there is none.

@@ -2,8 +2,8 @@
 #include "client/shell/main/TXMainController.h"
 
 #include "client/shell/main/TXMainView.h"
+#include "common/account/DestinationDriveFile.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/files/TextFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -14,10 +14,7 @@
 
 namespace {
 
-QString destinationFile()
-{
-    return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::DestinationDrivePath);
-}
+QString userName() { return TXSupportFileManager::txFileManager().TarnixUserName(); }
 
 QString applicationName() { return QLLocalizedString(FileKeys::kApplicationName); }
 
@@ -69,7 +66,7 @@ void TXMainController::setDestination(const QString &volumePath)
 
 void TXMainController::destinationDriveDidChange(const QString &volumePath, const QString &unmountedVolume)
 {
-    const QString old = TextFile::read(destinationFile()).value_or(QString()).trimmed();
+    const QString old = DestinationDriveFile::read(userName());
     if (!unmountedVolume.isEmpty() && unmountedVolume == old) {
         // The current destination went away; the choice stays, and the chooser says so
         // (it names no other drive, and shows this one again when it comes back).
@@ -104,8 +101,7 @@ void TXMainController::destinationDriveDidChange(const QString &volumePath, cons
         return;
     }
     if (!old.isEmpty()) {
-        const QString oldUserFolder = old + QLatin1Char('/') + brandFolder() + QLatin1Char('/') +
-                                      TXSupportFileManager::txFileManager().TarnixUserName();
+        const QString oldUserFolder = old + QLatin1Char('/') + brandFolder() + QLatin1Char('/') + userName();
         const QStringList entries =
             QDir(oldUserFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         if (entries.size() >= 2) {
@@ -120,7 +116,7 @@ void TXMainController::destinationDriveDidChange(const QString &volumePath, cons
             }
         }
     }
-    TextFile::write(destinationFile(), volumePath);
+    DestinationDriveFile::write(userName(), volumePath);
     setDestination(volumePath);
     replaceIndexWorker(true);
     mView.refreshSpaceUsed();

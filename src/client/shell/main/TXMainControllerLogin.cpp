@@ -5,19 +5,18 @@
 #include "client/shell/login/LoginView.h"
 #include "client/shell/main/TXMainView.h"
 #include "common/account/BackupModeFile.h"
+#include "common/account/DestinationDriveFile.h"
 #include "common/account/DisconnectMarker.h"
 #include "common/account/QuotaStatus.h"
 #include "common/account/StoredAccount.h"
 #include "common/account/SyncDetailsFile.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
-#include "platform/MachineFacts.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
@@ -106,8 +105,6 @@ void TXMainController::setUserData(const QVariantMap &loginDetails, const QVaria
     if (storageServer) {
         mUserObj.setISDefaultKey(accountDetails.value(LoginViewController::kEncType).toString() ==
                                  SLD::kDefaultEncryption);
-        const QString computerFolder = mpcName();
-        mUserObj.setMPCName(computerFolder.isEmpty() ? MachineFacts::computerName() : computerFolder);
     }
     mUserObj.setIsBusinessUser(accountDetails.value(QStringLiteral("IsBusiness")).toBool());
     // A missing plan is an empty text, never a made-up word.
@@ -128,8 +125,7 @@ void TXMainController::quotaCall(const QVariantMap &userDetails)
 
 void TXMainController::chooseDestinationAtLogin()
 {
-    const auto stored = TextFile::read(loginFilePath(ApplicationFile::DestinationDrivePath));
-    QString volume = stored ? stored->trimmed() : QString();
+    QString volume = DestinationDriveFile::read(TXSupportFileManager::txFileManager().TarnixUserName());
     if (volume.isEmpty() || !QFileInfo(volume).isDir()) {
         volume = getInstallationVolume();
         const QString dataFolder = volume + QLatin1Char('/') + brandFolder();
@@ -141,7 +137,7 @@ void TXMainController::chooseDestinationAtLogin()
             mView.showDestination(QString());
             return;
         }
-        TextFile::write(loginFilePath(ApplicationFile::DestinationDrivePath), volume);
+        DestinationDriveFile::write(TXSupportFileManager::txFileManager().TarnixUserName(), volume);
     }
     setDestination(volume);
 }

@@ -1,0 +1,109 @@
+#include "common/account/MultipleComputerFile.h"
+
+#include "common/files/LockedPlistFile.h"
+#include "common/files/TXSupportFileManager.h"
+#include "platform/ErrorSlot.h"
+#include "platform/PropertyList.h"
+
+#include <QtDebug>
+
+namespace MultipleComputerFile {
+
+namespace {
+
+std::optional<QString> stringAt(const QVariantMap &entry, const QString &key)
+{
+    const auto found = entry.constFind(key);
+    return found == entry.cend() ? std::nullopt : std::optional<QString>(found->toString());
+}
+
+bool holdsFolder(const Entry &entry, const QString &folderName)
+{
+    return entry.switchWord == kEnabled && entry.folderName == folderName;
+}
+
+}  // namespace
+
+QString path()
+{
+    return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+}
+
+std::optional<QVariantMap> read(const QString &file, QString *error) { return LockedPlistFile::read(file, error); }
+
+Entry entryOf(const QVariantMap &entries, const QString &userName)
+{
+    const auto found = entries.constFind(userName);
+    if (userName.isEmpty() || found == entries.cend() || found->typeId() != QMetaType::QVariantMap)
+        return {};
+    const QVariantMap entry = found->toMap();
+    return {stringAt(entry, kEnableMultipleMacBackupKey), stringAt(entry, kMultipleMacFolderName)};
+}
+
+Entry entryOf(const QString &userName, const QString &file)
+{
+    QString reason;
+    const std::optional<QVariantMap> entries = read(file, &reason);
+    if (!entries) {
+        qWarning().noquote() << "the multiple-computer state reads as no entries:" << reason;
+        return {};
+    }
+    return entryOf(*entries, userName);
+}
+
+QString chosenFolderName(const Entry &entry) { return entry.folderName.value_or(QString()); }
+
+QString enabledFolderName(const Entry &entry)
+{
+    return entry.switchWord == kEnabled ? entry.folderName.value_or(QString()) : QString();
+}
+
+std::optional<QString> reloadDestination(const Entry &entry, bool running, const QString &defaultLabel)
+{
+    if (entry.switchWord == kEnabled && !running) {
+        const QString folder = chosenFolderName(entry);
+        return folder.isEmpty() ? defaultLabel : folder;
+    }
+    if (running)
+        return std::nullopt;
+    return defaultLabel;
+}
+
+std::optional<QString> backupNowDestination(const Entry &entry, const QString &defaultLabel)
+{
+    if (entry.switchWord == kEnabled) {
+        const QString folder = chosenFolderName(entry);
+        return folder.isEmpty() ? defaultLabel : folder;
+    }
+    if (entry.switchWord == QLatin1String("2"))
+        return defaultLabel;
+    return std::nullopt;
+}
+
+bool storeFolderName(const QString &userName, const QString &folderName, QString *error, const QString &file)
+{
+    if (userName.isEmpty())
+        return ErrorSlot::refuse(error, QStringLiteral("%1 not written: no user name").arg(file));
+    // A load that finds the folder stored already leaves the file alone.
+    if (const std::optional<QVariantMap> entries = read(file);
+        entries && holdsFolder(entryOf(*entries, userName), folderName))
+        return true;
+    return LockedPlistFile::update(
+        file,
+        [&](QVariantMap &entries, QString &reason) {
+            const QVariant stored = entries.value(userName);
+            if (stored.isValid() && stored.typeId() != QMetaType::QVariantMap) {
+                reason = QStringLiteral("damaged: the entry of %1 is no dictionary; the file is left as it is")
+                             .arg(userName);
+                return false;
+            }
+            QVariantMap entry = stored.toMap();
+            entry.insert(kEnableMultipleMacBackupKey, kEnabled);
+            entry.insert(kMultipleMacFolderName, folderName);
+            entries.insert(userName, entry);
+            return true;
+        },
+        PropertyList::kDefaultMode, error);
+}
+
+}  // namespace MultipleComputerFile
