@@ -2,9 +2,9 @@
 // checks come before any change, records are found by identity, and the state
 // file asks the daemon for a run only when a record was stored.
 
+#include "common/schedules/ScheduleArchive.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleMenuRules.h"
-#include "monitor/schedules/ScheduleArchive.h"
 
 #include "support/SandboxFixture.h"
 

@@ -1,7 +1,7 @@
 // The schedule store against the archive the daemon shares: the save rule, the
 // lock-protected re-read, deletes by identity, destinations and the state file.
 
-#include "monitor/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduleArchive.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include "support/SandboxFixture.h"

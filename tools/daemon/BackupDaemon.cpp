@@ -1,8 +1,8 @@
 #include "daemon/BackupDaemon.h"
 
-#include "common/texts/FileKeys.h"
+#include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/TextKeys.h"
-#include "daemon/JobArchive.h"
 
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
@@ -14,7 +14,6 @@
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/QLLocalizedString.h"
 
-#include <QLocale>
 #include <QSet>
 
 namespace {
@@ -25,8 +24,6 @@ bool isStopOrCutOff(const State &state)
 {
     return state == SchedulerStateFile::kStop || state == SchedulerStateFile::kCutOff;
 }
-
-QString archivePath() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
 
 }  // namespace
 
@@ -75,15 +72,15 @@ void BackupDaemon::stop()
 void BackupDaemon::recoverLeftovers()
 {
     QString error;
-    const bool done = JobArchive::update(
-        archivePath(),
-        [this](QList<ArchivedJob> &jobs) {
+    const bool done = ScheduleArchive::update(
+        ScheduleArchive::path(),
+        [this](ScheduleArchive::Contents &contents) {
             bool changed = false;
-            for (ArchivedJob &job : jobs)
-                if (job.isSchedule() && job.status() == JobSchedule::InProgress) {
-                    job.setStatus(JobSchedule::Canceled);  // its daemon ended before it did
-                    job.ensureIdentity();
-                    mRerun.insert(job.identity());
+            for (TarnixScheduleItem &job : contents.records)
+                if (job.status() == TarnixScheduleItem::InProgress) {
+                    job.setStatus(TarnixScheduleItem::Canceled);  // its daemon ended before it did
+                    job.ensureIdentifier();
+                    mRerun.insert(job.scheduleIdentifier());
                     changed = true;
                 }
             return changed;
@@ -111,9 +108,9 @@ void BackupDaemon::look(const QDateTime &now)
 void BackupDaemon::resumeIndexMerges()
 {
     QSet<QString> accounts;
-    for (const ArchivedJob &job : JobArchive::read(archivePath()).value_or(QList<ArchivedJob>()))
-        if (job.isSchedule())
-            accounts.insert(job.username());
+    for (const TarnixScheduleItem &job :
+         ScheduleArchive::load(ScheduleArchive::path()).value_or(ScheduleArchive::Contents{}).records)
+        accounts.insert(job.username());
     for (const QString &account : accounts)
         mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index));
 }
@@ -172,17 +169,17 @@ void BackupDaemon::startDueJob()
     if (scan.immediateRequested || isStopOrCutOff(state))
         SchedulerStateFile::write(SchedulerStateFile::kIdle);
 
-    std::optional<ArchivedJob> claimed;
+    std::optional<TarnixScheduleItem> claimed;
     QString error;
-    const bool read = JobArchive::update(
-        archivePath(),
-        [&](QList<ArchivedJob> &jobs) {
+    const bool read = ScheduleArchive::update(
+        ScheduleArchive::path(),
+        [&](ScheduleArchive::Contents &contents) {
             bool changed = false;
-            while (const auto pick = JobSchedule::pickNext(jobs, scan)) {
-                ArchivedJob &job = jobs[pick->index];
+            while (const auto pick = JobSchedule::pickNext(contents.records, scan)) {
+                TarnixScheduleItem &job = contents.records[pick->index];
                 if (pick->kind == JobSchedule::Pick::SkipMissed) {
                     const QDateTime missed = job.scheduleTime();
-                    const auto next = JobSchedule::advance(job, scan.now);
+                    const auto next = ScheduleDateRules::advance(job, scan.now);
                     trace(QStringLiteral("Missed the job of %1 at %2; next run %3")
                               .arg(job.username(), missed.toString(Qt::ISODate),
                                    next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
@@ -191,9 +188,9 @@ void BackupDaemon::startDueJob()
                     changed = true;
                     continue;
                 }
-                job.ensureIdentity();
-                job.setStatus(JobSchedule::InProgress);
-                mRerun.remove(job.identity());
+                job.ensureIdentifier();
+                job.setStatus(TarnixScheduleItem::InProgress);
+                mRerun.remove(job.scheduleIdentifier());
                 claimed = job;
                 return true;
             }
@@ -206,7 +203,7 @@ void BackupDaemon::startDueJob()
         return;
 
     mRunning = std::make_unique<RunningJob>();
-    mRunning->identity = claimed->identity();
+    mRunning->identity = claimed->scheduleIdentifier();
     mRunning->userName = claimed->username();
     mRunning->tarnixUserName = claimed->tarnixUserName();
     mRunning->notify = claimed->displayDesktopNotification();
@@ -227,18 +224,18 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 {
     const QDateTime now = mClock();
     mLastLook = now;
-    const int status =
-        result.end == ScheduledBackup::Result::End::Completed ? JobSchedule::Completed : JobSchedule::Canceled;
+    const int status = result.end == ScheduledBackup::Result::End::Completed ? TarnixScheduleItem::Completed
+                                                                             : TarnixScheduleItem::Canceled;
     const QString identity = mRunning->identity;
     setScheduleEntry(QString());  // first, so that whoever sees the record's end finds no job running
     QString error;
-    if (!JobArchive::update(
-            archivePath(),
-            [&](QList<ArchivedJob> &jobs) {
-                for (ArchivedJob &job : jobs)
-                    if (job.isSchedule() && job.identity() == identity) {
+    if (!ScheduleArchive::update(
+            ScheduleArchive::path(),
+            [&](ScheduleArchive::Contents &contents) {
+                for (TarnixScheduleItem &job : contents.records)
+                    if (job.scheduleIdentifier() == identity) {
                         job.setStatus(status);
-                        JobSchedule::advance(job, now);
+                        ScheduleDateRules::advance(job, now);
                         return true;
                     }
                 return false;  // deleted meanwhile
@@ -316,13 +313,10 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, co
     if (!mRunning->notify)
         payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));
 
-    const QList<ArchivedJob> jobs = JobArchive::read(archivePath()).value_or(QList<ArchivedJob>());
-    const auto next = JobSchedule::soonestRepeatingJob(jobs, mClock());
-    // The schedule list's time form, "Mon Jan 05 2026 09:00:00 AM".
-    payload.insert(
-        DesktopNotificationKeys::kNextScheduledItem,
-        next ? QLocale::c().toString(jobs[*next].scheduleTime(), QStringLiteral("ddd MMM dd yyyy hh:mm:ss AP"))
-             : QString());
+    const QList<TarnixScheduleItem> jobs =
+        ScheduleArchive::load(ScheduleArchive::path()).value_or(ScheduleArchive::Contents{}).records;
+    const auto next = ScheduleDateRules::nextScheduledItem(jobs, mClock());
+    payload.insert(DesktopNotificationKeys::kNextScheduledItem, next ? jobs[*next].scheduleTimeString() : QString());
     return payload;
 }
 

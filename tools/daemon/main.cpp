@@ -7,7 +7,7 @@
 #include "common/context/ProgramContext.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/MessageSendingModule.h"
-#include "common/texts/FileKeys.h"
+#include "common/schedules/ScheduleArchive.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "index/IndexHealth.h"
@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
     program.setService<IndexTraceLog>(&indexTrace);
 
     // One daemon per user: a second one finds the lock taken and ends.
-    const QString archive = QLLocalizedString(FileKeys::kSchedulerSettingsFile);
+    const QString archive = ScheduleArchive::path();
     QString error;
     auto single = SidecarLock::tryAcquire(archive + QStringLiteral(".daemon"), &error);
     // The monitor takes the lock for a moment to learn whether a daemon runs: a second look tells.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/schedules/TarnixScheduleItem.h"
+#include "common/schedules/TarnixScheduleItem.h"
 
 #include <QDateTime>
 #include <QList>

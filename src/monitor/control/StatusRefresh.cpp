@@ -4,9 +4,9 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/scheduler/SchedulerStatusFile.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/Brand.h"
 #include "common/texts/QLLocalizedString.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PropertyList.h"
 

@@ -1,11 +1,11 @@
 #include "monitor/editor/ScheduleActionsController.h"
 
 #include "common/login/StoredLoginDetails.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/editor/ScheduleEditorState.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -113,10 +113,13 @@ ScheduleActionsController::savePanel(const QString &username, const SchedulePane
         return mStore.tarnixaddSchedulerDetails(newRecordFromLogin(panel, now));
     }
     const QList<TarnixScheduleItem> saved = SchedulePanelRules::applyPanel(jobs, panel, now);
-    QHash<QString, TarnixScheduleItem> replacements;
-    for (qsizetype i = 0; i < jobs.size(); ++i)
-        replacements.insert(jobs[i].identityKey(), saved[i]);
-    return mStore.tarnixReplaceSchedules(replacements);
+    QList<ScheduleEdit> edits;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        if (const auto error = saved[i].validationError())
+            return {TarnixSchedulerController::Saved::Failed, *error};
+        edits << ScheduleEdit(jobs[i], saved[i]);
+    }
+    return mStore.tarnixApplyEdits(edits, now);
 }
 
 TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const SchedulePanel &panel, const QDateTime &now) const
@@ -166,7 +169,7 @@ ScheduleActionsController::Outcome ScheduleActionsController::saveEdit(const Tar
             if (const Outcome removed = mStore.tarnixDeleteSchedulerDeatils(repeating); !removed.saved())
                 return removed;
     }
-    const Outcome outcome = mStore.tarnixReplaceSchedules({{original.identityKey(), edited}});
+    const Outcome outcome = mStore.tarnixApplyEdits({ScheduleEdit(original, edited)}, QDateTime::currentDateTime());
     if (!outcome.saved() || edited.frequency() != TarnixScheduleItem::Immediate)
         return outcome;
     requestImmediateRun();

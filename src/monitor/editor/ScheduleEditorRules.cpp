@@ -1,7 +1,7 @@
 #include "monitor/editor/ScheduleEditorRules.h"
 
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/utility/QLUtility.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 
 namespace ScheduleEditorRules {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/schedules/TarnixScheduleItem.h"
 #include "monitor/editor/ScheduleEditorState.h"
-#include "monitor/schedules/TarnixScheduleItem.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "monitor/editor/SchedulePanelRules.h"
 
-#include "monitor/schedules/ScheduleDateRules.h"
+#include "common/schedules/ScheduleDateRules.h"
 
 namespace SchedulePanelRules {
 

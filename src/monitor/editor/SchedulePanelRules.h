@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/schedules/TarnixScheduleItem.h"
 #include "monitor/editor/DayRowState.h"
-#include "monitor/schedules/TarnixScheduleItem.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,11 +1,9 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include "common/account/MultipleComputerFile.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/Brand.h"
-#include "common/texts/FileKeys.h"
-#include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 #include "platform/SidecarLock.h"
 
 namespace {
@@ -40,8 +38,8 @@ private:
 
 TarnixSchedulerController::Paths TarnixSchedulerController::Paths::fromTexts()
 {
-    return {QLLocalizedString(FileKeys::kSchedulerSettingsFile), SchedulerStateFile::path(),
-            MultipleComputerFile::path(), Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"))};
+    return {ScheduleArchive::path(), SchedulerStateFile::path(), MultipleComputerFile::path(),
+            Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"))};
 }
 
 TarnixSchedulerController::TarnixSchedulerController(Paths paths)
@@ -50,22 +48,10 @@ TarnixSchedulerController::TarnixSchedulerController(Paths paths)
     tarnixInitializeSchedulerSettings();
 }
 
-std::optional<ScheduleArchive::Contents> TarnixSchedulerController::readArchive(QString *error) const
-{
-    bool missing = false;
-    auto contents = ScheduleArchive::read(mPaths.archive, error, &missing);
-    if (!contents && missing) {
-        error->clear();
-        return ScheduleArchive::Contents{};
-    }
-    return contents;
-}
-
 void TarnixSchedulerController::tarnixInitializeSchedulerSettings()
 {
     QString error;
-    const auto lock = SidecarLock::acquire(mPaths.archive, SidecarLock::Mode::Shared, &error);
-    const auto contents = lock ? readArchive(&error) : std::nullopt;
+    const auto contents = ScheduleArchive::load(mPaths.archive, &error);
     mArchiveError = error;
     mConfiguredSchedules = contents ? contents->records : QList<TarnixScheduleItem>();
     mOtherEntries = contents ? contents->otherEntries : QVariantList();
@@ -82,9 +68,7 @@ QList<TarnixScheduleItem> TarnixSchedulerController::tarnixSchedulerDetailsForUs
 
 std::optional<QList<TarnixScheduleItem>> TarnixSchedulerController::tarnixSchedulerDetailsForAllUsers() const
 {
-    QString error;
-    const auto lock = SidecarLock::acquire(mPaths.archive, SidecarLock::Mode::Shared, &error);
-    const auto contents = lock ? ScheduleArchive::read(mPaths.archive, &error) : std::nullopt;
+    const auto contents = ScheduleArchive::load(mPaths.archive);
     if (!contents)
         return std::nullopt;
     return contents->records;
@@ -107,29 +91,32 @@ TarnixSchedulerController::change(const QString &operation,
                                   const std::function<bool(QList<TarnixScheduleItem> &)> &edit)
 {
     const TraceScope trace(operation);
+    SaveOutcome outcome;
+    bool read = false;
+    QList<TarnixScheduleItem> edited;  // what the file holds once the change is saved
     QString error;
-    const auto lock = SidecarLock::acquire(mPaths.archive, SidecarLock::Mode::Exclusive, &error);
-    if (!lock)
+    const bool done = ScheduleArchive::update(
+        mPaths.archive,
+        [&](ScheduleArchive::Contents &contents) {
+            read = true;
+            mConfiguredSchedules = contents.records;
+            mOtherEntries = contents.otherEntries;
+            if (anyInProgress(contents.records)) {
+                outcome = {Saved::HeldBack, kHeldBackMessage};
+                return false;
+            }
+            const bool changed = edit(contents.records);
+            edited = contents.records;
+            return changed;
+        },
+        &error);
+    // A damaged archive is left as it is: writing over it would lose every user's schedules.
+    mArchiveError = read ? QString() : error;
+    if (!done)
         return {Saved::Failed, QStringLiteral("The schedules could not be saved: %1").arg(error)};
-    auto contents = readArchive(&error);
-    if (!contents) {
-        // A damaged archive is left as it is: writing over it would lose every user's schedules.
-        mArchiveError = error;
-        return {Saved::Failed, QStringLiteral("The schedules could not be saved: %1").arg(error)};
-    }
-    mArchiveError.clear();
-    mConfiguredSchedules = contents->records;
-    mOtherEntries = contents->otherEntries;
-    if (anyInProgress(contents->records))
-        return {Saved::HeldBack, kHeldBackMessage};
-    QList<TarnixScheduleItem> edited = contents->records;
-    if (!edit(edited))
-        return {};
-    contents->records = edited;
-    if (!ScheduleArchive::write(mPaths.archive, *contents, &error))
-        return {Saved::Failed, QStringLiteral("The schedules could not be saved: %1").arg(error)};
-    mConfiguredSchedules = edited;
-    return {};
+    if (outcome.saved())
+        mConfiguredSchedules = edited;
+    return outcome;
 }
 
 TarnixSchedulerController::SaveOutcome
@@ -172,24 +159,18 @@ TarnixSchedulerController::tarnixUpdateSchedule(const TarnixScheduleItem &edited
     });
 }
 
-TarnixSchedulerController::SaveOutcome
-TarnixSchedulerController::tarnixReplaceSchedules(const QHash<QString, TarnixScheduleItem> &replacements)
+TarnixSchedulerController::SaveOutcome TarnixSchedulerController::tarnixApplyEdits(const QList<ScheduleEdit> &edits,
+                                                                                   const QDateTime &now)
 {
-    for (const TarnixScheduleItem &record : replacements)
-        if (const auto error = record.validationError())
-            return {Saved::Failed, *error};
-    return change(QStringLiteral("tarnixReplaceSchedules"), [&replacements](QList<TarnixScheduleItem> &records) {
-        bool replaced = false;
-        for (TarnixScheduleItem &record : records) {
-            const auto replacement = replacements.constFind(record.identityKey());
-            if (replacement == replacements.cend())
-                continue;
-            const int status = record.status();
-            record = *replacement;
-            record.setStatus(status);
-            replaced = true;
-        }
-        return replaced;
+    return change(QStringLiteral("tarnixApplyEdits"), [&edits, &now](QList<TarnixScheduleItem> &records) {
+        bool changed = false;
+        for (TarnixScheduleItem &record : records)
+            for (const ScheduleEdit &edit : edits)
+                if (edit.identity() == record.identityKey()) {
+                    record = edit.appliedTo(record, now);
+                    changed = true;
+                }
+        return changed;
     });
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "common/scheduler/SchedulerStateFile.h"
-#include "monitor/schedules/ScheduleArchive.h"
-#include "monitor/schedules/TarnixScheduleItem.h"
+#include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduleEdit.h"
+#include "common/schedules/TarnixScheduleItem.h"
 
 #include <QHash>
 #include <QList>
@@ -89,11 +90,10 @@ public:
     // one-off copy also equal to it; in either case of the copy's status) with
     // `replacement`; saves also when none was replaced.
     SaveOutcome tarnixUpdateSchedule(const TarnixScheduleItem &editedCopy, const TarnixScheduleItem &replacement);
-    // Puts each replacement in the place of the archived record of the
-    // identity it is filed under (TarnixScheduleItem::identityKey, taken before
-    // the edit); that record's status (the daemon's) stays. A record no longer
-    // archived is not brought back.
-    SaveOutcome tarnixReplaceSchedules(const QHash<QString, TarnixScheduleItem> &replacements);
+    // Applies each edit to the archived record it is for (ScheduleEdit::identity)
+    // as the file holds it now: the daemon's status and next run stay unless the
+    // user changed the choice. A record no longer archived is not brought back.
+    SaveOutcome tarnixApplyEdits(const QList<ScheduleEdit> &edits, const QDateTime &now);
     // Recomputes each record's destination from the multiple-computer state.
     SaveOutcome updateMultipleMacStateOfScheduledItem();
     // Writes the working list as it stands.
@@ -119,7 +119,6 @@ private:
     // Applies the change to a fresh read of the archive under the lock and
     // saves it by the save rule; the working list becomes what the file holds.
     SaveOutcome change(const QString &operation, const std::function<bool(QList<TarnixScheduleItem> &)> &edit);
-    std::optional<ScheduleArchive::Contents> readArchive(QString *error) const;
 
     Paths mPaths;
     QList<TarnixScheduleItem> mConfiguredSchedules;

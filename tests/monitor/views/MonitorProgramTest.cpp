@@ -5,10 +5,10 @@
 
 #include "common/account/QuotaStatus.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/schedules/ScheduleArchive.h"
 #include "common/utility/QLUtility.h"
 #include "monitor/app/MonitorMenuTags.h"
 #include "monitor/notify/NotificationRules.h"
-#include "monitor/schedules/ScheduleArchive.h"
 #include "monitor/views/ExcludeViewController.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/LogFileWindow.h"

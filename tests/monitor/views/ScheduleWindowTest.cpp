@@ -3,10 +3,10 @@
 
 #include "tools/daemon/DaemonFixture.h"
 
+#include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "engine/EngineTestSupport.h"
 #include "monitor/editor/SchedulerPreferences.h"
-#include "monitor/schedules/ScheduleArchive.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"

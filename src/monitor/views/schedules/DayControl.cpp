@@ -1,6 +1,6 @@
 #include "monitor/views/schedules/DayControl.h"
 
-#include "monitor/schedules/TarnixScheduleItem.h"
+#include "common/schedules/TarnixScheduleItem.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

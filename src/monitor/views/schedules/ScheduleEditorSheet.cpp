@@ -1,11 +1,11 @@
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleEditorRules.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/TimePicker.h"
 

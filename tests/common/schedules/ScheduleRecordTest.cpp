@@ -1,7 +1,7 @@
 // The schedule record, its display texts and the schedules archive file.
 
-#include "monitor/schedules/ScheduleArchive.h"
-#include "monitor/schedules/TarnixScheduleItem.h"
+#include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/TarnixScheduleItem.h"
 
 #include "support/SandboxFixture.h"
 

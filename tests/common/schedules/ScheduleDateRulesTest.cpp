@@ -1,6 +1,6 @@
 // Next-run dates: each frequency, month ends, leap years and daylight-saving changes.
 
-#include "monitor/schedules/ScheduleDateRules.h"
+#include "common/schedules/ScheduleDateRules.h"
 
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/schedules/TarnixScheduleItem.h"
+#include "common/schedules/TarnixScheduleItem.h"
 
 #include <QDateTime>
 #include <QList>
@@ -8,13 +8,12 @@
 
 #include <optional>
 
-// When a job runs next. Pure functions of the moment `now`, the time the user
-// chose and the record: every date is built in now's time zone from a day and
-// a wall-clock time, and days and months are added on the calendar, so a daily
-// job keeps its hour across a daylight-saving change. On a transition day a
-// wall-clock time that does not exist moves forward by the gap (02:30 becomes
-// 03:30 where clocks jump from 02:00 to 03:00); one that exists twice is the
-// first of the two.
+// When a job runs next: its first run when the user saves a choice (the
+// monitor) and its next run after each run (the backup daemon), by one set of
+// rules. Pure functions of the moment `now`, the time the user chose and the record: every date is built in now's time
+// zone from a day and a wall-clock time, and days and months are added on the calendar, so a daily job keeps its hour
+// across a daylight-saving change. On a transition day a wall-clock time that does not exist moves forward by the gap
+// (02:30 becomes 03:30 where clocks jump from 02:00 to 03:00); one that exists twice is the first of the two.
 namespace ScheduleDateRules {
 
 // Weekday index of a date: 0 Sunday ... 6 Saturday.
@@ -72,10 +71,26 @@ QTime chosenTime(const TarnixScheduleItem &record);
 // or an hour from now once it is past, a one-off job thirty seconds from now.
 void scheduleFromChoice(TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now);
 
-// The index of the soonest repeating job (frequency other than Immediate): the
-// fewest whole minutes from now to its time, so the job overdue the longest
-// wins; the first in archive order on a tie. None without one.
+// The index of the soonest repeating job (frequency other than Immediate, with
+// a time): the fewest whole minutes from now to its time, so the job overdue
+// the longest wins; the first in archive order on a tie. None without one.
 std::optional<qsizetype> nextScheduledItem(const QList<TarnixScheduleItem> &records, const QDateTime &now);
+
+// The time after `now` at which a repeating job runs again, from the
+// wall-clock time and the day of the month the user chose (the record's time
+// where it names no choice): hourly, the job's time plus whole hours; daily,
+// the chosen time on a day after the day of the run just made; weekdays and
+// selected days, that time on the next such weekday (a week on when no day is
+// selected); monthly, the chosen day (the month's last day in a shorter month)
+// in a month after the run's. A missed run is not made up: the next time is
+// the first one after `now`. None for a one-off job.
+std::optional<QDateTime> nextRunAfter(const TarnixScheduleItem &record, const QDateTime &now);
+
+// Moves a repeating job to its next run after `now` and answers that time; none
+// (the job unchanged) for a one-off job. A record without the chosen time and
+// day keeps them from its time first, so that a run the calendar moves (a
+// daylight-saving gap, a short month) does not move the ones after it.
+std::optional<QDateTime> advance(TarnixScheduleItem &record, const QDateTime &now);
 
 // The merge of a user's one-off jobs after `saved` (a one-off job) was stored:
 // the first of them stays, with the latest of their times, moved to the end;

@@ -1,4 +1,4 @@
-#include "monitor/schedules/TarnixScheduleItem.h"
+#include "common/schedules/TarnixScheduleItem.h"
 
 #include "common/utility/QLUtility.h"
 
@@ -142,6 +142,12 @@ void TarnixScheduleItem::setChosenRun(const QTime &timeOfDay, int dayOfMonth)
                            ? std::optional(QTime(timeOfDay.hour(), timeOfDay.minute(), timeOfDay.second()))
                            : std::nullopt;
     mChosenDayOfMonth = dayOfMonth >= 1 && dayOfMonth <= 31 ? dayOfMonth : 0;
+}
+
+void TarnixScheduleItem::ensureIdentifier()
+{
+    if (mScheduleIdentifier.isEmpty())
+        mScheduleIdentifier = newIdentifier();
 }
 
 QString TarnixScheduleItem::identityKey() const

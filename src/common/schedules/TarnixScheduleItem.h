@@ -146,6 +146,8 @@ public:
 
     QString scheduleIdentifier() const { return mScheduleIdentifier; }
     void setScheduleIdentifier(const QString &identifier) { mScheduleIdentifier = identifier; }
+    // Gives a record written without an identity (by another writer) one of its own.
+    void ensureIdentifier();
     // What names this job across reloads: its identity, or for a record written
     // without one (by another writer), its user, kind, set and days.
     QString identityKey() const;

@@ -1,12 +1,31 @@
-#include "monitor/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduleArchive.h"
 
+#include "common/texts/FileKeys.h"
+#include "common/texts/QLLocalizedString.h"
 #include "platform/ErrorSlot.h"
 #include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace ScheduleArchive {
+namespace {
+
+std::optional<Contents> readOrEmpty(const QString &path, QString *error)
+{
+    bool missing = false;
+    auto contents = read(path, error, &missing);
+    if (!contents && missing) {
+        ErrorSlot::fill(error, QString());
+        return Contents{};
+    }
+    return contents;
+}
+
+}  // namespace
+
+QString path() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
 
 std::optional<Contents> read(const QString &path, QString *error, bool *missing)
 {
@@ -58,6 +77,25 @@ bool write(const QString &path, const Contents &contents, QString *error)
     QVariantMap root = contents.otherRootEntries;
     root.insert(kRootKey, array);
     return KeyedArchive::write(path, root, PropertyList::kOwnerReadWrite, error);
+}
+
+std::optional<Contents> load(const QString &path, QString *error)
+{
+    const auto lock = SidecarLock::acquire(path, SidecarLock::Mode::Shared, error);
+    if (!lock)
+        return std::nullopt;
+    return readOrEmpty(path, error);
+}
+
+bool update(const QString &path, const std::function<bool(Contents &)> &edit, QString *error)
+{
+    const auto lock = SidecarLock::acquire(path, SidecarLock::Mode::Exclusive, error);
+    if (!lock)
+        return false;
+    auto contents = readOrEmpty(path, error);
+    if (!contents)
+        return false;
+    return !edit(*contents) || write(path, *contents, error);
 }
 
 }  // namespace ScheduleArchive

@@ -1,4 +1,4 @@
-#include "monitor/schedules/ScheduleDateRules.h"
+#include "common/schedules/ScheduleDateRules.h"
 
 #include <QTimeZone>
 
@@ -10,15 +10,15 @@ namespace {
 // which moves it forward by the gap's length.
 QDateTime at(const QDate &day, const QTime &time, const QDateTime &now)
 {
-    const QTime wholeSeconds(time.hour(), time.minute(), time.second());
-    const QDateTime local(day, wholeSeconds, now.timeZone());
+    const QTime whole(time.hour(), time.minute(), time.second());
+    const QDateTime local(day, whole, now.timeZone());
     if (local.isValid()) {
         // A time the change back repeats: the first of the two.
         const int repeated = now.timeZone().offsetFromUtc(local.addDays(-1)) - local.offsetFromUtc();
         const QDateTime first = local.addSecs(-repeated);
-        return repeated > 0 && first.toTimeZone(now.timeZone()).time() == wholeSeconds ? first : local;
+        return repeated > 0 && first.toTimeZone(now.timeZone()).time() == whole ? first : local;
     }
-    const QDateTime asUtc(day, wholeSeconds, QTimeZone::utc());
+    const QDateTime asUtc(day, whole, QTimeZone::utc());
     const int offsetBefore = now.timeZone().offsetFromUtc(asUtc.addDays(-1));
     return asUtc.addSecs(-offsetBefore).toTimeZone(now.timeZone());
 }
@@ -40,6 +40,49 @@ QDateTime dayOfMonth(int year, int month, int day, const QTime &time, const QDat
 {
     const QDate first(year, month, 1);
     return at(QDate(year, month, qBound(1, day, first.daysInMonth())), time, now);
+}
+
+QTime wholeSeconds(const QTime &time) { return QTime(time.hour(), time.minute(), time.second()); }
+
+// The first day after the run's day, not before today, whose weekday (0
+// Sunday) is chosen, at the time, later than now; whole weeks on when none is
+// chosen. None when that lies beyond the dates a time can have.
+std::optional<QDateTime> nextChosenDay(const QList<int> &weekdays, const QTime &time, const QDate &runDay,
+                                       const QDateTime &now)
+{
+    if (weekdays.isEmpty()) {
+        // The weeks behind are counted, not stepped through: a record may lie ages back.
+        const qint64 weeksBehind = std::max<qint64>(0, runDay.daysTo(now.date()) / 7);
+        for (qint64 weeks = std::max<qint64>(1, weeksBehind); weeks <= weeksBehind + 2; ++weeks)
+            if (const QDateTime run = at(runDay.addDays(7 * weeks), time, now); run.isValid() && run > now)
+                return run;
+        return std::nullopt;
+    }
+    // Within eight days of the first candidate a chosen weekday lies later than now.
+    const QDate first = std::max(runDay.addDays(1), now.date());
+    for (int offset = 0; offset <= 7; ++offset) {
+        const QDate day = first.addDays(offset);
+        const QDateTime run = at(day, time, now);
+        if (weekdays.contains(day.dayOfWeek() % 7) && run.isValid() && run > now)
+            return run;
+    }
+    return std::nullopt;
+}
+
+// The chosen day (the month's last in a shorter month) in the first month after the run's that lies later than now.
+std::optional<QDateTime> nextMonthlyRun(int chosenDay, const QTime &time, const QDate &runDay, const QDateTime &now)
+{
+    // The months behind are counted, not stepped through: the run lies in now's month or just after.
+    const qint64 monthsBehind =
+        std::max<qint64>(0, (qint64(now.date().year()) - runDay.year()) * 12 + now.date().month() - runDay.month());
+    const QDate runMonth(runDay.year(), runDay.month(), 1);
+    for (qint64 months = std::max<qint64>(1, monthsBehind); months <= monthsBehind + 2; ++months) {
+        const QDate month = runMonth.addYears(int(months / 12)).addMonths(int(months % 12));
+        const QDateTime run = dayOfMonth(month.year(), month.month(), chosenDay, time, now);
+        if (run.isValid() && run > now)
+            return run;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -130,8 +173,7 @@ NextRun immediateRun(const QDateTime &now)
 
 QTime chosenTime(const TarnixScheduleItem &record)
 {
-    const QTime scheduled = record.scheduleTime().time();
-    return record.chosenTimeOfDay().value_or(QTime(scheduled.hour(), scheduled.minute(), scheduled.second()));
+    return record.chosenTimeOfDay().value_or(wholeSeconds(record.scheduleTime().time()));
 }
 
 void scheduleFromChoice(TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now)
@@ -169,7 +211,7 @@ std::optional<qsizetype> nextScheduledItem(const QList<TarnixScheduleItem> &reco
     std::optional<qsizetype> soonest;
     qint64 fewestMinutes = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records[i].frequency() == TarnixScheduleItem::Immediate)
+        if (records[i].frequency() == TarnixScheduleItem::Immediate || !records[i].scheduleTime().isValid())
             continue;
         const qint64 minutes = now.secsTo(records[i].scheduleTime()) / 60;
         if (!soonest || minutes < fewestMinutes) {
@@ -178,6 +220,53 @@ std::optional<qsizetype> nextScheduledItem(const QList<TarnixScheduleItem> &reco
         }
     }
     return soonest;
+}
+
+std::optional<QDateTime> nextRunAfter(const TarnixScheduleItem &record, const QDateTime &now)
+{
+    if (!record.scheduleTime().isValid())
+        return std::nullopt;
+    const QDateTime scheduled = inZoneOf(record.scheduleTime(), now);
+    const QTime time = record.chosenTimeOfDay().value_or(wholeSeconds(scheduled.time()));
+    const QDate runDay = scheduled.date();
+    switch (record.frequency()) {
+    case TarnixScheduleItem::Hourly: {
+        const qint64 hoursBehind = std::max<qint64>(0, scheduled.secsTo(now) / 3600);
+        const QDateTime next = scheduled.addSecs((hoursBehind + 1) * 3600);
+        return next > now ? next : next.addSecs(3600);
+    }
+    case TarnixScheduleItem::Daily:
+        return nextChosenDay({0, 1, 2, 3, 4, 5, 6}, time, runDay, now);
+    case TarnixScheduleItem::Weekdays:
+        return nextChosenDay({1, 2, 3, 4, 5}, time, runDay, now);
+    case TarnixScheduleItem::SelectedDays: {
+        QList<int> weekdays = TarnixScheduleItem::dayIndexes(record.selectedDaysForSchedule());
+        weekdays.removeIf([](int day) { return day < 0 || day > 6; });
+        return nextChosenDay(weekdays, time, runDay, now);
+    }
+    case TarnixScheduleItem::Monthly:
+        return nextMonthlyRun(record.chosenDayOfMonth() > 0 ? record.chosenDayOfMonth() : runDay.day(), time, runDay,
+                              now);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QDateTime> advance(TarnixScheduleItem &record, const QDateTime &now)
+{
+    const auto next = nextRunAfter(record, now);
+    if (!next)
+        return std::nullopt;
+    // A record written before the choice was kept beside the time: its time is still the choice.
+    if (record.frequency() != TarnixScheduleItem::Hourly) {
+        const QDateTime scheduled = inZoneOf(record.scheduleTime(), now);
+        const bool monthWithoutDay =
+            record.frequency() == TarnixScheduleItem::Monthly && record.chosenDayOfMonth() == 0;
+        record.setChosenRun(record.chosenTimeOfDay().value_or(wholeSeconds(scheduled.time())),
+                            monthWithoutDay ? scheduled.date().day() : record.chosenDayOfMonth());
+    }
+    record.setScheduleTime(*next);
+    return next;
 }
 
 std::optional<QList<TarnixScheduleItem>> checkExistanceOfOnceForSameUser(const QList<TarnixScheduleItem> &records,
