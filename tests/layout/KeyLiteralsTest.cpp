@@ -1,34 +1,10 @@
 #include "KeyLiterals.h"
 #include "SharedFileKeys.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
+#include "SourceTexts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Every source text under one root, by its path there behind prefix.
-void addSourceTexts(const QString &rootPath, const QString &prefix, QMap<QString, QString> &texts)
-{
-    const QDir root(rootPath);
-    QDirIterator it(root.path(), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            texts.insert(prefix + root.relativeFilePath(file.fileName()), QString::fromUtf8(file.readAll()));
-    }
-}
-
-// Every source text under src/ by its path there, and under tools/ by "tools/" and its path there.
-QMap<QString, QString> sourceTexts()
-{
-    QMap<QString, QString> texts;
-    addSourceTexts(QString(TX_SOURCE_TREE), QString(), texts);
-    addSourceTexts(QString(TX_TOOLS_TREE), QStringLiteral("tools/"), texts);
-    return texts;
-}
 
 // A stand-in speaks the outside program's side of a protocol in its own words, so
 // that a change on the product's side fails a test instead of moving both sides at
@@ -127,8 +103,9 @@ TEST(KeyLiterals, CheckerFindsMessageTypeNumbersOutsideMessaging)
 
 TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
 {
-    const QMap<QString, QString> sources = sourceTexts();
+    QMap<QString, QString> sources = sourceTexts();
     ASSERT_GT(sources.size(), 100) << "no sources found under " << TX_SOURCE_TREE;
+    sources.remove(SharedFileKeys::kTreeDefinitions.table);  // the declarations name every shared file's key
     const QMap<QString, QStringList> spelled = KeyLiterals::spelledInSeveralLayers(sources, kStandInProtocolKeys);
     for (auto key = spelled.cbegin(); key != spelled.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString()
@@ -140,71 +117,6 @@ TEST(KeyLiterals, EveryKeyOfTheTreeIsSpelledInOneLayer)
         ADD_FAILURE() << "message type " << number.key().toStdString()
                       << " is written as a number in: " << number.value().join(", ").toStdString()
                       << "; use IPCMessageType";
-    }
-}
-
-// The files two programs share and their owner modules; the engine's keys, which
-// name no shared file, have their one home beside the file keys.
-const QString kFileKeys = QStringLiteral("common/texts/FileKeys.h");
-const QList<SharedFileKeys::OwnedKey> kOwnedKeys{
-    {"MonitorPreferencePath", "common/preferences/PreferenceFile", "kMonitorPreferencePath"},
-    {"BackupModePath", "common/account/BackupModeFile", "kBackupModePath"},
-    {"ApplicationStatusPath", "common/files/ApplicationStatusFile", {}},
-    {"BandwidthThrottleFilePath", "common/scheduler/SchedulerPauseFiles", {}},
-    {"BandwidthThrottleFilePathForRuvo", "common/scheduler/SchedulerPauseFiles", {}},
-    {"pause.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"TXThrottleB.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"TXThrottleKept.txt", "common/scheduler/SchedulerPauseFiles", {}},
-    {"ExecuterPathRuvo", "common/texts/FileKeys", {}},
-    {"ExecuterPath", "common/texts/FileKeys", {}},
-    {"SyncExecuterPathRuvo", "common/texts/FileKeys", {}},
-    {"UserDetailsPath", "common/account/QuotaStatus", "kUserDetailsPath"},
-    {"TOTALQUOTASIZE", "common/account/QuotaStatus", {}},
-    {"USEDQUOTASIZE", "common/account/QuotaStatus", {}},
-    {"PlanFilePath", "common/account/QuotaStatus", "kPlanFilePath"},
-    {"DisconnectMarkerPath", "common/account/DisconnectMarker", "kDisconnectMarkerPath"},
-    {"SyncDetailsFilePath", "common/account/SyncDetailsFile", "kSyncDetailsFilePath"},
-    {"SchedulerState", "common/scheduler/SchedulerStateFile", "kSchedulerState"},
-    {"SchedulerStatus", "common/scheduler/SchedulerStatusFile", "kSchedulerStatus"},
-    {"MonitorLaunchFilePath", "common/messaging/MonitorLaunchWord", "kMonitorLaunchFilePath"},
-    {"ClientPreferencePath", "desktop/logs/LogPeriodStore", "kClientPreferencePath"},
-    {"logsFrom", "desktop/logs/LogPeriodStore", {}},
-};
-
-TEST(SharedFileKeys, CheckerFindsAKeyOutsideItsOwnerHoweverItIsWritten)
-{
-    const QMap<QString, QString> sources{
-        // The owner, its header, and the constant's definition are the key's homes.
-        {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
-        {"common/account/BackupModeFile.h", R"(// The file of the key "BackupModePath".)"},
-        {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
-        // A key inside a ternary, passed through a local wrapper, in a braced list, through its constant.
-        {"monitor/Pause.cpp",
-         R"(UserFiles::path(ruvo ? QStringLiteral("BandwidthThrottleFilePathForRuvo") : other, u);)"},
-        {"client/Mode.cpp",
-         R"(QString modeFile(const QString &key); const QString f = modeFile(u"BackupModePath"_s);)"},
-        {"uninstaller/Plan.cpp", R"(.remove({u"LoginInfo"_s, u"ApplicationStatusPath"_s}))"},
-        {"tools/daemon/Status.cpp", R"(QLLocalizedString(FileKeys::kMonitorPreferencePath);)"},
-        // A longer key is another key; a constant's name inside a longer name is another name.
-        {"engine/Run.cpp", R"(QLLocalizedString(QStringLiteral("ExecuterPathRuvoTest")); kBackupModePathOld = 1;)"},
-    };
-    const QMap<QString, QStringList> expected{
-        {"ApplicationStatusPath", {"uninstaller/Plan.cpp"}},
-        {"BackupModePath", {"client/Mode.cpp"}},
-        {"BandwidthThrottleFilePathForRuvo", {"monitor/Pause.cpp"}},
-        {"MonitorPreferencePath", {"tools/daemon/Status.cpp"}},
-    };
-    EXPECT_EQ(SharedFileKeys::spelledOutsideOwners(sources, kOwnedKeys, kFileKeys), expected);
-}
-
-TEST(SharedFileKeys, EverySharedFileIsNamedOnlyByItsOwner)
-{
-    const QMap<QString, QStringList> outside =
-        SharedFileKeys::spelledOutsideOwners(sourceTexts(), kOwnedKeys, kFileKeys);
-    for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
-        ADD_FAILURE() << "\"" << key.key().toStdString()
-                      << "\" is spelled outside its owner module in: " << key.value().join(", ").toStdString()
-                      << "; go through the owner";
     }
 }
 

@@ -1,28 +1,72 @@
 #pragma once
 
+#include "common/files/SharedFileTable.h"
+
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
-// The keys of the files that more than one program shares, each of which has one
-// owner module that alone opens the file. The key of such a file may be spelled
-// only in its owner module (its header and source, the module path given without
-// an extension) and where its named constant is defined: anywhere else it is a
-// second door to the file. A spelling is any string literal of the key's text,
-// whatever stands around it (a ternary, a local wrapper's argument, a braced list,
-// a u"..."_s or QStringLiteral wrapper), and any use of its named constant.
+// The guard of the shared-file table (common/files/SharedFileTable.h), over source
+// texts by their path (under src/, or "tools/..."). A module opens a file when it
+// spells the file's key: a string literal of the key's text (however it is wrapped,
+// split into pieces or joined with + or %), a use of its named constant, or the
+// ApplicationFile enumerator of that name or number. Comments spell nothing.
 namespace SharedFileKeys {
 
-struct OwnedKey
+// Where the keys are defined, not opened: the named constants, the ApplicationFile
+// enumeration and the table itself.
+struct Definitions
 {
-    QString key;
-    QString owner;     // "common/account/BackupModeFile"
-    QString constant;  // its named constant ("kBackupModePath"), or empty
+    QString constants;  // "common/texts/FileKeys.h"
+    QString enumeration;
+    QString table;
 };
 
-// For source texts by their path (under src/, or "tools/..."): each owned key
-// spelled outside its owner and the definition of its constant, with the files.
-QMap<QString, QStringList> spelledOutsideOwners(const QMap<QString, QString> &sources, const QList<OwnedKey> &owned,
-                                                const QString &constantsFile);
+// The definitions of this tree.
+inline const Definitions kTreeDefinitions{"common/texts/FileKeys.h", "common/files/ApplicationFile.h",
+                                          "common/files/SharedFileTable.cpp"};
+
+// The module of a source path (its path without the extension): a source that has no
+// header of its own spreads the class of the header whose name begins its own
+// ("main/TXMainControllerLogin.cpp" -> "main/TXMainController").
+QString moduleOf(const QString &path, const QSet<QString> &headerModules);
+
+// The sources that may open files, read once: each normalized, with its module, and the
+// names the definitions give the keys.
+struct Tree
+{
+    QMap<QString, QString> texts;        // by path
+    QMap<QString, QString> modules;      // by path
+    QMap<QString, QString> constants;    // each named constant's text, by constant
+    QMap<QString, QString> enumerators;  // each ApplicationFile enumerator, by number
+};
+Tree treeOf(const QMap<QString, QString> &sources, const Definitions &definitions);
+
+// Each declared file, or name of it, spelled outside its owner (or, for a file with no
+// owner yet, outside its writers and readers), with the files that spell it.
+QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared);
+
+// Each file key of the text table, neither declared nor a folder or program, that two or
+// more modules spell, with those modules.
+QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QStringList &fileKeys,
+                                                 const QList<SharedFile> &declared,
+                                                 const QStringList &foldersAndPrograms);
+
+// Each owner whose path (Owner::path(), Owner::recordPath(), a variable set from one)
+// is handed to a file opener of another module, which then reads it by a rule of its
+// own, with those files.
+QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList<SharedFile> &declared);
+
+// Each owner that a module calls which none of the owner's declarations names as a writer
+// or a reader, with those modules.
+QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<SharedFile> &declared);
+
+// What is wrong with the table itself: a key (of a file, a folder or a program) the text
+// table lacks, a file declared twice, a declared folder or program, an owner that is no
+// module, a writer or reader that does not open the file (calls neither its owner nor,
+// while it has none, spells its key).
+QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QList<SharedFile> &declared,
+                        const QStringList &foldersAndPrograms);
 
 }  // namespace SharedFileKeys

@@ -27,6 +27,8 @@ bool update(const QString &userName, const LockedPlistFile::Change &change, QStr
 
 QString path(const QString &userName) { return UserFiles::path(FileKeys::kSyncDetailsFilePath, userName); }
 
+bool exists(const QString &userName) { return QFileInfo::exists(path(userName)); }
+
 std::optional<QVariantMap> read(const QString &userName, QString *error)
 {
     return LockedPlistFile::read(path(userName), error);

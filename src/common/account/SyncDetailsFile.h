@@ -19,6 +19,8 @@
 namespace SyncDetailsFile {
 
 QString path(const QString &userName);
+// The sync service has answered for the user: the file is there, whatever it holds.
+bool exists(const QString &userName);
 
 // The record; empty when there is none; none, with the reason, when the file is damaged.
 std::optional<QVariantMap> read(const QString &userName, QString *error = nullptr);

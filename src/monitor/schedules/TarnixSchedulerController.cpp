@@ -4,7 +4,6 @@
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/Brand.h"
-#include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 #include "platform/SidecarLock.h"
 

@@ -16,8 +16,6 @@
 #include "engine/controllers/ControllerTexts.h"
 #include "platform/MainThread.h"
 
-#include <QFileInfo>
-
 namespace {
 
 bool isFailure(const QVariantMap &reply)
@@ -155,7 +153,7 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
     mUserObj.setMSyncEncodedPwd(*encoded);
     emit accountDidChange();
     const QString account = TXSupportFileManager::txFileManager().TarnixUserName();
-    if (QFileInfo::exists(SyncDetailsFile::path(account))) {
+    if (SyncDetailsFile::exists(account)) {
         QString error;
         if (!SyncDetailsFile::storeSyncAccount(account, user, *encoded, &error))
             trace(error);

@@ -93,7 +93,7 @@ void TXMainController::readModeOfUser(const QString &userName)
         BackupModeFile::write(userName, true);
     mBackupMode = mode.value_or(true);
     mView.setBackupMode(mBackupMode);
-    if (QFileInfo::exists(SyncDetailsFile::path(userName)))
+    if (SyncDetailsFile::exists(userName))
         mUserObj.setMSyncUserName(SyncDetailsFile::syncUserName(userName));
 }
 

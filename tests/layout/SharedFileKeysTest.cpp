@@ -1,0 +1,182 @@
+#include "SharedFileKeys.h"
+#include "SourceTexts.h"
+#include "platform/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SharedFileKeys::Tree treeOf(const QMap<QString, QString> &sources)
+{
+    return SharedFileKeys::treeOf(sources, SharedFileKeys::kTreeDefinitions);
+}
+
+// The keys of the text table that name a path (their template starts at a root such as ${DATA}), of both brands.
+QStringList fileKeysOfTheTextTable()
+{
+    QSet<QString> keys;
+    for (const QString &brand : {QStringLiteral("Tarnix"), QStringLiteral("Quellon")}) {
+        const QVariantMap table =
+            PropertyList::readDictionary(QStringLiteral(TX_RESOURCE_TREE "/%1/Localizable.plist").arg(brand));
+        for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
+            if (entry.value().toString().startsWith(QLatin1String("${")))
+                keys.insert(entry.key());
+        }
+    }
+    return keys.values();
+}
+
+// A small table: a file with an owner and names of its own, a file with no owner yet.
+const QList<SharedFile> kDeclared{
+    {"BackupModePath", "common/account/BackupModeFile", {"client/Sidebar"}, {"monitor/Prefs"}, "none", "none"},
+    {"SchedulerStatus", "common/scheduler/SchedulerPauseFiles", {}, {}, "none", "none", {"pause.txt"}},
+    {"BackupsetPath", {}, {"client/BackupPage"}, {"monitor/Record"}, "none", "empty"},
+};
+
+TEST(SharedFileKeys, CheckerFindsADeclaredFileOpenedOutsideItsDeclarationHoweverItIsWritten)
+{
+    const QMap<QString, QString> sources{
+        // The owner, its header, the constant's definition and the enumeration are the key's homes.
+        {"common/account/BackupModeFile.cpp", R"(UserFiles::path(FileKeys::kBackupModePath, user);)"},
+        {"common/account/BackupModeFile.h", R"(QString path(const QString &userName);)"},
+        {"common/texts/FileKeys.h", R"(inline const QString kBackupModePath = QStringLiteral("BackupModePath");)"},
+        {"common/files/ApplicationFile.h", R"(enum class ApplicationFile { BackupModePath = 3 };)"},
+        {"common/files/SharedFileTable.cpp", R"({"BackupModePath", "common/account/BackupModeFile"})"},
+        // Through its constant, inside a ternary, through the enumeration by name and by number, split in two,
+        // joined with +.
+        {"tools/daemon/Mode.cpp", R"(QLLocalizedString(FileKeys::kBackupModePath);)"},
+        {"monitor/Pause.cpp", R"(UserFiles::path(ruvo ? QStringLiteral("pause.txt") : other, u);)"},
+        {"engine/Rename.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupModePath);)"},
+        {"client/Number.cpp", R"(files.pathForApplicationFile(3); files.pathForApplicationFile(ApplicationFile(3));)"},
+        {"session/Launch.cpp", R"(UserFiles::path("BackupMode" /* the mode */ "Path", user);)"},
+        {"index/Naming.cpp", R"(const QString key = QStringLiteral("BackupMo") + u"dePath"_s;)"},
+        // A file with no owner yet, opened by a module its declaration does not name.
+        {"client/BackupPage.cpp", R"(files.pathForApplicationFile(ApplicationFile::BackupsetPath);)"},
+        {"monitor/Record.cpp", R"(UserFiles::path(QStringLiteral("BackupsetPath"), user);)"},
+        {"monitor/Schedule.cpp", R"(QLLocalizedString(u"BackupsetPath"_s);)"},
+        // Not a door: a comment, another key, another constant, pieces that are not one literal.
+        {"client/Sidebar.cpp", R"(// writes "BackupModePath" through BackupModeFile
+BackupModeFile::write(user, mode);)"},
+        {"desktop/Other.cpp",
+         R"(QLLocalizedString("BackupModePathOld"); kBackupModePathOld = 1; f("BackupMode", "Path"); c = '"';)"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"BackupModePath",
+         {"client/Number.cpp", "engine/Rename.cpp", "index/Naming.cpp", "session/Launch.cpp", "tools/daemon/Mode.cpp"}},
+        {"BackupsetPath", {"monitor/Schedule.cpp"}},
+        {"pause.txt", {"monitor/Pause.cpp"}},
+    };
+    EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(treeOf(sources), kDeclared), expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
+{
+    const QMap<QString, QString> sources{
+        // Two modules open the proxy file; one class in three sources opens the trace file.
+        {"desktop/Report.cpp",
+         R"(ProxySettingFile::read(files.pathForApplicationFile(ApplicationFile::ProxySetting));)"},
+        {"session/Upload.cpp", R"(ProxyController(QLLocalizedString(u"Proxy" "Setting"_s));)"},
+        {"client/main/TXMainController.h", R"(class TXMainController;)"},
+        {"client/main/TXMainController.cpp", R"(LogFile::append(QLLocalizedString(FileKeys::kTraceFile));)"},
+        {"client/main/TXMainControllerLogin.cpp", R"(LogFile::append(QLLocalizedString("TracePath"));)"},
+        {"common/texts/FileKeys.h", R"(inline const QString kTraceFile = QStringLiteral("TracePath");)"},
+        // A declared file, a folder, a key that is no file.
+        {"client/Sidebar.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
+        {"monitor/Record.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
+        {"monitor/Status.cpp", R"(QLLocalizedString("Status"); QLLocalizedString("Status");)"},
+        {"client/Status.cpp", R"(QLLocalizedString("Status");)"},
+    };
+    const QMap<QString, QStringList> expected{{"ProxySetting", {"desktop/Report", "session/Upload"}}};
+    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(treeOf(sources),
+                                                    {"ProxySetting", "TracePath", "BackupsetPath", "UserFolder"},
+                                                    kDeclared, {"UserFolder"}),
+              expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
+{
+    const QMap<QString, QString> sources{
+        {"common/account/BackupModeFile.h", R"(namespace BackupModeFile { QString path(const QString &user); })"},
+        {"common/account/BackupModeFile.cpp", R"(QFile file(BackupModeFile::path(user)); file.open();)"},
+        // The owner's path opened directly, through a variable, through an existence check.
+        {"client/Mode.cpp", R"(QFile file(BackupModeFile::path(user));)"},
+        {"monitor/Mode.cpp", R"(const QString mode = BackupModeFile::path(user);
+            const auto text = TextFile::read(mode);)"},
+        {"engine/Mode.cpp", R"(if (QFileInfo::exists(BackupModeFile::path(user))) return;)"},
+        // Handed back to the owner, or kept to hand on later, the path is no door.
+        {"session/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); BackupModeFile::read(mode);
+            QFile other(otherPath);)"},
+        {"tools/daemon/Paths.cpp", R"(return Paths{BackupModeFile::path(user), QLLocalizedString(kOther)};)"},
+    };
+    const QMap<QString, QStringList> expected{
+        {"common/account/BackupModeFile", {"client/Mode.cpp", "engine/Mode.cpp", "monitor/Mode.cpp"}}};
+    EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(treeOf(sources), kDeclared), expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsAModuleThatCallsAnOwnerUndeclared)
+{
+    const QMap<QString, QString> sources{
+        {"common/account/BackupModeFile.h", R"(namespace BackupModeFile { bool read(); })"},
+        {"common/account/BackupModeFile.cpp", R"(bool BackupModeFile::read() { return true; })"},
+        {"client/Sidebar.cpp", R"(BackupModeFile::write(user, mode);)"},
+        {"engine/Rename.h", R"(class Rename;)"},
+        {"engine/RenameSteps.cpp", R"(if (BackupModeFile::read(user)) rename();)"},
+        // A comment, a longer name.
+        {"session/Launch.cpp", R"(// asks BackupModeFile::read
+OtherBackupModeFile::read();)"},
+    };
+    const QMap<QString, QStringList> expected{{"common/account/BackupModeFile", {"engine/Rename"}}};
+    EXPECT_EQ(SharedFileKeys::undeclaredOwnerUsers(treeOf(sources), kDeclared), expected);
+}
+
+TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
+{
+    const QMap<QString, QString> sources{
+        {"common/account/BackupModeFile.h", "namespace BackupModeFile {}"},
+        {"client/Sidebar.cpp", "BackupModeFile::write(user, true);"},
+        {"monitor/Prefs.cpp", "QLLocalizedString(\"BackupModePath\");"},
+        {"client/BackupPage.cpp", "QLLocalizedString(\"BackupsetPath\");"},
+        {"monitor/Record.cpp", "BackupModeFile::read(user);"},
+    };
+    const QList<SharedFile> declared = kDeclared + QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none"}};
+    EXPECT_EQ(
+        SharedFileKeys::tableErrors(treeOf(sources), {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
+                                    {"BackupModePath", "GoneFolder"}),
+        (QStringList{"GoneFolder: no file key of the text table", "BackupModePath: declared as a folder or program too",
+                     "BackupModePath: monitor/Prefs does not open it", "SchedulerStatus: no file key of the text table",
+                     "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
+                     "BackupsetPath: monitor/Record does not open it", "BackupsetPath: declared twice"}));
+}
+
+TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
+{
+    const SharedFileKeys::Tree tree = treeOf(sourceTexts());
+    const QStringList fileKeys = fileKeysOfTheTextTable();
+    ASSERT_GT(fileKeys.size(), 50) << "no file keys found under " << TX_RESOURCE_TREE;
+    const QList<SharedFile> &declared = SharedFileTable::files();
+    const QStringList &foldersAndPrograms = SharedFileTable::foldersAndPrograms();
+    for (const QString &error : SharedFileKeys::tableErrors(tree, fileKeys, declared, foldersAndPrograms))
+        ADD_FAILURE() << "shared-file table: " << error.toStdString();
+    const auto undeclared = SharedFileKeys::undeclaredSharedFiles(tree, fileKeys, declared, foldersAndPrograms);
+    for (auto key = undeclared.cbegin(); key != undeclared.cend(); ++key) {
+        ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened by " << key.value().join(", ").toStdString()
+                      << " and not declared in common/files/SharedFileTable.cpp";
+    }
+    const auto outside = SharedFileKeys::openedOutsideDeclarations(tree, declared);
+    for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
+        ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened outside its declaration in "
+                      << key.value().join(", ").toStdString() << "; go through its owner, or declare the opener";
+    }
+    const auto paths = SharedFileKeys::ownerPathsOpenedOutside(tree, declared);
+    for (auto owner = paths.cbegin(); owner != paths.cend(); ++owner) {
+        ADD_FAILURE() << "the path of " << owner.key().toStdString() << " is opened by a rule of its own in "
+                      << owner.value().join(", ").toStdString() << "; ask the owner";
+    }
+    const auto users = SharedFileKeys::undeclaredOwnerUsers(tree, declared);
+    for (auto owner = users.cbegin(); owner != users.cend(); ++owner) {
+        ADD_FAILURE() << owner.key().toStdString() << " is called by " << owner.value().join(", ").toStdString()
+                      << ", which the shared-file table names neither as a writer nor as a reader";
+    }
+}
+
+}  // namespace
