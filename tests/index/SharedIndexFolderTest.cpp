@@ -1,6 +1,7 @@
 #include "IndexFixture.h"
 
 #include "common/context/ProgramContext.h"
+#include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 
 #include "index/journals/JournalFiles.h"
@@ -178,6 +179,66 @@ TEST_F(SharedIndexFolderTest, AnotherUsersUnfinishedJournalIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo::exists(planted + "-journal"));
     EXPECT_FALSE(QFileInfo::exists(planted.chopped(int(strlen(JournalFiles::kProgressExtension)))));
     EXPECT_EQ(fileRows(), QStringList{"'/d/''a.txt'"});
+}
+
+// The damage notes beside the index are this user's alone: a note another user
+// put there first (told or not, a file or a link) never silences the damage.
+// In the user's own folder it is removed and the user's note made; where it
+// cannot be, the trace says why. The damage is traced either way.
+TEST_F(SharedIndexFolderTest, AnotherUsersDamageNoteNeverSilencesTheDamage)
+{
+    struct DamageTrace : IndexTraceLog
+    {
+        void trace(const QString &line) override { lines.append(line); }
+        QStringList lines;
+    } trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    QStringList paths;
+    for (int number = 0; number < 2000; ++number)
+        paths.append(QStringLiteral("/docs/folder%1/file%1.txt").arg(number));
+    addFiles(paths);
+    QFile index(mainIndexPath());
+    ASSERT_TRUE(index.resize(index.size() / 2));
+    const QString note = mainIndexPath() + ".damaged";
+    const QString told = mainIndexPath() + ".damaged-told";
+    const QString target = root() + "/target";
+    writeText(target, "untouched");
+    const QList<QStringList> plants{{"install", "-m", "0644", "/dev/null", told},
+                                    {"install", "-m", "0644", "/dev/null", note},
+                                    {"ln", "-s", target, note}};
+    for (const QStringList &plant : plants) {
+        SCOPED_TRACE(plant.join(' ').toStdString());
+        trace.lines.clear();
+        IndexHealth::clearDamage(mainIndexPath());
+        ASSERT_EQ(OtherUser::run(plant), 0);
+        writeJournal({{"/docs/new.txt"}});
+        EXPECT_FALSE(mergeJournals());
+        ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();
+        EXPECT_TRUE(trace.lines.first().contains("is damaged")) << trace.lines.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(told));
+        EXPECT_TRUE(IndexFileOwner::isOwnOrAbsent(note) && QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
+        const std::optional<QString> damage = IndexHealth::untoldDamage(mainIndexPath());
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_FALSE(damage->isEmpty());
+    }
+    EXPECT_EQ(readText(target), "untouched");
+
+    // Another user's folder: their note stays, and the trace says the user's could not be made.
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + "/theirs";
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    const QString theirIndex = theirs + "/" + kUser + ".qlenc";
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", theirIndex + ".damaged-told"}), 0);
+    trace.lines.clear();
+    IndexHealth::damageFound(theirIndex, "cut short");
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
+    ASSERT_EQ(trace.lines.size(), 1);
+    EXPECT_TRUE(trace.lines.first().contains("is damaged (cut short)") &&
+                trace.lines.first().contains(theirIndex + ".damaged-told belongs to another user"))
+        << trace.lines.first().toStdString();
+    EXPECT_EQ(IndexHealth::untoldDamage(theirIndex), std::nullopt);
 }
 
 // The index and its journals name the user's files: no other user may read them.
