@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -179,6 +180,43 @@ TEST_F(SharedIndexFolderTest, AnotherUsersUnfinishedJournalIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo::exists(planted + "-journal"));
     EXPECT_FALSE(QFileInfo::exists(planted.chopped(int(strlen(JournalFiles::kProgressExtension)))));
     EXPECT_EQ(fileRows(), QStringList{"'/d/''a.txt'"});
+}
+
+// Another user who takes a journal's finished name, before its writer
+// finishes it or after the writer died, never strands it: in the user's own
+// folder the file is removed and the journal finished and merged.
+TEST_F(SharedIndexFolderTest, AnotherUsersFileAtAJournalsFinishedNameNeverStrandsIt)
+{
+    addFiles({"/d/a.txt"});
+    const auto plantAtFinishedName = [this](const QString &progressName) {
+        const QString finished = folder() + "/" + progressName.chopped(int(strlen(JournalFiles::kProgressExtension)));
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", finished}), 0);
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", finished + "-journal"}), 0);
+    };
+
+    // A writer that died before it finished: its process id runs no more.
+    writeJournal({{"/d/dead.txt"}});
+    const QString dead = "2014-05-06 10.11.12.345 +0000_1-2147483000.qlt.progress";
+    ASSERT_TRUE(QFile::rename(folder() + "/" + folderEntries().filter(".qlt").value(0), folder() + "/" + dead));
+    plantAtFinishedName(dead);
+
+    // A writer finishing its journal.
+    TXDatabaseWrapper journal{kShortTimings};
+    QString error;
+    ASSERT_TRUE(journal.initializeDatabaseAtPath(folder(), QString(), TXDatabaseWrapper::kJournalMode, &error))
+        << error.toStdString();
+    ASSERT_TRUE(journal.insertRecord(insertValues({"/d/live.txt"}), false, 0, &error)) << error.toStdString();
+    ASSERT_TRUE(journal.commitTransaction());
+    const QStringList writing = folderEntries().filter(".progress").filter(QRegularExpression("^(?!2014)"));
+    ASSERT_EQ(writing.size(), 1);
+    plantAtFinishedName(writing.first());
+    journal.unInitializeDatabase();
+
+    JournalFiles::finishAbandoned(folder());
+
+    EXPECT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''dead.txt'", "'/d/''live.txt'"}));
+    EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"}) << "neither journal nor planted file is left";
 }
 
 // The damage notes beside the index are this user's alone: a note another user

@@ -161,6 +161,10 @@ void JournalFiles::finishAbandoned(const QString &folder)
 
 bool JournalFiles::moveJournal(const QString &from, const QString &to)
 {
+    // The folder is shared: a file another user put at the new name would keep the journal from
+    // it for good. It is removed where the folder is this user's, and the move fails elsewhere.
+    if (!IndexFileOwner::isOwnOrAbsent(to) && !IndexFileOwner::claimPrivateFile(to, nullptr))
+        return false;
     // The journal first: a side file left behind by a stop between the two is settled later
     // (finishAbandoned); one moved ahead of its journal could be taken for a stray and removed.
     if (!QFile::rename(from, to))
@@ -168,7 +172,8 @@ bool JournalFiles::moveJournal(const QString &from, const QString &to)
     const QStringList targets = IndexFileOwner::sideFilesOf(to);
     const QStringList sides = IndexFileOwner::sideFilesOf(from);
     for (qsizetype i = 0; i < sides.size(); ++i)
-        if (QFileInfo::exists(sides[i]) && IndexFileOwner::isOwnOrAbsent(sides[i]))
+        if (QFileInfo::exists(sides[i]) && IndexFileOwner::isOwnOrAbsent(sides[i]) &&
+            IndexFileOwner::claimPrivateFile(targets[i], nullptr))
             QFile::rename(sides[i], targets[i]);
     return true;
 }

@@ -38,7 +38,8 @@ void finishAbandoned(const QString &folder);
 
 // Moves a journal with its side files: a rollback journal left beside it must
 // stay with it, or the next open would read a half-written transaction as
-// whole. False when the journal itself was not moved.
+// whole. Another user's file at the new name (or a side file's) is removed
+// where the folder is this user's. False when the journal itself was not moved.
 bool moveJournal(const QString &from, const QString &to);
 
 // Removes a journal with its side files.
