@@ -121,6 +121,13 @@ class DriveFoldersTest : public SandboxFixture
 protected:
     QString volume() const { return volumes() + "/Drive"; }
     QString dataRoot() const { return volume() + "/TarnixVidezud/ann/Office"; }
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info
+        {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    }
 };
 
 TEST_F(DriveFoldersTest, TheDataRootIsMadeOnlyBelowAVolumeThatIsThere)
@@ -236,12 +243,6 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
     const QString brand = volume() + "/TarnixVidezud";
     const QString userFolder = brand + "/ann";
     const QByteArray native = QFile::encodeName(userFolder);
-    const auto modeOf = [](const QString &path) {
-        struct stat info
-        {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        return info.st_mode & 07777;
-    };
     ASSERT_TRUE(QDir().mkpath(brand));
     ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);  // a brand folder all users share
     OtherUser::openPathTo(brand);
@@ -284,12 +285,6 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserCanChan
     ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
     const QString brand = volume() + "/TarnixVidezud";
     const QByteArray nativeBrand = QFile::encodeName(brand);
-    const auto modeOf = [](const QString &path) {
-        struct stat info
-        {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        return info.st_mode & 07777;
-    };
     ASSERT_TRUE(QDir().mkpath(volume()));
     ASSERT_EQ(::chmod(QFile::encodeName(volume()).constData(), 01777), 0);  // a drive all users share
     OtherUser::openPathTo(volume());
