@@ -219,6 +219,28 @@ TEST_F(SharedIndexFolderTest, AnotherUsersFileAtAJournalsFinishedNameNeverStrand
     EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"}) << "neither journal nor planted file is left";
 }
 
+// Journal names another user puts in the folder, one "being written" by a
+// process that runs and one finished, are theirs: they neither hold this
+// user's merges back nor count as this user's journals waiting (which holds
+// the user's folder restores).
+TEST_F(SharedIndexFolderTest, AnotherUsersJournalNamesHoldNothingBack)
+{
+    addFiles({"/d/a.txt"});
+    const QString running = QString::number(::getppid());
+    const QStringList planted{folder() + "/2000-01-01 00.00.00.000 +0000_1-" + running + ".qlt.progress",
+                              folder() + "/2000-01-01 00.00.00.000 +0000_2-" + running + ".qlt"};
+    for (const QString &file : planted)
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", file}), 0);
+    writeJournal({{"/d/b.txt"}});
+    EXPECT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
+    EXPECT_TRUE(JournalFiles::journalNames(folder()).isEmpty())
+        << JournalFiles::journalNames(folder()).join(", ").toStdString();
+    EXPECT_TRUE(JournalFiles::beingWrittenElsewhere(folder()).isEmpty());
+    for (const QString &file : planted)
+        EXPECT_TRUE(QFileInfo::exists(file)) << "another user's file is left to that user";
+}
+
 // The damage notes beside the index are this user's alone: a note another user
 // put there first (told or not, a file or a link) never silences the damage.
 // In the user's own folder it is removed and the user's note made; where it

@@ -88,10 +88,20 @@ bool isWriterRunning(const QString &progressName)
     return writer && ProcessTable::process(*writer);
 }
 
+// The names of this user's files among those matching the patterns: the folder is shared, and
+// another user's journal, finished or not, is that user's alone.
+QStringList ownNames(const QString &folder, const QStringList &patterns)
+{
+    const QDir dir(folder);
+    QStringList names = dir.entryList(patterns, QDir::Files | QDir::Hidden);
+    names.removeIf([&dir](const QString &name) { return !IndexFileOwner::isOwnOrAbsent(dir.filePath(name)); });
+    return names;
+}
+
 QStringList unfinishedNames(const QString &folder)
 {
-    const QString pattern = QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension);
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+    return ownNames(folder,
+                    {QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension)});
 }
 
 }  // namespace
@@ -122,8 +132,7 @@ QStringList JournalFiles::journalNames(const QString &folder)
 {
     const QString finished = QStringLiteral("*") + kJournalExtension;
     QStringList names;
-    for (QString name :
-         QDir(folder).entryList({finished, finished + QLatin1String(kProgressExtension)}, QDir::Files | QDir::Hidden)) {
+    for (QString name : ownNames(folder, {finished, finished + QLatin1String(kProgressExtension)})) {
         if (name.endsWith(QLatin1String(kProgressExtension)))
             name.chop(qsizetype(strlen(kProgressExtension)));
         names.append(name);
@@ -145,8 +154,7 @@ void JournalFiles::finishAbandoned(const QString &folder)
 {
     for (const QString &name : unfinishedNames(folder)) {
         const QString path = QDir(folder).filePath(name);
-        // Another user's journal is that user's to finish.
-        if (isWriterRunning(name) || !IndexFileOwner::isOwnOrAbsent(path))
+        if (isWriterRunning(name))
             continue;
         {
             // The first read rolls back what the writer left half done.
