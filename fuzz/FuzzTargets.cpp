@@ -100,6 +100,8 @@ const QList<Target> &all()
         {QStringLiteral("quota_record"), RecordTargets::quotaRecord},
         {QStringLiteral("rename_intent"), RecordTargets::renameIntent},
         {QStringLiteral("uninstaller_receipt"), RecordTargets::uninstallerReceipt},
+        {QStringLiteral("daemon_running"), StandInTargets::daemonRunning},
+        {QStringLiteral("engine_control"), StandInTargets::engineControl},
     };
     return targets;
 }

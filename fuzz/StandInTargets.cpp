@@ -3,6 +3,8 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
+#include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerStateFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "daemon/BackupDaemon.h"
@@ -12,12 +14,15 @@
 #include "fuzz/ScheduleArchiveInput.h"
 #include "monitor/control/ScheduledJobControl.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
+#include "txruvo/ControlFiles.h"
 #include "txruvo/DriveLayout.h"
 #include "txruvo/ListFile.h"
 #include "txruvo/Markers.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace StandInTargets {
 namespace {
@@ -133,6 +138,20 @@ void daemonControl(const QByteArray &bytes)
     ApplicationStatusFile::read();
 }
 
+void daemonRunning(const QByteArray &bytes)
+{
+    FuzzSandbox::instance();
+    const SchedulerPauseFiles::Files files = SchedulerPauseFiles::forUser(FuzzSandbox::kUserName);
+    for (const QString &file :
+         {SchedulerStateFile::path(), files.throttle, files.secondThrottle, files.pause, files.kept})
+        if (!file.isEmpty() && !FuzzSandbox::put(file, bytes))
+            return;
+    SchedulerStateFile::read();
+    SchedulerPauseFiles::holdsTheJob(files);
+    SchedulerPauseFiles::isPauseRequested(files);
+    SchedulerPauseFiles::resume(files, SchedulerPauseFiles::pause(files));
+}
+
 void engineMarkers(const QByteArray &bytes)
 {
     const QString folder = FuzzSandbox::instance().root() + QStringLiteral("/volumes/Drive/stored");
@@ -161,6 +180,24 @@ void engineLists(const QByteArray &bytes)
             entry.isValidUtf8();
         }
     }
+}
+
+void engineControl(const QByteArray &bytes)
+{
+    const QString folder = FuzzSandbox::instance().root() + QStringLiteral("/home/Operation");
+    const QString cancel = folder + QStringLiteral("/Cancel.txt");
+    const QString throttle = folder + QStringLiteral("/Throttle.txt");
+    const qsizetype half = bytes.size() / 2;
+    if (!FuzzSandbox::put(cancel, bytes.left(half)) || !FuzzSandbox::put(throttle, bytes.mid(half)))
+        return;
+    EngineTimings timings;
+    timings.controlPoll = std::chrono::milliseconds(0);
+    timings.pausedPoll = std::chrono::milliseconds(1);
+    ControlFiles control(cancel, throttle, timings);
+    std::thread asking([&control] { control.cancelRequested(); });
+    FuzzSandbox::put(cancel, QByteArrayLiteral("3"));
+    asking.join();
+    control.cancelRequested();
 }
 
 }  // namespace StandInTargets

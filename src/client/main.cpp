@@ -4,6 +4,7 @@
 #include "client/logs/views/LogTab.h"
 #include "client/shell/views/frame/ClientShell.h"
 #include "common/context/ProgramContext.h"
+#include "common/files/DirectiryCreation.h"
 
 #include <QApplication>
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext context;  // what the whole program shares, for as long as it runs
+    Directiry_Creation::keepApplicationUserFolderPrivate();
     ClientShell shell;
     BackupTab backupTab(shell);
     RestoreTab restoreTab(shell);

@@ -20,24 +20,34 @@ const QString kToldSuffix = QStringLiteral(".damaged-told");
 
 void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
 {
-    if (QFile::exists(indexPath + kToldSuffix))
-        return;
-    // Made only where none stands, private to the user: the first note wins.
-    QFile note(indexPath + kNoteSuffix);
-    if (!note.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-        return;
-    note.write(reason.toUtf8());
-    note.close();
-    IndexTraceLog::write(QStringLiteral("The index %1 is damaged (%2): nothing is merged into it, and its journals "
-                                        "wait, until a re-index rebuilds it from the drive.")
-                             .arg(indexPath, reason));
+    const QString notePath = indexPath + kNoteSuffix;
+    const QString toldPath = indexPath + kToldSuffix;
+    // The folder is shared: a note of another user's says nothing of this index and must not silence it.
+    QString refusal;
+    if (IndexFileOwner::claimPrivateFile(toldPath, &refusal) && IndexFileOwner::claimPrivateFile(notePath, &refusal)) {
+        // Noted, or told, since the last rebuild: traced then.
+        if (QFile::exists(toldPath) || QFile::exists(notePath))
+            return;
+        // Made only where none stands, private to the user: the first note wins.
+        QFile note(notePath);
+        if (note.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+            note.write(reason.toUtf8());
+        else
+            refusal = QStringLiteral("%1: %2").arg(notePath, note.errorString());
+    }
+    QString line = QStringLiteral("The index %1 is damaged (%2): nothing is merged into it, and its journals "
+                                  "wait, until a re-index rebuilds it from the drive.")
+                       .arg(indexPath, reason);
+    if (!refusal.isEmpty())
+        line += QStringLiteral(" The note that tells the user could not be made: %1.").arg(refusal);
+    IndexTraceLog::write(line);
 }
 
 std::optional<QString> IndexHealth::untoldDamage(const QString &indexPath)
 {
     const QString path = indexPath + kNoteSuffix;
-    // Another user's file in a shared folder says nothing of this user's index.
-    if (!IndexFileOwner::isOwnOrAbsent(path))
+    // Another user's file in a shared folder says nothing of this user's index; removed where it can be.
+    if (!IndexFileOwner::claimPrivateFile(path, nullptr))
         return std::nullopt;
     QFile note(path);
     if (!note.open(QIODevice::ReadOnly))
@@ -47,7 +57,9 @@ std::optional<QString> IndexHealth::untoldDamage(const QString &indexPath)
 
 void IndexHealth::markDamageTold(const QString &indexPath)
 {
-    QFile::rename(indexPath + kNoteSuffix, indexPath + kToldSuffix);
+    if (IndexFileOwner::claimPrivateFile(indexPath + kToldSuffix, nullptr) &&
+        IndexFileOwner::isOwnOrAbsent(indexPath + kNoteSuffix))
+        QFile::rename(indexPath + kNoteSuffix, indexPath + kToldSuffix);
 }
 
 void IndexHealth::clearDamage(const QString &indexPath)

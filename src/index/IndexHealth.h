@@ -12,7 +12,9 @@
 namespace IndexHealth {
 
 // Notes the damage with its reason and traces it in the program's log, the
-// first time since the last rebuild. Any thread.
+// first time since the last rebuild. Both notes are this user's private files,
+// claimed as the index's side files are (IndexFileOwner::claimPrivateFile);
+// where the note cannot be made, the trace says why. Any thread.
 void damageFound(const QString &indexPath, const QString &reason);
 // The reason of a noted damage the user has not been told of yet.
 std::optional<QString> untoldDamage(const QString &indexPath);

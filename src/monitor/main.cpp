@@ -1,3 +1,4 @@
+#include "common/files/DirectiryCreation.h"
 #include "monitor/app/MonitorLoginItem.h"
 #include "monitor/context/MonitorContext.h"
 #include "monitor/views/MonitorProgram.h"
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     if (!ProgramContext::textTableReadable())
         return 1;
     MonitorContext context;  // what the whole program shares, for as long as it runs
+    Directiry_Creation::keepApplicationUserFolderPrivate();
     MonitorLoginItem::addAtFirstStart();
     MonitorProgram program(context);
     if (!program.start())

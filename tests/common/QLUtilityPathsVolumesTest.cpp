@@ -121,6 +121,13 @@ class DriveFoldersTest : public SandboxFixture
 protected:
     QString volume() const { return volumes() + "/Drive"; }
     QString dataRoot() const { return volume() + "/TarnixVidezud/ann/Office"; }
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info
+        {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    }
 };
 
 TEST_F(DriveFoldersTest, TheDataRootIsMadeOnlyBelowAVolumeThatIsThere)
@@ -236,12 +243,6 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
     const QString brand = volume() + "/TarnixVidezud";
     const QString userFolder = brand + "/ann";
     const QByteArray native = QFile::encodeName(userFolder);
-    const auto modeOf = [](const QString &path) {
-        struct stat info
-        {};
-        ::lstat(QFile::encodeName(path).constData(), &info);
-        return info.st_mode & 07777;
-    };
     ASSERT_TRUE(QDir().mkpath(brand));
     ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);  // a brand folder all users share
     OtherUser::openPathTo(brand);
@@ -253,11 +254,19 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
     EXPECT_TRUE(QDir(userFolder).isEmpty()) << "nothing is made in another user's folder";
     ASSERT_EQ(OtherUser::run({"rmdir", userFolder}), 0);
 
-    // The user's own folder that others could write in is closed to them.
+    // The user's own folders that others could write in are closed to them; a sticky one deeper
+    // down (as the index folder is) stays shared.
     ASSERT_EQ(::mkdir(native.constData(), 0777), 0);
     ASSERT_EQ(::chmod(native.constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(dataRoot()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dataRoot()).constData(), 0777), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(userFolder + "/.index").constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(userFolder + "/.index").constData(), 01777), 0);
     EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_TRUE(DriveFolders::makeDataRoot(userFolder + "/.index", &error)) << error.toStdString();
     EXPECT_EQ(modeOf(userFolder), 0755u);
+    EXPECT_EQ(modeOf(dataRoot()), 0755u);
+    EXPECT_EQ(modeOf(userFolder + "/.index"), 01777u);
 
     // A level deeper down that another user holds: made by this user, then given away.
     const QString computerFolder = userFolder + "/Laptop";
@@ -266,4 +275,39 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
     EXPECT_FALSE(DriveFolders::makeDataRoot(computerFolder + "/Home", &error));
     EXPECT_TRUE(error.contains(computerFolder + " belongs to another user")) << error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(computerFolder + "/Home"));
+}
+
+// The brand's folder holds a folder of each user sharing the drive: the program
+// makes it open to all and sticky, so that no user can move another's folder.
+// One that another user made and left open to changes is refused.
+TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserCanChangeIsRefused)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString brand = volume() + "/TarnixVidezud";
+    const QByteArray nativeBrand = QFile::encodeName(brand);
+    ASSERT_TRUE(QDir().mkpath(volume()));
+    ASSERT_EQ(::chmod(QFile::encodeName(volume()).constData(), 01777), 0);  // a drive all users share
+    OtherUser::openPathTo(volume());
+    QString error;
+    ASSERT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(brand), 01777u);
+    EXPECT_EQ(modeOf(brand + "/ann"), 0755u);
+
+    // One an earlier version made for this user alone is opened to the other users.
+    ASSERT_EQ(::chmod(nativeBrand.constData(), 0755), 0);
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(brand), 01777u);
+
+    // Another user made it first.
+    ASSERT_TRUE(QDir(brand).removeRecursively());
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0777", brand}), 0);
+    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
+    EXPECT_TRUE(error.contains(brand + " can be changed by another user")) << error.toStdString();
+    EXPECT_TRUE(QDir(brand).isEmpty()) << "nothing is made in it";
+    EXPECT_EQ(modeOf(brand), 0777u) << "another user's folder is left as it is";
+
+    ASSERT_EQ(OtherUser::run({"chmod", "1777", brand}), 0);
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(brand + "/ann"), 0755u);
+    EXPECT_EQ(modeOf(brand), 01777u);
 }

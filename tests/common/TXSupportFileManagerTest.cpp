@@ -1,10 +1,17 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/context/ProgramContext.h"
+#include "common/files/DirectiryCreation.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
+#include "support/OtherUser.h"
 #include "support/SandboxFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
 
 class TXSupportFileManagerTest : public SandboxFixture
 {
@@ -132,4 +139,38 @@ TEST_F(TXSupportFileManagerTest, MissingKeysAndAMissingTableGiveNoPath)
     EXPECT_EQ(QLLocalizedString("LogsFolderPath"), "/logs");
 
     qputenv("TX_RESOURCES", savedResources);
+}
+
+// The application's folder of the user's files and the folders in it name the
+// user's accounts and drives: made closed to other users, and closed when an
+// earlier version (or a plain mkdir) left them open. A link is never followed.
+TEST_F(TXSupportFileManagerTest, TheUsersApplicationFoldersAreClosedToOtherUsers)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat info
+        {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode & 07777;
+    };
+    ASSERT_TRUE(Directiry_Creation::keepApplicationUserFolderPrivate());
+    EXPECT_EQ(modeOf(dataRoot()), 0700u) << "made so";
+
+    const QString elsewhere = root() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, dataRoot() + "/link"));
+    for (const QString &folder : {dataRoot(), dataRoot() + "/ann", dataRoot() + "/Logs", dataRoot() + "/.hidden"}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    writeText(dataRoot() + "/ann/DestinationDrive.txt", "Drive");
+    ASSERT_TRUE(Directiry_Creation::keepApplicationUserFolderPrivate());
+    for (const QString &folder : {dataRoot(), dataRoot() + "/ann", dataRoot() + "/Logs", dataRoot() + "/.hidden"})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+    EXPECT_EQ(modeOf(elsewhere), 0755u) << "a link's target is left alone";
+    if (OtherUser::available()) {
+        OtherUser::openPathTo(home());
+        EXPECT_NE(OtherUser::run({"ls", dataRoot()}), 0);
+        EXPECT_NE(OtherUser::run({"cat", dataRoot() + "/ann/DestinationDrive.txt"}), 0);
+    }
 }

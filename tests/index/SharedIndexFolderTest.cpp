@@ -1,6 +1,7 @@
 #include "IndexFixture.h"
 
 #include "common/context/ProgramContext.h"
+#include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 
 #include "index/journals/JournalFiles.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cstring>
 
@@ -178,6 +180,125 @@ TEST_F(SharedIndexFolderTest, AnotherUsersUnfinishedJournalIsLeftAsItIs)
     EXPECT_TRUE(QFileInfo::exists(planted + "-journal"));
     EXPECT_FALSE(QFileInfo::exists(planted.chopped(int(strlen(JournalFiles::kProgressExtension)))));
     EXPECT_EQ(fileRows(), QStringList{"'/d/''a.txt'"});
+}
+
+// Another user who takes a journal's finished name, before its writer
+// finishes it or after the writer died, never strands it: in the user's own
+// folder the file is removed and the journal finished and merged.
+TEST_F(SharedIndexFolderTest, AnotherUsersFileAtAJournalsFinishedNameNeverStrandsIt)
+{
+    addFiles({"/d/a.txt"});
+    const auto plantAtFinishedName = [this](const QString &progressName) {
+        const QString finished = folder() + "/" + progressName.chopped(int(strlen(JournalFiles::kProgressExtension)));
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", finished}), 0);
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", finished + "-journal"}), 0);
+    };
+
+    // A writer that died before it finished: its process id runs no more.
+    writeJournal({{"/d/dead.txt"}});
+    const QString dead = "2014-05-06 10.11.12.345 +0000_1-2147483000.qlt.progress";
+    ASSERT_TRUE(QFile::rename(folder() + "/" + folderEntries().filter(".qlt").value(0), folder() + "/" + dead));
+    plantAtFinishedName(dead);
+
+    // A writer finishing its journal.
+    TXDatabaseWrapper journal{kShortTimings};
+    QString error;
+    ASSERT_TRUE(journal.initializeDatabaseAtPath(folder(), QString(), TXDatabaseWrapper::kJournalMode, &error))
+        << error.toStdString();
+    ASSERT_TRUE(journal.insertRecord(insertValues({"/d/live.txt"}), false, 0, &error)) << error.toStdString();
+    ASSERT_TRUE(journal.commitTransaction());
+    const QStringList writing = folderEntries().filter(".progress").filter(QRegularExpression("^(?!2014)"));
+    ASSERT_EQ(writing.size(), 1);
+    plantAtFinishedName(writing.first());
+    journal.unInitializeDatabase();
+
+    JournalFiles::finishAbandoned(folder());
+
+    EXPECT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''dead.txt'", "'/d/''live.txt'"}));
+    EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"}) << "neither journal nor planted file is left";
+}
+
+// Journal names another user puts in the folder, one "being written" by a
+// process that runs and one finished, are theirs: they neither hold this
+// user's merges back nor count as this user's journals waiting (which holds
+// the user's folder restores).
+TEST_F(SharedIndexFolderTest, AnotherUsersJournalNamesHoldNothingBack)
+{
+    addFiles({"/d/a.txt"});
+    const QString running = QString::number(::getppid());
+    const QStringList planted{folder() + "/2000-01-01 00.00.00.000 +0000_1-" + running + ".qlt.progress",
+                              folder() + "/2000-01-01 00.00.00.000 +0000_2-" + running + ".qlt"};
+    for (const QString &file : planted)
+        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", file}), 0);
+    writeJournal({{"/d/b.txt"}});
+    EXPECT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
+    EXPECT_TRUE(JournalFiles::journalNames(folder()).isEmpty())
+        << JournalFiles::journalNames(folder()).join(", ").toStdString();
+    EXPECT_TRUE(JournalFiles::beingWrittenElsewhere(folder()).isEmpty());
+    for (const QString &file : planted)
+        EXPECT_TRUE(QFileInfo::exists(file)) << "another user's file is left to that user";
+}
+
+// The damage notes beside the index are this user's alone: a note another user
+// put there first (told or not, a file or a link) never silences the damage.
+// In the user's own folder it is removed and the user's note made; where it
+// cannot be, the trace says why. The damage is traced either way.
+TEST_F(SharedIndexFolderTest, AnotherUsersDamageNoteNeverSilencesTheDamage)
+{
+    struct DamageTrace : IndexTraceLog
+    {
+        void trace(const QString &line) override { lines.append(line); }
+        QStringList lines;
+    } trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    QStringList paths;
+    for (int number = 0; number < 2000; ++number)
+        paths.append(QStringLiteral("/docs/folder%1/file%1.txt").arg(number));
+    addFiles(paths);
+    QFile index(mainIndexPath());
+    ASSERT_TRUE(index.resize(index.size() / 2));
+    const QString note = mainIndexPath() + ".damaged";
+    const QString told = mainIndexPath() + ".damaged-told";
+    const QString target = root() + "/target";
+    writeText(target, "untouched");
+    const QList<QStringList> plants{{"install", "-m", "0644", "/dev/null", told},
+                                    {"install", "-m", "0644", "/dev/null", note},
+                                    {"ln", "-s", target, note}};
+    for (const QStringList &plant : plants) {
+        SCOPED_TRACE(plant.join(' ').toStdString());
+        trace.lines.clear();
+        IndexHealth::clearDamage(mainIndexPath());
+        ASSERT_EQ(OtherUser::run(plant), 0);
+        writeJournal({{"/docs/new.txt"}});
+        EXPECT_FALSE(mergeJournals());
+        ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();
+        EXPECT_TRUE(trace.lines.first().contains("is damaged")) << trace.lines.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(told));
+        EXPECT_TRUE(IndexFileOwner::isOwnOrAbsent(note) && QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
+        const std::optional<QString> damage = IndexHealth::untoldDamage(mainIndexPath());
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_FALSE(damage->isEmpty());
+    }
+    EXPECT_EQ(readText(target), "untouched");
+
+    // Another user's folder: their note stays, and the trace says the user's could not be made.
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString theirs = shared + "/theirs";
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    const QString theirIndex = theirs + "/" + kUser + ".qlenc";
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", theirIndex + ".damaged-told"}), 0);
+    trace.lines.clear();
+    IndexHealth::damageFound(theirIndex, "cut short");
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
+    ASSERT_EQ(trace.lines.size(), 1);
+    EXPECT_TRUE(trace.lines.first().contains("is damaged (cut short)") &&
+                trace.lines.first().contains(theirIndex + ".damaged-told belongs to another user"))
+        << trace.lines.first().toStdString();
+    EXPECT_EQ(IndexHealth::untoldDamage(theirIndex), std::nullopt);
 }
 
 // The index and its journals name the user's files: no other user may read them.

@@ -9,6 +9,7 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
+#include "common/volumes/DriveFolders.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/manager/TarnixDBManager.h"
@@ -72,16 +73,19 @@ protected:
         SandboxFixture::TearDown();
     }
 
-    void makeManager(const SessionTimings &timings)
+    void makeManager(const SessionTimings &timings, const QString &destination = {})
     {
-        manager = makeBackupManager(timings, delegate, applicationFolder(), dataRoot(),
-                                    QLLocalizedString("ExecuterPathRuvo"));
+        manager =
+            makeBackupManager(timings, delegate, applicationFolder(), destination.isEmpty() ? dataRoot() : destination,
+                              QLLocalizedString("ExecuterPathRuvo"));
         manager->setBackedUpFileQueue(&index);
         manager->shouldBackupVersions(true);
         manager->setFileFolderSetForOperation({tree()});
     }
 
     QString tree() const { return root() + "/tree"; }
+    QString drive() const { return volumes() + "/Drive"; }
+    QString brandFolder() const { return drive() + "/TarnixVidezud"; }
     QString userFolder() const { return volumes() + "/Drive/TarnixVidezud/ann"; }
     QString dataRoot() const { return userFolder() + "/Office"; }
     QString target() const { return root() + "/restored"; }
@@ -125,17 +129,19 @@ protected:
         return files;
     }
 
-    // Every file of the tree is on the drive with its bytes, mode and time.
-    void expectDriveHoldsTree()
+    // Every file of the tree is on the drive (below the data root, or the one given) with its bytes, mode and time.
+    void expectDriveHoldsTree(QString destination = {})
     {
+        if (destination.isEmpty())
+            destination = dataRoot();
         for (const QString &file : treeFiles()) {
-            const QString stored = dataRoot() + file;
+            const QString stored = destination + file;
             ASSERT_TRUE(QFileInfo::exists(stored)) << stored.toStdString();
             EXPECT_EQ(readText(stored), readText(file)) << stored.toStdString();
             EXPECT_EQ(QFileInfo(stored).permissions(), QFileInfo(file).permissions()) << stored.toStdString();
             EXPECT_EQ(QFileInfo(stored).lastModified(), QFileInfo(file).lastModified()) << stored.toStdString();
         }
-        QDirIterator parts(dataRoot(), {"*.part"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator parts(destination, {"*.part"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         EXPECT_FALSE(parts.hasNext()) << "no half copy left: " << parts.next().toStdString();
     }
 
@@ -209,6 +215,20 @@ protected:
         QDir().mkpath(syncRoot);
         manager->setDestinationPath(syncRoot);
         return syncRoot;
+    }
+
+    // The drive as the machine's users share it (mode 1777), before any backup made its brand folder.
+    void shareDriveWithoutBrandFolder() const
+    {
+        ASSERT_TRUE(QDir(brandFolder()).removeRecursively());
+        ASSERT_EQ(::chmod(QFile::encodeName(drive()).constData(), 01777), 0);
+        OtherUser::openPathTo(drive());
+    }
+
+    // The data root, made as Backup Now makes it before its session starts.
+    static bool makeDestination(const QString &destination, QString *error)
+    {
+        return DriveFolders::makeDataRoot(destination, error);
     }
 
     // A restore of index picks into the target, as the restore views start one.
@@ -437,6 +457,61 @@ TEST_F(SessionEndToEndTest, AUserFolderOrIndexFolderAnotherUserHoldsRefusesTheBa
         EXPECT_TRUE(QDir(dataRoot()).isEmpty()) << "nothing is stored";
         indexManager.reset();
     }
+}
+
+// A brand folder another user made first, open to changes, would let that user
+// move this user's backups away: the backup is refused with the reason. Once
+// sticky, the user's folder is made beside theirs and the backup is stored.
+TEST_F(SessionEndToEndTest, ABrandFolderAnotherUserMadeTakesTheBackupOnlyOnceSticky)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    shareDriveWithoutBrandFolder();
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0777", brandFolder()}), 0);
+    QString error;
+    EXPECT_FALSE(makeDestination(dataRoot(), &error));
+    EXPECT_TRUE(error.contains(brandFolder() + " can be changed by another user")) << error.toStdString();
+    backUp();
+    const QStringList ends = delegate.settledEndStates();
+    ASSERT_EQ(ends.size(), 1);
+    EXPECT_TRUE(ends.first().startsWith("failure: ")) << ends.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(userFolder())) << "nothing is stored";
+
+    ASSERT_EQ(OtherUser::run({"chmod", "1777", brandFolder()}), 0);
+    ASSERT_TRUE(makeDestination(dataRoot(), &error)) << error.toStdString();
+    backUp();
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    expectDriveHoldsTree();
+}
+
+// Two local users back up to one drive: the first one's backup makes the brand
+// folder, and the second one's backup, run under the other user's id, is
+// stored in a folder of its own beside the first one's, which stays as it was.
+TEST_F(SessionEndToEndTest, ASecondLocalUserBacksUpBesideTheFirst)
+{
+    const QString sharedDrive = qEnvironmentVariable("TX_TEST_SHARED_DRIVE");
+    if (!sharedDrive.isEmpty()) {
+        // The second user, in a process of its own.
+        const QString beside = sharedDrive + "/TarnixVidezud/bob/Office";
+        makeManager(fastTimings(), beside);
+        QString error;
+        ASSERT_TRUE(makeDestination(beside, &error)) << error.toStdString();
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+        expectDriveHoldsTree(beside);
+        return;
+    }
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root: the first user backs up, then another";
+    shareDriveWithoutBrandFolder();
+    QString error;
+    ASSERT_TRUE(makeDestination(dataRoot(), &error)) << error.toStdString();
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"});
+    ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_SHARED_DRIVE", drive()}}));
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(brandFolder() + "/bob/Office").constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, OtherUser::kUid);
+    expectDriveHoldsTree();
 }
 
 // A drive's mount folder left in place when the drive is not mounted is a

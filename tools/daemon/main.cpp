@@ -5,6 +5,7 @@
 #include "daemon/BackupDaemon.h"
 
 #include "common/context/ProgramContext.h"
+#include "common/files/DirectiryCreation.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/scheduler/BackupDaemonLock.h"
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext program;
+    Directiry_Creation::keepApplicationUserFolderPrivate();
     DaemonIndexTrace indexTrace;
     program.setService<IndexTraceLog>(&indexTrace);
 

@@ -1,5 +1,6 @@
 #include "common/files/DirectiryCreation.h"
 
+#include "common/files/TXSupportFileManager.h"
 #include "platform/PathRoots.h"
 
 #include <QDir>
@@ -9,8 +10,24 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Directiry_Creation {
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+
+void narrowToPrivate(const QString &folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat info
+    {};
+    if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0)
+        ::chmod(native.constData(), kPrivateFolderMode);
+}
+
+}  // namespace
 
 bool createDirectoryHierarchyAtPath(const QString &path) { return !path.isEmpty() && QDir().mkpath(path); }
 
@@ -28,7 +45,21 @@ bool createPrivateDirectoryHierarchyAtPath(const QString &path)
     const QString parent = QFileInfo(folder).path();
     if (parent != home && !createPrivateDirectoryHierarchyAtPath(parent))
         return false;
-    return ::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || (errno == EEXIST && QFileInfo(folder).isDir());
+    return ::mkdir(QFile::encodeName(folder).constData(), kPrivateFolderMode) == 0 ||
+           (errno == EEXIST && QFileInfo(folder).isDir());
+}
+
+bool keepApplicationUserFolderPrivate()
+{
+    const QString folder =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationUserFolderPath);
+    if (!createPrivateDirectoryHierarchyAtPath(folder))
+        return false;
+    narrowToPrivate(folder);
+    for (const QString &name :
+         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks | QDir::System))
+        narrowToPrivate(folder + u'/' + name);
+    return true;
 }
 
 }  // namespace Directiry_Creation

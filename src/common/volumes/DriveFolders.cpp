@@ -22,6 +22,7 @@ namespace DriveFolders {
 namespace {
 
 constexpr mode_t kFolderMode = 0755;
+constexpr mode_t kSharedStickyMode = 01777;
 
 std::optional<struct stat> statOf(const QString &path)
 {
@@ -51,31 +52,74 @@ std::optional<std::pair<dev_t, quint64>> mountOf(const QString &path)
 
 bool isTrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
 
-// A drive may be shared by the machine's users, each below a folder of its own in the brand's folder:
-// whoever else could change a folder there could move this user's backups away or slip files of
-// theirs in. So every level below the brand's folder belongs to this user or root. Root's user
-// folder (the first level) must let no one else write in it, a deeper one of root's only when it
-// is sticky (as the shared index folder is). This user's own user folder that others may write is
-// narrowed; where the file system keeps no modes (FAT) that does not take, and every file there is
-// the mounting user's anyway. "" when the level may be used, else the reason.
-QString untrustedLevel(int fd, const QString &path, bool userFolder)
+// A path descriptor takes no fchmod; its /proc link names the very folder it holds.
+void setMode(int fd, mode_t mode) { ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode); }
+
+// Where a folder lies below the volume's folder: the brand's folder, a user's folder in it, or deeper.
+enum class Level
+{
+    Brand,
+    User,
+    Deeper
+};
+
+// A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
+// The brand's folder is therefore open to all and sticky (01777), so that no user can move or remove
+// another's folder: this user's own is made so; root's must be sticky or let no one else write in it,
+// and another user's (who made it first) must be sticky. Below it, whoever else could change a folder
+// could move this user's backups away or slip files of theirs in, so every level belongs to this
+// user or root. Root's user folder must let no one else write in it, a deeper one of root's only
+// when it is sticky (as the shared index folder is). This user's own folders that others may write
+// are narrowed, but for a sticky one below the user folder (the index folder, shared by design).
+// Where the file system keeps no modes (FAT) a change does not take, and every file there is the
+// mounting user's anyway. "" when the level may be used, else the reason.
+QString untrustedLevel(int fd, const QString &path, Level level)
 {
     struct stat info
     {};
     if (::fstat(fd, &info) != 0)
         return QStringLiteral("%1 cannot be examined").arg(path);
+    const bool own = info.st_uid == ::geteuid();
+    const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
+    const bool sticky = info.st_mode & S_ISVTX;
+    if (level == Level::Brand) {
+        if (own && (info.st_mode & 07777) != kSharedStickyMode)
+            setMode(fd, kSharedStickyMode);
+        if (own || sticky || (info.st_uid == 0 && !othersWrite))
+            return {};
+        return QStringLiteral("%1 can be changed by another user").arg(path);
+    }
     if (!isTrustedOwner(info.st_uid))
         return QStringLiteral("%1 belongs to another user").arg(path);
-    if (!(info.st_mode & (S_IWGRP | S_IWOTH)))
+    if (!othersWrite)
         return {};
-    if (info.st_uid == ::geteuid()) {
-        if (userFolder)
-            ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), kFolderMode);
+    if (own) {
+        if (level == Level::User || !sticky)
+            setMode(fd, kFolderMode);
         return {};
     }
-    if (!userFolder && (info.st_mode & S_ISVTX))
+    if (level == Level::Deeper && sticky)
         return {};
     return QStringLiteral("%1 can be changed by another user").arg(path);
+}
+
+// The level of a folder on a drive; none above the brand's folder or off a drive.
+std::optional<Level> levelOf(const QString &folder, const QString &brandFolder)
+{
+    if (brandFolder.isEmpty())
+        return std::nullopt;
+    if (folder == brandFolder)
+        return Level::Brand;
+    if (!folder.startsWith(brandFolder + u'/'))
+        return std::nullopt;
+    return folder.mid(brandFolder.size() + 1).contains(u'/') ? Level::Deeper : Level::User;
+}
+
+// "" when the folder at the descriptor may be used at its level, else the reason.
+QString untrustedFolder(int fd, const QString &folder, const QString &brandFolder)
+{
+    const std::optional<Level> level = levelOf(folder, brandFolder);
+    return level ? untrustedLevel(fd, folder, *level) : QString();
 }
 
 }  // namespace
@@ -131,6 +175,8 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
     if (!volumeInfo || volumeInfo->st_dev != topInfo.st_dev)
         return fail(error, QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume));
     const QString brandFolder = volume.isEmpty() ? QString() : volume + u'/' + brandFolderName();
+    if (const QString reason = untrustedFolder(folder.get(), top, brandFolder); !reason.isEmpty())
+        return fail(error, reason);
     QString level = top;
     for (const QString &name : target.mid(top.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
         level += u'/' + name;
@@ -145,11 +191,8 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
             return fail(error, QStringLiteral("%1 below %2 is not a folder").arg(name, top));
         if (info.st_dev != volumeInfo->st_dev)
             return fail(error, QStringLiteral("%1 below %2 lies on another device").arg(name, top));
-        if (!brandFolder.isEmpty() && level.startsWith(brandFolder + u'/')) {
-            const bool userFolder = !level.mid(brandFolder.size() + 1).contains(u'/');
-            if (const QString reason = untrustedLevel(next.get(), level, userFolder); !reason.isEmpty())
-                return fail(error, reason);
-        }
+        if (const QString reason = untrustedFolder(next.get(), level, brandFolder); !reason.isEmpty())
+            return fail(error, reason);
         folder = std::move(next);
     }
     return true;

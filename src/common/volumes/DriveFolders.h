@@ -30,11 +30,13 @@ bool isConnected(const QString &volume);
 // already and is never made itself, nor anything above it. Each level is
 // found or made without following a link; `existing` and each level must lie
 // on the device of the path's volume folder (or of `existing` off a drive),
-// and that drive must be connected. Below the brand's folder each level must
-// belong to this user or root, as other users share the drive; the user's
-// folder, the first of them, must let no one else write in it (the user's
-// own is narrowed), a deeper level of root's only when it is sticky. False
-// with the reason otherwise ("… belongs to another user").
+// and that drive must be connected. The brand's folder is shared by the
+// machine's users: this user's is made (or kept) 01777; root's must be sticky
+// or closed to others, another user's sticky ("… can be changed by another
+// user"). Below it each level must belong to this user or root; the user's
+// folder, the first of them, must let no one else write in it, a deeper level
+// only when it is sticky (the user's own are narrowed). False with the reason
+// otherwise ("… belongs to another user").
 bool makeBelow(const QString &existing, const QString &path, QString *error = nullptr);
 
 // Makes a data root from its brand folder down, below the volume's folder it names.

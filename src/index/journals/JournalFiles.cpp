@@ -88,10 +88,20 @@ bool isWriterRunning(const QString &progressName)
     return writer && ProcessTable::process(*writer);
 }
 
+// The names of this user's files among those matching the patterns: the folder is shared, and
+// another user's journal, finished or not, is that user's alone.
+QStringList ownNames(const QString &folder, const QStringList &patterns)
+{
+    const QDir dir(folder);
+    QStringList names = dir.entryList(patterns, QDir::Files | QDir::Hidden);
+    names.removeIf([&dir](const QString &name) { return !IndexFileOwner::isOwnOrAbsent(dir.filePath(name)); });
+    return names;
+}
+
 QStringList unfinishedNames(const QString &folder)
 {
-    const QString pattern = QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension);
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+    return ownNames(folder,
+                    {QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension)});
 }
 
 }  // namespace
@@ -122,8 +132,7 @@ QStringList JournalFiles::journalNames(const QString &folder)
 {
     const QString finished = QStringLiteral("*") + kJournalExtension;
     QStringList names;
-    for (QString name :
-         QDir(folder).entryList({finished, finished + QLatin1String(kProgressExtension)}, QDir::Files | QDir::Hidden)) {
+    for (QString name : ownNames(folder, {finished, finished + QLatin1String(kProgressExtension)})) {
         if (name.endsWith(QLatin1String(kProgressExtension)))
             name.chop(qsizetype(strlen(kProgressExtension)));
         names.append(name);
@@ -145,8 +154,7 @@ void JournalFiles::finishAbandoned(const QString &folder)
 {
     for (const QString &name : unfinishedNames(folder)) {
         const QString path = QDir(folder).filePath(name);
-        // Another user's journal is that user's to finish.
-        if (isWriterRunning(name) || !IndexFileOwner::isOwnOrAbsent(path))
+        if (isWriterRunning(name))
             continue;
         {
             // The first read rolls back what the writer left half done.
@@ -161,6 +169,10 @@ void JournalFiles::finishAbandoned(const QString &folder)
 
 bool JournalFiles::moveJournal(const QString &from, const QString &to)
 {
+    // The folder is shared: a file another user put at the new name would keep the journal from
+    // it for good. It is removed where the folder is this user's, and the move fails elsewhere.
+    if (!IndexFileOwner::isOwnOrAbsent(to) && !IndexFileOwner::claimPrivateFile(to, nullptr))
+        return false;
     // The journal first: a side file left behind by a stop between the two is settled later
     // (finishAbandoned); one moved ahead of its journal could be taken for a stray and removed.
     if (!QFile::rename(from, to))
@@ -168,7 +180,8 @@ bool JournalFiles::moveJournal(const QString &from, const QString &to)
     const QStringList targets = IndexFileOwner::sideFilesOf(to);
     const QStringList sides = IndexFileOwner::sideFilesOf(from);
     for (qsizetype i = 0; i < sides.size(); ++i)
-        if (QFileInfo::exists(sides[i]) && IndexFileOwner::isOwnOrAbsent(sides[i]))
+        if (QFileInfo::exists(sides[i]) && IndexFileOwner::isOwnOrAbsent(sides[i]) &&
+            IndexFileOwner::claimPrivateFile(targets[i], nullptr))
             QFile::rename(sides[i], targets[i]);
     return true;
 }

@@ -8,7 +8,9 @@
 // ".qlt" when finished; only finished journals are merged. The time reads
 // "2014-05-06 10.11.12.345 +0000": dots, not colons, since FAT and exFAT drives
 // refuse ":" in names; milliseconds, so that the journals of two processes
-// started in one second still sort in the order they were started.
+// started in one second still sort in the order they were started. The folder
+// is shared by the machine's users: another user's journals, finished or not,
+// are theirs, never named, counted or finished here.
 namespace JournalFiles {
 
 inline constexpr const char *kProgressExtension = ".progress";
@@ -20,12 +22,12 @@ inline constexpr const char *kProgressExtension = ".progress";
 // (O_EXCL), so a writer never takes over another's journal.
 QString createJournal(const QString &folder);
 
-// Every journal in the folder, finished or still written, by its finished name
-// ("….qlt"): a name that drops out of it was merged or set aside.
+// Every journal of this user's in the folder, finished or still written, by its
+// finished name ("….qlt"): a name that drops out of it was merged or set aside.
 QStringList journalNames(const QString &folder);
 
-// The journals of the folder still being written by another running process,
-// by their finished names.
+// This user's journals of the folder still being written by another running
+// process, by their finished names.
 QStringList beingWrittenElsewhere(const QString &folder);
 
 // Finishes the journals of this user's that a writer left unfinished because
@@ -38,7 +40,8 @@ void finishAbandoned(const QString &folder);
 
 // Moves a journal with its side files: a rollback journal left beside it must
 // stay with it, or the next open would read a half-written transaction as
-// whole. False when the journal itself was not moved.
+// whole. Another user's file at the new name (or a side file's) is removed
+// where the folder is this user's. False when the journal itself was not moved.
 bool moveJournal(const QString &from, const QString &to);
 
 // Removes a journal with its side files.

@@ -1338,4 +1338,24 @@ TEST_F(DaemonClockTest, TheMonitorsDisableAllHoldsTheTimedJobsWhileItsBackupNowR
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
 }
 
+// The application's folder of the user's files, and the user's folder in it,
+// that an earlier version left open to other users are closed as the daemon starts.
+TEST_F(DaemonEndToEndTest, TheUsersApplicationFoldersAreClosedToOtherUsersAtStart)
+{
+    const QStringList folders{applicationFolder(), applicationFolder() + "/ann"};
+    for (const QString &folder : folders) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    for (const QString &folder : folders) {
+        struct stat info
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder.toStdString();
+    }
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 }  // namespace
