@@ -135,7 +135,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     controller.setMFileSetForDelete(mRun->fileSet());
     controller.setExecutorPath(mActivity.executorPath());
     controller.setDestinationPath(dataRoot);
-    controller.setComputerFolder(mActivity.computerFolderOnDrive());
+    controller.setComputerFolder(mActivity.computerFolderOnDrive(host.mpcName()));
     controller.startDelete();
     return true;
 }

@@ -19,7 +19,6 @@
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "engine/controllers/ControllerTexts.h"
 
 #include <QDateTime>
