@@ -99,8 +99,8 @@ protected:
             return {"the main index does not open"};
         auto rows = db.executeQuery("SELECT qlfolder.NAME, qlfile.NAME FROM qlfile JOIN qlfolder USING (DIRID)");
         while (rows && rows->next()) {
-            const QString file =
-                IndexNames::unquoted(rows->stringForColumnIndex(0)) + IndexNames::unquoted(rows->stringForColumnIndex(1));
+            const QString file = IndexNames::unquoted(rows->stringForColumnIndex(0)) +
+                                 IndexNames::unquoted(rows->stringForColumnIndex(1));
             if (file == path || file.startsWith(path + "/"))
                 files << file;
         }
