@@ -116,6 +116,7 @@ public:
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool) override {}
     bool isIndexCatchingUp() const override { return false; }
+    IndexGate::Writers indexWriters() const override { return {}; }
     bool isVersionRestoreRunning() const override { return false; }
     void cancelVersionRestore() override {}
 

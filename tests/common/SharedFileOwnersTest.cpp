@@ -12,6 +12,7 @@
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/MonitorLaunchWord.h"
 #include "common/scheduler/BackupDaemonLock.h"
+#include "common/scheduler/ScheduledBackupStatus.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
@@ -136,16 +137,16 @@ TEST_F(SharedFileOwnersTest, AChangeKeepsTheOtherEntriesAndTheFilesMode)
 TEST_F(SharedFileOwnersTest, AScheduledBackupRunsWhileItsEntryNamesTheUserAndItsDaemonRuns)
 {
     ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
-    EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor("ann")) << "no daemon: a killed one's entry";
+    EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("ann")) << "no daemon: a killed one's entry";
     {
         const auto daemon =
             SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(QLLocalizedString(FileKeys::kSchedulerSettingsFile)));
         ASSERT_TRUE(daemon);
-        EXPECT_TRUE(ApplicationStatusFile::isScheduledBackupRunningFor("ann"));
-        EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor("bob"));
-        EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor(""));
+        EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann"));
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("bob"));
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor(""));
         ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, ""));
-        EXPECT_FALSE(ApplicationStatusFile::isScheduledBackupRunningFor("ann"));
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("ann"));
     }
 }
 

@@ -3,9 +3,6 @@
 #include "common/files/ApplicationFile.h"
 #include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/scheduler/BackupDaemonLock.h"
-#include "common/texts/FileKeys.h"
-#include "common/texts/QLLocalizedString.h"
 #include "platform/PropertyList.h"
 
 #include <QFileInfo>
@@ -42,13 +39,6 @@ bool setEntry(const QString &key, const QString &userName, QString *error)
             return true;
         },
         PropertyList::kOwnerReadWrite, error);
-}
-
-bool isScheduledBackupRunningFor(const QString &userName)
-{
-    if (userName.isEmpty() || read().value(kSchedulerBackupStatusKey).toString() != userName)
-        return false;
-    return BackupDaemonLock::isHeld(QLLocalizedString(FileKeys::kSchedulerSettingsFile));
 }
 
 bool makeIfMissing(QString *error)

@@ -5,7 +5,8 @@
 
 // The status plist (ApplicationStatusPath): who runs a backup right now. The
 // client writes the interactive entry while its Backup Now runs, the daemon the
-// scheduled one; the monitor reads both, the client's index gate the scheduled one. Each entry holds a user name.
+// scheduled one; the monitor reads both, the client's index gate the scheduled one
+// (ScheduledBackupStatus). Each entry holds a user name.
 namespace ApplicationStatusFile {
 
 inline const QString kIneractiveBackupStatusKey = QStringLiteral("Interactive");
@@ -20,10 +21,6 @@ QVariantMap read();
 // other entries as they are, by the rule of LockedPlistFile: a damaged file is left
 // as it is. False, with the reason (also traced), when the file was not written.
 bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
-
-// Whether a scheduled backup of the user runs now: the "Schedule" entry names the user and
-// the user's backup daemon of this brand runs (a killed one leaves its entry behind).
-bool isScheduledBackupRunningFor(const QString &userName);
 
 // Makes an empty file when there is none; an existing file stays as it is.
 bool makeIfMissing(QString *error = nullptr);

@@ -1,6 +1,6 @@
 #include "index/manager/IndexGate.h"
 
-#include "common/files/ApplicationStatusFile.h"
+#include "common/scheduler/ScheduledBackupStatus.h"
 #include "index/manager/TarnixDBManager.h"
 
 IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folderAmongItems)
@@ -21,7 +21,7 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
 {
     Writers writers;
     writers.rebuilding = rebuilding;
-    writers.scheduledBackup = ApplicationStatusFile::isScheduledBackupRunningFor(account);
+    writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
     writers.catchingUp = manager && manager->isCatchingUp();
     return writers;
 }

@@ -61,6 +61,8 @@ struct RenameCase
     bool folder;          // else a file
 };
 
+void PrintTo(const RenameCase &c, std::ostream *out) { *out << c.name; }
+
 class RenameWhileAJournalWaitsTest : public IndexGateInTheWindowTest, public testing::WithParamInterface<RenameCase>
 {};
 

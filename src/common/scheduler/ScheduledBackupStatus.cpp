@@ -1,0 +1,18 @@
+#include "common/scheduler/ScheduledBackupStatus.h"
+
+#include "common/files/ApplicationStatusFile.h"
+#include "common/scheduler/BackupDaemonLock.h"
+#include "common/texts/FileKeys.h"
+#include "common/texts/QLLocalizedString.h"
+
+namespace ScheduledBackupStatus {
+
+bool isRunningFor(const QString &userName)
+{
+    const QVariantMap status = ApplicationStatusFile::read();
+    if (userName.isEmpty() || status.value(ApplicationStatusFile::kSchedulerBackupStatusKey).toString() != userName)
+        return false;
+    return BackupDaemonLock::isHeld(QLLocalizedString(FileKeys::kSchedulerSettingsFile));
+}
+
+}  // namespace ScheduledBackupStatus
