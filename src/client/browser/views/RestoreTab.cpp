@@ -6,6 +6,7 @@
 #include "client/shell/views/frame/ClientShell.h"
 #include "client/shell/views/frame/ClientWindows.h"
 #include "client/shell/views/frame/TXMainWindow.h"
+#include "client/shell/views/sidebar/Sidebar.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
@@ -140,10 +141,17 @@ void RestoreTab::indexFolderChanged()
     // Journals in progress count too: a journal finished and merged between two looks was
     // never seen finished, but was seen being written.
     const QStringList before = std::exchange(journalsWaiting, JournalFiles::journalNames(folder));
-    if (std::any_of(before.begin(), before.end(),
-                    [this](const QString &name) { return !journalsWaiting.contains(name); }))
+    const bool merged = std::any_of(before.begin(), before.end(),
+                                    [this](const QString &name) { return !journalsWaiting.contains(name); });
+    if (merged)
         treeResetsAtMerge = tree.resets();
     updateIndexNotice();
+    if (!merged)
+        return;
+    // The index has taken in a merge: the space used follows it, and so does the page while it shows.
+    shell.windows().sidebar()->viewWasClicked();
+    if (page->isVisible())
+        catchUpWithIndex();
 }
 
 void RestoreTab::catchUpWithIndex()

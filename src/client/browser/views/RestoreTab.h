@@ -82,7 +82,8 @@ private:
     // The index folder, and its parent until the folder is made by a first backup.
     void watchIndexFolder();
     // Journals of a backup (or another writer) merged into the index leave the tree behind
-    // it; the page catches up when it is next shown, not under the user's hands.
+    // it; the page catches up at once while it shows, else when it is next shown, and the
+    // sidebar's space used is measured again.
     void indexFolderChanged();
     // The tree listed again with its open folders, unless the user has checked items or an
     // operation that the listing would disturb runs (then it stays behind until the next time).

@@ -3,6 +3,7 @@
 #include "client/browser/operations/FolderSizeRules.h"
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/views/RemoteContextMenu.h"
+#include "client/shell/views/sidebar/Sidebar.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
@@ -243,6 +244,60 @@ TEST_F(OperationsInTheWindowTest, AFolderDeleteLeavesNothingOfTheFolderOrSaysWha
         }
     }
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Library")) << "no working folder outside the program's own";
+}
+
+// While the Restore page shows, a backup's rows come into the tree once the index has
+// merged them, with no Refresh and with the open folders still open, and the sidebar's
+// space used follows the index; Refresh keeps the open folders open too.
+TEST_F(OperationsInTheWindowTest, ThePageAndTheSpaceUsedFollowTheIndexAsItsMergesLand)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    QTreeView &view = *page().treeView();
+    ASSERT_TRUE(view.isVisible()) << "the page is on screen";
+    Sidebar &sidebar = *client->shell.windows().sidebar();
+    ASSERT_TRUE(waitUntil([&] { return !sidebar.spaceUsedText().isEmpty(); }, 60000));
+    const QString spaceBefore = sidebar.spaceUsedText();
+    // The shown row of the source folder, as far as the tree is listed: nothing is opened here.
+    const auto listedRow = [&](const QString &path) {
+        QModelIndex parent;
+        for (const QString &name : path.split('/', Qt::SkipEmptyParts)) {
+            QModelIndex found;
+            for (int row = 0; row < restoreTab->model->rowCount(parent) && !found.isValid(); ++row)
+                if (restoreTab->model->index(row, RemoteTreeModel::NameColumn, parent).data().toString() == name)
+                    found = restoreTab->model->index(row, 0, parent);
+            if (!found.isValid())
+                return QModelIndex();
+            parent = found;
+        }
+        return parent;
+    };
+    const auto sourceShownOpen = [&] {
+        const QModelIndex row = listedRow(source());
+        return row.isValid() && view.isExpanded(row);
+    };
+    // The user opens the tree down to the source folder.
+    for (QModelIndex row = folder; row.isValid(); row = row.parent())
+        view.expand(row);
+    ASSERT_TRUE(waitUntil(sourceShownOpen, 20000));
+
+    // The menu's Refresh lists the tree again with the folder still open.
+    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
+    EXPECT_TRUE(waitUntil([&] { return listedAgain() && sourceShownOpen(); }, 60000)) << shownRows().toStdString();
+
+    // Another backup adds a file: its row and its bytes come in as the index merges them.
+    writeText(source() + "/fresh.bin", QByteArray(3 * 1024 * 1024, 'f'));
+    client->shell.windows().tabViewController()->displayBackupView();
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
+    client->shell.windows().tabViewController()->displayRestoreView();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QModelIndex row = listedRow(source());
+            return row.isValid() && view.isExpanded(row) && childNames(row).contains("fresh.bin");
+        },
+        60000))
+        << shownRows().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sidebar.spaceUsedText() != spaceBefore; }, 60000))
+        << sidebar.spaceUsedText().toStdString();
 }
 
 TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAndListsTheTreeAgain)
