@@ -148,10 +148,8 @@ void RestoreTab::indexFolderChanged()
     updateIndexNotice();
     if (!merged)
         return;
-    // The index has taken in a merge: the space used follows it, and so does the page while it shows.
+    // The index has taken in a merge: the space used follows it.
     shell.windows().sidebar()->viewWasClicked();
-    if (page->isVisible())
-        catchUpWithIndex();
 }
 
 void RestoreTab::catchUpWithIndex()
@@ -169,14 +167,25 @@ void RestoreTab::catchUpWithIndex()
     page->refreshKeepingOpenFolders([this] { tree.refresh(); });
 }
 
+QString RestoreTab::listUpdatingNotice(qsizetype takenIn, qsizetype seen)
+{
+    return QLLocalizedString(kListUpdatingText) + u' ' + QLLocalizedString(kUpdatesTakenInText).arg(takenIn).arg(seen);
+}
+
 void RestoreTab::updateIndexNotice()
 {
+    if (journalsWaiting.isEmpty())
+        journalsSeen.clear();
+    for (const QString &name : std::as_const(journalsWaiting))
+        journalsSeen.insert(name);
     QString text;
-    if (!journalsWaiting.isEmpty())
-        text = kListUpdatingText;
-    else if (treeResetsWhenHeldBack == tree.resets())
-        text = kNewerBackupText;
-    page->showIndexNotice(text.isEmpty() ? text : QLLocalizedString(text));
+    if (!journalsWaiting.isEmpty()) {
+        // While folders are held, the notice says how much is left to take in.
+        text = listUpdatingNotice(journalsSeen.size() - journalsWaiting.size(), journalsSeen.size());
+    } else if (treeResetsWhenHeldBack == tree.resets()) {
+        text = QLLocalizedString(kNewerBackupText);
+    }
+    page->showIndexNotice(text);
 }
 
 RestoreTab::~RestoreTab()

@@ -246,10 +246,9 @@ TEST_F(OperationsInTheWindowTest, AFolderDeleteLeavesNothingOfTheFolderOrSaysWha
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Library")) << "no working folder outside the program's own";
 }
 
-// While the Restore page shows, a backup's rows come into the tree once the index has
-// merged them, with no Refresh and with the open folders still open, and the sidebar's
-// space used follows the index; Refresh keeps the open folders open too.
-TEST_F(OperationsInTheWindowTest, ThePageAndTheSpaceUsedFollowTheIndexAsItsMergesLand)
+// The sidebar's space used follows the index as it takes in a backup, and the menu's
+// Refresh then lists the backup's rows with the open folders still open.
+TEST_F(OperationsInTheWindowTest, TheSpaceUsedFollowsTheIndexAndRefreshKeepsOpenFoldersOpen)
 {
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
     QTreeView &view = *page().treeView();
@@ -280,15 +279,16 @@ TEST_F(OperationsInTheWindowTest, ThePageAndTheSpaceUsedFollowTheIndexAsItsMerge
         view.expand(row);
     ASSERT_TRUE(waitUntil(sourceShownOpen, 20000));
 
-    // The menu's Refresh lists the tree again with the folder still open.
-    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
-    EXPECT_TRUE(waitUntil([&] { return listedAgain() && sourceShownOpen(); }, 60000)) << shownRows().toStdString();
-
-    // Another backup adds a file: its row and its bytes come in as the index merges them.
+    // Another backup adds a file: its bytes count once the index has taken it in, with no click.
     writeText(source() + "/fresh.bin", QByteArray(3 * 1024 * 1024, 'f'));
     client->shell.windows().tabViewController()->displayBackupView();
     ASSERT_NO_FATAL_FAILURE(backUpAgain());
     client->shell.windows().tabViewController()->displayRestoreView();
+    EXPECT_TRUE(waitUntil([&] { return sidebar.spaceUsedText() != spaceBefore; }, 60000))
+        << sidebar.spaceUsedText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->host.isIndexCatchingUp(); }, 60000));
+    ASSERT_TRUE(waitUntil(sourceShownOpen, 60000)) << shownRows().toStdString();
+    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
     EXPECT_TRUE(waitUntil(
         [&] {
             const QModelIndex row = listedRow(source());
@@ -296,8 +296,6 @@ TEST_F(OperationsInTheWindowTest, ThePageAndTheSpaceUsedFollowTheIndexAsItsMerge
         },
         60000))
         << shownRows().toStdString();
-    EXPECT_TRUE(waitUntil([&] { return sidebar.spaceUsedText() != spaceBefore; }, 60000))
-        << sidebar.spaceUsedText().toStdString();
 }
 
 TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAndListsTheTreeAgain)
@@ -506,7 +504,12 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
     EXPECT_EQ(storedItems(".txt", big).size(), kFirst + kLater) << "nothing was deleted";
     // The backup's rows go into a journal at the index's next tick; the page says that it waits.
     EXPECT_TRUE(waitUntil([&] { return page().indexNotice()->isVisibleTo(&page()); }, 60000));
-    EXPECT_EQ(page().indexNotice()->text(), RestoreTab::kListUpdatingText);
+    // With how much is left to take in.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(RestoreTab::kListUpdatingText) +
+                                   " [0-9]+ of [1-9][0-9]* updates taken in\\.$")
+                    .match(page().indexNotice()->text())
+                    .hasMatch())
+        << page().indexNotice()->text().toStdString();
 
     // The merge goes on: the folder is whole in the index, and each operation takes all of it.
     heldMerge.reset();
