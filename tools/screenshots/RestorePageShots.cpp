@@ -12,6 +12,7 @@
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
+#include "common/texts/QLLocalizedString.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
 
@@ -96,6 +97,15 @@ void saveOperations(RestoreTab &restore, TreeViewNode *folder, const BackupPageP
     menu.menu()->popup(treeView.viewport()->mapToGlobal(treeView.visualRect(row).center()));
     pictures.saveOver("restore-page-context-menu", menu.menu());
     menu.menu()->hide();
+
+    // A long delete counts its items while the list takes in a backup: both lines as they show then.
+    RestorePageView &page = *restore.page;
+    page.setOperationName(
+        QLLocalizedString(DeleteOperation::kProgressText).arg(QStringLiteral("1,250"), QStringLiteral("40,000")));
+    page.showIndexNotice(RestoreTab::listUpdatingNotice(1, 3));
+    pictures.save("restore-page-deleting-while-updating");
+    page.setOperationName(QString());
+    page.showIndexNotice(QString());
 
     // The engine lists slowly, so the running re-index can be pictured; the question is answered Yes.
     const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-reindex-scenario.plist");

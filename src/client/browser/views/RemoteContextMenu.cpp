@@ -68,6 +68,11 @@ void RemoteContextMenu::validateMenuItems()
 void RemoteContextMenu::run(Action action)
 {
     const QPersistentModelIndex row = mClickedRow;
+    if (action == Action::Refresh && mAroundRefresh) {
+        TreeViewNode *clicked = clickedNode();
+        mAroundRefresh([this, clicked] { mOperations.trigger(Action::Refresh, clicked); });
+        return;
+    }
     if (mOperations.trigger(action, clickedNode()) && action == Action::Rename && row.isValid()) {
         mTree.setCurrentIndex(row);
         mTree.edit(row);

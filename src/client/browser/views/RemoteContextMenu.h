@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 
+#include <functional>
 #include <map>
 
 class QAction;
@@ -33,6 +34,9 @@ public:
     void popUpAt(const QPoint &position);
     // Sets the row as the menu's and enables the entries as the menu does when it opens.
     void prepareFor(const QModelIndex &row);
+    // What Refresh runs inside (the page keeps its open folders open around it).
+    using AroundRefresh = std::function<void(const std::function<void()> &refresh)>;
+    void setAroundRefresh(AroundRefresh around) { mAroundRefresh = std::move(around); }
 
 private:
     void validateMenuItems();
@@ -44,4 +48,5 @@ private:
     QMenu *mMenu;
     std::map<RemoteMenuRules::Action, QAction *> mActions;
     QPersistentModelIndex mClickedRow;
+    AroundRefresh mAroundRefresh;
 };

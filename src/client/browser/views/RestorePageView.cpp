@@ -184,6 +184,9 @@ void RestorePageView::reopenListedFolders(const QModelIndex &parent, int first, 
 void RestorePageView::attachOperations(RemoteOperations &operations, RemoteTreeModel &model)
 {
     mContextMenu = new RemoteContextMenu(*mOutlineView, model, operations);
+    // Refresh lists the tree again with the folders the user had open.
+    mContextMenu->setAroundRefresh(
+        [this](const std::function<void()> &refresh) { refreshKeepingOpenFolders(refresh); });
     mOutlineView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model.setRenamer(
         [&operations](const TreeViewNode &node, const QString &name) { operations.rename().renameItem(node, name); });

@@ -6,6 +6,7 @@
 #include "client/shell/views/frame/ClientShell.h"
 #include "client/shell/views/frame/ClientWindows.h"
 #include "client/shell/views/frame/TXMainWindow.h"
+#include "client/shell/views/sidebar/Sidebar.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
@@ -140,10 +141,15 @@ void RestoreTab::indexFolderChanged()
     // Journals in progress count too: a journal finished and merged between two looks was
     // never seen finished, but was seen being written.
     const QStringList before = std::exchange(journalsWaiting, JournalFiles::journalNames(folder));
-    if (std::any_of(before.begin(), before.end(),
-                    [this](const QString &name) { return !journalsWaiting.contains(name); }))
+    const bool merged = std::any_of(before.begin(), before.end(),
+                                    [this](const QString &name) { return !journalsWaiting.contains(name); });
+    if (merged)
         treeResetsAtMerge = tree.resets();
     updateIndexNotice();
+    if (!merged)
+        return;
+    // The index has taken in a merge: the space used follows it.
+    shell.windows().sidebar()->viewWasClicked();
 }
 
 void RestoreTab::catchUpWithIndex()
@@ -161,14 +167,25 @@ void RestoreTab::catchUpWithIndex()
     page->refreshKeepingOpenFolders([this] { tree.refresh(); });
 }
 
+QString RestoreTab::listUpdatingNotice(qsizetype takenIn, qsizetype seen)
+{
+    return QLLocalizedString(kListUpdatingText) + u' ' + QLLocalizedString(kUpdatesTakenInText).arg(takenIn).arg(seen);
+}
+
 void RestoreTab::updateIndexNotice()
 {
+    if (journalsWaiting.isEmpty())
+        journalsSeen.clear();
+    for (const QString &name : std::as_const(journalsWaiting))
+        journalsSeen.insert(name);
     QString text;
-    if (!journalsWaiting.isEmpty())
-        text = kListUpdatingText;
-    else if (treeResetsWhenHeldBack == tree.resets())
-        text = kNewerBackupText;
-    page->showIndexNotice(text.isEmpty() ? text : QLLocalizedString(text));
+    if (!journalsWaiting.isEmpty()) {
+        // While folders are held, the notice says how much is left to take in.
+        text = listUpdatingNotice(journalsSeen.size() - journalsWaiting.size(), journalsSeen.size());
+    } else if (treeResetsWhenHeldBack == tree.resets()) {
+        text = QLLocalizedString(kNewerBackupText);
+    }
+    page->showIndexNotice(text);
 }
 
 RestoreTab::~RestoreTab()

@@ -35,6 +35,8 @@ struct RestoreTab
 {
     static inline const QString kListUpdatingText =
         QStringLiteral("The list is being updated with the latest changes on the drive.");
+    // How far the index is with the journals seen since it fell behind.
+    static inline const QString kUpdatesTakenInText = QStringLiteral("%1 of %2 updates taken in.");
     static inline const QString kNewerBackupText =
         QStringLiteral("A newer backup is on the drive. Choose Refresh in the list's menu to show it (the checks "
                        "are cleared).");
@@ -47,6 +49,8 @@ struct RestoreTab
     RestoreTab(const RestoreTab &) = delete;
     RestoreTab &operator=(const RestoreTab &) = delete;
 
+    // The page's notice while journals wait: the list is updated, with how much is taken in.
+    static QString listUpdatingNotice(qsizetype takenIn, qsizetype seen);
     // The account, drive or mode changed: a new driver, the destination, the tree listed again.
     void reload();
     // The versions of a file of the tree (its path below the data root) in the version pane.
@@ -72,6 +76,7 @@ struct RestoreTab
     std::unique_ptr<VersionBrowser> versions;
     QFileSystemWatcher *indexWatch;  // owned by the page
     QStringList journalsWaiting;     // the journals last seen in the index folder, finished or not
+    QSet<QString> journalsSeen;      // every journal seen since the index last had none waiting
     // The tree's resets when journals were last merged: the same count now means it lists
     // what the index held before (none: nothing merged since the tree was made).
     std::optional<quint64> treeResetsAtMerge;
@@ -82,7 +87,8 @@ private:
     // The index folder, and its parent until the folder is made by a first backup.
     void watchIndexFolder();
     // Journals of a backup (or another writer) merged into the index leave the tree behind
-    // it; the page catches up when it is next shown, not under the user's hands.
+    // it; the page catches up when it is next shown, not under the user's hands, and the
+    // sidebar's space used is measured again at once.
     void indexFolderChanged();
     // The tree listed again with its open folders, unless the user has checked items or an
     // operation that the listing would disturb runs (then it stays behind until the next time).

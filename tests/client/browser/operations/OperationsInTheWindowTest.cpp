@@ -3,6 +3,7 @@
 #include "client/browser/operations/FolderSizeRules.h"
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/views/RemoteContextMenu.h"
+#include "client/shell/views/sidebar/Sidebar.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
@@ -245,6 +246,58 @@ TEST_F(OperationsInTheWindowTest, AFolderDeleteLeavesNothingOfTheFolderOrSaysWha
     EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + "/Library")) << "no working folder outside the program's own";
 }
 
+// The sidebar's space used follows the index as it takes in a backup, and the menu's
+// Refresh then lists the backup's rows with the open folders still open.
+TEST_F(OperationsInTheWindowTest, TheSpaceUsedFollowsTheIndexAndRefreshKeepsOpenFoldersOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    QTreeView &view = *page().treeView();
+    ASSERT_TRUE(view.isVisible()) << "the page is on screen";
+    Sidebar &sidebar = *client->shell.windows().sidebar();
+    ASSERT_TRUE(waitUntil([&] { return !sidebar.spaceUsedText().isEmpty(); }, 60000));
+    const QString spaceBefore = sidebar.spaceUsedText();
+    // The shown row of the source folder, as far as the tree is listed: nothing is opened here.
+    const auto listedRow = [&](const QString &path) {
+        QModelIndex parent;
+        for (const QString &name : path.split('/', Qt::SkipEmptyParts)) {
+            QModelIndex found;
+            for (int row = 0; row < restoreTab->model->rowCount(parent) && !found.isValid(); ++row)
+                if (restoreTab->model->index(row, RemoteTreeModel::NameColumn, parent).data().toString() == name)
+                    found = restoreTab->model->index(row, 0, parent);
+            if (!found.isValid())
+                return QModelIndex();
+            parent = found;
+        }
+        return parent;
+    };
+    const auto sourceShownOpen = [&] {
+        const QModelIndex row = listedRow(source());
+        return row.isValid() && view.isExpanded(row);
+    };
+    // The user opens the tree down to the source folder.
+    for (QModelIndex row = folder; row.isValid(); row = row.parent())
+        view.expand(row);
+    ASSERT_TRUE(waitUntil(sourceShownOpen, 20000));
+
+    // Another backup adds a file: its bytes count once the index has taken it in, with no click.
+    writeText(source() + "/fresh.bin", QByteArray(3 * 1024 * 1024, 'f'));
+    client->shell.windows().tabViewController()->displayBackupView();
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
+    client->shell.windows().tabViewController()->displayRestoreView();
+    EXPECT_TRUE(waitUntil([&] { return sidebar.spaceUsedText() != spaceBefore; }, 60000))
+        << sidebar.spaceUsedText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->host.isIndexCatchingUp(); }, 60000));
+    ASSERT_TRUE(waitUntil(sourceShownOpen, 60000)) << shownRows().toStdString();
+    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QModelIndex row = listedRow(source());
+            return row.isValid() && view.isExpanded(row) && childNames(row).contains("fresh.bin");
+        },
+        60000))
+        << shownRows().toStdString();
+}
+
 TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAndListsTheTreeAgain)
 {
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
@@ -451,7 +504,12 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
     EXPECT_EQ(storedItems(".txt", big).size(), kFirst + kLater) << "nothing was deleted";
     // The backup's rows go into a journal at the index's next tick; the page says that it waits.
     EXPECT_TRUE(waitUntil([&] { return page().indexNotice()->isVisibleTo(&page()); }, 60000));
-    EXPECT_EQ(page().indexNotice()->text(), RestoreTab::kListUpdatingText);
+    // With how much is left to take in.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(RestoreTab::kListUpdatingText) +
+                                   " [0-9]+ of [1-9][0-9]* updates taken in\\.$")
+                    .match(page().indexNotice()->text())
+                    .hasMatch())
+        << page().indexNotice()->text().toStdString();
 
     // The merge goes on: the folder is whole in the index, and each operation takes all of it.
     heldMerge.reset();

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <atomic>
@@ -458,7 +459,12 @@ TEST_F(RestoreInTheWindowTest, AJournalKeptForABusyIndexIsMergedAtALaterTickWith
     tabs.displayRestoreView();
     ASSERT_TRUE(waitUntil([&] { return kept.seen(); }, 120000)) << indexState("new.txt");
     EXPECT_TRUE(page.indexNotice()->isVisibleTo(&page));
-    EXPECT_EQ(page.indexNotice()->text(), RestoreTab::kListUpdatingText);
+    // With how much is left to take in.
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(RestoreTab::kListUpdatingText) +
+                                   " [0-9]+ of [1-9][0-9]* updates taken in\\.$")
+                    .match(page.indexNotice()->text())
+                    .hasMatch())
+        << page.indexNotice()->text().toStdString();
 
     // No backup from here on: the kept journal is merged by a tick of its own.
     ASSERT_TRUE(busy.rollback());

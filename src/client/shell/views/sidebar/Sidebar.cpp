@@ -262,7 +262,11 @@ void Sidebar::setQuotaPercentage(int percent) { mQuotaProgressIndicator->setPerc
 
 void Sidebar::viewWasClicked()
 {
-    if (mDelegate->loggedInUserName().isEmpty() || mSpaceUsedRunning)
+    if (mDelegate->loggedInUserName().isEmpty())
+        return;
+    // A measure that runs may have read the index before the change: one more follows it.
+    mSpaceUsedAgain = mSpaceUsedRunning;
+    if (mSpaceUsedRunning)
         return;
     mSpaceUsedRunning = true;
     QuotaCalculationIndicator->show();
@@ -275,11 +279,14 @@ void Sidebar::folderSizeCalculationDidFinish(const QVariantMap &output)
     QuotaCalculationIndicator->hide();
     if (const auto text = SidebarRules::spaceUsedText(output))
         mQuotaLable->setText(*text);
+    if (std::exchange(mSpaceUsedAgain, false))
+        viewWasClicked();
 }
 
 void Sidebar::folderSizeCalculationDidFail()
 {
     mSpaceUsedRunning = false;
+    mSpaceUsedAgain = false;
     QuotaCalculationIndicator->hide();
     mQuotaLable->setText(kSpaceUsedFailure);
 }

@@ -73,6 +73,7 @@ public:
 
     // Quota and space used.
     void setQuotaPercentage(int percent);
+    // Measures the space used again (the figure's button, or the index has taken in a merge).
     void viewWasClicked();
     void folderSizeCalculationDidFinish(const QVariantMap &output);
     void folderSizeCalculationDidFail();
@@ -148,4 +149,5 @@ private:
     QTimer mCueTimer;
     bool mIsBackupMode = true;
     bool mSpaceUsedRunning = false;
+    bool mSpaceUsedAgain = false;  // the index changed while a measure ran
 };
