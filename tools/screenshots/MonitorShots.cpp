@@ -3,6 +3,7 @@
 // under Xvfb inside a sandbox. Usage: txmonitorshots <folder>
 #include "common/account/QuotaStatus.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/DistributedNotificationNames.h"
@@ -10,7 +11,6 @@
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/logs/SessionLogXmlFile.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "monitor/context/MonitorContext.h"
 #include "monitor/prefs/ContinuousProtection.h"
 #include "monitor/views/LogFileWindow.h"

@@ -31,10 +31,10 @@
 #include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/Brand.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/logs/SessionLogXmlFile.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "desktop/logs/views/LogViewController.h"
 #include "platform/PropertyList.h"
 

@@ -194,7 +194,7 @@ QList<SharedFile> declarations()
         {.key = "SessionLogsFolderPath",
          .writers = {"tools/daemon/ScheduledBackup", "engine/controllers/RuvoVersionRestoreController",
                      "tools/screenshots/MonitorShots"},
-         .readers = {"desktop/logs/SessionLogsFolder", "monitor/views/MonitorWindows"},
+         .readers = {"common/logging/SessionLogsFolder", "monitor/views/MonitorWindows"},
          .lock =
              "none for the session logs; the day files of its LOGXML folder are SessionDayFile's (its sidecar lock)",
          .damage = "none for the session logs; SessionDayFile sets a day file it cannot extend aside"},

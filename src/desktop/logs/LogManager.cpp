@@ -1,8 +1,8 @@
 #include "desktop/logs/LogManager.h"
 
+#include "common/logging/SessionDayFile.h"
 #include "desktop/logs/LogParseOperation.h"
 #include "desktop/logs/LogParseReceiver.h"
-#include "desktop/logs/SessionDayFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/logging/SessionLogsFolder.h"
 #include "desktop/logs/LogNode.h"
-#include "desktop/logs/SessionLogsFolder.h"
 
 #include <QDateTime>
 #include <QHash>

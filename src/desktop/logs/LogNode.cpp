@@ -1,6 +1,6 @@
 #include "desktop/logs/LogNode.h"
 
-#include "desktop/logs/XmlText.h"
+#include "common/logging/XmlText.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "desktop/logs/SessionLogXmlFile.h"
 
 #include "common/logging/OnlineLogController.h"
-#include "desktop/logs/SessionDayFile.h"
+#include "common/logging/SessionDayFile.h"
 #include "platform/MachineFacts.h"
 
 SessionLogXmlFile::SessionLogXmlFile(SessionLogsFolder folder, UserNameSource userName, Clock clock)

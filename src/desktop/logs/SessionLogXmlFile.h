@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/logging/SessionLogsFolder.h"
 #include "common/messaging/DesktopNotificationKeys.h"
-#include "desktop/logs/SessionLogsFolder.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,6 @@
 #include "monitor/views/MonitorWindows.h"
 
+#include "common/logging/SessionLogsFolder.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -7,7 +8,6 @@
 #include "desktop/errorreport/ErrorReport.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/kit/views/winBGView.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "desktop/logs/views/LogViewController.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/LogFileWindow.h"

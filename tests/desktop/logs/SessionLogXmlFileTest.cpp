@@ -1,6 +1,6 @@
 #include "SessionLogsFixture.h"
 
-#include "desktop/logs/SessionDayFile.h"
+#include "common/logging/SessionDayFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseOperation.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "desktop/logs/SessionLogXmlFile.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "support/SandboxFixture.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "monitor/prefs/ExcludePreferences.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/preferences/PreferenceFile.h"
@@ -234,6 +235,41 @@ TEST_F(ExcludePreferencesTest, ADamagedFileIsLeftAsItIsAndEverySaveSaysWhy)
     exclude.setExcludeHidden(false);
     EXPECT_EQ(readText(PreferenceFile::path()), torn);
     ASSERT_EQ(reasons.size(), 2) << reasons.join('\n').toStdString();  // loading writes nothing
+    for (const QString &reason : reasons)
+        EXPECT_TRUE(reason.contains("damaged")) << reason.toStdString();
+}
+
+// A storage-server account's pane keeps this computer's folder in the multiple-computer file,
+// which the client and the daemon read: the first load stores it, a later load writes
+// nothing, another user's entry stays, and a damaged file is left as it is with the reason.
+TEST_F(ExcludePreferencesTest, TheComputerFolderIsStoredOnceAndADamagedStateFileIsLeftAsItIs)
+{
+    const QString file = MultipleComputerFile::path();
+    ASSERT_TRUE(MultipleComputerFile::storeFolderName("bob", "Bobs"));
+    GeneralPreferences general(center, {});
+    QStringList reasons;
+    QObject::connect(&general, &GeneralPreferences::saveFailed, [&reasons](const QString &why) { reasons << why; });
+    general.setUser("demo", true);
+    general.loadPrefrences();
+    ASSERT_FALSE(general.folderName().isEmpty());
+    EXPECT_EQ(MultipleComputerFile::enabledFolderName(MultipleComputerFile::entryOf("demo")), general.folderName());
+    const QByteArray stored = readText(file);
+    general.loadPrefrences();
+    EXPECT_EQ(readText(file), stored) << "loading what is stored writes nothing";
+    general.multipleMacOptionsBtnSelected("Studio 2");
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("demo")), "Studio2");
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("bob")), "Bobs");
+    EXPECT_TRUE(reasons.isEmpty()) << reasons.join('\n').toStdString();
+
+    const QByteArray torn = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>demo</key>";
+    writeText(file, torn);
+    GeneralPreferences other(center, {});
+    QObject::connect(&other, &GeneralPreferences::saveFailed, [&reasons](const QString &why) { reasons << why; });
+    other.setUser("demo", true);
+    other.loadPrefrences();
+    other.multipleMacOptionsBtnSelected("Office");
+    EXPECT_EQ(readText(file), torn);
+    ASSERT_EQ(reasons.size(), 2) << reasons.join('\n').toStdString();
     for (const QString &reason : reasons)
         EXPECT_TRUE(reason.contains("damaged")) << reason.toStdString();
 }

@@ -7,11 +7,11 @@
 #include "client/common/destination/BackupDestination.h"
 #include "common/account/User.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "desktop/logs/SessionLogsFolder.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -99,7 +99,8 @@ void ArchiveCleanupController::continueSync()
         mView->setPreparingListShown(true);
     QStringList setPaths = mBackupTab.backupSet();
     setPaths.removeDuplicates();
-    mScanThread = std::thread([this, setPaths, folder = computerFolder()] { checkForFilesToDelete(setPaths, folder); });
+    mComputerFolder = computerFolder();
+    mScanThread = std::thread([this, setPaths, folder = mComputerFolder] { checkForFilesToDelete(setPaths, folder); });
 }
 
 void ArchiveCleanupController::checkForFilesToDelete(const QStringList &setPaths, const QString &folder)
@@ -192,11 +193,10 @@ void ArchiveCleanupController::sync()
                                                    mSyncDeleteLogger);
     mSessionLog->confirmed(mMainController.userObject().UserName(), QLUtility::getSessionLogTime());
     mTotalFiles = int(items.size());
-    const QString folder = computerFolder();
     QStringList indexPaths;
     for (const QString &item : items)
-        indexPaths.append(folder + item);
-    mDeleter->startDelete(accountFolder, folder, indexPaths, *this);
+        indexPaths.append(mComputerFolder + item);
+    mDeleter->startDelete(accountFolder, mComputerFolder, indexPaths, *this);
 }
 
 void ArchiveCleanupController::deleteDidStart()

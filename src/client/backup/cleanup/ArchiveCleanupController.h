@@ -101,6 +101,9 @@ private:
     std::atomic<bool> mScanCancelled{false};
     std::atomic<bool> mScanEnded{true};
     QStringList mCandidates;
+    // The computer folder of the clean-up, read once when its scan starts: the
+    // deletion names the items the scan found by the same paths.
+    QString mComputerFolder;
     int mTotalFiles = 0;
     int mDeletedCount = 0;  // items the engine reported deleted in this run
     QLBackupProgressLogger mSyncDeleteLogger;

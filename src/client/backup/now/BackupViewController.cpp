@@ -10,12 +10,12 @@
 #include "common/account/User.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "platform/PropertyList.h"
 #include "platform/VolumeFacts.h"
 

@@ -9,9 +9,9 @@
 #include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "engine/controllers/RuvoDeleteController.h"
 
 #include <QDateTime>

@@ -8,9 +8,9 @@
 #include "client/common/tree/TreeViewNode.h"
 #include "common/account/ComputerFolder.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "engine/controllers/TXRenameController.h"
 #include "index/IndexQueryKeys.h"
 

@@ -12,13 +12,13 @@
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "desktop/logs/SessionLogsFolder.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 #include "client/shell/views/frame/ClientWindows.h"
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "desktop/logs/SessionLogsFolder.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "desktop/logs/views/LogViewController.h"
 
 #include <QDesktopServices>

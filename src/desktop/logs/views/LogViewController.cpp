@@ -2,6 +2,7 @@
 
 #include "desktop/alerts/AlertPresenter.h"
 
+#include "common/logging/SessionLogsFolder.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/kit/views/ClientArtwork.h"
 #include "desktop/kit/views/DraggableTableView.h"
@@ -9,7 +10,6 @@
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogPeriodStore.h"
 #include "desktop/logs/LogViewRules.h"
-#include "desktop/logs/SessionLogsFolder.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

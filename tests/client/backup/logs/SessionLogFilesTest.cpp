@@ -1,8 +1,8 @@
 #include "client/backup/logs/ArchiveCleanupSessionLog.h"
 #include "client/backup/logs/BackupSessionLog.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/QLLocalizedString.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "platform/PathStandardizer.h"
 #include "support/SandboxFixture.h"
 

@@ -1,7 +1,7 @@
 #include "LoggedInClientFixture.h"
 
+#include "common/logging/SessionLogsFolder.h"
 #include "desktop/logs/LogManager.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "desktop/logs/views/LogViewController.h"
 
 #include <QDate>

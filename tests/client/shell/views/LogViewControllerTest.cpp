@@ -1,7 +1,7 @@
 #include "desktop/logs/views/LogViewController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "desktop/logs/LogPeriodStore.h"
 #include "desktop/logs/LogViewRules.h"
-#include "desktop/logs/SessionLogsFolder.h"
 #include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/ScriptedAlerts.h"

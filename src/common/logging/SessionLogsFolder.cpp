@@ -1,4 +1,4 @@
-#include "desktop/logs/SessionLogsFolder.h"
+#include "common/logging/SessionLogsFolder.h"
 
 #include "common/files/TXSupportFileManager.h"
 #include "platform/DateFormat.h"

@@ -1,4 +1,4 @@
-#include "desktop/logs/XmlText.h"
+#include "common/logging/XmlText.h"
 
 #include <QList>
 

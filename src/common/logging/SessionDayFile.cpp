@@ -1,6 +1,6 @@
-#include "desktop/logs/SessionDayFile.h"
+#include "common/logging/SessionDayFile.h"
 
-#include "desktop/logs/XmlText.h"
+#include "common/logging/XmlText.h"
 #include "platform/DateFormat.h"
 #include "platform/ErrorSlot.h"
 #include "platform/PropertyList.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/logs/SessionLogsFolder.h"
+#include "common/logging/SessionLogsFolder.h"
 
 #include <QByteArray>
 #include <QDateTime>
