@@ -11,8 +11,7 @@ namespace {
 using Request = SchedulerStateFile::Request;
 
 class SchedulerStateFileTest : public SandboxFixture
-{
-};
+{};
 
 TEST_F(SchedulerStateFileTest, OnlyTwoThreeAndFiveAskAnything)
 {
@@ -23,10 +22,9 @@ TEST_F(SchedulerStateFileTest, OnlyTwoThreeAndFiveAskAnything)
         Request request;
     };
     const Case cases[] = {
-        {"0", Request::None},       {"2", Request::Immediate}, {" 2\n", Request::Immediate},
-        {"3", Request::Stop},       {"5", Request::CutOff},    {"1", Request::None},
-        {"4", Request::None},       {"22", Request::None},     {"stop", Request::None},
-        {"", Request::None},        {"2 3", Request::None},    {"\xff\xfe", Request::None},
+        {"0", Request::None},    {"2", Request::Immediate}, {" 2\n", Request::Immediate}, {"3", Request::Stop},
+        {"5", Request::CutOff},  {"1", Request::None},      {"4", Request::None},         {"22", Request::None},
+        {"stop", Request::None}, {"", Request::None},       {"2 3", Request::None},       {"\xff\xfe", Request::None},
     };
     for (const Case &c : cases) {
         writeText(file, c.content);

@@ -291,7 +291,8 @@ QString BackupDaemon::accountOfRunningJob() const
     return mRunning->tarnixUserName.isEmpty() ? mRunning->userName : mRunning->tarnixUserName;
 }
 
-QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const
+QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
+                                       const std::optional<QuotaStatus::Quota> &quota) const
 {
     const QString user = accountOfRunningJob();
     QVariantMap payload = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(

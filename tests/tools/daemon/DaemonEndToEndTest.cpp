@@ -917,7 +917,7 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
         EXPECT_NEAR(record.totalMB, measured->totalMB(), 1e-6);
         EXPECT_NEAR(record.usedMB, measured->usedMB(), 1e-6);
         const QVariantMap shown = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
-            "ann", {measured->totalMB(), measured->usedMB()}, QuotaStatus::getPlanForUser("ann"));
+            "ann", QuotaStatus::Quota{measured->totalMB(), measured->usedMB()}, QuotaStatus::getPlanForUser("ann"));
         EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString());
         EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
         EXPECT_EQ(notice.value("PercentageQuota").toString(), QString::number(measured->percentage()));
@@ -948,7 +948,7 @@ TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTra
         SCOPED_TRACE(c.name);
         writeText(quotaRecord(), c.record.isEmpty() ? stored : c.record);
         storeStorageServerLogin(c.password, "TXE1:key");
-        const QuotaStatus::Quota before = QuotaStatus::getQuotaDetailsForUser("ann");
+        const std::optional<QuotaStatus::Quota> before = QuotaStatus::readQuota("ann");
         QFile::remove(QLLocalizedString("DaemonTraceFilePath"));
 
         DaemonProgram daemon;
@@ -959,6 +959,7 @@ TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTra
             QuotaStatus::constructDetailsforDesktopNotificationWindowForUser("ann", before, QuotaStatus::Plan::Unknown);
         EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString()) << "the stored figures";
         EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
+        EXPECT_EQ(notice.contains("TotalQuota"), before.has_value()) << "a damaged record gives no figures, not 0 of 0";
         EXPECT_EQ(readText(quotaRecord()), c.record.isEmpty() ? stored : c.record) << "the record is left as it was";
         const QString trace = daemonTrace();
         EXPECT_TRUE(trace.contains("was not measured") && trace.contains(c.traced)) << trace.toStdString();
