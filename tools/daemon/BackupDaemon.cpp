@@ -158,7 +158,18 @@ void BackupDaemon::startDueJob()
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
-    scan.busyUser = ApplicationStatusFile::read().value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
+    // A status file that cannot be read may hide the user's own Backup Now: no job starts
+    // beside it. Its next writer (the client's Backup Now, this daemon's start) starts it anew.
+    QString damage;
+    const auto status = ApplicationStatusFile::entries(&damage);
+    if (!status) {
+        if (!mStatusUnreadable)
+            trace(QStringLiteral("No scheduled job starts while the status file cannot be read: %1").arg(damage));
+        mStatusUnreadable = true;
+        return;
+    }
+    mStatusUnreadable = false;
+    scan.busyUser = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
     // (nothing runs) must not end the next job either.

@@ -99,6 +99,7 @@ private:
     RetiredIndexes mRetiredIndexes;  // ended jobs' indexes finishing their merges; outlives mRunning
     std::unique_ptr<RunningJob> mRunning;
     QDateTime mWatchingSince;
+    bool mStatusUnreadable = false;  // traced once while the status file cannot be read
     QDateTime mLastLook;
     QSet<QString> mRerun;
     bool mStopping = false;
