@@ -124,6 +124,14 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     EXPECT_EQ(store->schedulerState(), "0");
 }
 
+// A word that asks nothing of the daemon (left by another version, say) does not block Backup now for good.
+TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheRequest)
+{
+    store->writeSchedulerState("7");
+    EXPECT_EQ(control->backupNow(storing(job())).result, BackupNow::Scheduled);
+    EXPECT_EQ(store->schedulerState(), "2");
+}
+
 TEST_F(ScheduledJobControlTest, BackupNowWaitsForTheUsersInteractiveBackup)
 {
     writePlist(QLLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "ann"}});

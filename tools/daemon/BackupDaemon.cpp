@@ -18,12 +18,9 @@
 
 namespace {
 
-using State = std::optional<QString>;
+using Request = SchedulerStateFile::Request;
 
-bool isStopOrCutOff(const State &state)
-{
-    return state == SchedulerStateFile::kStop || state == SchedulerStateFile::kCutOff;
-}
+bool isStopOrCutOff(Request request) { return request == Request::Stop || request == Request::CutOff; }
 
 }  // namespace
 
@@ -139,11 +136,10 @@ void BackupDaemon::followRunningJob()
         mRunning->backup->cancel();  // again at every scan until it ends: an engine started meanwhile stops too
         return;
     }
-    const State state = SchedulerStateFile::read();
-    if (isStopOrCutOff(state)) {
+    const Request request = SchedulerStateFile::request();
+    if (isStopOrCutOff(request)) {
         trace(QStringLiteral("%1 for the job of %2")
-                  .arg(state == SchedulerStateFile::kStop ? "Stop requested" : "Cut-off time reached",
-                       mRunning->userName));
+                  .arg(request == Request::Stop ? "Stop requested" : "Cut-off time reached", mRunning->userName));
         mRunning->stopAsked = true;
         SchedulerStateFile::write(SchedulerStateFile::kIdle);  // the request is taken
         mRunning->backup->cancel();
@@ -154,19 +150,30 @@ void BackupDaemon::followRunningJob()
 
 void BackupDaemon::startDueJob()
 {
-    const State state = SchedulerStateFile::read();
+    const Request request = SchedulerStateFile::request();
     JobSchedule::Scan scan;
     scan.now = mClock();
-    scan.immediateRequested = state == SchedulerStateFile::kImmediate;
+    scan.immediateRequested = request == Request::Immediate;
     scan.schedulesEnabled = !SchedulerStatusFile::areAllSchedulesDisabled();
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
-    scan.busyUser = ApplicationStatusFile::read().value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
+    // A status file that cannot be read may hide the user's own Backup Now: no job starts
+    // beside it. Its next writer (the client's Backup Now, this daemon's start) starts it anew.
+    QString damage;
+    const auto status = ApplicationStatusFile::entries(&damage);
+    if (!status) {
+        if (!mStatusUnreadable)
+            trace(QStringLiteral("No scheduled job starts while the status file cannot be read: %1").arg(damage));
+        mStatusUnreadable = true;
+        return;
+    }
+    mStatusUnreadable = false;
+    scan.busyUser = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
     // (nothing runs) must not end the next job either.
-    if (scan.immediateRequested || isStopOrCutOff(state))
+    if (scan.immediateRequested || isStopOrCutOff(request))
         SchedulerStateFile::write(SchedulerStateFile::kIdle);
 
     std::optional<TarnixScheduleItem> claimed;
@@ -295,7 +302,8 @@ QString BackupDaemon::accountOfRunningJob() const
     return mRunning->tarnixUserName.isEmpty() ? mRunning->userName : mRunning->tarnixUserName;
 }
 
-QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const
+QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
+                                       const std::optional<QuotaStatus::Quota> &quota) const
 {
     const QString user = accountOfRunningJob();
     QVariantMap payload = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(

@@ -19,6 +19,19 @@ std::optional<QString> read(const QString &file)
     return word;
 }
 
+Request requestOf(const std::optional<QString> &word)
+{
+    if (word == kImmediate)
+        return Request::Immediate;
+    if (word == kStop)
+        return Request::Stop;
+    if (word == kCutOff)
+        return Request::CutOff;
+    return Request::None;
+}
+
+Request request(const QString &file) { return requestOf(read(file)); }
+
 bool write(const QString &word, const QString &file)
 {
     if (TextFile::write(file, word))

@@ -57,8 +57,7 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
         return {BackupNow::InteractiveRunning, message};
     if (mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()).isEmpty())
         SchedulerStateFile::remove(mStore.paths().schedulerState);
-    const QString state = mStore.schedulerState().value_or(TarnixSchedulerController::kStateIdle);
-    if (state != TarnixSchedulerController::kStateIdle)
+    if (SchedulerStateFile::requestOf(mStore.schedulerState()) != SchedulerStateFile::Request::None)
         return {BackupNow::AlreadyScheduled,
                 QLLocalizedString(
                     QStringLiteral("Immediate schedule has already been scheduled. Please try after it completes."))};

@@ -54,7 +54,8 @@ QString ScheduleActionsController::loginUsername() const
 
 void ScheduleActionsController::requestImmediateRun() const
 {
-    if (mStore.schedulerState() == TarnixSchedulerController::kStateIdle)
+    const auto word = mStore.schedulerState();
+    if (word && SchedulerStateFile::requestOf(word) == SchedulerStateFile::Request::None)
         mStore.writeSchedulerState(TarnixSchedulerController::kStateImmediate);
 }
 
