@@ -58,9 +58,13 @@ TEST_F(QuotaStatusTest, QuotaFiguresAreReadScrambledOrPlain)
     EXPECT_EQ(details.value("TotalQuota"), "1 GB");
     EXPECT_EQ(details.value("UsedQuota"), "512 KB");
     EXPECT_EQ(details.value("AccountType"), "Business");
-    EXPECT_EQ(constructDetailsforDesktopNotificationWindowForUser("ann", {}, Plan::Unknown).value("PercentageQuota"),
-              "0")
+    EXPECT_EQ(
+        constructDetailsforDesktopNotificationWindowForUser("ann", Quota{}, Plan::Unknown).value("PercentageQuota"),
+        "0")
         << "no total: no division by zero";
+    const QVariantMap unknown = constructDetailsforDesktopNotificationWindowForUser("ann", std::nullopt, Plan::Unknown);
+    EXPECT_FALSE(unknown.contains("UsedQuota") || unknown.contains("TotalQuota") || unknown.contains("PercentageQuota"))
+        << "an unknown quota has no figures";
     EXPECT_FALSE(
         constructDetailsforDesktopNotificationWindowForUser("ann", quota, Plan::Unknown).contains("AccountType"));
 }

@@ -61,10 +61,6 @@ QString quotaPath() { return UserFiles::path(QStringLiteral("UserDetailsPath"), 
 std::vector<Owner> owners()
 {
     return {
-        {"status", statusPath,
-         [](QString *error) {
-             return ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann", error);
-         }},
         {"quota", quotaPath,
          [](QString *error) {
              return QuotaStatus::storeQuotaDetails("ann", {5120, 20}, error);
@@ -109,9 +105,21 @@ TEST_F(SharedFileOwnersTest, ADamagedFileIsLeftByteForByteAndTheWriteRefusedWith
         QFile::remove(owner.path());
         EXPECT_TRUE(owner.write(nullptr)) << owner.name << ": a missing file is made";
     }
-    writeText(statusPath(), kTorn);
-    EXPECT_TRUE(ApplicationStatusFile::read().isEmpty()) << "the monitor reads a damaged status file as nobody running";
-    EXPECT_EQ(readText(statusPath()), kTorn) << "reading writes nothing";
+}
+
+// The status plist holds only who runs a backup now: a damaged one is set aside, byte for byte,
+// and started anew by its next write, so that no guard stays off for good.
+TEST_F(SharedFileOwnersTest, ADamagedStatusFileIsSetAsideAndStartedAnewByItsNextWrite)
+{
+    for (const QByteArray &damaged : {kTorn, kNoDictionary, QByteArray()}) {
+        writeText(statusPath(), damaged);
+        EXPECT_FALSE(ApplicationStatusFile::entries()) << "a guard takes it as unknown";
+        EXPECT_TRUE(ApplicationStatusFile::read().isEmpty()) << "the monitor's display reads it as nobody running";
+        EXPECT_EQ(readText(statusPath()), damaged) << "reading writes nothing";
+        ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
+        EXPECT_EQ(readText(statusPath() + ".damaged"), damaged);
+        EXPECT_EQ(ApplicationStatusFile::entries(), (QVariantMap{{"Schedule", "ann"}}));
+    }
 }
 
 TEST_F(SharedFileOwnersTest, AChangeKeepsTheOtherEntriesAndTheFilesMode)

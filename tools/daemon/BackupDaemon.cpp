@@ -159,7 +159,18 @@ void BackupDaemon::startDueJob()
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
-    scan.busyUser = ApplicationStatusFile::read().value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
+    // A status file that cannot be read may hide the user's own Backup Now: no job starts
+    // beside it. Its next writer (the client's Backup Now, this daemon's start) starts it anew.
+    QString damage;
+    const auto status = ApplicationStatusFile::entries(&damage);
+    if (!status) {
+        if (!mStatusUnreadable)
+            trace(QStringLiteral("No scheduled job starts while the status file cannot be read: %1").arg(damage));
+        mStatusUnreadable = true;
+        return;
+    }
+    mStatusUnreadable = false;
+    scan.busyUser = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
     // (nothing runs) must not end the next job either.
@@ -302,7 +313,8 @@ QString BackupDaemon::failureText(const ScheduledBackup::Result &result)
                             : QStringLiteral("The scheduled backup failed: %1").arg(reason);
 }
 
-QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const
+QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
+                                       const std::optional<QuotaStatus::Quota> &quota) const
 {
     const QString user = accountOfRunningJob();
     QVariantMap payload = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(

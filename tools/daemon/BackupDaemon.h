@@ -87,7 +87,8 @@ private:
     void setScheduleEntry(const QString &userName);
     // The user whose quota record and plan the notification shows.
     QString accountOfRunningJob() const;
-    QVariantMap notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const;
+    QVariantMap notification(const ScheduledBackup::Result &result,
+                             const std::optional<QuotaStatus::Quota> &quota) const;
     // A failed job's notice: why it failed, as Backup Now tells it.
     static QString failureText(const ScheduledBackup::Result &result);
     void send(const QVariant &payload, IPCMessageType type);
@@ -100,6 +101,7 @@ private:
     RetiredIndexes mRetiredIndexes;  // ended jobs' indexes finishing their merges; outlives mRunning
     std::unique_ptr<RunningJob> mRunning;
     QDateTime mWatchingSince;
+    bool mStatusUnreadable = false;  // traced once while the status file cannot be read
     QDateTime mLastLook;
     QSet<QString> mRerun;
     bool mStopping = false;

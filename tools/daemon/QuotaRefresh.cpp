@@ -59,5 +59,5 @@ void QuotaRefresh::finish(const QString &failure)
         return;
     mLimit.stop();
     const Finished finished = std::exchange(mFinished, {});
-    finished({QuotaStatus::getQuotaDetailsForUser(mRecordUser), failure});
+    finished({QuotaStatus::readQuota(mRecordUser), failure});
 }

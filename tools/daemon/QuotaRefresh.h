@@ -23,8 +23,8 @@ class QuotaRefresh : public QObject, private RuvoQuotaControllerDelegateProtocol
 public:
     struct Outcome
     {
-        QuotaStatus::Quota quota;  // the record's figures after the run
-        QString failure;           // empty when the run measured and stored them
+        std::optional<QuotaStatus::Quota> quota;  // the record's figures after the run; none when unknown
+        QString failure;                          // empty when the run measured and stored them
     };
     using Finished = std::function<void(const Outcome &)>;
 

@@ -112,13 +112,16 @@ int percentage(const Quota &quota)
 
 bool isQuotaUsedUp(const Quota &quota) { return std::round(quota.totalMB - quota.usedMB) - 10 <= 0; }
 
-QVariantMap constructDetailsforDesktopNotificationWindowForUser(const QString &userName, const Quota &quota, Plan plan)
+QVariantMap constructDetailsforDesktopNotificationWindowForUser(const QString &userName,
+                                                                const std::optional<Quota> &quota, Plan plan)
 {
     namespace Keys = DesktopNotificationKeys;
-    QVariantMap details{{Keys::kUsername, userName},
-                        {Keys::kPercentageQuota, QString::number(percentage(quota))},
-                        {Keys::kUsedQuota, formattedMegabytes(quota.usedMB)},
-                        {Keys::kTotalQuota, formattedMegabytes(quota.totalMB)}};
+    QVariantMap details{{Keys::kUsername, userName}};
+    if (quota) {
+        details.insert(Keys::kPercentageQuota, QString::number(percentage(*quota)));
+        details.insert(Keys::kUsedQuota, formattedMegabytes(quota->usedMB));
+        details.insert(Keys::kTotalQuota, formattedMegabytes(quota->totalMB));
+    }
     if (plan == Plan::Business)
         details.insert(Keys::kAccountType, QStringLiteral("Business"));
     else if (plan == Plan::Personal)

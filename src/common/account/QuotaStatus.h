@@ -60,8 +60,9 @@ int percentage(const Quota &quota);
 // Used up when 10 MB or less remain (the remainder rounded to whole megabytes), overdrawn included.
 bool isQuotaUsedUp(const Quota &quota);
 
-// "Username", "PercentageQuota" (percentage() as text),
-// "UsedQuota" and "TotalQuota" (formatted sizes) and "AccountType" when the plan is known.
-QVariantMap constructDetailsforDesktopNotificationWindowForUser(const QString &userName, const Quota &quota, Plan plan);
+// "Username"; with a known quota "PercentageQuota" (percentage() as text), "UsedQuota" and
+// "TotalQuota" (formatted sizes); "AccountType" when the plan is known.
+QVariantMap constructDetailsforDesktopNotificationWindowForUser(const QString &userName,
+                                                                const std::optional<Quota> &quota, Plan plan);
 
 }  // namespace QuotaStatus

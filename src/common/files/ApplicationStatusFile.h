@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The status plist (ApplicationStatusPath): who runs a backup right now. The
 // client writes the interactive entry while its Backup Now runs, the daemon the
 // scheduled one; the monitor reads both, the client's index gate the scheduled one
@@ -14,12 +16,18 @@ inline const QString kSchedulerBackupStatusKey = QStringLiteral("Schedule");
 // The file's text-table key, for the uninstaller's removal.
 inline const QString kPathKey = QStringLiteral("ApplicationStatusPath");
 
+// The file holds only run-time state, so a damaged one is not kept: the next
+// setEntry sets it aside ("<file>.damaged") and starts a new one. Until then a
+// reader that guards a run (the backup daemon) takes it as unknown, not as empty.
+
 // The file's entries; empty when it is missing, and when it is damaged (traced).
 QVariantMap read();
+// The file's entries; empty when it is missing; none, with the reason, when it is damaged.
+std::optional<QVariantMap> entries(QString *error = nullptr);
 
 // Sets one entry to the user name, or removes it for an empty name, leaving the
-// other entries as they are, by the rule of LockedPlistFile: a damaged file is left
-// as it is. False, with the reason (also traced), when the file was not written.
+// other entries as they are, by the rule of LockedPlistFile; a damaged file is
+// set aside first (traced). False, with the reason (also traced), when the file was not written.
 bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
 
 // Makes an empty file when there is none; an existing file stays as it is.

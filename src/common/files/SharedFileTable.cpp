@@ -40,7 +40,8 @@ QList<SharedFile> declarations()
                      "monitor/control/ScheduledJobControl", "uninstaller/removal/UninstallPlan"},
          .readers = {"monitor/control/ScheduledJobControl", "tools/daemon/BackupDaemon"},
          .lock = kLockedPlist,
-         .damage = "reads as empty (traced); every change refused, the file left byte for byte"},
+         .damage = "run-time state only: the next change sets a damaged file aside (\"<file>.damaged\") and starts "
+                   "a new one; until then the daemon takes it as unknown and starts no job"},
         {.key = "BandwidthThrottleFilePath",
          .owner = "common/scheduler/SchedulerPauseFiles",
          .writers = {"monitor/control/ScheduledJobControl"},
@@ -86,7 +87,8 @@ QList<SharedFile> declarations()
          .owner = "common/scheduler/SchedulerStateFile",
          .writers = {"monitor/schedules/TarnixSchedulerController", "monitor/control/ScheduledJobControl",
                      "tools/daemon/BackupDaemon"},
-         .readers = {"monitor/schedules/TarnixSchedulerController", "tools/daemon/BackupDaemon"},
+         .readers = {"monitor/schedules/TarnixSchedulerController", "monitor/editor/ScheduleActionsController",
+                     "tools/daemon/BackupDaemon"},
          .lock = kOneWord,
          .damage = "none: another word asks nothing"},
         {.key = "SchedulerStatus",
@@ -194,7 +196,7 @@ QList<SharedFile> declarations()
         {.key = "SessionLogsFolderPath",
          .writers = {"tools/daemon/ScheduledBackup", "engine/controllers/RuvoVersionRestoreController",
                      "tools/screenshots/MonitorShots"},
-         .readers = {"desktop/logs/SessionLogsFolder", "monitor/views/MonitorWindows"},
+         .readers = {"common/logging/SessionLogsFolder", "monitor/views/MonitorWindows"},
          .lock =
              "none for the session logs; the day files of its LOGXML folder are SessionDayFile's (its sidecar lock)",
          .damage = "none for the session logs; SessionDayFile sets a day file it cannot extend aside"},

@@ -321,8 +321,8 @@ void TarnixMonitorController::showStatusWindow()
                              .toString();
     const QuotaStatus::Plan plan = QuotaStatus::getPlanForUser(user);
     mIsBusinessUser = plan == QuotaStatus::Plan::Business;
-    QVariantMap details = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
-        user, QuotaStatus::getQuotaDetailsForUser(user), plan);
+    QVariantMap details =
+        QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(user, QuotaStatus::readQuota(user), plan);
     const QList<TarnixScheduleItem> records =
         mContext.schedules().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());
     const auto next = ScheduleDateRules::nextScheduledItem(records, mClock());

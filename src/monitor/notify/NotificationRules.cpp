@@ -52,8 +52,12 @@ State state(bool onRequest, bool isBusinessUser, const QVariantMap &payload)
 
     const QString used = payload.value(kUsedQuota).toString();
     const QString total = payload.value(kTotalQuota).toString();
-    state.quotaText = format(QStringLiteral("%@ out of %@"), {used, total});
-    state.upgradeText = format(QStringLiteral("Your Mac data is only protected upto %@"), {total});
+    // A quota never measured, or a record that cannot be read, is no figure: never "0 B out of 0 B".
+    const bool quotaKnown = payload.contains(kUsedQuota) && payload.contains(kTotalQuota);
+    state.quotaText = quotaKnown ? format(QStringLiteral("%@ out of %@"), {used, total})
+                                 : QLLocalizedString(QStringLiteral("Quota unknown"));
+    if (quotaKnown)
+        state.upgradeText = format(QStringLiteral("Your Mac data is only protected upto %@"), {total});
 
     const QString next = payload.value(kNextScheduledItem).toString();
     if (hasError) {

@@ -401,6 +401,18 @@ TEST_F(MonitorProgramTest, StatusWindowSummarisesTheAccount)
     EXPECT_EQ(notification().nextJobText(), "Scheduled backup is in progress");
 }
 
+TEST_F(MonitorProgramTest, StatusWithADamagedQuotaRecordSaysTheQuotaIsUnknown)
+{
+    const QString record = QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString("UserDetailsPath"), {"ann"}));
+    writeText(record, "<plist><dict><key>TOTALQUOTASIZE");
+    startMonitor();
+    menuItem("Show status")->trigger();
+    ASSERT_TRUE(notification().isVisible());
+    EXPECT_EQ(notification().quotaText(), "Quota unknown");
+    EXPECT_EQ(notification().levelPercentage(), 0);
+    EXPECT_EQ(readText(record), "<plist><dict><key>TOTALQUOTASIZE") << "the damaged record is left as it is";
+}
+
 TEST_F(MonitorProgramTest, ShowProgressWithNothingRunningSaysSo)
 {
     startMonitor();

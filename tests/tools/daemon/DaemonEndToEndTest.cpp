@@ -276,11 +276,7 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
 class ScheduleSaveRaceTest : public DaemonEndToEndTest
 {
 protected:
-    int startsOfAnn() const
-    {
-        return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath")))
-            .count("Starting the scheduled backup of ann");
-    }
+    int startsOfAnn() const { return daemonTrace().count("Starting the scheduled backup of ann"); }
     // A daily job due at once, behind the others in the archive: once it has run, the daemon has
     // scanned the archive since the saves, and a job before it that was due would have run first.
     void runAMarkerJob()
@@ -886,8 +882,6 @@ protected:
         QFile::remove(backupHold);
     }
     QString quotaHold() const { return root() + "/quota.hold"; }
-
-    static QString daemonTrace() { return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath"))); }
 };
 
 // Both kinds of account, logged in by the client: the daemon's figures after a job are those
@@ -937,7 +931,7 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
         EXPECT_NEAR(record.totalMB, measured->totalMB(), 1e-6);
         EXPECT_NEAR(record.usedMB, measured->usedMB(), 1e-6);
         const QVariantMap shown = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
-            "ann", {measured->totalMB(), measured->usedMB()}, QuotaStatus::getPlanForUser("ann"));
+            "ann", QuotaStatus::Quota{measured->totalMB(), measured->usedMB()}, QuotaStatus::getPlanForUser("ann"));
         EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString());
         EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
         EXPECT_EQ(notice.value("PercentageQuota").toString(), QString::number(measured->percentage()));
@@ -1020,7 +1014,7 @@ TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTra
         SCOPED_TRACE(c.name);
         writeText(quotaRecord(), c.record.isEmpty() ? stored : c.record);
         storeStorageServerLogin(c.password, "TXE1:key");
-        const QuotaStatus::Quota before = QuotaStatus::getQuotaDetailsForUser("ann");
+        const std::optional<QuotaStatus::Quota> before = QuotaStatus::readQuota("ann");
         QFile::remove(QLLocalizedString("DaemonTraceFilePath"));
 
         DaemonProgram daemon;
@@ -1032,6 +1026,7 @@ TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTra
             QuotaStatus::constructDetailsforDesktopNotificationWindowForUser("ann", before, QuotaStatus::Plan::Unknown);
         EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString()) << "the stored figures";
         EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
+        EXPECT_EQ(notice.contains("TotalQuota"), before.has_value()) << "a damaged record gives no figures, not 0 of 0";
         EXPECT_EQ(readText(quotaRecord()), c.record.isEmpty() ? stored : c.record) << "the record is left as it was";
         const QString trace = daemonTrace();
         EXPECT_TRUE(trace.contains("was not measured") && trace.contains(c.traced)) << trace.toStdString();
@@ -1204,6 +1199,36 @@ TEST_F(DaemonClockTest, AJobWaitingBehindTheUsersOwnBackupRunsWhenItEnds)
     tickAndWait();
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run after it, not missed";
     EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(1));
+}
+
+TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheFileIsStartedAnew)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    // The client's Backup Now writes its entry; then the file is cut short.
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, "ann"));
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const QByteArray whole = readText(status);
+    writeText(status, whole.left(whole.size() / 2));
+    for (int minute = 0; minute <= 3; ++minute) {
+        now = at.addSecs(minute * 60 + 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob()) << "the Backup Now the file no longer shows may run";
+    }
+    EXPECT_EQ(statusOf(daily), 0);
+    EXPECT_EQ(daemonTrace().count("No scheduled job starts while the status file cannot be read"), 1)
+        << daemonTrace().toStdString();
+
+    // Backup Now ends: its write sets the damaged file aside and starts a new one.
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString()));
+    EXPECT_EQ(readText(status + ".damaged"), whole.left(whole.size() / 2));
+    EXPECT_TRUE(ApplicationStatusFile::entries().has_value());
+    now = at.addSecs(4 * 60 + 5);
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "it runs once Backup Now is over";
 }
 
 TEST_F(DaemonClockTest, AJobAKilledDaemonLeftRunningRunsAgainAfterARestartHoursLater)

@@ -111,6 +111,7 @@ protected:
     }
 
     TarnixSchedulerController &store() { return *mStore; }
+    static QString daemonTrace() { return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath"))); }
     // The record as the monitor reads it now.
     std::optional<TarnixScheduleItem> archived(const TarnixScheduleItem &item) const
     {
