@@ -64,9 +64,10 @@ enum class Level
 };
 
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
-// The brand's folder is therefore open to all and sticky (01777), so that no user can move or remove
-// another's folder: this user's own is made so; root's must be sticky or let no one else write in it,
-// and another user's (who made it first) must be sticky. Below it, whoever else could change a folder
+// The brand's folder is therefore open to all and sticky (01777), so that no user but its owner can
+// move or remove another's folder: this user's own is made so; root's must be sticky or let no one
+// else write in it, and another user's (who made it first) must be sticky; only root's rules its
+// owner out, which the program cannot arrange. Below it, whoever else could change a folder
 // could move this user's backups away or slip files of theirs in, so every level belongs to this
 // user or root. Root's user folder must let no one else write in it, a deeper one of root's only
 // when it is sticky (as the shared index folder is). This user's own folders that others may write
