@@ -1,6 +1,7 @@
 #include "fuzz/MonitorTargets.h"
 
 #include "common/messaging/IPCMessage.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "fuzz/FuzzSandbox.h"
 #include "fuzz/ScheduleArchiveInput.h"
@@ -13,7 +14,6 @@
 #include "monitor/editor/SchedulePanelRules.h"
 #include "monitor/notify/DisplayController.h"
 #include "monitor/notify/NotificationView.h"
-#include "monitor/schedules/ScheduleDateRules.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "monitor/web/VersionCheck.h"
 

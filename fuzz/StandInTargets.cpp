@@ -3,10 +3,11 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
+#include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "daemon/BackupDaemon.h"
-#include "daemon/JobArchive.h"
 #include "daemon/JobSchedule.h"
 #include "fuzz/FuzzSandbox.h"
 #include "fuzz/ScheduleArchiveInput.h"
@@ -24,31 +25,15 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 3, 29), QTime(2, 30));  // a daylight-saving change in much of the world
 
-QString archivePath() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
-
-void readJob(const ArchivedJob &job)
+void readJob(const TarnixScheduleItem &job)
 {
-    job.identity();
-    job.scheduleType();
-    job.frequency();
-    job.status();
-    job.scheduleTime();
-    job.username();
-    job.tarnixUserName();
-    job.destination();
-    job.processReferenceFile();
-    job.displayDesktopNotification();
-    job.shouldStartMissedScheduleBackup();
-    job.selectedDays();
-    job.chosenTimeOfDay();
-    job.chosenDayOfMonth();
-    JobSchedule::nextRunAfter(job, kNow);
+    ScheduleDateRules::nextRunAfter(job, kNow);
     if (const QDateTime time = job.scheduleTime(); time.isValid())
-        JobSchedule::nextRunAfter(job, time);
+        ScheduleDateRules::nextRunAfter(job, time);
 }
 
 // The daemon's scans: an immediate request, a rerun after a kill, and timed jobs only.
-QList<JobSchedule::Scan> scans(const QList<ArchivedJob> &jobs)
+QList<JobSchedule::Scan> scans(const QList<TarnixScheduleItem> &jobs)
 {
     JobSchedule::Scan immediate;
     immediate.now = kNow;
@@ -56,8 +41,8 @@ QList<JobSchedule::Scan> scans(const QList<ArchivedJob> &jobs)
     JobSchedule::Scan rerun;
     rerun.now = kNow;
     rerun.watchingSince = kNow.addDays(-1);
-    for (const ArchivedJob &job : jobs)
-        rerun.rerun.insert(job.identity());
+    for (const TarnixScheduleItem &job : jobs)
+        rerun.rerun.insert(job.scheduleIdentifier());
     JobSchedule::Scan timed;
     timed.now = kNow;
     timed.watchingSince = kNow.addSecs(-60);
@@ -80,26 +65,26 @@ QString beside(const QString &file, const QString &name) { return QFileInfo(file
 void daemonSchedules(const QByteArray &bytes)
 {
     FuzzSandbox::instance();
-    if (!ScheduleArchiveInput::write(bytes, archivePath()))
+    if (!ScheduleArchiveInput::write(bytes, ScheduleArchive::path()))
         return;
     QString error;
-    const auto jobs = JobArchive::read(archivePath(), &error);
-    if (!jobs)
+    const auto contents = ScheduleArchive::load(ScheduleArchive::path(), &error);
+    if (!contents)
         return;
-    for (const ArchivedJob &job : *jobs)
+    const QList<TarnixScheduleItem> &jobs = contents->records;
+    for (const TarnixScheduleItem &job : jobs)
         readJob(job);
-    JobSchedule::soonestRepeatingJob(*jobs, kNow);
-    for (const JobSchedule::Scan &scan : scans(*jobs))
-        JobSchedule::pickNext(*jobs, scan);
+    ScheduleDateRules::nextScheduledItem(jobs, kNow);
+    for (const JobSchedule::Scan &scan : scans(jobs))
+        JobSchedule::pickNext(jobs, scan);
     // The claim of a job as the daemon writes it: an identity, In progress, the next run.
-    JobArchive::update(
-        archivePath(),
-        [](QList<ArchivedJob> &claimed) {
-            for (ArchivedJob &job : claimed) {
-                job.ensureIdentity();
-                job.setStatus(JobSchedule::InProgress);
-                if (const auto next = JobSchedule::nextRunAfter(job, kNow))
-                    job.setScheduleTime(*next);
+    ScheduleArchive::update(
+        ScheduleArchive::path(),
+        [](ScheduleArchive::Contents &claimed) {
+            for (TarnixScheduleItem &job : claimed.records) {
+                job.ensureIdentifier();
+                job.setStatus(TarnixScheduleItem::InProgress);
+                ScheduleDateRules::advance(job, kNow);
             }
             return true;
         },
@@ -119,7 +104,7 @@ void daemonControl(const QByteArray &bytes)
         if (!FuzzSandbox::put(file, bytes))
             return;
     }
-    QFile::remove(archivePath());  // no job may start
+    QFile::remove(ScheduleArchive::path());  // no job may start
     daemon().tick();
 
     TarnixSchedulerController store;

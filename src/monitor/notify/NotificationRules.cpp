@@ -54,6 +54,7 @@ State state(bool onRequest, bool isBusinessUser, const QVariantMap &payload)
     const QString total = payload.value(kTotalQuota).toString();
     // A quota never measured, or a record that cannot be read, is no figure: never "0 B out of 0 B".
     const bool quotaKnown = payload.contains(kUsedQuota) && payload.contains(kTotalQuota);
+    state.quotaKnown = quotaKnown;
     state.quotaText = quotaKnown ? format(QStringLiteral("%@ out of %@"), {used, total})
                                  : QLLocalizedString(QStringLiteral("Quota unknown"));
     if (quotaKnown)

@@ -26,7 +26,8 @@ struct State
     bool upgradeVisible = true;
     bool failureRowVisible = false;
     std::optional<QString> userName;  // none: the label keeps what it showed
-    QString quotaText;                // "%@ out of %@"
+    QString quotaText;                // "%@ out of %@", or "Quota unknown"
+    bool quotaKnown = false;          // the level bar shows only a known quota
     QString upgradeText;              // "Your Mac data is only protected upto %@" (the texts say "computer")
     int percentage = 0;
     QString nextJobText;

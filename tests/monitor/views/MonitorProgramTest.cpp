@@ -390,6 +390,7 @@ TEST_F(MonitorProgramTest, StatusWindowSummarisesTheAccount)
     ASSERT_TRUE(notification().isVisible());
     EXPECT_FALSE(notification().isCountBlockVisible()) << "no counts on request";
     EXPECT_EQ(notification().levelPercentage(), 25);
+    EXPECT_TRUE(notification().isLevelVisible());
     EXPECT_TRUE(notification().quotaText().contains(" out of ")) << notification().quotaText().toStdString();
     EXPECT_EQ(notification().nextJobText(), "You have no scheduled jobs");
     EXPECT_EQ(notification().userText(), "ann");
@@ -409,7 +410,7 @@ TEST_F(MonitorProgramTest, StatusWithADamagedQuotaRecordSaysTheQuotaIsUnknown)
     menuItem("Show status")->trigger();
     ASSERT_TRUE(notification().isVisible());
     EXPECT_EQ(notification().quotaText(), "Quota unknown");
-    EXPECT_EQ(notification().levelPercentage(), 0);
+    EXPECT_FALSE(notification().isLevelVisible()) << "no level for an unknown quota";
     EXPECT_EQ(readText(record), "<plist><dict><key>TOTALQUOTASIZE") << "the damaged record is left as it is";
 }
 

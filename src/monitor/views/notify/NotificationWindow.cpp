@@ -110,6 +110,7 @@ void NotificationWindow::showNotification(const NotificationRules::State &state,
         mUsernameLabel->setText(*state.userName);
     mQuotaLabel->setText(state.quotaText);
     mQuotaInd->setPercentage(state.percentage);
+    mQuotaInd->setVisible(state.quotaKnown);
     mQuotaPercentLabel->setText(state.upgradeText);
     mNextJobLabel->setText(state.nextJobText);
     mSuccessNumber->setText(state.successText);
@@ -151,6 +152,8 @@ bool NotificationWindow::isCountBlockVisible() const { return !mBackupStatusView
 bool NotificationWindow::isUpgradeBlockVisible() const { return !mUpgradeView->isHidden(); }
 bool NotificationWindow::isFailureRowVisible() const { return !mFailureNumber->isHidden(); }
 int NotificationWindow::levelPercentage() const { return mQuotaInd->percentage(); }
+
+bool NotificationWindow::isLevelVisible() const { return !mQuotaInd->isHidden(); }
 
 QString NotificationWindow::countText(const QString &count) const
 {

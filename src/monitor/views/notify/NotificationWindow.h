@@ -42,6 +42,7 @@ public:
     bool isUpgradeBlockVisible() const;
     bool isFailureRowVisible() const;
     int levelPercentage() const;
+    bool isLevelVisible() const;
 
 private:
     QLabel *caption(const QString &text, QWidget *parent, int y);
