@@ -32,8 +32,7 @@ TEST_F(StoredFolderRemnantsTest, OnlyBookkeepingAndEmptyFoldersGo)
         {"markers and empty subfolders", {".txruvo-folder_.chk", "sub/.txruvo-folder_.chk", "sub/deeper/x_.chk"}, 0},
         {"a thumbnail left without its item", {"a.jpg_THSML", "a.jpg_THSML_.chk"}, 0},
         {"a user's file named like a marker", {".txruvo-folder_.chk", "sub/notes_.chk_.usr"}, 1},
-        {"a file the index never knew", {"sub/.txruvo-folder_.chk", "sub/stray.txt", "sub/stray.txt_.chk", "b.txt"},
-         2},
+        {"a file the index never knew", {"sub/.txruvo-folder_.chk", "sub/stray.txt", "sub/stray.txt_.chk", "b.txt"}, 2},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
