@@ -110,6 +110,7 @@ public:
     void upgrade() override {}
     void setDisplayRefreshGuide(bool) override {}
     void calQuota() override {}
+    bool privateKeyRefused(const QString &) override { return false; }
     void setUserAndProxyToObject(TXEngineController &controller) override { controller.userInfo() = account; }
     void setRestoreMiniProgressHidden(bool) override {}
     void setRestoreMiniPercentage(const QString &) override {}

@@ -155,6 +155,7 @@ public:
     void setBackupMiniPercentage(const QString &) override {}
     void setDisplayRefreshGuide(bool) override {}
     void calQuota() override {}
+    bool privateKeyRefused(const QString &) override { return false; }
     QString lastReport;
 
 private:
