@@ -490,9 +490,10 @@ TEST_F(SessionEndToEndTest, ASecondLocalUserBacksUpBesideTheFirst)
 {
     const QString sharedDrive = qEnvironmentVariable("TX_TEST_SHARED_DRIVE");
     if (!sharedDrive.isEmpty()) {
-        // The second user, in a process of its own.
+        // The second user, in a process of its own, with an account of its own.
         const QString beside = sharedDrive + "/TarnixVidezud/bob/Office";
         makeManager(fastTimings(), beside);
+        manager->userInfo().setUserName("bob");
         QString error;
         ASSERT_TRUE(makeDestination(beside, &error)) << error.toStdString();
         backUp();
