@@ -121,3 +121,10 @@ bool update(const QString &path, const std::function<bool(QList<ArchivedJob> &)>
 }
 
 }  // namespace JobArchive
+
+QString ArchivedJob::accountName() const
+{
+    const QString loginName = tarnixUserName();
+    // "None" is what a record written before any login holds.
+    return loginName.isEmpty() || loginName == QLatin1String("None") ? username() : loginName;
+}

@@ -36,6 +36,9 @@ public:
     void setScheduleTime(const QDateTime &time);
     QString username() const { return field("username").toString(); }
     QString tarnixUserName() const { return field("tarnixUserName").toString(); }
+    // The name of the account's files and stored login: the login name ("tarnixUserName"),
+    // else (a record without one) "username".
+    QString accountName() const;
     QString destination() const { return field("destination").toString(); }
     QString processReferenceFile() const { return field("processReferenceFile").toString(); }
     bool displayDesktopNotification() const { return field("displayDesktopNotification").toBool(); }

@@ -131,8 +131,7 @@ std::optional<qsizetype> soonestRepeatingJob(const QList<ArchivedJob> &jobs, con
 std::optional<Pick> pickNext(const QList<ArchivedJob> &jobs, const Scan &scan)
 {
     const auto startsNow = [&scan](const ArchivedJob &job) {
-        const bool userBusy =
-            !scan.busyUser.isEmpty() && (job.username() == scan.busyUser || job.tarnixUserName() == scan.busyUser);
+        const bool userBusy = !scan.busyUser.isEmpty() && job.accountName() == scan.busyUser;
         return job.isSchedule() && job.status() != InProgress && !userBusy;
     };
     if (scan.immediateRequested)

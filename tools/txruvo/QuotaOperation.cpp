@@ -1,6 +1,7 @@
 #include "txruvo/QuotaOperation.h"
 
 #include "txruvo/StoredTree.h"
+#include "txruvo/UserFolderOwner.h"
 
 #include "platform/PathRoots.h"
 
@@ -44,8 +45,9 @@ QStringList QuotaOperation::userFolders(const QString &user)
     for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         for (const QString &brand : kBrandFolders) {
             const QDir brandFolder(volumes.filePath(volume + u'/' + brand));
+            const std::optional<QString> noted = UserFolderOwner::noted(brandFolder.path(), user);
             for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (name.compare(user, Qt::CaseInsensitive) == 0)
+                if (name.compare(user, Qt::CaseInsensitive) == 0 || name == noted)
                     folders << brandFolder.filePath(name);
             }
         }
