@@ -79,8 +79,6 @@ public:
     static std::unique_ptr<TarnixDBManager> resumeIndex(const QString &userName, IndexManagerTimings timings);
 
 private:
-    // The account as its stored login gives it; none without one.
-    static std::optional<User> storedAccount(const QString &userName);
     // The account's drive as its stored file names it ("" for none), and whether it is attached.
     static QString storedDrive(const QString &userName);
     static bool isAttached(const QString &volume) { return !volume.isEmpty() && QFileInfo(volume).isDir(); }
