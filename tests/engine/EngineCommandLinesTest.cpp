@@ -1,6 +1,7 @@
 #include "engine/command/EngineCommandLines.h"
 #include "common/account/User.h"
 #include "engine/command/EngineArgumentsBuilder.h"
+#include "engine/command/EngineStartFailure.h"
 #include "support/SandboxFixture.h"
 
 #include <QFile>
@@ -184,6 +185,12 @@ TEST_F(EngineCommandLinesTest, AnAbsentValueMakesTheVectorIncompleteInsteadOfSho
         EXPECT_FALSE(c.built.isComplete());
         EXPECT_EQ(c.built.missingValue, c.missing);
         EXPECT_EQ(c.built.arguments.size(), c.length);
+        // A missing credential is told as what the user can mend, never as an engine option.
+        const QString refusal = EngineStartFailure::refusal(c.built);
+        EXPECT_EQ(refusal.contains("encryption details") && refusal.contains("log in to the account again"),
+                  c.missing == "--pvt-key=")
+            << refusal.toStdString();
+        EXPECT_EQ(refusal.contains(c.missing), c.missing != "--pvt-key=") << refusal.toStdString();
     }
 }
 

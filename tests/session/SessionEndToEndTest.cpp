@@ -9,6 +9,7 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/PathTemplate.h"
@@ -366,6 +367,33 @@ TEST_F(SessionEndToEndTest, MissingDriveIsACriticalFailureReportedOnce)
     ASSERT_EQ(ends.size(), 1);
     EXPECT_TRUE(ends.first().contains("the backup drive is not connected")) << ends.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(volumes() + "/Gone")) << "no folder in the drive's place";
+}
+
+// A run the engine fails as a whole says why, and counts no run as a file: a key that is not
+// the account's ends the session at once and names the key; an error that names no file is
+// the reason of the failure.
+TEST_F(SessionEndToEndTest, ARunThatFailsAsAWholeSaysWhy)
+{
+    const struct
+    {
+        const char *name;
+        QVariantMap scenario;
+        QString end;
+    } cases[] = {
+        {"a key that is not the account's",
+         {{"privateKey", "not the account's"}},
+         "failure: " + ControllerTexts::kKeyRefused},
+        {"an error that names no file",
+         {{"errorText", "ERROR: the engine's own trouble"}},
+         "failure: The engine's run failed: ERROR: the engine's own trouble"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setScenario(c.scenario);
+        delegate.endStates.clear();
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{c.end});
+    }
 }
 
 // A drive shared by the machine's users: a user folder or index folder that

@@ -13,6 +13,7 @@
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/QLLocalizedString.h"
+#include "session/errors/BackupEndRules.h"
 
 #include <QLocale>
 #include <QSet>
@@ -291,6 +292,13 @@ void BackupDaemon::tellEnd(const ScheduledBackup::Result &result, const QuotaRef
     });
 }
 
+QString BackupDaemon::failureText(const ScheduledBackup::Result &result)
+{
+    const QString reason = BackupEndRules::failureReason(result.failureCount, result.message);
+    return reason.isEmpty() ? QStringLiteral("The scheduled backup failed.")
+                            : QStringLiteral("The scheduled backup failed: %1").arg(reason);
+}
+
 QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const
 {
     const QString user = mRunning->userName;
@@ -304,8 +312,7 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result, co
     if (result.end == ScheduledBackup::Result::End::Canceled)
         payload.insert(DesktopNotificationKeys::kErrorMessage, QStringLiteral("The scheduled backup was stopped."));
     else if (result.end == ScheduledBackup::Result::End::Failed)
-        payload.insert(DesktopNotificationKeys::kErrorMessage,
-                       QStringLiteral("The scheduled backup failed: %1").arg(result.message));
+        payload.insert(DesktopNotificationKeys::kErrorMessage, failureText(result));
     if (!mRunning->notify)
         payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));
 

@@ -85,6 +85,8 @@ private:
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
     void setScheduleEntry(const QString &userName);
     QVariantMap notification(const ScheduledBackup::Result &result, const QuotaStatus::Quota &quota) const;
+    // A failed job's notice: why it failed, as Backup Now tells it.
+    static QString failureText(const ScheduledBackup::Result &result);
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
 

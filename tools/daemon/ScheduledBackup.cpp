@@ -9,11 +9,13 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/PathStandardizer.h"
 #include "platform/VolumeFacts.h"
@@ -230,6 +232,9 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     log(QStringLiteral("Scheduled backup %1 at %2").arg(QLatin1String(endWords[int(end)]), endStamp));
     if (!message.isEmpty())
         log(QStringLiteral("Reason: %1").arg(message));
+    // The key the account's login stored is not the account's: the client asks for it at its next start.
+    if (ControllerTexts::isKeyRefusal(message))
+        StoredLoginDetails::setAsideStoredKey(mJob.userName);
     log(QStringLiteral("Files: %1 backed up, %2 already in sync, %3 failed, %4 in all")
             .arg(mResult.successCount)
             .arg(mResult.syncFileCount)

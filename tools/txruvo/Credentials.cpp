@@ -1,7 +1,11 @@
 #include "txruvo/Credentials.h"
 
+#include "txruvo/AccountRecord.h"
+#include "txruvo/BrandFolders.h"
 #include "txruvo/EngineEncoding.h"
 #include "txruvo/PrivateFile.h"
+
+#include <QFile>
 
 Credentials::Credentials(const CommandLine &commandLine, const Scenario &scenario)
     : mCommandLine(commandLine)
@@ -10,12 +14,53 @@ Credentials::Credentials(const CommandLine &commandLine, const Scenario &scenari
 
 Credentials::Verdict Credentials::check()
 {
-    if (!matches(QStringLiteral("--password-file"), mScenario.password, QStringLiteral("password")))
+    std::optional<QString> password;
+    std::optional<QString> key;
+    if (!matches(QStringLiteral("--password-file"), mScenario.password, QStringLiteral("password"), &password))
         return Verdict::PasswordMismatch;
-    if (!matches(QStringLiteral("--pvt-key"), mScenario.privateKey, QStringLiteral("private key")))
+    if (!matches(QStringLiteral("--pvt-key"), mScenario.privateKey, QStringLiteral("private key"), &key))
         return Verdict::KeyMismatch;
     if (!proxyMatches())
         return Verdict::ProxyMismatch;
+    return checkRecords(password, key);
+}
+
+Credentials::Verdict Credentials::checkRecords(const std::optional<QString> &password,
+                                               const std::optional<QString> &key)
+{
+    QString user;
+    for (const QString &positional : mCommandLine.positionals()) {
+        if (const std::optional<RemoteSpec> remote = RemoteSpec::parse(positional)) {
+            user = remote->user;
+            break;
+        }
+    }
+    if (user.isEmpty())
+        return Verdict::Accepted;
+    // A run on a drive is checked against, and teaches, the record of its
+    // own drive; a run that names none (quota, bandwidth test) is checked
+    // against the records of every mounted drive.
+    const QString dataRoot = mCommandLine.value(QStringLiteral("--portable-dest"));
+    QList<std::pair<AccountRecord, bool>> records;
+    if (dataRoot.isEmpty()) {
+        for (const QString &brandFolder : BrandFolders::onMountedDrives()) {
+            const AccountRecord record(brandFolder, user);
+            if (QFile::exists(record.path()))
+                records.append({record, false});
+        }
+    } else if (const std::optional<QString> brandFolder = BrandFolders::above(dataRoot)) {
+        records.append({AccountRecord(*brandFolder, user), true});
+    }
+    for (const auto &[record, mayRecord] : records) {
+        switch (record.check(password, key, mayRecord, &mFailure)) {
+        case AccountRecord::Mismatch::None:
+            break;
+        case AccountRecord::Mismatch::Password:
+            return Verdict::PasswordMismatch;
+        case AccountRecord::Mismatch::Key:
+            return Verdict::KeyMismatch;
+        }
+    }
     return Verdict::Accepted;
 }
 
@@ -34,7 +79,8 @@ std::optional<QString> Credentials::refusal()
     return std::nullopt;
 }
 
-bool Credentials::matches(const QString &option, const std::optional<QString> &expected, const QString &what)
+bool Credentials::matches(const QString &option, const std::optional<QString> &expected, const QString &what,
+                          std::optional<QString> *given)
 {
     if (!mCommandLine.has(option))
         return !expected.has_value();
@@ -45,7 +91,8 @@ bool Credentials::matches(const QString &option, const std::optional<QString> &e
         mFailure = QStringLiteral("%1 file %2: %3").arg(what, path, error);
         return false;
     }
-    if (!expected || *value == *expected || EngineEncoding::decode(*value) == *expected)
+    *given = EngineEncoding::decode(*value).value_or(*value);
+    if (!expected || *value == *expected || **given == *expected)
         return true;
     mFailure = QStringLiteral("%1 does not match the account").arg(what);
     return false;
@@ -54,8 +101,10 @@ bool Credentials::matches(const QString &option, const std::optional<QString> &e
 bool Credentials::proxyMatches()
 {
     const QString fileOption = QStringLiteral("--proxy-file");
-    if (mCommandLine.has(fileOption))
-        return matches(fileOption, mScenario.proxy, QStringLiteral("proxy setting"));
+    if (mCommandLine.has(fileOption)) {
+        std::optional<QString> setting;
+        return matches(fileOption, mScenario.proxy, QStringLiteral("proxy setting"), &setting);
+    }
     const QString setting = mCommandLine.value(QStringLiteral("--proxy"));
     if (!mScenario.proxy || setting == *mScenario.proxy)
         return true;

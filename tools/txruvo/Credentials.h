@@ -11,8 +11,9 @@
 // hold the account's password and private key, plain or engine-encoded;
 // "--proxy-file=" names one that holds a proxy setting with its user and
 // password (otherwise the setting comes as "--proxy="). They are checked
-// against the account and proxy the scenario names; with none named, any
-// readable value is accepted.
+// against the account and proxy the scenario names, then against what the
+// drive's account record holds (AccountRecord), as a real engine checks them
+// against the account's own.
 class Credentials
 {
 public:
@@ -35,7 +36,11 @@ public:
     const QString &failure() const { return mFailure; }
 
 private:
-    bool matches(const QString &option, const std::optional<QString> &expected, const QString &what);
+    // Reads the value of a credential option into *given (decoded) and
+    // compares it with the expected one.
+    bool matches(const QString &option, const std::optional<QString> &expected, const QString &what,
+                 std::optional<QString> *given);
+    Verdict checkRecords(const std::optional<QString> &password, const std::optional<QString> &key);
     bool proxyMatches();
 
     const CommandLine &mCommandLine;

@@ -1,15 +1,12 @@
 #include "txruvo/QuotaOperation.h"
 
+#include "txruvo/BrandFolders.h"
 #include "txruvo/StoredTree.h"
 #include "txruvo/UserFolderOwner.h"
-
-#include "platform/PathRoots.h"
 
 #include <QDir>
 
 namespace {
-
-const QStringList kBrandFolders = {QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")};
 
 struct Stored
 {
@@ -41,15 +38,12 @@ void addUserFolder(const QString &userFolder, Stored &stored)
 QStringList QuotaOperation::userFolders(const QString &user)
 {
     QStringList folders;
-    const QDir volumes(PathRoots::volumesRoot());
-    for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString &brand : kBrandFolders) {
-            const QDir brandFolder(volumes.filePath(volume + u'/' + brand));
-            const std::optional<QString> noted = UserFolderOwner::noted(brandFolder.path(), user);
-            for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-                if (name.compare(user, Qt::CaseInsensitive) == 0 || name == noted)
-                    folders << brandFolder.filePath(name);
-            }
+    for (const QString &brand : BrandFolders::onMountedDrives()) {
+        const QDir brandFolder(brand);
+        const std::optional<QString> noted = UserFolderOwner::noted(brand, user);
+        for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (name.compare(user, Qt::CaseInsensitive) == 0 || name == noted)
+                folders << brandFolder.filePath(name);
         }
     }
     return folders;

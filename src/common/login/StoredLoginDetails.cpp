@@ -8,6 +8,7 @@
 #include "platform/PropertyList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -102,6 +103,33 @@ std::optional<QString> storedPrivateKey(const QString &userName)
     if (!key || key->isEmpty())
         return std::nullopt;
     return key;
+}
+
+void setAsideStoredKey(const QString &userName)
+{
+    const QString keyFile = pathOf(ApplicationFile::EncKeyPath);
+    const QString keysPath = pathOf(ApplicationFile::EncPrefKeyPath);
+    QVariantMap keys = PropertyList::readDictionary(keysPath);
+    const auto key = TextFile::read(keyFile);
+    const QString refused = key && !key->isEmpty() ? *key : keys.value(userName).toString();
+    if (!refused.isEmpty() &&
+        !TextFile::write(keyFile + QStringLiteral(".refused"), refused, PropertyList::kOwnerReadWrite)) {
+        qWarning().noquote() << "The refused key could not be set aside; it stays in place.";
+        return;
+    }
+    QFile::remove(keyFile);
+    if (keys.remove(userName) > 0)
+        writePrivatePlist(keysPath, keys);
+    for (ApplicationFile file :
+         {ApplicationFile::LastUserLoginDetailsFilePath, ApplicationFile::LoginDetailsFilePath}) {
+        const QString path = pathOf(file);
+        QVariantMap details = PropertyList::readDictionary(path);
+        // The last-user plist may be another account's by now.
+        if (userNameOf(details) != userName)
+            continue;
+        if (details.remove(kPrivateKey) + details.remove(kEncodedKey) > 0)
+            writePrivatePlist(path, details);
+    }
 }
 
 void writeEncType(const QString &type, const QString &userName)

@@ -60,6 +60,11 @@ void setEncryptionDetails(const QVariantMap &details);
 // The current user's scrambled private key: the key file, restored first from the key
 // plist when the file is missing; none when neither holds a key.
 std::optional<QString> storedPrivateKey(const QString &userName);
+// The engine refused the current user's private key as not the account's: the key file,
+// the user's entry of the key plist and the key entries of both login plists are set
+// aside, so that the next login asks for the key again. The refused key is kept in
+// the key file's name followed by ".refused" (private to the user), never lost.
+void setAsideStoredKey(const QString &userName);
 // user -> "DEFAULT" or "PRIVATE" in the encryption-type plist.
 void writeEncType(const QString &type, const QString &userName);
 // The account's "jspsrvr" value in the user's server file.

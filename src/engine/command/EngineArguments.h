@@ -15,6 +15,8 @@ struct EngineArguments
     std::shared_ptr<EngineSecretFiles> secrets;
     // The first argument that had no value ("" when the vector is complete).
     QString missingValue;
+    // That argument is a credential: the account's password or private key is not stored.
+    bool missingSecret = false;
 
     bool isComplete() const { return missingValue.isEmpty(); }
 };

@@ -24,7 +24,9 @@ EngineArgumentsBuilder &EngineArgumentsBuilder::privateKey(const QString &secret
 
 EngineArgumentsBuilder &EngineArgumentsBuilder::secretFile(const QString &option, const QString &secret)
 {
-    if (require(secret, option).isEmpty()) {
+    if (secret.isEmpty()) {
+        mResult.missingSecret = mResult.missingSecret || mResult.missingValue.isEmpty();
+        require(secret, option);
         mResult.arguments << option;
         return *this;
     }

@@ -7,7 +7,12 @@ namespace EngineStartFailure {
 
 QString refusal(const EngineArguments &arguments)
 {
-    return arguments.isComplete() ? QString() : missing(arguments.missingValue);
+    if (arguments.isComplete())
+        return QString();
+    // What the user can mend: the account's credentials come with a login.
+    if (arguments.missingSecret)
+        return QLLocalizedString(QStringLiteral("EngineCredentialsMissing"));
+    return missing(arguments.missingValue);
 }
 
 QString missing(const QString &what)

@@ -19,4 +19,13 @@ inline const QString kNoEngineAnswer = QStringLiteral("The engine ended without 
 inline const QString kMaintenancePhrase = QStringLiteral("account is under maintenance");
 inline const QString kMaintenanceAlert = QStringLiteral("Your account is under maintenance. Try later.");
 
+// The engine's phrase for a private key that is not the account's own, and what the user
+// is told then, wherever the engine said it: a session, a quota, a restore. The text keeps
+// the phrase, so that every layer above knows it for a refused key.
+inline const QString kKeyRefusedPhrase = QStringLiteral("encryption verification failed");
+inline const QString kKeyRefused =
+    QStringLiteral("The private encryption key is not this account's: the engine refused it (encryption "
+                   "verification failed). Enter the account's own private key.");
+inline bool isKeyRefusal(const QString &text) { return text.contains(kKeyRefusedPhrase); }
+
 }  // namespace ControllerTexts

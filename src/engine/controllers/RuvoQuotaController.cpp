@@ -10,7 +10,6 @@ namespace {
 
 const QString kErrorMark = QStringLiteral("ERROR");
 const QString kMaintenanceText = QStringLiteral("account is under maintenance");
-const QString kEncryptionText = QStringLiteral("encryption verification failed");
 const QString kNoFiguresText = QStringLiteral("The engine's answer held no quota figures.");
 constexpr int kQuotaOutputType = 5;
 
@@ -70,8 +69,8 @@ void RuvoQuotaController::ruvoTaskFinished(TXCommandExcecuter *runner)
     if (output.isEmpty()) {
         if (errors.contains(kMaintenanceText))
             return fail(kMaintenanceText);
-        if (errors.contains(kEncryptionText))
-            return fail(kEncryptionText);
+        if (ControllerTexts::isKeyRefusal(errors))
+            return fail(ControllerTexts::kKeyRefused);
         return fail(errors.isEmpty() ? ControllerTexts::kNoEngineAnswer : errors);
     }
     const std::optional<QVariantMap> quota = quotaFromOutput(output);

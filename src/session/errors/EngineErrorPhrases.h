@@ -31,7 +31,6 @@ bool containsAny(const QString &text, const QStringList &words);
 
 inline const QString kNoFreeSpace = QStringLiteral("error in file write");
 inline const QString kMaintenance = QStringLiteral("account is under maintenance");
-inline const QString kEncryptionVerification = QStringLiteral("encryption verification failed");
 inline const QString kVerificationUpdate = QStringLiteral("failed verification -- update");
 
 // The error text with the file name of each per-file error line taken out

@@ -230,6 +230,7 @@ void RuvoBackupManager::resetSession()
     mErrorCode = 0;
     mRuvoQuotaExceeded = mNotEnoughFreeSpace = mAccountUnderMaintananceErrFlag = false;
     mCriticalError.reset();
+    mRunFailure.reset();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;

@@ -316,6 +316,9 @@ private:
     bool mNotEnoughFreeSpace = false;
     bool mAccountUnderMaintananceErrFlag = false;
     std::optional<QString> mCriticalError;
+    // The first engine error that failed a whole run without naming a file: the failure's reason
+    // then, since the run, not a file, is what the failure count counted.
+    std::optional<QString> mRunFailure;
     bool mRetriesUsedUp = false;  // an engine's retries ran out: the session ends
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;

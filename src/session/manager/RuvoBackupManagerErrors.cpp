@@ -4,6 +4,7 @@
 
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/command/TarnixProcessLib.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "session/errors/EngineErrorPhrases.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 #include "session/operation/OperationFolder.h"
@@ -47,9 +48,11 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
     const QString raw = withoutFileNames(rawText);
     const QString error = trimmedOfBreaks(raw);
     const int status = slot.process->terminationStatus();
-    if (raw.contains(kEncryptionVerification)) {
-        ++mFailureCount;
-        ++slot.failuresThisRun;
+    // A key that is not the account's fails every file alike: the session ends on it and says why.
+    if (ControllerTexts::isKeyRefusal(raw)) {
+        if (!mCriticalError)
+            mCriticalError = ControllerTexts::kKeyRefused;
+        stopAll();
         return;
     }
     if (containsAny(raw, quotaWords())) {
@@ -79,6 +82,8 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
         if ((status == 0 && !containsAny(focus, networkWords())) || containsAny(focus, fileWords())) {
             ++mFailureCount;
             ++slot.failuresThisRun;
+            if (!mRunFailure && !focus.isEmpty() && !containsAny(focus, fileWords()))
+                mRunFailure = focus;
         } else {
             // Network trouble, or an engine that stopped with a status and no file to blame: try the block again.
             notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.makeScriptCallForObject(this); });

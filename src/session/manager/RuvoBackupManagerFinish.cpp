@@ -162,7 +162,8 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
     if (filesMissing)
         return {EndState::Failure, kLostFilesFailure};
     if (mFailureCount != 0)
-        return {EndState::Failure, QString("")};
+        return {EndState::Failure,
+                mRunFailure ? QStringLiteral("The engine's run failed: %1").arg(*mRunFailure) : QString("")};
     // A restore succeeds only when every file it listed was run.
     const long restored = mProgress.successCount() + mProgress.incSuccessCount();
     if (isRestore && quint64(restored) < mFilesConsideredforOp)

@@ -88,6 +88,11 @@ public:
     void upgrade() override {}
     void setDisplayRefreshGuide(bool) override {}
     void calQuota() override {}
+    bool privateKeyRefused(const QString &reason) override
+    {
+        refusedKeys.append(reason);
+        return true;
+    }
     void setUserAndProxyToObject(TXEngineController &) override {}
     void setRestoreMiniProgressHidden(bool hidden) override { miniProgressHidden = hidden; }
     void setRestoreMiniPercentage(const QString &text) override { miniPercentage = text; }
@@ -97,6 +102,7 @@ public:
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
 
+    QStringList refusedKeys;
     bool reIndexing = false;
     QString volumeName = "Drive";
     bool backupMode = true;

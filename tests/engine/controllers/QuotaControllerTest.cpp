@@ -116,7 +116,7 @@ TEST_F(QuotaControllerTest, AnEngineThatFailsOrSaysNothingUsefulFailsTheQuery)
          {{"errorText", "account is under maintenance (try later)"}, {"stopMode", "exit"}},
          engine(),
          "account is under maintenance"},
-        {"wrong key", {{"privateKey", "other"}}, engine(), "encryption verification failed"},
+        {"wrong key", {{"privateKey", "other"}}, engine(), ControllerTexts::kKeyRefused},
         {"wrong password", {{"password", "other"}}, engine(), "@ERROR: password mismatch"},
         {"died without a word", {{"stopMode", "crash"}}, engine(), ControllerTexts::kNoEngineAnswer},
         {"no engine", {}, root() + "/missing/txruvo", "ERROR: The engine could not be started"},

@@ -20,6 +20,7 @@
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/QuotaReport.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
@@ -372,8 +373,10 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
             waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > endsBefore; }, 60000))
             << c.name;
         const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
-        EXPECT_TRUE(notice.value("ErrorMessage").toString().contains("The backup drive was disconnected."))
-            << c.name << ": " << notice.value("ErrorMessage").toString().toStdString();
+        EXPECT_TRUE(notice.value(DesktopNotificationKeys::kErrorMessage)
+                        .toString()
+                        .contains("The backup drive was disconnected."))
+            << c.name << ": " << notice.value(DesktopNotificationKeys::kErrorMessage).toString().toStdString();
         EXPECT_EQ(notice.value("SuccessCount"), "0") << c.name;
         EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled) << c.name << ": a failed run is not completed";
         EXPECT_EQ(daemon.stop(), 0) << c.name;
@@ -446,8 +449,11 @@ TEST_F(DaemonEndToEndTest, AUserFolderAnotherUserMadeFirstFailsTheJobWithTheReas
     ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000))
         << daemon.describe();
-    const QString error =
-        messagesOfType(IPCMessageType::DesktopNotification).first().toMap().value("ErrorMessage").toString();
+    const QString error = messagesOfType(IPCMessageType::DesktopNotification)
+                              .first()
+                              .toMap()
+                              .value(DesktopNotificationKeys::kErrorMessage)
+                              .toString();
     EXPECT_TRUE(error.contains(userFolder + " belongs to another user")) << error.toStdString();
     EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
     EXPECT_TRUE(QDir(userFolder).isEmpty()) << "nothing is stored in another user's folder";
@@ -642,10 +648,10 @@ public:
         TXMainControllerServices services;
         services.measureQuota =
             [this, measure = ProgramServices::programServices().measureQuota](TXMainController &account, auto done) {
-                measure(account, [this, done](std::optional<QVariantMap> output) {
-                    mLastAnswer = output;
+                measure(account, [this, done](const QuotaAnswer &answer) {
+                    mLastAnswer = answer.figures;
                     ++mAnswers;
-                    done(output);
+                    done(answer);
                 });
             };
         mController = std::make_unique<TXMainController>(mMainView, mLoginView, mMainView, services);
@@ -657,19 +663,33 @@ public:
     // login's end; true when the client's quota query at the login was answered.
     bool logIn(const QString &password, const QString &privateKey)
     {
+        if (!typePassword(password))
+            return false;
+        if (!mMainView.enabled && !typeKey(privateKey))
+            return false;
+        return waitUntil([&] { return mMainView.enabled && mAnswers > 0; }, 30000) && mLastAnswer.has_value();
+    }
+    // Types the password; true once the login completed or the private-key page shows.
+    bool typePassword(const QString &password)
+    {
         if (!mService)
             return false;
         mLoginView.user = "ann";
         mLoginView.pass = password;
         mController->loginViewController().performLogin();
-        if (!waitUntil([&] { return mMainView.enabled || mLoginView.page == LoginView::Page::PrivateKey; }, 30000))
-            return false;
-        if (!mMainView.enabled) {
-            mLoginView.acceptance = privateKey;
-            mController->loginViewController().privatekeyAcceptanceValidation();  // the client's quota call
-        }
-        return waitUntil([&] { return mMainView.enabled && mAnswers > 0; }, 30000) && mLastAnswer.has_value();
+        return waitUntil([&] { return mMainView.enabled || keyPageShown(); }, 30000);
     }
+    // Types the key on the private-key page (the client's quota call follows); true once the
+    // login completed or the page asks again, with its error.
+    bool typeKey(const QString &key)
+    {
+        mLoginView.acceptance = key;
+        mController->loginViewController().privatekeyAcceptanceValidation();
+        return waitUntil([&] { return mMainView.enabled || !mLoginView.acceptanceError.isEmpty(); }, 30000);
+    }
+    bool keyPageShown() const { return mLoginView.page == LoginView::Page::PrivateKey && mLoginView.floatingVisible; }
+    bool loggedIn() const { return mMainView.enabled; }
+    const QString &keyPageError() const { return mLoginView.acceptanceError; }
 
     // What the login shows, for a failure's message.
     std::string describe() const
@@ -839,6 +859,58 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
     }
 }
 
+// An own-key account whose key is typed wrong: the first engine run to refuse it (the login's
+// quota query, or a scheduled job for a key stored so) names the key as the cause; a stored key
+// is set aside, and the private-key page asks again, then or at the next start; the right key
+// then passes everywhere.
+TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
+{
+    const QJsonObject account{
+        {"username", "ann"}, {"password", "ann password"}, {"enctype", "private"}, {"pvtkey", "ann-key"}};
+    setScenario({{"accountSize", kAccountSize}, {"password", "ann password"}, {"privateKey", "ann-key"}});
+    {
+        ClientOfAnn client(account, root() + "/webservice first");
+        ASSERT_TRUE(client.typePassword("ann password")) << client.describe();
+        ASSERT_TRUE(client.keyPageShown()) << "a first login on this computer asks for the key";
+        ASSERT_TRUE(client.typeKey("not-anns-key")) << client.describe();
+        EXPECT_EQ(client.keyPageError(), ControllerTexts::kKeyRefused) << client.describe();
+        EXPECT_TRUE(client.keyPageShown());
+        EXPECT_FALSE(client.loggedIn());
+        EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath"))) << "a refused key is not stored";
+        ASSERT_TRUE(client.typeKey("ann-key")) << client.describe();
+        EXPECT_TRUE(client.loggedIn()) << client.describe();
+    }
+    DaemonProgram daemon;
+    EXPECT_EQ(runJobAndTakeItsNotification(daemon).value(DesktopNotificationKeys::kErrorMessage).toString(), QString());
+    EXPECT_EQ(daemon.stop(), 0);
+
+    // A key stored wrong, as an older client kept whatever was typed: the job fails on it.
+    const QString wrongKey = quellonExtension::encryptedString("not-anns-key");
+    writeText(userFile("EncKeyPath"), wrongKey.toUtf8());
+    QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
+    login.insert(StoredLoginDetails::kEncodedKey, "not-anns-key");
+    login.insert(StoredLoginDetails::kPrivateKey, wrongKey);
+    ASSERT_TRUE(PropertyList::write(userFile("LoginDetailsFilePath"), login, PropertyList::kOwnerReadWrite));
+    const QVariantMap failed = runJobAndTakeItsNotification(daemon, TarnixScheduleItem::Canceled);
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_EQ(failed.value(DesktopNotificationKeys::kErrorMessage).toString(),
+              "The scheduled backup failed: " + ControllerTexts::kKeyRefused);
+    EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath")));
+    EXPECT_EQ(readText(userFile("EncKeyPath") + ".refused"), wrongKey.toUtf8()) << "set aside, not lost";
+    const QVariantMap setAside = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
+    EXPECT_FALSE(setAside.contains(StoredLoginDetails::kEncodedKey) ||
+                 setAside.contains(StoredLoginDetails::kPrivateKey));
+
+    // The next start asks for the key; with the right one the quota and the next job pass.
+    ClientOfAnn client(account, root() + "/webservice second");
+    ASSERT_TRUE(client.typePassword("ann password")) << client.describe();
+    EXPECT_TRUE(client.keyPageShown()) << client.describe();
+    ASSERT_TRUE(client.typeKey("ann-key")) << client.describe();
+    EXPECT_TRUE(client.loggedIn()) << client.describe();
+    EXPECT_EQ(runJobAndTakeItsNotification(daemon).value(DesktopNotificationKeys::kErrorMessage).toString(), QString());
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTraced)
 {
     struct Case
@@ -861,7 +933,8 @@ TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTra
         DaemonProgram daemon;
         const QVariantMap notice = runJobAndTakeItsNotification(daemon);
         EXPECT_EQ(daemon.stop(), 0);
-        EXPECT_FALSE(notice.contains("ErrorMessage")) << notice.value("ErrorMessage").toString().toStdString();
+        EXPECT_FALSE(notice.contains("ErrorMessage"))
+            << notice.value(DesktopNotificationKeys::kErrorMessage).toString().toStdString();
         const QVariantMap shown =
             QuotaStatus::constructDetailsforDesktopNotificationWindowForUser("ann", before, QuotaStatus::Plan::Unknown);
         EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString()) << "the stored figures";

@@ -65,8 +65,13 @@ void EngineHarness::SetUp()
     QDir().mkpath(source(QString()));
     setControl(QStringLiteral("intCancel"), "1");
     setControl(QStringLiteral("QLThrottle"), "100");
-    writePrivate(operation() + "/password", "secret");
-    writePrivate(operation() + "/key", "TXE1:key");
+    writeCredentials("secret", "TXE1:key");
+}
+
+void EngineHarness::writeCredentials(const QByteArray &password, const QByteArray &key)
+{
+    writePrivate(operation() + "/password", password);
+    writePrivate(operation() + "/key", key);
 }
 
 QString EngineHarness::engine() const { return qEnvironmentVariable("TX_BIN_DIR") + "/txruvo"; }

@@ -38,6 +38,8 @@ protected:
 
     void writeList(const QStringList &lines, const QString &name = QStringLiteral("SourceA"));
     void setScenario(const QVariantMap &scenario);
+    // The private files "--password-file=" and "--pvt-key=" name.
+    void writeCredentials(const QByteArray &password, const QByteArray &key);
     void setControl(const QString &fileName, const QByteArray &value);  // "intCancel", "QLThrottle"
 
     // The first-launch backup vector (without "--no-versions" unless asked).

@@ -10,6 +10,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "platform/ChildOutputDecoder.h"
+#include "txruvo/EngineEncoding.h"
 
 namespace {
 
@@ -76,6 +77,56 @@ TEST_F(FailureTest, RunEndingFailuresUseThePhrasesTheClientRecognises)
         EXPECT_TRUE(result.errors.contains(c.phrase)) << c.name << ": " << qPrintable(result.errors);
         EXPECT_TRUE(result.errors.endsWith('\n')) << c.name;
         EXPECT_TRUE(result.lines().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(FailureTest, TheDriveHoldsLaterRunsToTheAccountsFirstPasswordAndKey)
+{
+    const QByteArray encodedKey = EngineEncoding::encode("k1").toUtf8();
+    writeCredentials("secret", encodedKey);
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    const QString record = volumes() + "/BackupDrive/TarnixVidezud/.txruvo-account-alice";
+    ASSERT_TRUE(QFileInfo::exists(record)) << "the first run records the account beside its user folder";
+    EXPECT_EQ(QFileInfo(record).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_FALSE(stored(record).contains("k1")) << "a fingerprint, never the key";
+
+    const QString o = operation();
+    const QStringList quota = {
+        engine(),   "--get-quota",          "--password-file=" + o + "/password", "--pvt-key=" + o + "/key",
+        "--proxy=", "alice@10.0.0.1::home/"};
+    QStringList asBob = backupVector();
+    asBob.last().replace("alice@", "bob@");
+    struct Case
+    {
+        const char *name;
+        QStringList vector;
+        QByteArray password;
+        QByteArray key;
+        QString refusal;  // empty: the run is accepted
+    };
+    const Case cases[] = {
+        {"the same key in plain", backupVector(), "secret", "k1", {}},
+        {"another key", backupVector(), "secret", "k2", "encryption verification failed (private key is not this"},
+        {"another password", restoreVector("/Office", source("/back")), "other", encodedKey,
+         "@ERROR: password mismatch (password is not this account's)"},
+        {"the quota with another key", quota, "secret", "k2", "encryption verification failed (private key"},
+        {"another account on the same drive", asBob, "bob's", "k2", {}},
+        {"that account's own key from then on", asBob, "bob's", "k3", "encryption verification failed ("},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeCredentials(c.password, c.key);
+        writeList({a});
+        QFile::remove(operation() + "/ErrorData_0.txt");  // the quota writes to its standard error alone
+        const Run result = run(c.vector);
+        const QString errors = result.errors + QString::fromUtf8(result.stdErr);
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(result.exitCode, 0) << qPrintable(errors);
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(errors.startsWith(c.refusal)) << qPrintable(errors);
+        EXPECT_TRUE(result.lines().isEmpty() && result.stdOut.isEmpty()) << "a refused run stores and answers nothing";
     }
 }
 

@@ -24,6 +24,9 @@
 namespace {
 
 const QString kReIndexUnderway = QStringLiteral("Unable to proceed as database re-indexing is underway.");
+const QString kNothingSelected =
+    QStringLiteral("Nothing is selected for backup, and this home has none of the folders usually backed up. Select "
+                   "files or folders in the list first; no backup was started.");
 
 // The paths of a list file (the set file, a Time Machine list); empty when it is missing or not a list.
 QStringList readPathList(const QString &path)
@@ -219,9 +222,15 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet()
         return std::nullopt;
     if (mFileSysController)
         mFileSysController->addDefaultBackupset();
+    // A home without any of the default folders leaves the set empty: nothing to back up.
+    const QStringList defaults = selection();
+    if (defaults.isEmpty()) {
+        alert(kNothingSelected);
+        return std::nullopt;
+    }
     if (!ask(QStringLiteral("Would you like to start Backup Now?")))
         return std::nullopt;
-    return selection();
+    return defaults;
 }
 
 void BackupViewController::startSession(const QStringList &paths)

@@ -1,7 +1,6 @@
 // The backup session as the Backup tab follows it: start, progress and the four ends.
 #include "client/backup/now/BackupViewController.h"
 
-#include "client/backup/now/BackupEndRules.h"
 #include "client/backup/now/BackupView.h"
 #include "client/backup/now/BackupViewMainController.h"
 #include "common/account/User.h"
@@ -13,6 +12,8 @@
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
+#include "engine/controllers/ControllerTexts.h"
+#include "session/errors/BackupEndRules.h"
 
 #include <QTimer>
 
@@ -185,6 +186,8 @@ void BackupViewController::operationDidFailWithError(const QString &message, Ses
     report(endTime);
     mDriver->removeTempFilePaths();
     offerLog(BackupEndRules::endMessage(BackupEndRules::End::Failure, mDriver->failureFileCount(), message));
+    if (ControllerTexts::isKeyRefusal(message))
+        mMainController.privateKeyRefused(message);
 }
 
 void BackupViewController::operationDidCancel(SessionDriver *)

@@ -18,6 +18,7 @@
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "desktop/logs/SessionLogsFolder.h"
+#include "engine/controllers/ControllerTexts.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -425,6 +426,8 @@ void RestoreController::operationDidFailWithError(const QString &message, Sessio
     OnlineLogController::SharedOnlineLogController().setOperationStatus(QStringLiteral("Failure"));
     record(endTime, ended);
     tellUnfinished(message, ended);
+    if (ControllerTexts::isKeyRefusal(message))
+        mHost.privateKeyRefused(message);
 }
 
 void RestoreController::tellUnfinished(const QString &error, const RestoreSessionLog::Counts &counts)

@@ -33,4 +33,7 @@ public:
     virtual void setDisplayRefreshGuide(bool shown) = 0;
     // Measures the quota and the space used on the drive again (after an operation).
     virtual void calQuota() = 0;
+    // An operation's engine refused the account's private key: the private-key page asks for
+    // the account's own key (TXMainController::privateKeyRefused). True when it does.
+    virtual bool privateKeyRefused(const QString &reason) = 0;
 };

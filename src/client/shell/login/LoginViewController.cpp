@@ -362,6 +362,14 @@ void LoginViewController::setEncryptionAcceptanceView()
     mView.displayFloatingWindow();
 }
 
+void LoginViewController::askForPrivateKeyAgain(const QString &reason)
+{
+    mUserDetails.remove(SLD::kPrivateKey);
+    mUserDetails.remove(SLD::kEncodedKey);
+    setEncryptionAcceptanceView();
+    mView.setAcceptanceError(reason);
+}
+
 void LoginViewController::hideFloatingWindow() { mView.hideFloatingWindow(); }
 
 void LoginViewController::privatekeyAcceptanceValidation()

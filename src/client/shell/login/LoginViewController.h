@@ -65,6 +65,9 @@ public:
     // The close button of the set-up or private-key page: back to the form.
     void closeSetupPage();
     void setEncryptionAcceptanceView();
+    // The private-key page again for the logged-in account, whose key the engine refused:
+    // the reason stands in the page's error field.
+    void askForPrivateKeyAgain(const QString &reason);
     void hideFloatingWindow();
     void rememberMe();
 

@@ -37,6 +37,7 @@ public:
                                                   report.sessionLogFilePath, report.duration);
     }
     void upgrade() override { mMainController.upgrade(); }
+    bool privateKeyRefused(const QString &reason) override { return mMainController.privateKeyRefused(reason); }
 
 protected:
     TXMainController &mMainController;

@@ -10,13 +10,13 @@
 
 namespace {
 
-using QuotaAnswer = std::function<void(std::optional<QVariantMap>)>;
+using QuotaDone = std::function<void(const QuotaAnswer &)>;
 
 // One quota query of the engine, kept until it has answered.
 class QuotaRun : public RuvoQuotaControllerDelegateProtocol
 {
 public:
-    explicit QuotaRun(QuotaAnswer answer)
+    explicit QuotaRun(QuotaDone answer)
         : mAnswer(std::move(answer))
     {}
 
@@ -25,25 +25,28 @@ public:
 
     void RuvoQuotaCalculationDidFinishSuccessfully(RuvoQuotaController *, const QVariantMap &output) override
     {
-        answer(output);
+        answer(QuotaAnswer(output));
     }
-    void RuvoQuotaCalculationDidFailWithError(const QString &, RuvoQuotaController *) override { answer(std::nullopt); }
+    void RuvoQuotaCalculationDidFailWithError(const QString &error, RuvoQuotaController *) override
+    {
+        answer(QuotaAnswer(std::nullopt, error));
+    }
 
 private:
-    void answer(const std::optional<QVariantMap> &output)
+    void answer(const QuotaAnswer &output)
     {
-        const QuotaAnswer answer = std::exchange(mAnswer, {});
+        const QuotaDone answer = std::exchange(mAnswer, {});
         answer(output);
     }
 
-    QuotaAnswer mAnswer;
+    QuotaDone mAnswer;
     RuvoQuotaController mController;
 };
 
 using QuotaRuns = std::list<std::unique_ptr<QuotaRun>>;
 
 // Starts a query; an answered one is released at the next query, once its controller has returned.
-void measureQuota(QuotaRuns &runs, TXMainController &account, QuotaAnswer answer)
+void measureQuota(QuotaRuns &runs, TXMainController &account, QuotaDone answer)
 {
     runs.remove_if([](const std::unique_ptr<QuotaRun> &run) { return run->hasAnswered(); });
     QuotaRun &run = *runs.emplace_back(std::make_unique<QuotaRun>(std::move(answer)));
@@ -58,7 +61,7 @@ TXMainControllerServices ProgramServices::programServices()
 {
     TXMainControllerServices services;
     services.makeIndexWorker = [] { return std::make_unique<TarnixIndexWorker>(); };
-    services.measureQuota = [runs = std::make_shared<QuotaRuns>()](TXMainController &account, QuotaAnswer answer) {
+    services.measureQuota = [runs = std::make_shared<QuotaRuns>()](TXMainController &account, QuotaDone answer) {
         measureQuota(*runs, account, std::move(answer));
     };
     services.startProgram = [](const QString &program) { return QProcess::startDetached(program, {}); };

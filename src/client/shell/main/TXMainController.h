@@ -39,14 +39,26 @@ struct TXMainControllerTimings
     std::chrono::milliseconds tokenRequest = WebPageToken::kRequestTimeout;
 };
 
+// A quota measurement's answer: the engine's figures, or none and the failure's text.
+struct QuotaAnswer
+{
+    QuotaAnswer(std::optional<QVariantMap> figures = std::nullopt, QString failure = QString())
+        : figures(std::move(figures))
+        , failure(std::move(failure))
+    {}
+
+    std::optional<QVariantMap> figures;
+    QString failure;
+};
+
 // What the main controller needs from the layers beneath it, given by the program's main().
 struct TXMainControllerServices
 {
     // A new index manager for the logged-in user and drive; empty: none is kept.
     IndexWorkerFactory makeIndexWorker;
     // Starts one quota measurement of the signed-in account; it answers with the engine's
-    // figures ("usedquota", "totalquota") or with none when it failed. Empty: no quota.
-    std::function<void(TXMainController &account, std::function<void(std::optional<QVariantMap>)> done)> measureQuota;
+    // figures ("usedquota", "totalquota") or with none and why when it failed. Empty: no quota.
+    std::function<void(TXMainController &account, std::function<void(const QuotaAnswer &)> done)> measureQuota;
     // Starts a program on its own (the monitor); false when it could not be started.
     // Empty: the monitor is not started.
     std::function<bool(const QString &program)> startProgram;
@@ -131,6 +143,11 @@ public:
     void displaySearchView(const QString &key, const QString &root) { emit searchViewRequested(key, root); }
     // Measures the quota again (the sidebar's recalculate button).
     void calQuota();
+    // An engine refused the account's private key as not its own (the failure text says so,
+    // ControllerTexts::isKeyRefusal): the stored key is set aside and the private-key page
+    // asks for the account's own key, with the reason; the views wait for it. Nothing for an
+    // account without a key of its own, which has no key to type. True when the page is shown.
+    bool privateKeyRefused(const QString &reason);
     // Opens the account's upgrade page (quota prompt, sidebar, Backup page).
     void upgrade();
     // The sidebar's switch changed the mode (and wrote the mode file): the controller follows it.
@@ -209,7 +226,7 @@ private:
     void setDestination(const QString &volumePath);
     void initiateConnections();
     void handleMonitorMessage(const QVariantList &message);
-    void quotaMeasured(const std::optional<QVariantMap> &output);
+    void quotaMeasured(const QuotaAnswer &answer);
     void displayQuotaExceedMessage();
     // Stops the index manager (its thread ends away from the main thread) and, when asked,
     // starts a new one once the old one has fully stopped.

@@ -6,12 +6,14 @@
 #include "common/account/SyncDetailsKeys.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "platform/MainThread.h"
 
 #include <QFileInfo>
@@ -30,18 +32,23 @@ bool isFailure(const QVariantMap &reply)
 void TXMainController::calQuota()
 {
     if (!mServices.measureQuota) {
-        quotaMeasured(std::nullopt);
+        quotaMeasured(QuotaAnswer());
         return;
     }
-    mServices.measureQuota(*this, [this](std::optional<QVariantMap> output) {
-        MainThread::runInThreadOf(this, [this, output] { quotaMeasured(output); });
+    mServices.measureQuota(*this, [this](const QuotaAnswer &answer) {
+        MainThread::runInThreadOf(this, [this, answer] { quotaMeasured(answer); });
     });
 }
 
-void TXMainController::quotaMeasured(const std::optional<QVariantMap> &output)
+void TXMainController::quotaMeasured(const QuotaAnswer &answer)
 {
+    // A key the engine refused is asked for again before anything else goes on.
+    if (ControllerTexts::isKeyRefusal(answer.failure) && privateKeyRefused(answer.failure)) {
+        mCompletesLoginOnQuota = false;
+        return;
+    }
     // A failed measurement, or one without a usable total, changes nothing shown or stored.
-    const auto report = output ? QuotaReport::fromEngineOutput(*output) : std::nullopt;
+    const auto report = answer.figures ? QuotaReport::fromEngineOutput(*answer.figures) : std::nullopt;
     if (report) {
         mView.setQuotaPercentage(report->percentage());
         if (report->isExceeded())
@@ -56,6 +63,21 @@ void TXMainController::quotaMeasured(const std::optional<QVariantMap> &output)
         mCompletesLoginOnQuota = false;
         onSuccessfulLogin(true);
     }
+}
+
+bool TXMainController::privateKeyRefused(const QString &reason)
+{
+    // Only a storage-server account with its own key has a key to type.
+    if (!mUserObj.isRuvoUser() || mUserObj.isDefaultKey())
+        return false;
+    trace(QStringLiteral("The engine refused the account's private key; it is set aside."));
+    StoredLoginDetails::setAsideStoredKey(TXSupportFileManager::txFileManager().TarnixUserName());
+    // The accepted key completes a login again, as at a first start.
+    isPvtKeyValidatedcalledOnce = false;
+    mIsLoggedIn = false;
+    setEnableViews(false);
+    mLoginViewController.askForPrivateKeyAgain(reason);
+    return true;
 }
 
 void TXMainController::displayQuotaExceedMessage()

@@ -36,7 +36,13 @@ public:
     void setBackupMiniPercentage(const QString &text) override { miniPercentage = text; }
     void setDisplayRefreshGuide(bool shown) override { refreshGuide = shown; }
     void calQuota() override { ++quotaCalls; }
+    bool privateKeyRefused(const QString &reason) override
+    {
+        refusedKeys.append(reason);
+        return true;
+    }
 
+    QStringList refusedKeys;
     bool reIndexing = false;
     QString volumeName;
     QString computerFolder = "/Studio";

@@ -5,6 +5,7 @@
 #include "common/logging/OnlineLogController.h"
 #include "common/login/UserFiles.h"
 #include "common/transfer/ProgressReport.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
 
@@ -23,6 +24,8 @@ const QString kAskPortable = "WARNING: The selected volume 'BackupDrive' for the
 const QString kAskDefaultSet = "There are no files/ folders selected for backup. Would you like Tarnix Rizered to "
                                "automatically select the files/ folders for backup?";
 const QString kAskStart = "Would you like to start Backup Now?";
+const QString kNothingSelected = "Nothing is selected for backup, and this home has none of the folders usually backed "
+                                 "up. Select files or folders in the list first; no backup was started.";
 const QString kReIndex = "Unable to proceed as database re-indexing is underway.";
 const QString kInSet = "You cannot select '%1' volume as your portable backup location.Reason: The selected volume is "
                        "part of your backup set.";
@@ -151,6 +154,14 @@ TEST_F(BackupNowTest, RefusalsComeInOrderAndLeaveTheDriverUnstarted)
          {kAskPortable},
          true},
         {"empty set, 'No' to the default set", [this] { saveSet({}); }, {1, 0}, {kAskPortable, kAskDefaultSet}, false},
+        {"empty set, and a home without any of the default folders",
+         [this] {
+             saveSet({});
+             tree.saveDefault = [this] { saveSet({}); };
+         },
+         {1, 1},
+         {kAskPortable, kAskDefaultSet, kNothingSelected},
+         false},
         {"empty set, default set, 'No' to starting",
          [this] {
              saveSet({});
@@ -350,7 +361,19 @@ TEST_F(BackupNowTest, EachEndRestoresTheControlsAndReportsTheSession)
         EXPECT_TRUE(QFile::exists(controller->mBackupSessionFilePath()));
         runEventsFor(std::chrono::milliseconds(20));
         EXPECT_EQ(main.quotaCalls, c.end == End::Cancel ? 0 : 1);
+        EXPECT_TRUE(main.refusedKeys.isEmpty());
     }
+}
+
+// The engine refused the account's key: the end names it, and the private-key page is asked for.
+TEST_F(BackupNowTest, AKeyRefusalEndsTheBackupAndAsksForTheKey)
+{
+    startBackup();
+    alerts.answers = {0};
+    controller->operationDidFailWithError(ControllerTexts::kKeyRefused, nullptr);
+    EXPECT_EQ(alerts.texts(), QStringList{"Backup operation has failed: " + ControllerTexts::kKeyRefused +
+                                          "\n\nClick the 'View Log' button for details."});
+    EXPECT_EQ(main.refusedKeys, QStringList{ControllerTexts::kKeyRefused});
 }
 
 TEST_F(BackupNowTest, ADisconnectKeepsBackupNowOffAfterTheEnd)

@@ -1,4 +1,4 @@
-#include "client/backup/now/BackupEndRules.h"
+#include "session/errors/BackupEndRules.h"
 
 #include <gtest/gtest.h>
 
@@ -25,4 +25,12 @@ TEST(BackupEndRulesTest, TheEndMessageFollowsHowTheSessionEnded)
         SCOPED_TRACE(c.expected.toStdString());
         EXPECT_EQ(BackupEndRules::endMessage(c.end, c.failed, c.error), c.expected);
     }
+}
+
+// The daemon's notice of a failed job says why as Backup Now does, without the log button's hint.
+TEST(BackupEndRulesTest, TheFailureReasonIsTheErrorElseTheFileCountElseNothing)
+{
+    EXPECT_EQ(BackupEndRules::failureReason(2, " Permission denied\n"), "Permission denied");
+    EXPECT_EQ(BackupEndRules::failureReason(2, ""), "2 file(s) could not be backed up.");
+    EXPECT_EQ(BackupEndRules::failureReason(0, "x"), "");
 }

@@ -1,4 +1,4 @@
-#include "client/backup/now/BackupEndRules.h"
+#include "session/errors/BackupEndRules.h"
 
 namespace BackupEndRules {
 
@@ -21,10 +21,19 @@ QString endMessage(End end, long failedFiles, const QString &errorText)
     if (reason.size() > 1)
         return QStringLiteral("Backup operation has failed: %1\n\n%2").arg(reason, kViewLogHint);
     if (failedFiles > 0)
-        return QStringLiteral("Backup operation has failed: %1 file(s) could not be backed up. %2")
-            .arg(failedFiles)
-            .arg(kViewLogHint);
+        return QStringLiteral("Backup operation has failed: %1 %2")
+            .arg(failureReason(failedFiles, reason), kViewLogHint);
     return QStringLiteral("Backup operation has failed. %1").arg(kViewLogHint);
+}
+
+QString failureReason(long failedFiles, const QString &errorText)
+{
+    const QString reason = errorText.trimmed();
+    if (reason.size() > 1)
+        return reason;
+    if (failedFiles > 0)
+        return QStringLiteral("%1 file(s) could not be backed up.").arg(failedFiles);
+    return QString();
 }
 
 }  // namespace BackupEndRules

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the user is told at the end of a backup session. The alert follows how the
+// What the user is told at the end of a backup session, by the client and by the daemon. The alert follows how the
 // session really ended: a session that stored nothing is never called completed. (A
 // session the user stopped ends without an alert.)
 //
@@ -21,5 +21,8 @@ enum class End
 // The text of the alert that offers the log at a session's end. An error text of one character or less says nothing and
 // is left out.
 QString endMessage(End end, long failedFiles, const QString &errorText);
+// Why a backup session failed, as its end message says it: the error text, else the count
+// of files that could not be backed up, else "" when nothing says why.
+QString failureReason(long failedFiles, const QString &errorText);
 
 }  // namespace BackupEndRules

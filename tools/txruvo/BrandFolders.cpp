@@ -1,0 +1,39 @@
+#include "txruvo/BrandFolders.h"
+
+#include "txruvo/CommandLine.h"
+
+#include "platform/PathRoots.h"
+
+#include <QDir>
+
+namespace BrandFolders {
+
+namespace {
+
+const QStringList kNames = {QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")};
+
+}  // namespace
+
+QStringList onMountedDrives()
+{
+    QStringList folders;
+    const QDir volumes(PathRoots::volumesRoot());
+    for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString &name : kNames)
+            folders << volumes.filePath(volume + u'/' + name);
+    }
+    return folders;
+}
+
+std::optional<QString> above(const QString &dataRoot)
+{
+    QString folder = folderPath(dataRoot);
+    while (folder.size() > 1) {
+        folder = folder.left(std::max<qsizetype>(folder.lastIndexOf(u'/'), 1));
+        if (kNames.contains(folder.mid(folder.lastIndexOf(u'/') + 1)))
+            return folder;
+    }
+    return std::nullopt;
+}
+
+}  // namespace BrandFolders
