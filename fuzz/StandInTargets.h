@@ -8,8 +8,8 @@
 namespace StandInTargets {
 
 // A schedules archive (ScheduleArchiveInput) as the daemon reads it
-// (JobArchive::read), which job it picks and when each repeats (JobSchedule),
-// then rewritten as the daemon claims a job (JobArchive::update).
+// (ScheduleArchive::load), which job it picks and when each repeats (JobSchedule),
+// then rewritten as the daemon claims a job (ScheduleArchive::update).
 void daemonSchedules(const QByteArray &bytes);
 // The same bytes in every control file the daemon and the monitor read: the
 // scheduler's state and status, the status plist, the throttle and pause

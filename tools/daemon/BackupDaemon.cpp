@@ -108,7 +108,7 @@ void BackupDaemon::resumeIndexMerges()
     QSet<QString> accounts;
     for (const TarnixScheduleItem &job :
          ScheduleArchive::load(ScheduleArchive::path()).value_or(ScheduleArchive::Contents{}).records)
-        accounts.insert(job.username());
+        accounts.insert(job.accountName());
     for (const QString &account : accounts)
         mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index));
 }
@@ -146,7 +146,7 @@ void BackupDaemon::followRunningJob()
         mRunning->backup->cancel();
         return;
     }
-    mRunning->backup->pause(SchedulerPauseFiles::holdsTheJob(SchedulerPauseFiles::forUser(mRunning->tarnixUserName)));
+    mRunning->backup->pause(SchedulerPauseFiles::holdsTheJob(SchedulerPauseFiles::forUser(mRunning->userName)));
 }
 
 void BackupDaemon::startDueJob()
@@ -212,17 +212,16 @@ void BackupDaemon::startDueJob()
 
     mRunning = std::make_unique<RunningJob>();
     mRunning->identity = claimed->scheduleIdentifier();
-    mRunning->userName = claimed->username();
-    mRunning->tarnixUserName = claimed->tarnixUserName();
+    mRunning->userName = claimed->accountName();
     mRunning->notify = claimed->displayDesktopNotification();
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
-    setScheduleEntry(mRunning->tarnixUserName);
+    setScheduleEntry(mRunning->userName);
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
-        ScheduledBackup::Job{claimed->username(), claimed->processReferenceFile(), claimed->scheduleType()},
+        ScheduledBackup::Job{mRunning->userName, claimed->processReferenceFile(), claimed->scheduleType()},
         mTimings.session, mTimings.index, [this](const ScheduledBackup::Result &result) { jobEnded(result); });
     mPoll.setInterval(std::min(mTimings.poll, mTimings.runningPoll));
     mRunning->backup->start();
@@ -273,9 +272,8 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 
 void BackupDaemon::refreshQuota(const ScheduledBackup::Result &result)
 {
-    mRunning->quota =
-        std::make_unique<QuotaRefresh>(mRunning->userName, accountOfRunningJob(),
-                                       [this, result](const QuotaRefresh::Outcome &quota) { tellEnd(result, quota); });
+    mRunning->quota = std::make_unique<QuotaRefresh>(
+        mRunning->userName, [this, result](const QuotaRefresh::Outcome &quota) { tellEnd(result, quota); });
     if (mStopping)
         mRunning->quota->abandon(QStringLiteral("the daemon is stopping"));
     else
@@ -301,11 +299,6 @@ void BackupDaemon::tellEnd(const ScheduledBackup::Result &result, const QuotaRef
     });
 }
 
-QString BackupDaemon::accountOfRunningJob() const
-{
-    return mRunning->tarnixUserName.isEmpty() ? mRunning->userName : mRunning->tarnixUserName;
-}
-
 QString BackupDaemon::failureText(const ScheduledBackup::Result &result)
 {
     const QString reason = BackupEndRules::failureReason(result.failureCount, result.message);
@@ -316,7 +309,7 @@ QString BackupDaemon::failureText(const ScheduledBackup::Result &result)
 QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
                                        const std::optional<QuotaStatus::Quota> &quota) const
 {
-    const QString user = accountOfRunningJob();
+    const QString user = mRunning->userName;
     QVariantMap payload = QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(
         user, quota, QuotaStatus::getPlanForUser(user));
     payload.insert(DesktopNotificationKeys::kSuccessCount, QString::number(result.successCount));

@@ -65,8 +65,7 @@ private:
     struct RunningJob
     {
         QString identity;
-        QString userName;
-        QString tarnixUserName;
+        QString userName;  // the account's login name, the name of its files
         bool notify = false;
         bool stopAsked = false;
         std::unique_ptr<ScheduledBackup> backup;
@@ -85,8 +84,6 @@ private:
     void refreshQuota(const ScheduledBackup::Result &result);
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
     void setScheduleEntry(const QString &userName);
-    // The user whose quota record and plan the notification shows.
-    QString accountOfRunningJob() const;
     QVariantMap notification(const ScheduledBackup::Result &result,
                              const std::optional<QuotaStatus::Quota> &quota) const;
     // A failed job's notice: why it failed, as Backup Now tells it.

@@ -14,8 +14,7 @@ bool isPendingOneOff(const Item &job) { return job.frequency() == Item::Immediat
 std::optional<Pick> pickNext(const QList<TarnixScheduleItem> &jobs, const Scan &scan)
 {
     const auto startsNow = [&scan](const Item &job) {
-        const bool userBusy =
-            !scan.busyUser.isEmpty() && (job.username() == scan.busyUser || job.tarnixUserName() == scan.busyUser);
+        const bool userBusy = !scan.busyUser.isEmpty() && job.accountName() == scan.busyUser;
         return job.status() != Item::InProgress && !userBusy;
     };
     if (scan.immediateRequested)

@@ -6,18 +6,17 @@
 
 #include <QTimer>
 
-QuotaRefresh::QuotaRefresh(QString loginUser, QString recordUser, Finished finished)
-    : mLoginUser(std::move(loginUser))
-    , mRecordUser(std::move(recordUser))
+QuotaRefresh::QuotaRefresh(QString userName, Finished finished)
+    : mUserName(std::move(userName))
     , mFinished(std::move(finished))
 {}
 
 void QuotaRefresh::start(std::chrono::milliseconds limit)
 {
-    const std::optional<User> account = StoredAccount::storedAccount(mLoginUser);
+    const std::optional<User> account = StoredAccount::storedAccount(mUserName);
     if (!account) {
-        QTimer::singleShot(
-            0, this, [this] { finish(QStringLiteral("no stored login for the account \"%1\"").arg(mLoginUser)); });
+        QTimer::singleShot(0, this,
+                           [this] { finish(QStringLiteral("no stored login for the account \"%1\"").arg(mUserName)); });
         return;
     }
     mLimit.setSingleShot(true);
@@ -43,7 +42,7 @@ void QuotaRefresh::RuvoQuotaCalculationDidFinishSuccessfully(RuvoQuotaController
     if (!report)
         return finish(QStringLiteral("the engine gave no account size"));
     QString error;
-    if (!report->store(mRecordUser, &error))
+    if (!report->store(mUserName, &error))
         return finish(error);
     finish(QString());
 }
@@ -59,5 +58,5 @@ void QuotaRefresh::finish(const QString &failure)
         return;
     mLimit.stop();
     const Finished finished = std::exchange(mFinished, {});
-    finished({QuotaStatus::readQuota(mRecordUser), failure});
+    finished({QuotaStatus::readQuota(mUserName), failure});
 }

@@ -28,8 +28,8 @@ public:
     };
     using Finished = std::function<void(const Outcome &)>;
 
-    // loginUser names the stored login ("username" of the job); recordUser the quota record.
-    QuotaRefresh(QString loginUser, QString recordUser, Finished finished);
+    // The account (the job's) names its stored login and its quota record.
+    QuotaRefresh(QString userName, Finished finished);
 
     // Starts the query; one that cannot start is told at once, from the event loop. An engine
     // that has not answered within the limit is given up, so the next job is not held for good.
@@ -42,8 +42,7 @@ private:
     void RuvoQuotaCalculationDidFailWithError(const QString &error, RuvoQuotaController *) override;
     void finish(const QString &failure);
 
-    QString mLoginUser;
-    QString mRecordUser;
+    QString mUserName;
     Finished mFinished;
     std::optional<RuvoQuotaController> mController;
     QTimer mLimit;

@@ -2,6 +2,7 @@
 
 #include "common/account/ComputerFolder.h"
 #include "common/account/DestinationDriveFile.h"
+#include "common/account/StoredAccount.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
@@ -17,7 +18,6 @@
 #include "index/manager/TarnixDBManager.h"
 #include "platform/MachineFacts.h"
 #include "platform/PathStandardizer.h"
-#include "platform/PropertyList.h"
 #include "platform/VolumeFacts.h"
 
 #include <QDir>
@@ -45,7 +45,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     const QString user = mJob.userName;
     if (mJob.scheduleType != 0)
         return QStringLiteral("Scheduled restores are not run by this daemon.");
-    const std::optional<User> account = storedAccount(user);
+    const std::optional<User> account = StoredAccount::storedAccount(user);
     if (!account)
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
 
@@ -86,22 +86,6 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     mIndex = std::make_unique<TarnixDBManager>(mIndexTimings);
     mIndex->setMainController(this);
     return std::nullopt;
-}
-
-std::optional<User> ScheduledBackup::storedAccount(const QString &userName)
-{
-    const QVariantMap login = PropertyList::readDictionary(UserFiles::path(FileKeys::kLoginDetailsFilePath, userName));
-    if (userName.isEmpty() || login.isEmpty())
-        return std::nullopt;
-    namespace SLD = StoredLoginDetails;
-    User account;
-    account.setUserName(userName);
-    account.setMEncodedPassword(login.value(SLD::kEncodedPassword).toString());
-    account.setMEncodedKey(login.value(SLD::kEncodedKey).toString());
-    account.setRuvoServerIP(login.value(SLD::kServerName).toString());
-    account.setPort(QLUtility::portParam());
-    account.setRuvoUser(QFileInfo::exists(UserFiles::path(FileKeys::kRuvoUserDetails, userName)));
-    return account;
 }
 
 void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
@@ -146,7 +130,7 @@ std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &use
     private:
         User mAccount;
     };
-    const std::optional<User> stored = storedAccount(userName);
+    const std::optional<User> stored = StoredAccount::storedAccount(userName);
     const QString volume = DestinationDriveFile::read(userName);
     if (!stored || !isAttached(volume))
         return nullptr;

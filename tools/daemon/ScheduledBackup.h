@@ -82,8 +82,6 @@ public:
     static std::unique_ptr<TarnixDBManager> resumeIndex(const QString &userName, IndexManagerTimings timings);
 
 private:
-    // The account as its stored login gives it; none without one.
-    static std::optional<User> storedAccount(const QString &userName);
     // Whether the account's drive is attached.
     static bool isAttached(const QString &volume) { return !volume.isEmpty() && QFileInfo(volume).isDir(); }
     // Points the process's file table at the account's index on the drive.

@@ -2,6 +2,7 @@
 
 #include "txruvo/BrandFolders.h"
 #include "txruvo/StoredTree.h"
+#include "txruvo/UserFolderOwner.h"
 
 #include <QDir>
 
@@ -39,8 +40,9 @@ QStringList QuotaOperation::userFolders(const QString &user)
     QStringList folders;
     for (const QString &brand : BrandFolders::onMountedDrives()) {
         const QDir brandFolder(brand);
+        const std::optional<QString> noted = UserFolderOwner::noted(brand, user);
         for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (name.compare(user, Qt::CaseInsensitive) == 0)
+            if (name.compare(user, Qt::CaseInsensitive) == 0 || name == noted)
                 folders << brandFolder.filePath(name);
         }
     }

@@ -3,6 +3,7 @@
 #include "txruvo/Credentials.h"
 #include "txruvo/ExitStatus.h"
 #include "txruvo/Posix.h"
+#include "txruvo/UserFolderOwner.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,6 +73,9 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
         return deviceNotConnected();
     if (std::optional<Stop> refused = checkCredentials())
         return refused;
+    for (const QString &positional : mCommandLine.positionals())
+        if (const std::optional<RemoteSpec> remote = RemoteSpec::parse(positional))
+            UserFolderOwner::note(mDataRoot, remote->user);
 
     const QString listPath = mCommandLine.value(QStringLiteral("--files-from"));
     if (listPath.isEmpty())

@@ -22,14 +22,14 @@ void fillAccount(User &account, const QVariantMap &details, bool storageServer)
     account.setRuvoServerIP(value(kServerName));
     account.setServer1Name(value(tarnixUser));
     account.setRuvoUser(storageServer);
+    account.setMEncodedPassword(value(kEncodedPassword));
+    account.setMEncodedKey(value(kEncodedKey));
     if (storageServer) {
         account.setUserName(tarnixUser);
         account.setPassword(quellonExtension::decryptedString(value(kTarnixPassword)));
         account.setPrivateKey(details.contains(kPrivateKey) ? quellonExtension::decryptedString(value(kPrivateKey))
                                                             : kDefaultKeyPlaceholder);
         account.setWebServerIP(value(kWebServerName));
-        account.setMEncodedPassword(value(kEncodedPassword));
-        account.setMEncodedKey(value(kEncodedKey));
     } else {
         account.setUserName(value(kQuellonUserName));
         account.setPassword(quellonExtension::decryptedString(value(kPassword)));

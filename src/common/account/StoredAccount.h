@@ -13,10 +13,10 @@ class User;
 namespace StoredAccount {
 
 // What the engine needs of the account, from its login details, as a login sets it: the
-// port argument and servers; for a storage-server account its user name, unscrambled
-// password and private key (the placeholder without one), and its encoded password and key;
-// otherwise the second brand's user name and unscrambled password, the default key's
-// placeholder, and the login's user name and password as the logged ones.
+// port argument, servers, encoded password and key; for a storage-server account its user
+// name, unscrambled password and private key (the placeholder without one); otherwise the
+// second brand's user name and unscrambled password, the default key's placeholder, and the
+// login's user name and password as the logged ones.
 void fillAccount(User &account, const QVariantMap &details, bool storageServer);
 // The account of this user as its stored login plist and storage-server marker give it, for a
 // program that runs beside the client (the backup daemon); none without a stored login.

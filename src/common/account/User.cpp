@@ -3,6 +3,7 @@
 void User::copyEngineFieldsFrom(const User &account, const QString &portArgument)
 {
     setUserName(account.UserName());
+    setLoggedUserName(account.LoggedUserName());
     setPassword(account.Password());
     setPrivateKey(account.PrivateKey());
     setPort(portArgument);

@@ -32,6 +32,14 @@ public:
     void setIsBusinessUser(bool value) { mIsBusinessUser.set(value); }
     QString LoggedUserName() const { return mLoggedUserName.get(); }
     void setLoggedUserName(const QString &value) { mLoggedUserName.set(value); }
+    // The one name of every per-user file and folder of the account, on the computer and on
+    // the drive: the name the user logs in with. An ordinary account's mapped name (UserName)
+    // is its name with the engine and the web services only.
+    QString filesUserName() const
+    {
+        const QString logged = LoggedUserName();
+        return logged.isEmpty() ? UserName() : logged;
+    }
     QString LoggedPassword() const { return mLoggedPassword.get(); }
     void setLoggedPassword(const QString &value) { mLoggedPassword.set(value); }
     QString mEncodedPassword() const { return mEncodedPasswordValue.get(); }
@@ -53,7 +61,8 @@ public:
 
     // Copies what an engine controller needs from the signed-in account into
     // this controller's own record: the credentials, server, keys, the port
-    // argument taken afresh, the storage-server and default-key flags, and each
+    // argument taken afresh, the storage-server and default-key flags, the name of the
+    // account's files, and each
     // sync field only when the account has one.
     void copyEngineFieldsFrom(const User &account, const QString &portArgument);
 

@@ -302,3 +302,9 @@ QString TarnixScheduleItem::dayName(int index)
     static const QStringList names{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     return index >= 0 && index < names.size() ? names.at(index) : QString();
 }
+
+QString TarnixScheduleItem::accountName() const
+{
+    // "None" is what a record written before any login holds.
+    return mTarnixUserName.isEmpty() || mTarnixUserName == QLatin1String("None") ? mUsername : mTarnixUserName;
+}

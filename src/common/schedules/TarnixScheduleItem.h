@@ -103,6 +103,9 @@ public:
     void setUsername(const QString &name) { mUsername = name; }
     QString tarnixUserName() const { return mTarnixUserName; }
     void setTarnixUserName(const QString &name) { mTarnixUserName = name; }
+    // The name of the account's files and stored login: the login name ("tarnixUserName"),
+    // else (a record without one) "username".
+    QString accountName() const;
     QString emailids() const { return mEmailids; }
     void setEmailids(const QString &ids) { mEmailids = ids; }
     bool displayDesktopNotification() const { return mDisplayDesktopNotification; }

@@ -9,7 +9,7 @@ namespace IndexUserName {
 
 QString forAccount(User &account)
 {
-    const QString userName = account.UserName();
+    const QString userName = account.filesUserName();
     if (BackupModeFile::isAppInBackupMode(userName))
         return userName;
     const QString syncUser = SyncDetailsFile::syncUserName(userName);

@@ -101,7 +101,7 @@ QString RuvoDeleteController::stayedText(int count)
 
 QString RuvoDeleteController::userNameForDB() const
 {
-    const QString userName = mUserObject.UserName();
+    const QString userName = mUserObject.filesUserName();
     return BackupModeFile::isAppInBackupMode(userName) ? userName : SyncDetailsFile::syncUserName(userName);
 }
 
@@ -117,7 +117,7 @@ void RuvoDeleteController::startDelete()
     mIsRunning = true;
     mFolderCountForDelete = 0;
     mFileCountForDelete = 0;
-    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
+    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());
     mDeleteSetWithMPC.clear();
     mCollecting.clear();
     mItemsFound = 0;
@@ -296,7 +296,7 @@ void RuvoDeleteController::RuvofireDeleteEngineForFiles(const DeleteSet &set)
         mRunItemNames.insert(path.section(u'/', -1));
     std::optional<EngineCommandLines::SyncAccount> syncAccount;
     if (!mBackupMode)
-        syncAccount = syncAccountOf(mUserObject.UserName());
+        syncAccount = syncAccountOf(mUserObject.filesUserName());
     mCommandExe.setCommandString(mTXSExecutorPath);
     mCommandExe.setCommandArguments(EngineCommandLines::deleteItems(
         mUserObject, mProxyObject.proxyArgument(), mDestinationPath, set.computerFolder, listFile, syncAccount));

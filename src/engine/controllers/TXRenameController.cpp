@@ -137,7 +137,7 @@ QVariantMap TXRenameController::onDrive(const QVariantMap &item, const QString &
 void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
 {
     reloadProxySettings();
-    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
+    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());
     // Without an index user the index could not follow: nothing is moved.
     const QString indexUser = IndexUserName::forAccount(mUserObject);
     const QString root = dataRoot(indexUser);
@@ -188,7 +188,7 @@ QList<RenameIntent::Move> TXRenameController::companionsOf(const QVariantMap &it
         const QString computerFolder = original.section(u'/', 1, 1);
         const QString rest = original.section(u'/', 2);
         const QString versionsPath =
-            QStringLiteral("%1/%2/%3.ver/%4").arg(root, computerFolder, mUserObject.UserName(), rest);
+            QStringLiteral("%1/%2/%3.ver/%4").arg(root, computerFolder, mUserObject.filesUserName(), rest);
         const QString folder = versionsPath.section(u'/', 0, -2);
         const QString oldName = lastComponent(original);
         const QString newName = lastComponent(renamed);

@@ -25,7 +25,7 @@ DatabaseInitializerController::~DatabaseInitializerController() = default;
 
 QString DatabaseInitializerController::userNameForDB() const
 {
-    const QString account = mUserObject.UserName();
+    const QString account = mUserObject.filesUserName();
     if (BackupModeFile::isAppInBackupMode(account))
         return account;
     return SyncDetailsFile::syncUserName(account);
@@ -43,7 +43,7 @@ void DatabaseInitializerController::startIndexing()
     }
     const QString outputFile = mEngineFiles->filePath(QStringLiteral("reindexOutput.txt"));
     const QString errorFile = mEngineFiles->filePath(QStringLiteral("reindexError.txt"));
-    const QString account = mUserObject.UserName();
+    const QString account = mUserObject.filesUserName();
     mEngine.setArguments(
         EngineCommandLines::indexRebuild(mExecutorPath, mDestinationDrive, outputFile, errorFile,
                                          mBackupMode ? account : SyncDetailsFile::syncUserName(account)));

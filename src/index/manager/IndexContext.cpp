@@ -9,7 +9,7 @@ IndexContext IndexContext::of(QLApplicationDelegate &mainController)
     IndexContext context;
     context.backupMode = mainController.isAppInBackupMode();
     const User &account = mainController.userObject();
-    context.userName = context.backupMode ? account.UserName() : account.mSyncUserName();
+    context.userName = context.backupMode ? account.filesUserName() : account.mSyncUserName();
     context.computerFolder = mainController.mpcName();
     context.backupPath = mainController.currentBackupPath();
     context.indexFolder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);

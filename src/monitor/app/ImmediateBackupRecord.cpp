@@ -27,13 +27,13 @@ std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &wor
     const auto login = StoredLoginDetails::lastUserDetails();
     if (!login)
         return std::nullopt;
-    const QString tarnixUserName =
-        login->value(Brand::pick(StoredLoginDetails::kTarnixUsername, StoredLoginDetails::kUsername)).toString();
+    // The login name names the account's files in both brands (an ordinary account's mapped name does not).
+    const QString tarnixUserName = StoredLoginDetails::userNameOf(*login);
     const QString userName = login->value(StoredLoginDetails::kUsername).toString();
     if (tarnixUserName.isEmpty())
         return std::nullopt;
 
-    const QString backupSet = UserFiles::path(QStringLiteral("BackupsetPath"), Brand::pick(tarnixUserName, userName));
+    const QString backupSet = UserFiles::path(QStringLiteral("BackupsetPath"), tarnixUserName);
     if (PropertyList::read(backupSet).value_or(QVariant()).toList().isEmpty())
         return std::nullopt;
 

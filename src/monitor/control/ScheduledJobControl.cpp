@@ -8,7 +8,6 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
-#include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
@@ -41,8 +40,8 @@ ScheduledJobControl::ScheduledJobControl(TarnixSchedulerController &store, Distr
 
 QString ScheduledJobControl::currentUser() const
 {
-    const QVariantMap login = StoredLoginDetails::lastUserDetails().value_or(QVariantMap());
-    return login.value(Brand::pick(StoredLoginDetails::kTarnixUsername, StoredLoginDetails::kUsername)).toString();
+    // The name the client and the daemon give the account's files and status entries.
+    return StoredLoginDetails::userNameOf(StoredLoginDetails::lastUserDetails().value_or(QVariantMap()));
 }
 
 bool ScheduledJobControl::isRuvoUser(const QString &userName) const

@@ -2,7 +2,6 @@
 
 #include "common/login/StoredLoginDetails.h"
 #include "common/schedules/ScheduleDateRules.h"
-#include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/editor/ScheduleEditorState.h"
@@ -128,15 +127,14 @@ TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const ScheduleP
     namespace Login = StoredLoginDetails;
     const QVariantMap login = PropertyList::readDictionary(mPaths.lastUserLogin);
     TarnixScheduleItem record;
-    record.setTarnixUserName(login.value(Login::kTarnixUsername).toString());
+    record.setTarnixUserName(Login::userNameOf(login));
     record.setUsername(login.value(Login::kUsername).toString());
     record.setPassword(login.value(Login::kPassword).toString());
     record.setUserAtServer(login.value(Login::kUserAtServer).toString());
     record.setServerName(login.value(Login::kServerName).toString());
     record.setQuotaServerName(login.value(Login::kQuotaServerName).toString());
     record.setProcessReferenceFile(PathStandardizer::standardizePath(
-        PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("BackupsetPath")),
-                                   {Brand::pick(record.tarnixUserName(), record.username())})));
+        PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("BackupsetPath")), {record.tarnixUserName()})));
     record.setSSL(QStringLiteral("YES"));
     record.setFrequency(TarnixScheduleItem::Daily);
     SchedulePanel chosen = panel;

@@ -214,7 +214,7 @@ void RuvoBackupManager::resetSession()
     joinWorker();
     mRestoreSelection.reset();
     ++mSessionNumber;
-    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.UserName());
+    mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());
     mProxyObject =
         ProxyController(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
     mIsBackupCancel = false;

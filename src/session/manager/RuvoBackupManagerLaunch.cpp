@@ -68,7 +68,8 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
     TarnixProcessLib &engine = *slot.process;
     const bool firstLaunch = !slot.launchedThisSession;
     const bool syncAccount = !mBackupMode;
-    const QVariantMap syncDetails = syncAccount ? SyncDetailsFile::readOrEmpty(mUserObject.UserName()) : QVariantMap();
+    const QVariantMap syncDetails =
+        syncAccount ? SyncDetailsFile::readOrEmpty(mUserObject.filesUserName()) : QVariantMap();
 
     SessionEngineVectors::Inputs in;
     in.mode = isRestore ? SessionEngineVectors::Mode::Restore
@@ -88,7 +89,7 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
     in.listFile = slot.listFile;
     in.dataRoot = mDestinationPath;
     in.remoteUser =
-        (syncAccount ? SyncDetailsFile::syncUserName(mUserObject.UserName()) : mUserObject.UserName()).toLower();
+        (syncAccount ? SyncDetailsFile::syncUserName(mUserObject.filesUserName()) : mUserObject.UserName()).toLower();
     in.remoteServer =
         syncAccount ? syncDetails.value(SyncDetailsKeys::kRuvoServerIP).toString() : mUserObject.RuvoServerIP();
     in.baseFolder = slot.baseFolder;

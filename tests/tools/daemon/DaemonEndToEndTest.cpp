@@ -900,28 +900,25 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
         const char *kind;
         QJsonObject account;
         QString enginePassword, engineKey;
-        int end;  // of the job
     } cases[] = {
         {"storage server, own key",
          {{"username", "ann"}, {"password", "ann password"}, {"enctype", "private"}, {"pvtkey", "ann-key"}},
          "ann password",
-         "ann-key",
-         TarnixScheduleItem::Completed},
-        // Its login stores no encoded password, which the backup's engine run needs.
+         "ann-key"},
         {"ordinary",
          {{"username", "ann"}, {"password", "ann password"}, {"acctype", "TARNIX"}, {"attributes", ordinaryAttributes}},
          "a password",
-         StoredLoginDetails::kDefaultKeyPlaceholder,
-         TarnixScheduleItem::Canceled},  // the status of a failed job
+         StoredLoginDetails::kDefaultKeyPlaceholder},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
-        QFile::remove(userFile("RuvoUserDetails"));  // the kind of a new login is the service's
+        QFile::remove(userFile("RuvoUserDetails"));            // the kind of a new login is the service's
+        QDir(drive() + "/TarnixVidezud").removeRecursively();  // each kind is another account, new on the drive
         setScenario({{"accountSize", kAccountSize}, {"password", c.enginePassword}, {"privateKey", c.engineKey}});
         ClientOfAnn client(c.account, root() + "/webservice " + c.kind);
         ASSERT_TRUE(client.logIn("ann password", "ann-key")) << client.describe();
         DaemonProgram daemon;
-        const QVariantMap notice = runJobAndTakeItsNotification(daemon, c.end);
+        const QVariantMap notice = runJobAndTakeItsNotification(daemon);
         EXPECT_EQ(daemon.stop(), 0);
         EXPECT_FALSE(daemonTrace().contains("was not measured")) << daemonTrace().toStdString();
         const QuotaStatus::Quota record = QuotaStatus::getQuotaDetailsForUser("ann");
@@ -935,13 +932,11 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
         EXPECT_EQ(notice.value("UsedQuota").toString(), shown.value("UsedQuota").toString());
         EXPECT_EQ(notice.value("TotalQuota").toString(), shown.value("TotalQuota").toString());
         EXPECT_EQ(notice.value("PercentageQuota").toString(), QString::number(measured->percentage()));
-        if (c.end == TarnixScheduleItem::Completed) {
-            qint64 treeBytes = 0;
-            for (const QString &file : treeFiles())
-                treeBytes += QFileInfo(file).size();
-            EXPECT_GE(measured->usedBytes, double(treeBytes)) << "the job's files are counted";
-            EXPECT_EQ(notice.value("SuccessCount"), QString::number(treeFiles().size()));
-        }
+        qint64 treeBytes = 0;
+        for (const QString &file : treeFiles())
+            treeBytes += QFileInfo(file).size();
+        EXPECT_GE(measured->usedBytes, double(treeBytes)) << "the job's files are counted";
+        EXPECT_EQ(notice.value("SuccessCount"), QString::number(treeFiles().size()));
         QFile::remove(QLLocalizedString("DaemonTraceFilePath"));
     }
 }

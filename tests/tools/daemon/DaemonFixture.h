@@ -42,6 +42,7 @@ protected:
         ASSERT_TRUE(PropertyList::write(userFile("LoginDetailsFilePath"),
                                         QVariantMap{{"Username", "ann"},
                                                     {"TarnixUsername", "ann"},
+                                                    {"QuellonUserName", "ann"},
                                                     {"EncodedPassword", "TXE1:pw"},
                                                     {"EncodedKey", "TXE1:key"},
                                                     {"serverName", "10.0.0.1"}},

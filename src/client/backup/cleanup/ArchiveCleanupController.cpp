@@ -191,7 +191,7 @@ void ArchiveCleanupController::sync()
         std::make_unique<ArchiveCleanupSessionLog>(SessionLogsFolder::fromApplicationFiles().newSessionLogPath(
                                                        QStringLiteral("Archive Cleanup"), QDateTime::currentDateTime()),
                                                    mSyncDeleteLogger);
-    mSessionLog->confirmed(mMainController.userObject().UserName(), QLUtility::getSessionLogTime());
+    mSessionLog->confirmed(mMainController.userObject().filesUserName(), QLUtility::getSessionLogTime());
     mTotalFiles = int(items.size());
     QStringList indexPaths;
     for (const QString &item : items)

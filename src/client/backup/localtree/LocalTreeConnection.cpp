@@ -37,7 +37,7 @@ void LocalTreeConnection::removeAllNode() { mFileSystem.mController().removeAllN
 
 void LocalTreeConnection::takeAccount()
 {
-    const QString user = mMain.userObject().UserName();
+    const QString user = mMain.userObject().filesUserName();
     const bool backupMode = mMain.isAppInBackupMode();
     // Another user or mode brings its own set and exclusions. The tree lists itself from the start,
     // before any login, so it is listed again: a listing is what shows a loaded path

@@ -74,7 +74,7 @@ void BackupViewController::backupInitialise()
     setup.applicationSupportFolder =
         files.TarnixUserName().isEmpty() ? QString() : files.pathForApplicationFile(ApplicationFile::UserFolder);
     setup.destinationPath = ComputerFolder::onDrive(mMainController.mpcName());
-    const QStringList driverFor = {mMainController.userObject().UserName(), setup.applicationSupportFolder,
+    const QStringList driverFor = {mMainController.userObject().filesUserName(), setup.applicationSupportFolder,
                                    setup.destinationPath, mMainController.currentDestinationDrive(),
                                    setup.backupMode ? QStringLiteral("backup") : QStringLiteral("sync")};
     // The same account, mode and drive keep their driver (a sync confirmation tells the account again).
@@ -154,7 +154,7 @@ std::optional<QStringList> BackupViewController::confirmBackup()
         return std::nullopt;
     }
     mDriver->setDestinationPath(destination);
-    const QString userName = mMainController.userObject().UserName();
+    const QString userName = mMainController.userObject().filesUserName();
     mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName).enableVersion());
 
     if (!destinationOutsideSet(volumeName, volumePath))
@@ -203,7 +203,7 @@ bool BackupViewController::destinationOutsideSet(const QString &volumeName, cons
 QStringList BackupViewController::selection() const
 {
     QStringList paths = backupSet();
-    const QString userName = mMainController.userObject().UserName();
+    const QString userName = mMainController.userObject().filesUserName();
     paths += readPathList(BackupDestination::timeMachineListPath(userName, mMainController.isAppInBackupMode()));
     paths.removeDuplicates();
     return paths;
@@ -247,7 +247,7 @@ void BackupViewController::startSession(const QStringList &paths)
     mDriver->setBackedUpFileQueue(mMainController.backedUpFileQueue());
     // The monitor learns from the status file that this user's backup runs.
     ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey,
-                                    mMainController.userObject().UserName());
+                                    mMainController.userObject().filesUserName());
     mDriver->startBackup();
     emit backupRunningChanged(true);
     mMainController.setBackupMiniProgressHidden(false);
@@ -256,7 +256,7 @@ void BackupViewController::startSession(const QStringList &paths)
 
 void BackupViewController::setBackupNowButtonState()
 {
-    const bool disconnected = DisconnectMarker::isThere(mMainController.userObject().UserName());
+    const bool disconnected = DisconnectMarker::isThere(mMainController.userObject().filesUserName());
     if (mView)
         mView->setBackupButtonEnabled(!disconnected);
 }

@@ -35,8 +35,8 @@ void BackupViewController::operationDidStart(SessionDriver *)
     onlineLog.SetSessionPath(OnlineLogController::userSessionUploadPath());
     onlineLog.setOperationStartTime(startTime);
     if (mSessionLog)
-        mSessionLog->operationDidStart(mMainController.userObject().UserName(), startTime, mCurrentDestinationDrive,
-                                       mSelection);
+        mSessionLog->operationDidStart(mMainController.userObject().filesUserName(), startTime,
+                                       mCurrentDestinationDrive, mSelection);
 }
 
 void BackupViewController::backupsetSizeCalculationDidFinishSuccessfully()

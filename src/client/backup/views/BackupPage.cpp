@@ -96,7 +96,7 @@ BackupPage::~BackupPage()
 
 void BackupPage::useFilesOfAccount()
 {
-    const QString user = mHost.userObject().UserName();
+    const QString user = mHost.userObject().filesUserName();
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     const BackupsetViewController::Files backupSet{files.pathForApplicationFile(ApplicationFile::BackupsetPath),
                                                    files.pathForApplicationFile(ApplicationFile::BackupsetSizePath),
@@ -112,7 +112,7 @@ void BackupPage::useFilesOfAccount()
 void BackupPage::loadPrefrences()
 {
     const QString file = PreferenceFile::path();
-    const QString user = mHost.userObject().UserName();
+    const QString user = mHost.userObject().filesUserName();
     const bool ruvo = mHost.userObject().isRuvoUser();
     mCleanupWindows->setPreferences(
         ArchiveCleanupPreferences::loadPrefrences(file, user, ruvo), ruvo,

@@ -183,7 +183,7 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     const QString startTime = QLUtility::getSessionLogTime();
     OnlineLogController::SharedOnlineLogController().setOperationStartTime(startTime);
     mSessionLog = std::make_unique<RestoreSessionLog>(sessionLogPath, mSyncDownLogger, page);
-    mSessionLog->started(mHost.userObject().UserName(), startTime, restoreDestination(), mRestoreFilesList);
+    mSessionLog->started(mHost.userObject().filesUserName(), startTime, restoreDestination(), mRestoreFilesList);
     mTotalFileCount = 0;
 
     mDriver->setExecutorPath(executorPath());

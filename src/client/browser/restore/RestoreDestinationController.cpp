@@ -49,7 +49,7 @@ void RestoreDestinationController::setRestoreDestination(const QString &path)
 
 bool RestoreDestinationController::promptsForDestination()
 {
-    return mHost.getPreferencesSettingForUser(mHost.userObject().UserName()).promptRestoreDestinationPanel();
+    return mHost.getPreferencesSettingForUser(mHost.userObject().filesUserName()).promptRestoreDestinationPanel();
 }
 
 void RestoreDestinationController::canHideBrowseButton(const std::optional<bool> &prompt)
@@ -135,8 +135,8 @@ void RestoreDestinationController::openPanel()
 void RestoreDestinationController::finalRestoreDestinationPath(bool ticked)
 {
     QString error;
-    if (!RestoreDestinationStore::writePromptPreference(PreferenceFile::path(), mHost.userObject().UserName(), !ticked,
-                                                        &error)) {
+    if (!RestoreDestinationStore::writePromptPreference(PreferenceFile::path(), mHost.userObject().filesUserName(),
+                                                        !ticked, &error)) {
         // The browse button keeps following what the file holds.
         mAlerts.inform(QStringLiteral("The restore destination choice could not be saved: %1").arg(error));
         canHideBrowseButton(std::nullopt);
@@ -148,7 +148,7 @@ void RestoreDestinationController::finalRestoreDestinationPath(bool ticked)
 
 bool RestoreDestinationController::readPromptPreference()
 {
-    const UserPreferences preferences = mHost.getPreferencesSettingForUser(mHost.userObject().UserName());
+    const UserPreferences preferences = mHost.getPreferencesSettingForUser(mHost.userObject().filesUserName());
     const bool prompt = preferences.promptRestoreDestinationPanel();
     if (!preferences.entries().isEmpty())
         canHideBrowseButton(prompt);

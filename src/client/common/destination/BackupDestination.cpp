@@ -34,7 +34,7 @@ bool isWritableDestination(const QString &destinationFolder)
 
 QString accountFolder(const QString &volumePath, const User &account, bool backupMode)
 {
-    const QString user = isTarnixSync(backupMode) ? account.mSyncUserName() : account.UserName();
+    const QString user = isTarnixSync(backupMode) ? account.mSyncUserName() : account.filesUserName();
     if (volumePath.isEmpty() || user.isEmpty())
         return {};
     return PathStandardizer::standardizePath(

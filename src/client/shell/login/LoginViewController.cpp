@@ -125,13 +125,18 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     // Every login starts from fresh details: nothing of an earlier login survives in them.
     mAccountDetails = accountDetailsFromReply(reply);
     mUserDetails = userDetailsFromReply(reply, mView.ssl(), mView.rememberMe());
-    if (replyValue(reply, "acctype") == kStorageServerAccount) {
-        if (!encodeInto(SLD::kEncodedPassword, replyValue(reply, "Password"),
-                        [this](const QString &error) { failLogin(error); }))
-            return;
+    // Every engine run is given an encoded password and key: a storage-server account's typed
+    // password and its own key; an ordinary account's mapped password and the default key.
+    const bool storageServer = replyValue(reply, "acctype") == kStorageServerAccount;
+    const auto showError = [this](const QString &error) { failLogin(error); };
+    if (!encodeInto(SLD::kEncodedPassword, replyValue(reply, storageServer ? "Password" : "mappedpassword"), showError))
+        return;
+    if (storageServer) {
         mView.setLoginSpinning(false);
         if (!prepareEncryption(reply))
             return;
+    } else if (!encodeInto(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError)) {
+        return;
     }
     finishLogin();
 }

@@ -58,7 +58,7 @@ TXMainController::TXMainController(TXMainView &view, LoginView &loginView, Alert
     , mDeleteController(std::make_unique<RuvoDeleteController>())
     , mVersionRestoreController(std::make_unique<RuvoVersionRestoreController>())
     , mUpgradeToken([&view](const QUrl &url) { view.openURL(url); }, timings.tokenRequest)
-    , mSessionLogXml(SessionLogsFolder::fromApplicationFiles(), [this] { return mUserObj.UserName(); })
+    , mSessionLogXml(SessionLogsFolder::fromApplicationFiles(), [this] { return mUserObj.filesUserName(); })
     , syncUserPwdInfo(ScriptControllerTimings{timings.syncRequest})
     , SyncUserDetailsInfo(ScriptControllerTimings{timings.syncRequest})
 {

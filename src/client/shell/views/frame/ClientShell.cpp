@@ -125,7 +125,7 @@ void ClientShell::connectMainWindow()
             mLoginWindows->showDisconnectWindow();
     });
     connect(&controller, &TXMainController::accountDidChange, this,
-            [this] { mWindows->setLoggedInUserName(mMainController->userObject().UserName()); });
+            [this] { mWindows->setLoggedInUserName(mMainController->userObject().filesUserName()); });
 }
 
 void ClientShell::connectSidebar()
