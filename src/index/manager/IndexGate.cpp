@@ -1,6 +1,6 @@
 #include "index/manager/IndexGate.h"
 
-#include "common/scheduler/ScheduledBackupStatus.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "index/manager/TarnixDBManager.h"
 
 IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folderAmongItems)

@@ -26,10 +26,10 @@ namespace {
 
 enum class Page
 {
-    None,           // the login completes from the form
-    PrivateKey,     // the private-key page asks for the account's key
-    SetupDefault,   // a new account: the set-up page, Default
-    SetupPrivate,   // a new account: the set-up page, Private with a key of its own
+    None,          // the login completes from the form
+    PrivateKey,    // the private-key page asks for the account's key
+    SetupDefault,  // a new account: the set-up page, Default
+    SetupPrivate,  // a new account: the set-up page, Private with a key of its own
 };
 
 struct Kind
@@ -38,7 +38,7 @@ struct Kind
     const char *brand;  // the program name whose brand the client takes; empty: the first brand
     QString user, password;
     Page page;
-    QString typedKey;  // on the page
+    QString typedKey;                   // on the page
     QString enginePassword, engineKey;  // what every engine run must be given; empty: not checked
     bool syncMode = false;
 };
@@ -56,8 +56,7 @@ const Kind kKinds[] = {
     {"Ordinary", "", "ordinary", "ordinary password", Page::None, "", "o password", kDefaultKey},
     // The sync account's runs have a password of their own: only the key is checked.
     {"SyncMode", "", "demo", "demo password", Page::None, "", "", kDefaultKey, true},
-    {"SecondBrandDefaultKey", "QuellonVidezud", "demo", "demo password", Page::None, "", "demo password",
-     kDefaultKey},
+    {"SecondBrandDefaultKey", "QuellonVidezud", "demo", "demo password", Page::None, "", "demo password", kDefaultKey},
     {"SecondBrandOrdinary", "QuellonVidezud", "ordinary", "ordinary password", Page::None, "", "o password",
      kDefaultKey},
 };
@@ -165,7 +164,8 @@ protected:
         // The account's folder on the drive is its login name (in sync mode the sync account's).
         const QString account = kind.syncMode ? "demo.sync" : kind.user;
         EXPECT_TRUE(
-            (dataRoot + "/").startsWith(volumes() + "/BackupDrive/" + DriveFolders::brandFolderName() + "/" + account + "/"))
+            (dataRoot + "/")
+                .startsWith(volumes() + "/BackupDrive/" + DriveFolders::brandFolderName() + "/" + account + "/"))
             << dataRoot.toStdString();
         EXPECT_EQ(readText(dataRoot + storedPath() + "/one.txt"), readText(source() + "/one.txt"));
     }

@@ -1,9 +1,8 @@
-#include "common/scheduler/ScheduledBackupStatus.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 
 #include "common/files/ApplicationStatusFile.h"
 #include "common/scheduler/BackupDaemonLock.h"
-#include "common/texts/FileKeys.h"
-#include "common/texts/QLLocalizedString.h"
+#include "common/schedules/ScheduleArchive.h"
 
 namespace ScheduledBackupStatus {
 
@@ -12,7 +11,7 @@ bool isRunningFor(const QString &userName)
     const QVariantMap status = ApplicationStatusFile::read();
     if (userName.isEmpty() || status.value(ApplicationStatusFile::kSchedulerBackupStatusKey).toString() != userName)
         return false;
-    return BackupDaemonLock::isHeld(QLLocalizedString(FileKeys::kSchedulerSettingsFile));
+    return BackupDaemonLock::isHeld(ScheduleArchive::path());
 }
 
 }  // namespace ScheduledBackupStatus
