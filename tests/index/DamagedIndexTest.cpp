@@ -55,18 +55,6 @@ TEST_F(DamagedIndexTest, ReturningQueriesAnswerNothingRatherThanAbsent)
     EXPECT_FALSE(wrapper.doesFileExistOnPortable("/docs/folder150/file150.txt").has_value());
 }
 
-namespace {
-
-// The lines the index layer writes for the program's trace.
-class RecordingTrace : public IndexTraceLog
-{
-public:
-    void trace(const QString &line) override { lines.append(line); }
-    QStringList lines;
-};
-
-}  // namespace
-
 // An index cut to half its size: every merge into it fails, and its journals
 // wait. The damage is traced once and noted until the user was told, once; a
 // rebuild from the drive makes it sound and the waiting journals merge.
@@ -76,12 +64,7 @@ TEST_F(DamageNoticeTest, AnIndexCutToHalfIsTracedAndToldOnceAndARebuildMendsIt)
 {
     RecordingTrace trace;
     ProgramContext::current().setService<IndexTraceLog>(&trace);
-    QStringList paths;
-    for (int number = 0; number < 2000; ++number)
-        paths.append(QStringLiteral("/docs/folder%1/file%1.txt").arg(number));
-    addFiles(paths);
-    QFile index(mainIndexPath());
-    ASSERT_TRUE(index.resize(index.size() / 2));
+    ASSERT_NO_FATAL_FAILURE(cutIndexToHalf());
 
     for (const QString path : {"/docs/new1.txt", "/docs/new2.txt"}) {
         writeJournal({{path}});

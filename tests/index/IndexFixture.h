@@ -1,5 +1,6 @@
 #pragma once
 
+#include "index/IndexHealth.h"
 #include "index/IndexTimings.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
@@ -9,6 +10,7 @@
 #include "support/SandboxFixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <memory>
 
@@ -93,6 +95,17 @@ protected:
         ASSERT_TRUE(mergeJournals());
     }
 
+    // An index of 2000 files cut to half its size: every merge into it fails.
+    void cutIndexToHalf()
+    {
+        QStringList paths;
+        for (int number = 0; number < 2000; ++number)
+            paths.append(QStringLiteral("/docs/folder%1/file%1.txt").arg(number));
+        ASSERT_NO_FATAL_FAILURE(addFiles(paths));
+        QFile index(mainIndexPath());
+        ASSERT_TRUE(index.resize(index.size() / 2));
+    }
+
     // The first column of every row of a statement on the main index, as text.
     QStringList column(const QString &sql, const QString &path = QString()) const
     {
@@ -114,6 +127,14 @@ protected:
         return column("SELECT qlfolder.NAME || qlfile.NAME FROM qlfile JOIN qlfolder USING (DIRID) ORDER BY FILEID",
                       path);
     }
+};
+
+// The lines the index layer writes for the program's trace.
+class RecordingTrace : public IndexTraceLog
+{
+public:
+    void trace(const QString &line) override { lines.append(line); }
+    QStringList lines;
 };
 
 // Keeps what a query reports.

@@ -148,11 +148,7 @@ TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
 // only on standard error: the journals wait, and whoever reads the log learns why.
 TEST_F(SharedIndexFolderTest, AMergeRefusedForAnotherUsersFileIsTracedOnce)
 {
-    struct MergeTrace : IndexTraceLog
-    {
-        void trace(const QString &line) override { lines.append(line); }
-        QStringList lines;
-    } trace;
+    RecordingTrace trace;
     ProgramContext::current().setService<IndexTraceLog>(&trace);
     writeJournal({{"/d/a.txt"}});
     const QString lock = JournalMergeLock::pathFor(folder(), kUser);
@@ -247,18 +243,9 @@ TEST_F(SharedIndexFolderTest, AnotherUsersJournalNamesHoldNothingBack)
 // cannot be, the trace says why. The damage is traced either way.
 TEST_F(SharedIndexFolderTest, AnotherUsersDamageNoteNeverSilencesTheDamage)
 {
-    struct DamageTrace : IndexTraceLog
-    {
-        void trace(const QString &line) override { lines.append(line); }
-        QStringList lines;
-    } trace;
+    RecordingTrace trace;
     ProgramContext::current().setService<IndexTraceLog>(&trace);
-    QStringList paths;
-    for (int number = 0; number < 2000; ++number)
-        paths.append(QStringLiteral("/docs/folder%1/file%1.txt").arg(number));
-    addFiles(paths);
-    QFile index(mainIndexPath());
-    ASSERT_TRUE(index.resize(index.size() / 2));
+    ASSERT_NO_FATAL_FAILURE(cutIndexToHalf());
     const QString note = mainIndexPath() + ".damaged";
     const QString told = mainIndexPath() + ".damaged-told";
     const QString target = root() + "/target";
