@@ -188,9 +188,6 @@ SessionTime runSession(const char *name, bool restore, const std::function<void(
     manager.setDestinationPath(restore ? userFolder() : userFolder() + "/" + kComputer);
     manager.setForOB(true);
     manager.setRestore(restore);
-    manager.deleteTempFilePaths();
-    manager.createTempFilePaths();
-    manager.setCancel(false);
     User &account = manager.userInfo();
     account.setUserName(kUser);
     account.setRuvoServerIP("127.0.0.1");

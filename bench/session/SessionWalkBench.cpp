@@ -223,7 +223,6 @@ void reportSessionMemory(int paths)
     manager.setApplicationSupportFolder(QStringLiteral("%1/app%2").arg(scratch().path()).arg(paths));
     manager.setBackupSourceFolder("/");
     manager.setDestinationPath(scratch().path() + "/drive/TarnixVidezud/bench/Mac");
-    manager.createTempFilePaths();
     manager.userInfo().setUserName("bench");
     manager.userInfo().setRuvoServerIP("127.0.0.1");
     manager.userInfo().setPort("--port=443");

@@ -183,6 +183,30 @@ TEST_F(RuvoBackupManagerTest, CancelWhileTheEngineRunsEndsAsCancelOnce)
     EXPECT_EQ(readText(manager->operationFolderPath() + "/intCancel"), "3");
 }
 
+// The Restore page makes its driver again whenever the account is told again (a sync account's
+// confirmation does so after a login): a driver made while a backup of the user runs leaves that
+// backup's lists and control files alone, and the backup ends as it would have.
+TEST_F(RuvoBackupManagerTest, ADriverMadeWhileABackupRunsLeavesItsFilesAlone)
+{
+    qputenv("FAKE_ENGINE_SLEEP", "2");  // the engine reads its list after the sleep
+    manager->setFileFolderSetForOperation({countTree().folder("one")});
+    manager->startBackup();
+    ASSERT_TRUE(waitUntil([this] { return manager->engineOne()->isRunning(); }));
+    manager->pause(true);
+    const QStringList filesBefore = QDir(manager->operationFolderPath()).entryList(QDir::Files, QDir::Name);
+
+    SessionRecorder otherEvents;
+    const std::unique_ptr<SessionDriver> restorePages =
+        RuvoBackupManager::factory(fastTimings())({true, applicationFolder(), dataRoot()}, otherEvents);
+    EXPECT_EQ(QDir(manager->operationFolderPath()).entryList(QDir::Files, QDir::Name), filesBefore);
+    EXPECT_EQ(manager->bandWidthThrottleValue(), "-1") << "the pause holds";
+
+    manager->pause(false);
+    ASSERT_TRUE(delegate.waitForEnd());
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
+    EXPECT_EQ(runs().size(), 1);
+}
+
 TEST_F(RuvoBackupManagerTest, CancelBeforeAnyEngineRanStillEnds)
 {
     manager->setFileFolderSetForOperation({countTree().folder("n10000"), countTree().folder("n9998")});

@@ -177,9 +177,7 @@ inline std::unique_ptr<RuvoBackupManager> makeSessionManager(const SessionTiming
     manager->setDestinationPath(dataRoot);
     manager->setForOB(true);
     manager->setRestore(restore);
-    manager->deleteTempFilePaths();
     manager->createTempFilePaths();
-    manager->setCancel(false);
     User &account = manager->userInfo();
     account.setUserName("ann");
     account.setRuvoServerIP("10.0.0.1");

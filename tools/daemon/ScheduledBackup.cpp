@@ -176,9 +176,6 @@ void ScheduledBackup::start()
     manager.setDestinationPath(mDataRoot);
     manager.setForOB(true);
     manager.setRestore(false);
-    manager.deleteTempFilePaths();
-    manager.createTempFilePaths();
-    manager.setCancel(false);
     manager.userInfo().copyEngineFieldsFrom(mAccount, mAccount.Port());
     if (mAccount.isRuvoUser())
         manager.setProxyObjectWithSettingsFile(

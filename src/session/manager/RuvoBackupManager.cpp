@@ -68,9 +68,6 @@ SessionDriver::Factory RuvoBackupManager::factory(SessionTimings timings)
         manager->setDestinationPath(setup.destinationPath);
         manager->setForOB(true);
         manager->setRestore(false);
-        manager->deleteTempFilePaths();
-        manager->createTempFilePaths();
-        manager->setCancel(false);
         // Backup Now has just found the drive; its data root may not be there yet.
         manager->mMakesDestination = true;
         return manager;
@@ -95,12 +92,14 @@ void RuvoBackupManager::setDestinationPath(const QString &path)
 
 // --- The operation folder and control files ---
 
-void RuvoBackupManager::createTempFilePaths()
+bool RuvoBackupManager::createTempFilePaths()
 {
     mOperationFolder.setLocation(mApplicationSupportFolderPath, isRestore);
-    mOperationFolder.create();
+    if (!mOperationFolder.create())
+        return false;
     setCancel(false);
     setBandwidthThrottleValue(kRunningThrottle);
+    return true;
 }
 
 void RuvoBackupManager::setCancel(bool cancel)
@@ -172,11 +171,10 @@ bool RuvoBackupManager::prepareSession(bool restore, const QString &destinationR
         refusal = QStringLiteral("the backup drive is not connected (%1).").arg(mDestinationPath);
     else if (const QString index = restore ? QString() : indexFolderRefusal(); !index.isEmpty())
         refusal = index + u'.';
-    else {
-        mOperationFolder.setLocation(mApplicationSupportFolderPath, isRestore);
-        if (!QFileInfo::exists(mOperationFolder.path()) && !mOperationFolder.create())
-            refusal = QStringLiteral("the folder %1 cannot be made.").arg(mOperationFolder.path());
-    }
+    // The operation folder is made afresh as the session starts, not when the driver is made: a driver
+    // made while another session of this user runs (the Restore page's, say) leaves its files alone.
+    else if (!createTempFilePaths())
+        refusal = QStringLiteral("the folder %1 cannot be made.").arg(mOperationFolder.path());
     if (refusal.isEmpty()) {
         resetSession();
         return true;

@@ -98,9 +98,9 @@ public:
 
     // --- The operation folder and its control files ---
 
-    void createTempFilePaths();
+    // Makes the operation folder afresh with its control files; each session does so as it starts.
+    bool createTempFilePaths();
     void removeTempFilePaths() override { mOperationFolder.remove(); }
-    void deleteTempFilePaths() { mOperationFolder.remove(); }
     QString operationFolderPath() const { return mOperationFolder.path(); }
     // "3" (cancel) or "0" into the engines' cancel file.
     void setCancel(bool cancel);

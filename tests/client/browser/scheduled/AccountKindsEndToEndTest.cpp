@@ -9,6 +9,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
 #include "common/volumes/DriveFolders.h"
+#include "index/manager/IndexGate.h"
 #include "monitor/app/ImmediateBackupRecord.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "support/DaemonProgram.h"
@@ -215,6 +216,13 @@ protected:
         page.destinationButton()->click();
         alerts.answers = {0};  // "OK" at the end
         page.restoreButton()->click();
+        // Told the list is still being updated, a user tries again once it is.
+        if (!restoreTab->restore.isRestoreRunning() && !alerts.texts().isEmpty() &&
+            alerts.texts().last() == QLLocalizedString(IndexGate::kCatchingUpText)) {
+            ASSERT_TRUE(untilTheListIsUpdated());
+            alerts.answers = {0};
+            page.restoreButton()->click();
+        }
         ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
         ASSERT_FALSE(alerts.texts().isEmpty());
         EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
@@ -229,10 +237,8 @@ TEST_P(AccountKindsEndToEndTest, LogsInBacksUpRunsItsScheduledJobRestoresAndStar
     const Kind &kind = GetParam();
     start();
     ASSERT_NO_FATAL_FAILURE(logInByTheWindow());
-    // The confirmation of a sync account sets the session up again: it is waited for, as in sync mode.
-    if (kind.user == "demo") {
-        ASSERT_TRUE(syncSwitchOnceShown());
-    }
+    // Backup Now at once, as a user would: a sync account's confirmation, which tells the account
+    // to the pages again, may come while the backup runs.
     check("DataDrive", "Documents");  // the backup set, which the monitor's Backup now takes
     if (kind.syncMode) {
         ASSERT_NO_FATAL_FAILURE(switchToSyncMode());
