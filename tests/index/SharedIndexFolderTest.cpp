@@ -32,6 +32,16 @@ protected:
     }
 
     QString journalNamed(const QString &stem) const { return folder() + "/" + stem + ".qlt"; }
+
+    // A folder of another user's, sticky and open to all, inside a shared sticky one.
+    QString theirFolder() const { return root() + "/shared/theirs"; }
+    void makeTheirFolder()
+    {
+        const QString shared = QFileInfo(theirFolder()).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirFolder()}), 0);
+    }
 };
 
 TEST_F(SharedIndexFolderTest, AnotherUsersJournalIsNeverMergedAndTheIndexCannotBeMovedAway)
@@ -99,11 +109,8 @@ TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
     addFiles({"/d/b.txt"});
     EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
 
-    const QString shared = root() + "/shared";
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    const QString theirs = shared + "/theirs";
-    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    ASSERT_NO_FATAL_FAILURE(makeTheirFolder());
+    const QString theirs = theirFolder();
     ASSERT_EQ(OtherUser::run({"install", "-m", "0444", "/dev/null", theirs + "/" + kUser + ".qlenc-wal"}), 0);
     TXDatabaseWrapper index{kShortTimings};
     QString error;
@@ -131,11 +138,8 @@ TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
     EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''install.txt'", "'/d/''ln.txt'"}));
     EXPECT_EQ(readText(target), "untouched");
 
-    const QString shared = root() + "/shared";
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    const QString theirs = shared + "/theirs";
-    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    ASSERT_NO_FATAL_FAILURE(makeTheirFolder());
+    const QString theirs = theirFolder();
     ASSERT_EQ(OtherUser::run({"install", "-m", "0666", "/dev/null", JournalMergeLock::pathFor(theirs, kUser)}), 0);
     const JournalMergeLock refused(theirs, kUser);
     EXPECT_EQ(refused.state(), JournalMergeLock::State::Refused);
@@ -271,11 +275,8 @@ TEST_F(SharedIndexFolderTest, AnotherUsersDamageNoteNeverSilencesTheDamage)
     EXPECT_EQ(readText(target), "untouched");
 
     // Another user's folder: their note stays, and the trace says the user's could not be made.
-    const QString shared = root() + "/shared";
-    ASSERT_TRUE(QDir().mkpath(shared));
-    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
-    const QString theirs = shared + "/theirs";
-    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", theirs}), 0);
+    ASSERT_NO_FATAL_FAILURE(makeTheirFolder());
+    const QString theirs = theirFolder();
     const QString theirIndex = theirs + "/" + kUser + ".qlenc";
     ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", theirIndex + ".damaged-told"}), 0);
     trace.lines.clear();

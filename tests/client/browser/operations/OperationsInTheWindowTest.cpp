@@ -524,13 +524,7 @@ TEST_F(OperationsInTheWindowTest, AFolderHalfInTheIndexIsHeldUntilTheIndexHasItA
         << alerts.texts().join('\n').toStdString();
 
     checkRow(bigRow);
-    alerts.shown.clear();
-    alerts.answers = {0};  // "OK" at the end
-    page().restoreButton()->click();
-    ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 120000));
-    EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
-        << alerts.texts().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreCheckedRowsToTheirEnd());
     int restored = 0;
     for (QDirIterator it(target() + big, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++restored;

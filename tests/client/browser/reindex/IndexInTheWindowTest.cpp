@@ -48,11 +48,7 @@ TEST_F(IndexInTheWindowTest, NamesThatDifferOnlyInLetterCaseAreListedRestoredAnd
     for (const QString name : {"case.txt", "Case.txt", "Docs"})
         checkRow(rowNamed(folder, name));
     page().destinationButton()->click();
-    alerts.shown.clear();
-    alerts.answers = {0};  // "OK" at the end
-    page().restoreButton()->click();
-    ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(restoreCheckedRowsToTheirEnd());
     for (const char *file : {"/case.txt", "/Case.txt", "/Docs/upper.txt"})
         expectSame(target() + source() + QString(file), source() + QString(file));
     EXPECT_FALSE(QFileInfo::exists(target() + source() + "/docs"));

@@ -157,13 +157,7 @@ TEST_F(IndexGateInTheWindowTest, AJobEndingWhileTheDestinationDialogIsOpenHoldsT
     heldMerge.reset();
     ASSERT_TRUE(untilTheListIsUpdated());
     expectIndexAsTheDrive(docs, 32);
-    alerts.shown.clear();
-    alerts.answers = {0};  // "OK" at the end
-    page().restoreButton()->click();
-    ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 120000));
-    EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
-        << alerts.texts().join('\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(restoreCheckedRowsToTheirEnd());
     QStringList restored;
     for (QDirIterator it(target() + docs, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         restored << it.next().mid(target().size());

@@ -227,6 +227,20 @@ protected:
         ASSERT_TRUE(model.setData(row.siblingAtColumn(RemoteTreeModel::CheckColumn), Qt::Checked, Qt::CheckStateRole));
     }
 
+    // Restores the checked rows, answering "OK" at the end: the restore starts at once, runs to
+    // its end and says that it succeeded.
+    void restoreCheckedRowsToTheirEnd()
+    {
+        alerts.shown.clear();
+        alerts.answers = {0};  // "OK" at the end
+        restoreTab->page->restoreButton()->click();
+        ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 120000));
+        ASSERT_FALSE(alerts.texts().isEmpty());
+        EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
+            << alerts.texts().join('\n').toStdString();
+    }
+
     // What a link holds, as written.
     static QByteArray linkText(const QString &path)
     {
