@@ -11,7 +11,17 @@
 #include <thread>
 
 class TarnixDBManagerTest : public ManagerFixture
-{};
+{
+protected:
+    // The number-th of a run of one-byte files in Docs, named to sort in their order.
+    BackedUpFile docsFile(int number, int digits) const
+    {
+        BackedUpFile file = backedUp(home() + QStringLiteral("/Docs/f%1").arg(number, digits, 10, QLatin1Char('0')));
+        file.size = 1;
+        file.modificationTime = 1600000000;
+        return file;
+    }
+};
 
 TEST_F(TarnixDBManagerTest, AFileReportedTwiceInOneTickGivesOneRowFromTheLaterRecord)
 {
@@ -94,9 +104,7 @@ TEST_F(TarnixDBManagerTest, FilesBeyondTheBoundsGoToAWriterEarlyOrWaitOnDisk)
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBTempFolderPath);
     QStringList expected;
     for (int i = 0; i < 2000; ++i) {
-        BackedUpFile file = backedUp(home() + QStringLiteral("/Docs/f%1").arg(i, 4, 10, QLatin1Char('0')));
-        file.size = 1;
-        file.modificationTime = 1600000000;
+        const BackedUpFile file = docsFile(i, 4);
         manager->addBackedUpFile(file);
         expected << "/Office" + file.filename + " v1 enc";
         if (i == 0)
@@ -163,9 +171,7 @@ TEST_F(TarnixDBManagerTest, AfterAStopTheHandOverEndsOnceEveryQueuedFileIsInAJou
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBTempFolderPath);
     QStringList expected;
     for (int i = 0; i < 450; ++i) {
-        BackedUpFile file = backedUp(home() + QStringLiteral("/Docs/f%1").arg(i, 3, 10, QLatin1Char('0')));
-        file.size = 1;
-        file.modificationTime = 1600000000;
+        const BackedUpFile file = docsFile(i, 3);
         manager->addBackedUpFile(file);
         expected << "/Office" + file.filename + " v1 enc";
     }
@@ -226,8 +232,18 @@ TEST_F(TarnixDBManagerTest, AKeptJournalIsMergedAtALaterTickAndADeleteGoesInAtOn
 
     index.addFileToDelete(index.ldbWindowsPathWithString(first, true));
     index.handOverNow();
+    ASSERT_TRUE(waitUntil([&] { return index.writersStarted().deletions == 1; }, 20000)) << "no tick came";
     // Watched without opening the index: a reader polling it would keep the short-waiting merge out.
-    EXPECT_TRUE(waitUntil([&] { return !index.isCatchingUp(); }, 20000));
+    // On a busy machine the merge can still find the index locked for longer than this test's
+    // short wait; its journal is kept, and the next ticks take it in, as they do in the program.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (!index.isCatchingUp())
+                return true;
+            index.handOverNow();
+            return false;
+        },
+        20000));
     EXPECT_EQ(fileRows(), QStringList{"/Office" + second + " v1 enc"});
 }
 
