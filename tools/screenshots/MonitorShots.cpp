@@ -22,7 +22,6 @@
 #include "monitor/views/sessionlogs/SessionLogListWindow.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
-#include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
 
 #include <QApplication>
@@ -196,22 +195,19 @@ int main(int argc, char *argv[])
     program.controller().showStatusWindow();
     settle();
     saved &= save(folder, QStringLiteral("monitor-5-status-window"), program.notificationWindow().grab());
-    // A damaged quota record: the window says the quota is unknown, with no level bar.
-    const QString record =
-        QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("UserDetailsPath")), {"demo"}));
-    const QString sound = record + QStringLiteral(".sound");
-    QFile::rename(record, sound);
-    writeText(record, "<plist><dict><key>TOTALQUOTASIZE");
-    program.controller().showStatusWindow();
-    settle();
-    saved &= save(folder, QStringLiteral("monitor-5-status-window-quota-unknown"), program.notificationWindow().grab());
-    QFile::remove(record);
-    QFile::rename(sound, record);
 
     const QString log = key(FileKeys::kSessionLogsFolderPath) + "/Backup 12-09-2026-22-00-05";
     program.controller().handleIPCMessage(notice(backupNotice(log)));
     settle();
     saved &= save(folder, QStringLiteral("monitor-6-notification"), program.notificationWindow().grab());
+
+    // The daemon's notice after its quota query failed: the quota is unknown, with no level bar.
+    QVariantMap noQuota = backupNotice(log);
+    noQuota.remove(DesktopNotificationKeys::kUsedQuota);
+    noQuota.remove(DesktopNotificationKeys::kTotalQuota);
+    program.controller().handleIPCMessage(notice(noQuota));
+    settle();
+    saved &= save(folder, QStringLiteral("monitor-6-notification-quota-unknown"), program.notificationWindow().grab());
 
     QVariantMap failed = backupNotice(log);
     failed.insert(DesktopNotificationKeys::kErrorMessage,
