@@ -21,6 +21,12 @@ namespace {
 
 using Request = SchedulerStateFile::Request;
 
+// Every job of the schedules archive; none while it cannot be read.
+QList<TarnixScheduleItem> allJobs()
+{
+    return ScheduleArchive::load(ScheduleArchive::path()).value_or(ScheduleArchive::Contents{}).records;
+}
+
 bool isStopOrCutOff(Request request) { return request == Request::Stop || request == Request::CutOff; }
 
 }  // namespace
@@ -106,8 +112,7 @@ void BackupDaemon::look(const QDateTime &now)
 void BackupDaemon::resumeIndexMerges()
 {
     QSet<QString> accounts;
-    for (const TarnixScheduleItem &job :
-         ScheduleArchive::load(ScheduleArchive::path()).value_or(ScheduleArchive::Contents{}).records)
+    for (const TarnixScheduleItem &job : allJobs())
         accounts.insert(job.accountName());
     for (const QString &account : accounts)
         mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index));
@@ -324,8 +329,7 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
     if (!mRunning->notify)
         payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));
 
-    const QList<TarnixScheduleItem> jobs =
-        ScheduleArchive::load(ScheduleArchive::path()).value_or(ScheduleArchive::Contents{}).records;
+    const QList<TarnixScheduleItem> jobs = allJobs();
     const auto next = ScheduleDateRules::nextScheduledItem(jobs, mClock());
     payload.insert(DesktopNotificationKeys::kNextScheduledItem, next ? jobs[*next].scheduleTimeString() : QString());
     return payload;

@@ -1,11 +1,11 @@
 #include "txruvo/AccountRecord.h"
 
+#include "txruvo/BrandFolders.h"
 #include "txruvo/Posix.h"
 #include "txruvo/PrivateFile.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QUrl>
 
 #include <cerrno>
 #include <unistd.h>
@@ -19,7 +19,7 @@ const QString kKeyLine = QStringLiteral("key=");
 
 AccountRecord::AccountRecord(const QString &brandFolder, const QString &user)
     : mUser(user.toLower())
-    , mPath(brandFolder + QStringLiteral("/.txruvo-account-") + QString::fromLatin1(QUrl::toPercentEncoding(mUser)))
+    , mPath(BrandFolders::userFile(brandFolder, QStringLiteral(".txruvo-account-"), user))
 {}
 
 AccountRecord::Mismatch AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,

@@ -5,6 +5,7 @@
 #include "platform/PathRoots.h"
 
 #include <QDir>
+#include <QUrl>
 
 namespace BrandFolders {
 
@@ -34,6 +35,11 @@ std::optional<QString> above(const QString &dataRoot)
             return folder;
     }
     return std::nullopt;
+}
+
+QString userFile(const QString &brandFolder, const QString &stem, const QString &user)
+{
+    return brandFolder + u'/' + stem + QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
 }
 
 }  // namespace BrandFolders

@@ -14,5 +14,8 @@ QStringList onMountedDrives();
 // The brand folder a data root lies in (the nearest folder above it named
 // like one); none for a data root outside them.
 std::optional<QString> above(const QString &dataRoot);
+// "<brand folder>/<stem><user>": a file the engine keeps about one user of the
+// drive, beside the user folders (the user's name in lower case, percent-encoded).
+QString userFile(const QString &brandFolder, const QString &stem, const QString &user);
 
 }  // namespace BrandFolders

@@ -1,18 +1,16 @@
 #include "txruvo/UserFolderOwner.h"
 
-#include <QDir>
+#include "txruvo/BrandFolders.h"
+#include "txruvo/CommandLine.h"
+
 #include <QFile>
 #include <QSaveFile>
-#include <QUrl>
 
 namespace {
 
-const QStringList kBrandFolders = {QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")};
-
 QString notePath(const QString &brandFolder, const QString &user)
 {
-    return brandFolder + QStringLiteral("/.txruvo-folder-") +
-           QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
+    return BrandFolders::userFile(brandFolder, QStringLiteral(".txruvo-folder-"), user);
 }
 
 }  // namespace
@@ -21,20 +19,16 @@ namespace UserFolderOwner {
 
 void note(const QString &dataRoot, const QString &user)
 {
-    const QStringList parts = QDir::cleanPath(dataRoot).split(u'/');
-    for (qsizetype i = parts.size() - 2; i >= 0; --i) {
-        if (!kBrandFolders.contains(parts[i]))
-            continue;
-        const QString folder = parts[i + 1];
-        const QString brandFolder = parts.first(i + 1).join(u'/');
-        if (folder.compare(user, Qt::CaseInsensitive) == 0 || noted(brandFolder, user) == folder)
-            return;
-        QSaveFile file(notePath(brandFolder, user));
-        if (file.open(QIODevice::WriteOnly)) {
-            file.write(folder.toUtf8());
-            file.commit();
-        }
+    const std::optional<QString> brandFolder = BrandFolders::above(dataRoot);
+    if (!brandFolder)
         return;
+    const QString folder = folderPath(dataRoot).mid(brandFolder->size() + 1).section(u'/', 0, 0);
+    if (folder.compare(user, Qt::CaseInsensitive) == 0 || noted(*brandFolder, user) == folder)
+        return;
+    QSaveFile file(notePath(*brandFolder, user));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(folder.toUtf8());
+        file.commit();
     }
 }
 
