@@ -278,7 +278,8 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
 }
 
 // The brand's folder holds a folder of each user sharing the drive: the program
-// makes it open to all and sticky, so that no user can move another's folder.
+// makes it open to all and sticky, so that no user can move another's folder;
+// one the user made is never widened.
 // One that another user made and left open to changes is refused.
 TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserCanChangeIsRefused)
 {
@@ -293,10 +294,12 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserCanChan
     EXPECT_EQ(modeOf(brand), 01777u);
     EXPECT_EQ(modeOf(brand + "/ann"), 0755u);
 
-    // One an earlier version made for this user alone is opened to the other users.
-    ASSERT_EQ(::chmod(nativeBrand.constData(), 0755), 0);
-    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
-    EXPECT_EQ(modeOf(brand), 01777u);
+    // One the user keeps to themselves is never widened; one others may write in is made sticky.
+    for (const auto &[mode, kept] : {std::pair{0700u, 0700u}, {0755u, 0755u}, {0777u, 01777u}}) {
+        ASSERT_EQ(::chmod(nativeBrand.constData(), mode), 0);
+        EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+        EXPECT_EQ(modeOf(brand), kept) << std::oct << mode;
+    }
 
     // Another user made it first.
     ASSERT_TRUE(QDir(brand).removeRecursively());

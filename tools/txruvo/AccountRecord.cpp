@@ -1,40 +1,58 @@
 #include "txruvo/AccountRecord.h"
 
-#include "txruvo/BrandFolders.h"
-#include "txruvo/Posix.h"
-#include "txruvo/PrivateFile.h"
+#include "txruvo/UserFolderFiles.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 
-#include <cerrno>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 
 const QString kPasswordLine = QStringLiteral("password=");
 const QString kKeyLine = QStringLiteral("key=");
 
+// A SHA-256 fingerprint as the record holds it: 64 lower-case hexadecimal digits.
+bool isFingerprint(const QString &text)
+{
+    static const QString kDigits = QStringLiteral("0123456789abcdef");
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) { return kDigits.contains(c); });
+}
+
 }  // namespace
 
-AccountRecord::AccountRecord(const QString &brandFolder, const QString &user)
-    : mUser(user.toLower())
-    , mPath(BrandFolders::userFile(brandFolder, QStringLiteral(".txruvo-account-"), user))
+AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user)
+    : mFolder(folder)
+    , mUser(user.toLower())
+    , mName(BrandFolders::userFileName(QStringLiteral(".txruvo-account-"), user))
 {}
 
-AccountRecord::Mismatch AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
-                                             bool mayRecord, QString *why) const
+AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
+                                            bool mayRecord, QString *why) const
 {
     if (!password && !key)
-        return Mismatch::None;
-    QString error;
-    std::optional<Fingerprints> recorded = read(&error);
-    const bool isNew = !recorded && !QFile::exists(mPath);
-    if (!recorded && !isNew) {
-        *why = QStringLiteral("account record %1: %2").arg(mPath, error);
-        return key ? Mismatch::Key : Mismatch::Password;
+        return Outcome::Accepted;
+    const UserFolderFiles files(mFolder.path());
+    switch (files.owner()) {
+    case UserFolderFiles::Owner::Missing:
+        // Nothing stored there yet to check against; the run meets the missing folder itself.
+        return Outcome::Accepted;
+    case UserFolderFiles::Owner::Foreign:
+        // Another user's folder holds none of this user's records; a run that stores there is told so.
+        if (!mayRecord)
+            return Outcome::Accepted;
+        *why = QStringLiteral("account records cannot be kept in %1: it belongs to another user").arg(files.folder());
+        return Outcome::Trouble;
+    case UserFolderFiles::Owner::Own:
+        break;
     }
-    Fingerprints fingerprints = recorded.value_or(Fingerprints{});
+    if (mayRecord)
+        files.narrow();
+    const Recorded recorded = load(files, mayRecord);
+    if (!recorded.trouble.isEmpty()) {
+        *why = recorded.trouble;
+        return Outcome::Trouble;
+    }
+    Fingerprints fingerprints = recorded.fingerprints.value_or(Fingerprints{});
     const auto compare = [&](const std::optional<QString> &value, QString &stored, const QString &kind) {
         if (!value)
             return true;
@@ -48,17 +66,31 @@ AccountRecord::Mismatch AccountRecord::check(const std::optional<QString> &passw
     const Fingerprints before = fingerprints;
     if (!compare(password, fingerprints.password, kPasswordLine)) {
         *why = QStringLiteral("password is not this account's");
-        return Mismatch::Password;
+        return Outcome::PasswordMismatch;
     }
     if (!compare(key, fingerprints.key, kKeyLine)) {
         *why = QStringLiteral("private key is not this account's");
-        return Mismatch::Key;
+        return Outcome::KeyMismatch;
     }
     const bool learned = before.password != fingerprints.password || before.key != fingerprints.key;
-    // A record made meanwhile by another run of the same account is checked in its stead.
-    if (mayRecord && learned && !write(fingerprints, !isNew))
+    const bool older = recorded.fingerprints && !recorded.inUserFolder;
+    if (!mayRecord || (!learned && !older))
+        return Outcome::Accepted;
+    // A drive the run cannot write to keeps no record: the run goes on unchecked.
+    QString error;
+    const bool replace = recorded.inUserFolder;
+    switch (files.write(mName, serialize(fingerprints).toUtf8(), replace, &error)) {
+    case PrivateFile::Placed::Written:
+        if (older)
+            UserFolderFiles(mFolder.brandFolder).removeOwn(mName);
+        break;
+    case PrivateFile::Placed::NameTaken:
+        // A record made meanwhile by another run of the same account is checked in its stead.
         return check(password, key, false, why);
-    return Mismatch::None;
+    case PrivateFile::Placed::Failed:
+        break;
+    }
+    return Outcome::Accepted;
 }
 
 QString AccountRecord::fingerprint(const QString &kind, const QString &value) const
@@ -67,43 +99,50 @@ QString AccountRecord::fingerprint(const QString &kind, const QString &value) co
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<AccountRecord::Fingerprints> AccountRecord::read(QString *error) const
+AccountRecord::Recorded AccountRecord::load(const UserFolderFiles &files, bool mayRecord) const
 {
-    const std::optional<QString> content = PrivateFile::read(mPath, error);
-    if (!content)
-        return std::nullopt;
-    Fingerprints fingerprints;
-    for (const QString &line : content->split(u'\n')) {
-        if (line.startsWith(kPasswordLine))
-            fingerprints.password = line.mid(kPasswordLine.size());
-        else if (line.startsWith(kKeyLine))
-            fingerprints.key = line.mid(kKeyLine.size());
-    }
-    return fingerprints;
+    const auto troubleAt = [](const QString &path, const QString &reason) {
+        return Recorded{std::nullopt, false, QStringLiteral("account record %1: %2").arg(path, reason)};
+    };
+    const UserFolderFiles::Found found =
+        files.read(mName, mayRecord ? UserFolderFiles::Stranger::Remove : UserFolderFiles::Stranger::Ignore);
+    if (!found.trouble.isEmpty())
+        return troubleAt(files.pathOf(mName), found.trouble);
+    if (found.content)
+        return parse(files.pathOf(mName), *found.content, true);
+    // An older engine's record beside the user folders, in the brand folder others may write in.
+    const UserFolderFiles brandFolder(mFolder.brandFolder);
+    const UserFolderFiles::Found older = brandFolder.read(mName, UserFolderFiles::Stranger::Ignore);
+    if (!older.trouble.isEmpty())
+        return troubleAt(brandFolder.pathOf(mName), older.trouble);
+    if (older.content)
+        return parse(brandFolder.pathOf(mName), *older.content, false);
+    return {};
 }
 
-bool AccountRecord::write(const Fingerprints &fingerprints, bool replace) const
+AccountRecord::Recorded AccountRecord::parse(const QString &path, const QByteArray &content, bool inUserFolder) const
+{
+    Fingerprints fingerprints;
+    bool wellFormed = true;
+    for (const QString &line : QString::fromUtf8(content).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(kPasswordLine) && isFingerprint(line.mid(kPasswordLine.size())))
+            fingerprints.password = line.mid(kPasswordLine.size());
+        else if (line.startsWith(kKeyLine) && isFingerprint(line.mid(kKeyLine.size())))
+            fingerprints.key = line.mid(kKeyLine.size());
+        else
+            wellFormed = false;
+    }
+    if (!wellFormed || (fingerprints.password.isEmpty() && fingerprints.key.isEmpty()))
+        return {std::nullopt, inUserFolder, QStringLiteral("account record %1: not an account record").arg(path)};
+    return {fingerprints, inUserFolder, {}};
+}
+
+QString AccountRecord::serialize(const Fingerprints &fingerprints) const
 {
     QString content;
     if (!fingerprints.password.isEmpty())
         content += kPasswordLine + fingerprints.password + u'\n';
     if (!fingerprints.key.isEmpty())
         content += kKeyLine + fingerprints.key + u'\n';
-    // A drive the run cannot write to keeps no record: the run goes on unchecked.
-    QString error;
-    if (replace) {
-        PrivateFile::write(mPath, content.toUtf8(), &error);
-        return true;
-    }
-    // A new record is made under a name of this run, then linked to its own
-    // name, which fails when another run was first.
-    const QString draft = mPath + QStringLiteral(".%1.draft").arg(::getpid());
-    if (!PrivateFile::write(draft, content.toUtf8(), &error))
-        return true;
-    const int linked = ::link(Posix::native(draft).constData(), Posix::native(mPath).constData());
-    const bool first = linked == 0 || errno != EEXIST;
-    if (linked != 0 && first)
-        QFile::rename(draft, mPath);  // a file system without hard links
-    QFile::remove(draft);
-    return first;
+    return content;
 }

@@ -37,9 +37,17 @@ std::optional<QString> above(const QString &dataRoot)
     return std::nullopt;
 }
 
-QString userFile(const QString &brandFolder, const QString &stem, const QString &user)
+std::optional<UserFolder> userFolderOf(const QString &dataRoot)
 {
-    return brandFolder + u'/' + stem + QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
+    const std::optional<QString> brandFolder = above(dataRoot);
+    if (!brandFolder)
+        return std::nullopt;
+    return UserFolder{*brandFolder, folderPath(dataRoot).mid(brandFolder->size() + 1).section(u'/', 0, 0)};
+}
+
+QString userFileName(const QString &stem, const QString &user)
+{
+    return stem + QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
 }
 
 }  // namespace BrandFolders

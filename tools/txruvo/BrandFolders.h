@@ -9,13 +9,24 @@
 // hold the user folders of a drive, one for each brand of the client.
 namespace BrandFolders {
 
+// A user folder "<brand folder>/<name>".
+struct UserFolder
+{
+    QString brandFolder;
+    QString name;
+
+    QString path() const { return brandFolder + u'/' + name; }
+};
+
 // Every brand folder on the mounted drives, whether it exists or not.
 QStringList onMountedDrives();
 // The brand folder a data root lies in (the nearest folder above it named
 // like one); none for a data root outside them.
 std::optional<QString> above(const QString &dataRoot);
-// "<brand folder>/<stem><user>": a file the engine keeps about one user of the
-// drive, beside the user folders (the user's name in lower case, percent-encoded).
-QString userFile(const QString &brandFolder, const QString &stem, const QString &user);
+// The user folder a data root is or lies in; none outside a brand folder.
+std::optional<UserFolder> userFolderOf(const QString &dataRoot);
+// "<stem><user>": the name of a file the engine keeps about one user of the
+// drive (the user's name in lower case, percent-encoded).
+QString userFileName(const QString &stem, const QString &user);
 
 }  // namespace BrandFolders

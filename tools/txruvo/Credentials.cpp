@@ -4,8 +4,7 @@
 #include "txruvo/BrandFolders.h"
 #include "txruvo/EngineEncoding.h"
 #include "txruvo/PrivateFile.h"
-
-#include <QFile>
+#include "txruvo/UserFolderOwner.h"
 
 Credentials::Credentials(const CommandLine &commandLine, const Scenario &scenario)
     : mCommandLine(commandLine)
@@ -37,28 +36,28 @@ Credentials::Verdict Credentials::checkRecords(const std::optional<QString> &pas
     }
     if (user.isEmpty())
         return Verdict::Accepted;
-    // A run on a drive is checked against, and teaches, the record of its
-    // own drive; a run that names none (quota, bandwidth test) is checked
-    // against the records of every mounted drive.
+    // A run on a drive is checked against, and teaches, the record of the
+    // user folder it uses; a run that names none (quota, bandwidth test) is
+    // checked against this user's records in the account's user folders on
+    // the mounted drives, and records nothing.
     const QString dataRoot = mCommandLine.value(QStringLiteral("--portable-dest"));
     QList<std::pair<AccountRecord, bool>> records;
     if (dataRoot.isEmpty()) {
-        for (const QString &brandFolder : BrandFolders::onMountedDrives()) {
-            const AccountRecord record(brandFolder, user);
-            if (QFile::exists(record.path()))
-                records.append({record, false});
-        }
-    } else if (const std::optional<QString> brandFolder = BrandFolders::above(dataRoot)) {
-        records.append({AccountRecord(*brandFolder, user), true});
+        for (const BrandFolders::UserFolder &folder : UserFolderOwner::accountFolders(user))
+            records.append({AccountRecord(folder, user), false});
+    } else if (const std::optional<BrandFolders::UserFolder> folder = BrandFolders::userFolderOf(dataRoot)) {
+        records.append({AccountRecord(*folder, user), true});
     }
     for (const auto &[record, mayRecord] : records) {
         switch (record.check(password, key, mayRecord, &mFailure)) {
-        case AccountRecord::Mismatch::None:
+        case AccountRecord::Outcome::Accepted:
             break;
-        case AccountRecord::Mismatch::Password:
+        case AccountRecord::Outcome::PasswordMismatch:
             return Verdict::PasswordMismatch;
-        case AccountRecord::Mismatch::Key:
+        case AccountRecord::Outcome::KeyMismatch:
             return Verdict::KeyMismatch;
+        case AccountRecord::Outcome::Trouble:
+            return Verdict::RecordTrouble;
         }
     }
     return Verdict::Accepted;
@@ -75,6 +74,8 @@ std::optional<QString> Credentials::refusal()
         return QStringLiteral("encryption verification failed (%1)").arg(mFailure);
     case Verdict::ProxyMismatch:
         return QStringLiteral("@ERROR: proxy authentication failed (%1)").arg(mFailure);
+    case Verdict::RecordTrouble:
+        return QStringLiteral("txruvo error: %1").arg(mFailure);
     }
     return std::nullopt;
 }

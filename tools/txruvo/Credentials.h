@@ -22,7 +22,8 @@ public:
         Accepted,
         PasswordMismatch,
         KeyMismatch,
-        ProxyMismatch
+        ProxyMismatch,
+        RecordTrouble  // the drive's account record could not be consulted: no verdict on the values
     };
 
     Credentials(const CommandLine &commandLine, const Scenario &scenario);
@@ -30,7 +31,8 @@ public:
     Verdict check();
     // The engine's error line when the check fails ("@ERROR: password
     // mismatch (...)", "encryption verification failed (...)", "@ERROR:
-    // proxy authentication failed (...)"), else none.
+    // proxy authentication failed (...)", or "txruvo error: ..." naming the
+    // account record that could not be consulted and why), else none.
     std::optional<QString> refusal();
     // Why the last check failed, in the engine's words.
     const QString &failure() const { return mFailure; }

@@ -1,10 +1,7 @@
 #include "txruvo/QuotaOperation.h"
 
-#include "txruvo/BrandFolders.h"
 #include "txruvo/StoredTree.h"
 #include "txruvo/UserFolderOwner.h"
-
-#include <QDir>
 
 namespace {
 
@@ -35,20 +32,6 @@ void addUserFolder(const QString &userFolder, Stored &stored)
 
 }  // namespace
 
-QStringList QuotaOperation::userFolders(const QString &user)
-{
-    QStringList folders;
-    for (const QString &brand : BrandFolders::onMountedDrives()) {
-        const QDir brandFolder(brand);
-        const std::optional<QString> noted = UserFolderOwner::noted(brand, user);
-        for (const QString &name : brandFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            if (name.compare(user, Qt::CaseInsensitive) == 0 || name == noted)
-                folders << brandFolder.filePath(name);
-        }
-    }
-    return folders;
-}
-
 int QuotaOperation::run()
 {
     if (const std::optional<int> status = mRun.begin())
@@ -58,8 +41,8 @@ int QuotaOperation::run()
         return mRun.fail(QStringLiteral("txruvo error: invalid path (no remote USER@SERVER::home/ given)"));
 
     Stored stored;
-    for (const QString &folder : userFolders(remote->user))
-        addUserFolder(folder, stored);
+    for (const BrandFolders::UserFolder &folder : UserFolderOwner::accountFolders(remote->user))
+        addUserFolder(folder.path(), stored);
     const QString used = QString::number(stored.bytes);
     const QString total = QString::number(mRun.scenario().accountSize.value_or(kDefaultAccountSize));
     const QString files = QString::number(stored.files);

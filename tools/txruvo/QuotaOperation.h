@@ -2,8 +2,6 @@
 
 #include "txruvo/AnswerRun.h"
 
-#include <QStringList>
-
 // "--get-quota": how much the account stores and how large it is. The remote
 // names the account (its user, in lower case); what it stores are the items
 // of its user folders "<volume>/TarnixVidezud/<user>" (or QuellonVidezud) on
@@ -20,9 +18,6 @@ public:
         : mRun(run)
     {}
     int run();
-
-    // The account's user folders on the mounted drives, whatever the case of their name.
-    static QStringList userFolders(const QString &user);
 
 private:
     AnswerRun &mRun;

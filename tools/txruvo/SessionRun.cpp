@@ -73,9 +73,13 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
         return deviceNotConnected();
     if (std::optional<Stop> refused = checkCredentials())
         return refused;
-    for (const QString &positional : mCommandLine.positionals())
-        if (const std::optional<RemoteSpec> remote = RemoteSpec::parse(positional))
-            UserFolderOwner::note(mDataRoot, remote->user);
+    for (const QString &positional : mCommandLine.positionals()) {
+        const std::optional<RemoteSpec> remote = RemoteSpec::parse(positional);
+        if (!remote)
+            continue;
+        if (const std::optional<QString> trouble = UserFolderOwner::note(mDataRoot, remote->user))
+            return fatal(QStringLiteral("txruvo error: %1").arg(*trouble));
+    }
 
     const QString listPath = mCommandLine.value(QStringLiteral("--files-from"));
     if (listPath.isEmpty())

@@ -64,8 +64,9 @@ enum class Level
 };
 
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
-// The brand's folder is therefore open to all and sticky (01777), so that no user but its owner can
-// move or remove another's folder: this user's own is made so; root's must be sticky or let no one
+// The brand's folder is therefore made open to all and sticky (01777), so that no user but its owner
+// can move or remove another's folder. One this user made otherwise is never widened (the user chose
+// to keep the drive to themselves), only made sticky when others may write in it; root's must be sticky or let no one
 // else write in it, and another user's (who made it first) must be sticky; only root's rules its
 // owner out, which the program cannot arrange. Below it, whoever else could change a folder
 // could move this user's backups away or slip files of theirs in, so every level belongs to this
@@ -74,7 +75,7 @@ enum class Level
 // are narrowed, but for a sticky one below the user folder (the index folder, shared by design).
 // Where the file system keeps no modes (FAT) a change does not take, and every file there is the
 // mounting user's anyway. "" when the level may be used, else the reason.
-QString untrustedLevel(int fd, const QString &path, Level level)
+QString untrustedLevel(int fd, const QString &path, Level level, bool made)
 {
     struct stat info
     {};
@@ -84,8 +85,10 @@ QString untrustedLevel(int fd, const QString &path, Level level)
     const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
     const bool sticky = info.st_mode & S_ISVTX;
     if (level == Level::Brand) {
-        if (own && (info.st_mode & 07777) != kSharedStickyMode)
+        if (own && made)
             setMode(fd, kSharedStickyMode);
+        else if (own && othersWrite && !sticky)
+            setMode(fd, (info.st_mode & 07777) | S_ISVTX);
         if (own || sticky || (info.st_uid == 0 && !othersWrite))
             return {};
         return QStringLiteral("%1 can be changed by another user").arg(path);
@@ -116,11 +119,11 @@ std::optional<Level> levelOf(const QString &folder, const QString &brandFolder)
     return folder.mid(brandFolder.size() + 1).contains(u'/') ? Level::Deeper : Level::User;
 }
 
-// "" when the folder at the descriptor may be used at its level, else the reason.
-QString untrustedFolder(int fd, const QString &folder, const QString &brandFolder)
+// "" when the folder at the descriptor may be used at its level, else the reason; made: this call made it.
+QString untrustedFolder(int fd, const QString &folder, const QString &brandFolder, bool made = false)
 {
     const std::optional<Level> level = levelOf(folder, brandFolder);
-    return level ? untrustedLevel(fd, folder, *level) : QString();
+    return level ? untrustedLevel(fd, folder, *level, made) : QString();
 }
 
 }  // namespace
@@ -182,7 +185,8 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
     for (const QString &name : target.mid(top.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
         level += u'/' + name;
         const QByteArray native = QFile::encodeName(name);
-        if (::mkdirat(folder.get(), native.constData(), kFolderMode) != 0 && errno != EEXIST)
+        const bool made = ::mkdirat(folder.get(), native.constData(), kFolderMode) == 0;
+        if (!made && errno != EEXIST)
             return fail(error, QStringLiteral("the folder %1 cannot be made below %2: %3")
                                    .arg(name, top, QString::fromLocal8Bit(std::strerror(errno))));
         UniqueFd next(::openat(folder.get(), native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -192,7 +196,7 @@ bool makeBelow(const QString &existing, const QString &path, QString *error)
             return fail(error, QStringLiteral("%1 below %2 is not a folder").arg(name, top));
         if (info.st_dev != volumeInfo->st_dev)
             return fail(error, QStringLiteral("%1 below %2 lies on another device").arg(name, top));
-        if (const QString reason = untrustedFolder(next.get(), level, brandFolder); !reason.isEmpty())
+        if (const QString reason = untrustedFolder(next.get(), level, brandFolder, made); !reason.isEmpty())
             return fail(error, reason);
         folder = std::move(next);
     }

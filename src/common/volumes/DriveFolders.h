@@ -31,7 +31,8 @@ bool isConnected(const QString &volume);
 // found or made without following a link; `existing` and each level must lie
 // on the device of the path's volume folder (or of `existing` off a drive),
 // and that drive must be connected. The brand's folder is shared by the
-// machine's users: this user's is made (or kept) 01777; root's must be sticky
+// machine's users: made 01777 (one this user made otherwise is never widened,
+// only made sticky when others may write in it); root's must be sticky
 // or closed to others, another user's sticky ("… can be changed by another
 // user"). Below it each level must belong to this user or root; the user's
 // folder, the first of them, must let no one else write in it, a deeper level

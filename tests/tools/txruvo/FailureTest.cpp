@@ -85,8 +85,8 @@ TEST_F(FailureTest, TheDriveHoldsLaterRunsToTheAccountsFirstPasswordAndKey)
     const QByteArray encodedKey = EngineEncoding::encode("k1").toUtf8();
     writeCredentials("secret", encodedKey);
     ASSERT_EQ(run(backupVector()).exitCode, 0);
-    const QString record = volumes() + "/BackupDrive/TarnixVidezud/.txruvo-account-alice";
-    ASSERT_TRUE(QFileInfo::exists(record)) << "the first run records the account beside its user folder";
+    const QString record = userRoot() + "/.txruvo-account-alice";
+    ASSERT_TRUE(QFileInfo::exists(record)) << "the first run records the account in its user folder";
     EXPECT_EQ(QFileInfo(record).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_FALSE(stored(record).contains("k1")) << "a fingerprint, never the key";
 

@@ -1,0 +1,220 @@
+#include "EngineHarness.h"
+
+#include "support/OtherUser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kVerdict = QStringLiteral("encryption verification failed");
+
+class AccountRecordTest : public EngineHarness
+{
+protected:
+    void SetUp() override
+    {
+        EngineHarness::SetUp();
+        const QString a = source("/a.txt");
+        writeText(a, "alpha");
+        writeList({a});
+    }
+
+    QString brand() const { return QFileInfo(userRoot()).path(); }
+    QString record(const QString &user = QStringLiteral("alice")) const
+    {
+        return userRoot() + "/.txruvo-account-" + user;
+    }
+
+    // A backup with the key; the list is written again, as each run of the client does.
+    Run backUpWithKey(const QByteArray &key, const QString &user = QStringLiteral("alice"))
+    {
+        writeCredentials("secret", key);
+        writeList({source("/a.txt")});
+        QStringList vector = backupVector();
+        vector.last().replace("alice@", user + "@");
+        return run(vector);
+    }
+
+    QStringList quotaVector() const
+    {
+        const QString o = operation();
+        return {engine(), "--get-quota", "--password-file=" + o + "/password", "--pvt-key=" + o + "/key",
+                "--proxy=", "alice@10.0.0.1::home/"};
+    }
+
+    static uid_t ownerOf(const QString &path)
+    {
+        struct stat info
+        {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
+    }
+    // A regular file's content, else its type and mode (a pipe is never read).
+    static QByteArray snapshot(const QString &path)
+    {
+        return QFileInfo(path).isFile() ? stored(path) : QByteArray::number(modeOf(path), 8);
+    }
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info
+        {};
+        ::lstat(QFile::encodeName(path).constData(), &info);
+        return info.st_mode;
+    }
+};
+
+// The record is consulted only when it is this user's own, readable, well
+// formed file: anything else is the engine's own error naming the file and
+// the reason, never a verdict on the key, and the record stays as it is.
+TEST_F(AccountRecordTest, ARecordThatCannotBeConsultedIsTheEnginesOwnErrorNeverAVerdict)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [this] { QDir().mkpath(record() + "/inside"); }, "a folder stands in its place"},
+        {"not a record", [this] { writeText(record(), "password=1234\nkey=abc\n"); }, "not an account record"},
+        {"an empty record", [this] { writeText(record(), ""); }, "not an account record"},
+        {"a pipe", [this] { ::mkfifo(QFile::encodeName(record()).constData(), 0600); }, "not a regular file"},
+        {"another user's folder",
+         [this] { ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), 4242, 4242), 0); },
+         "account records cannot be kept in " + userRoot() + ": it belongs to another user"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), ::geteuid(), ::getegid()), 0);
+        QDir(record()).removeRecursively();
+        QFile::remove(record());
+        c.arrange();
+        const QByteArray before = snapshot(record());
+        const Run result = backUpWithKey("k1");
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.errors.startsWith("txruvo error: ")) << qPrintable(result.errors);
+        EXPECT_TRUE(result.errors.contains(c.reason)) << qPrintable(result.errors);
+        EXPECT_TRUE(result.errors.contains(userRoot())) << "names the file or folder";
+        EXPECT_FALSE(result.errors.contains(kVerdict));
+        EXPECT_TRUE(result.lines().isEmpty());
+        EXPECT_EQ(snapshot(record()), before) << "the record is kept as it was";
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), ::geteuid(), ::getegid()), 0);
+}
+
+// Group and other bits (every file on a drive without Unix modes shows them)
+// are no verdict: the right key is accepted, another is refused.
+TEST_F(AccountRecordTest, ModeBitsOnTheRecordAreNoVerdict)
+{
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    ASSERT_EQ(ownerOf(record()), ::geteuid()) << "kept in the user folder";
+    EXPECT_EQ(modeOf(record()) & 0777, 0600u);
+    ASSERT_EQ(::chmod(QFile::encodeName(record()).constData(), 0777), 0);
+    const QByteArray fingerprints = stored(record());
+
+    EXPECT_EQ(backUpWithKey("k1").exitCode, 0);
+    const Run refused = backUpWithKey("k2");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.startsWith(kVerdict + " (private key is not this account's)"))
+        << qPrintable(refused.errors);
+    EXPECT_EQ(stored(record()), fingerprints);
+}
+
+// A drive an earlier engine wrote keeps its record beside the user folders:
+// this user's own still holds the account to its key and moves into the user
+// folder; another user's is never trusted.
+TEST_F(AccountRecordTest, AnOlderRecordBesideTheUserFoldersServesWhenItIsThisUsers)
+{
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    const QString older = brand() + "/.txruvo-account-alice";
+    ASSERT_TRUE(QFile::rename(record(), older));
+
+    EXPECT_TRUE(backUpWithKey("k2").errors.startsWith(kVerdict)) << "the older record holds the account";
+    EXPECT_EQ(backUpWithKey("k1").exitCode, 0);
+    EXPECT_TRUE(QFileInfo::exists(record())) << "moved into the user folder";
+    EXPECT_FALSE(QFileInfo::exists(older));
+    EXPECT_TRUE(backUpWithKey("k2").errors.startsWith(kVerdict));
+
+    ASSERT_TRUE(QFile::rename(record(), older));
+    ASSERT_EQ(::chown(QFile::encodeName(older).constData(), 4242, 4242), 0);
+    EXPECT_EQ(backUpWithKey("k2").exitCode, 0) << "another user's record is no record of this account";
+    EXPECT_EQ(ownerOf(older), 4242u) << "and is left to its owner";
+    EXPECT_TRUE(backUpWithKey("k1").errors.startsWith(kVerdict)) << "the account's record is this user's";
+}
+
+// Another local user plants links and files at every name the engine keeps
+// for a user: the victim's files stay as they were, the victim's backup
+// completes with its key recorded in its own folder, and the key still
+// decides the next runs.
+TEST_F(AccountRecordTest, LinksAndFilesAnotherUserPlantsAreNeverWrittenThroughNorTrusted)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString victim = root() + "/victim/LoginDetails.plist";
+    writeText(victim, "the victim's login");
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0600), 0);
+    // A brand folder all users share, and a user folder an earlier version left open.
+    ASSERT_EQ(::chmod(QFile::encodeName(brand()).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(userRoot()).constData(), 0777), 0);
+    OtherUser::openPathTo(userRoot());
+    // "mapped" is a run user whose folder carries another name: its runs note the folder.
+    for (const QString &name : QStringList{".txruvo-account-alice", ".txruvo-folder-alice", ".txruvo-account-mapped",
+                                ".txruvo-folder-mapped", ".txruvo-account-alice.1.draft"}) {
+        ASSERT_EQ(OtherUser::run({"ln", "-s", victim, brand() + "/" + name}), 0) << qPrintable(name);
+        ASSERT_EQ(OtherUser::run({"ln", "-s", victim, userRoot() + "/" + name}), 0) << qPrintable(name);
+    }
+    ASSERT_TRUE(QFile::remove(record("mapped")));
+    ASSERT_EQ(OtherUser::run({"touch", record("mapped")}), 0);  // an empty file before the first backup
+
+    for (const QString &user : QStringList{"alice", "mapped"}) {
+        SCOPED_TRACE(qPrintable(user));
+        const Run result = backUpWithKey("k1", user);
+        EXPECT_EQ(result.exitCode, 0) << qPrintable(result.errors);
+        EXPECT_EQ(result.completed().size(), 1);
+        EXPECT_EQ(ownerOf(record(user)), ::geteuid());
+        EXPECT_TRUE(S_ISREG(modeOf(record(user))));
+    }
+    EXPECT_EQ(stored(victim), "the victim's login");
+    EXPECT_EQ(modeOf(victim) & 07777, 0600u);
+    EXPECT_EQ(modeOf(userRoot()) & 07777, 0755u) << "the user folder is narrowed";
+    EXPECT_TRUE(S_ISREG(modeOf(userRoot() + "/.txruvo-folder-mapped")));
+    EXPECT_TRUE(S_ISLNK(modeOf(brand() + "/.txruvo-account-alice"))) << "another user's name in the brand folder";
+    EXPECT_EQ(ownerOf(brand() + "/.txruvo-account-alice"), OtherUser::kUid) << "is left as it is";
+
+    for (const QString &user : QStringList{"alice", "mapped"}) {
+        const Run refused = backUpWithKey("k2", user);
+        EXPECT_TRUE(refused.errors.startsWith(kVerdict)) << qPrintable(user) << ": " << qPrintable(refused.errors);
+    }
+}
+
+// A run that names no drive checks only this user's records of the account:
+// another local user's record of the same account name on their own drive
+// refuses nothing, while this user's own does.
+TEST_F(AccountRecordTest, AQuotaIsCheckedAgainstThisUsersRecordsAlone)
+{
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    const QString stick = volumes() + "/Stick/TarnixVidezud/alice";
+    ASSERT_TRUE(QDir().mkpath(stick));
+    ASSERT_TRUE(QFile::copy(record(), stick + "/.txruvo-account-alice"));
+    ASSERT_EQ(::chown(QFile::encodeName(stick + "/.txruvo-account-alice").constData(), 4242, 4242), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(stick).constData(), 4242, 4242), 0);
+    const QByteArray theirs = stored(stick + "/.txruvo-account-alice");
+
+    writeCredentials("secret", "k1");
+    EXPECT_EQ(run(quotaVector()).exitCode, 0);
+    ASSERT_TRUE(QFile::remove(record()));
+    writeCredentials("secret", "k2");
+    const Run otherKey = run(quotaVector());
+    EXPECT_EQ(otherKey.exitCode, 0) << otherKey.stdErr.toStdString();
+    EXPECT_EQ(stored(stick + "/.txruvo-account-alice"), theirs);
+    EXPECT_FALSE(QFileInfo::exists(record())) << "a quota records nothing";
+
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    writeCredentials("secret", "k2");
+    EXPECT_TRUE(QString::fromUtf8(run(quotaVector()).stdErr).startsWith(kVerdict));
+}
+
+}  // namespace
