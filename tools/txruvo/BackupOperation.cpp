@@ -20,6 +20,13 @@ QString storageFolder(const SessionRun &run, BackupOperation::Kind kind)
     return run.dataRoot();
 }
 
+// A stored folder stays open to the engine's own user for later backups;
+// other users may read it only as far as its source folder lets them, and
+// write in it never. Without a source folder to follow: 0755.
+constexpr mode_t kStoredFolderMode = 0755;
+
+mode_t storedFolderMode(mode_t sourceMode) { return S_IRWXU | (sourceMode & (S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH)); }
+
 }  // namespace
 
 BackupOperation::BackupOperation(SessionRun &run, Kind kind)
@@ -79,6 +86,8 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
     const auto known = mFolderIds.constFind(folder);
     if (known != mFolderIds.cend())
         return known.value();
+    const std::optional<Markers::FolderAttributes> attributes =
+        mRecordsFolders && folder != mLayout.computerFolder() ? sourceAttributesOf(folder) : std::nullopt;
     if (folder != mLayout.computerFolder()) {
         if (!folder.startsWith(mLayout.computerFolder() + '/')) {
             errno = EINVAL;
@@ -89,11 +98,12 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
         // Most folders exist already: looked at first, made only when missing
         // (making takes the parent folder's lock, which the threads share).
         // A link on the drive must not lead the copy out of the stored tree.
+        const mode_t mode = attributes ? storedFolderMode(attributes->mode) : kStoredFolderMode;
         struct stat status
         {};
         bool present = Posix::lstatPath(folder, &status);
         if (!present) {
-            if (errno != ENOENT || (::mkdir(Posix::native(folder).constData(), 0755) != 0 && errno != EEXIST))
+            if (errno != ENOENT || (::mkdir(Posix::native(folder).constData(), mode) != 0 && errno != EEXIST))
                 return std::nullopt;
             present = Posix::lstatPath(folder, &status);
         }
@@ -101,9 +111,10 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
             errno = ENOTDIR;
             return std::nullopt;
         }
+        // A folder stored earlier follows its source (a drive without modes does not take it).
+        if (attributes && (status.st_mode & 07777) != mode)
+            ::chmod(Posix::native(folder).constData(), mode);
     }
-    const std::optional<Markers::FolderAttributes> attributes =
-        mRecordsFolders && folder != mLayout.computerFolder() ? sourceAttributesOf(folder) : std::nullopt;
     std::optional<QString> id = Markers::ensureFolderId(
         folder, [this] { return mStaging.newPath(); }, attributes);
     if (id)

@@ -67,7 +67,8 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
             return {std::nullopt, QStringLiteral("another user's folder stands in its place")};
         if (::unlinkat(mFd.get(), native.constData(), 0) == 0 || errno == ENOENT)
             return {};
-        return {std::nullopt, QStringLiteral("put there by another user, and it cannot be removed (%1)").arg(errorText())};
+        return {std::nullopt,
+                QStringLiteral("put there by another user, and it cannot be removed (%1)").arg(errorText())};
     }
     if (S_ISDIR(status.st_mode))
         return {std::nullopt, QStringLiteral("a folder stands in its place")};

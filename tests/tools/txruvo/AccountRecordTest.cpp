@@ -43,7 +43,7 @@ protected:
     QStringList quotaVector() const
     {
         const QString o = operation();
-        return {engine(), "--get-quota", "--password-file=" + o + "/password", "--pvt-key=" + o + "/key",
+        return {engine(),   "--get-quota",          "--password-file=" + o + "/password", "--pvt-key=" + o + "/key",
                 "--proxy=", "alice@10.0.0.1::home/"};
     }
 
@@ -162,7 +162,7 @@ TEST_F(AccountRecordTest, LinksAndFilesAnotherUserPlantsAreNeverWrittenThroughNo
     OtherUser::openPathTo(userRoot());
     // "mapped" is a run user whose folder carries another name: its runs note the folder.
     for (const QString &name : QStringList{".txruvo-account-alice", ".txruvo-folder-alice", ".txruvo-account-mapped",
-                                ".txruvo-folder-mapped", ".txruvo-account-alice.1.draft"}) {
+                                           ".txruvo-folder-mapped", ".txruvo-account-alice.1.draft"}) {
         ASSERT_EQ(OtherUser::run({"ln", "-s", victim, brand() + "/" + name}), 0) << qPrintable(name);
         ASSERT_EQ(OtherUser::run({"ln", "-s", victim, userRoot() + "/" + name}), 0) << qPrintable(name);
     }

@@ -121,6 +121,41 @@ TEST_F(BackupTest, AnUnchangedRebackupChangesNothingOnTheDrive)
     EXPECT_EQ(snapshot(), before);
 }
 
+// A stored folder shows other users of the drive no more than its source
+// folder does, and one stored earlier follows its source at the next backup.
+TEST_F(BackupTest, StoredFoldersKeepOtherUsersOutAsTheirSourceFoldersDo)
+{
+    const auto modeOf = [](const QString &path) {
+        struct stat status
+        {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        return status.st_mode & 07777;
+    };
+    struct Case
+    {
+        QString folder;
+        mode_t source;
+        mode_t stored;
+    };
+    const Case cases[] = {
+        {"/Private", 0700, 0700}, {"/Group", 0750, 0750}, {"/Open", 0777, 0755}, {"/Plain", 0755, 0755}};
+    QStringList files;
+    for (const Case &c : cases) {
+        files << source(c.folder + "/f.txt");
+        writeText(files.last(), "f");
+        ASSERT_EQ(::chmod(QFile::encodeName(source(c.folder)).constData(), c.source), 0);
+    }
+    writeList(files);
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    for (const Case &c : cases)
+        EXPECT_EQ(modeOf(storedPath(source(c.folder))), c.stored) << qPrintable(c.folder);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(source("/Plain")).constData(), 0700), 0);
+    writeList(files);
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    EXPECT_EQ(modeOf(storedPath(source("/Plain"))), 0700u);
+}
+
 TEST_F(BackupTest, VersionFolderIsFoundWhateverItsLetterCase)
 {
     const QString a = source("/a.txt");
