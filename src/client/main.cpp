@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext context;  // what the whole program shares, for as long as it runs
-    Directiry_Creation::keepApplicationUserFolderPrivate();
+    Directiry_Creation::keepApplicationFoldersPrivate();
     ClientShell shell;
     BackupTab backupTab(shell);
     RestoreTab restoreTab(shell);

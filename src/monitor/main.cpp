@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     if (!ProgramContext::textTableReadable())
         return 1;
     MonitorContext context;  // what the whole program shares, for as long as it runs
-    Directiry_Creation::keepApplicationUserFolderPrivate();
+    Directiry_Creation::keepApplicationFoldersPrivate();
     MonitorLoginItem::addAtFirstStart();
     MonitorProgram program(context);
     if (!program.start())

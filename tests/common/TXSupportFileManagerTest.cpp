@@ -141,8 +141,8 @@ TEST_F(TXSupportFileManagerTest, MissingKeysAndAMissingTableGiveNoPath)
     qputenv("TX_RESOURCES", savedResources);
 }
 
-// The application's folder of the user's files and the folders in it name the
-// user's accounts and drives: made closed to other users, and closed when an
+// The application's folders of the user's files and settings, and the folders in
+// them, name the user's accounts and drives: made closed to other users, and closed when an
 // earlier version (or a plain mkdir) left them open. A link is never followed.
 TEST_F(TXSupportFileManagerTest, TheUsersApplicationFoldersAreClosedToOtherUsers)
 {
@@ -152,25 +152,30 @@ TEST_F(TXSupportFileManagerTest, TheUsersApplicationFoldersAreClosedToOtherUsers
         ::lstat(QFile::encodeName(path).constData(), &info);
         return info.st_mode & 07777;
     };
-    ASSERT_TRUE(Directiry_Creation::keepApplicationUserFolderPrivate());
+    const QString configRoot = home() + "/.config/TarnixVidezud";
+    ASSERT_TRUE(Directiry_Creation::keepApplicationFoldersPrivate());
     EXPECT_EQ(modeOf(dataRoot()), 0700u) << "made so";
+    EXPECT_EQ(modeOf(configRoot), 0700u) << "made so";
 
     const QString elsewhere = root() + "/elsewhere";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
     ASSERT_TRUE(QFile::link(elsewhere, dataRoot() + "/link"));
-    for (const QString &folder : {dataRoot(), dataRoot() + "/ann", dataRoot() + "/Logs", dataRoot() + "/.hidden"}) {
+    const QStringList folders = {dataRoot(), dataRoot() + "/ann", dataRoot() + "/Logs", dataRoot() + "/.hidden",
+                                 configRoot};
+    for (const QString &folder : folders) {
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
     }
     writeText(dataRoot() + "/ann/DestinationDrive.txt", "Drive");
-    ASSERT_TRUE(Directiry_Creation::keepApplicationUserFolderPrivate());
-    for (const QString &folder : {dataRoot(), dataRoot() + "/ann", dataRoot() + "/Logs", dataRoot() + "/.hidden"})
+    ASSERT_TRUE(Directiry_Creation::keepApplicationFoldersPrivate());
+    for (const QString &folder : folders)
         EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
     EXPECT_EQ(modeOf(elsewhere), 0755u) << "a link's target is left alone";
     if (OtherUser::available()) {
         OtherUser::openPathTo(home());
         EXPECT_NE(OtherUser::run({"ls", dataRoot()}), 0);
         EXPECT_NE(OtherUser::run({"cat", dataRoot() + "/ann/DestinationDrive.txt"}), 0);
+        EXPECT_NE(OtherUser::run({"ls", configRoot}), 0);
     }
 }

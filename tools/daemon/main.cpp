@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext program;
-    Directiry_Creation::keepApplicationUserFolderPrivate();
+    Directiry_Creation::keepApplicationFoldersPrivate();
     DaemonIndexTrace indexTrace;
     program.setService<IndexTraceLog>(&indexTrace);
 

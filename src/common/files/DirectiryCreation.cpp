@@ -1,7 +1,9 @@
 #include "common/files/DirectiryCreation.h"
 
 #include "common/files/TXSupportFileManager.h"
+#include "common/texts/QLLocalizedString.h"
 #include "platform/PathRoots.h"
+#include "platform/PathStandardizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,17 +51,23 @@ bool createPrivateDirectoryHierarchyAtPath(const QString &path)
            (errno == EEXIST && QFileInfo(folder).isDir());
 }
 
-bool keepApplicationUserFolderPrivate()
+bool keepApplicationFoldersPrivate()
 {
-    const QString folder =
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationUserFolderPath);
-    if (!createPrivateDirectoryHierarchyAtPath(folder))
-        return false;
-    narrowToPrivate(folder);
-    for (const QString &name :
-         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks | QDir::System))
-        narrowToPrivate(folder + u'/' + name);
-    return true;
+    const QString folders[] = {
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationUserFolderPath),
+        PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationConfigFolderPath")))};
+    bool made = true;
+    for (const QString &folder : folders) {
+        if (!createPrivateDirectoryHierarchyAtPath(folder)) {
+            made = false;
+            continue;
+        }
+        narrowToPrivate(folder);
+        for (const QString &name :
+             QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks | QDir::System))
+            narrowToPrivate(folder + u'/' + name);
+    }
+    return made;
 }
 
 }  // namespace Directiry_Creation

@@ -14,11 +14,11 @@ bool createDirectoryHierarchyAtPath(const QString &path);
 // that exist, and machine-wide ones, are left as they are.
 bool createPrivateDirectoryHierarchyAtPath(const QString &path);
 
-// The application's folder of the user's own files ("~/.local/share/TarnixVidezud") and the
-// folders in it (one per account, the logs) name the user's accounts, drives and backups: no other
-// local user may list them. Made 0700 when missing, and each of them (this user's, not a link)
-// narrowed to 0700 when found wider; every program calls it at its start. False when the folder
-// cannot be made.
-bool keepApplicationUserFolderPrivate();
+// The application's folder of the user's own files ("~/.local/share/TarnixVidezud"), its
+// settings folder ("~/.config/TarnixVidezud") and the folders in them (one per account, the logs)
+// name the user's accounts, drives, backups and schedules: no other local user may list them. Made
+// 0700 when missing, and each of them (this user's, not a link) narrowed to 0700 when found wider;
+// every program calls it at its start. False when either folder cannot be made.
+bool keepApplicationFoldersPrivate();
 
 }  // namespace Directiry_Creation

@@ -190,6 +190,53 @@ TEST_F(AccountRecordTest, LinksAndFilesAnotherUserPlantsAreNeverWrittenThroughNo
     }
 }
 
+// The engine run by another local user against a user folder root holds (a
+// destination that user cannot write) names the folder, not the key.
+TEST_F(AccountRecordTest, AnotherUsersRunOnThisUsersFolderNamesTheFolder)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    for (const QString &name : QDir(operation()).entryList(QDir::Files))
+        ASSERT_EQ(::chown(QFile::encodeName(operation() + "/" + name).constData(), OtherUser::kUid, OtherUser::kUid),
+                  0);
+    ASSERT_EQ(::chown(QFile::encodeName(operation()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    OtherUser::openPathTo(operation());
+    OtherUser::openPathTo(drive());
+    OtherUser::openPathTo(engine());
+    const QByteArray fingerprints = stored(record());
+
+    EXPECT_EQ(OtherUser::run(backupVector()), 1);
+    const QString errors = QString::fromUtf8(stored(operation() + "/ErrorData_0.txt"));
+    EXPECT_EQ(errors,
+              "txruvo error: account records cannot be kept in " + userRoot() + ": it belongs to another user\n");
+    EXPECT_EQ(stored(record()), fingerprints);
+}
+
+// A run whose user folder carries another name notes the folder in it, and
+// the quota of that user counts it; an earlier engine's note beside the user
+// folders counts while it is this user's, and moves into the folder.
+TEST_F(AccountRecordTest, AFolderNotedForAUserCountsInItsQuota)
+{
+    QStringList quota = quotaVector();
+    quota.last().replace("alice@", "mapped@");
+    const auto files = [&] { return QString::fromUtf8(run(quota).stdOut).section("filecount=\"", 1).left(1); };
+    EXPECT_EQ(files(), "0");
+    ASSERT_EQ(backUpWithKey("k1", "mapped").exitCode, 0);
+    const QString note = userRoot() + "/.txruvo-folder-mapped";
+    EXPECT_EQ(stored(note), "alice");
+    EXPECT_EQ(files(), "1");
+
+    const QString older = brand() + "/.txruvo-folder-mapped";
+    ASSERT_TRUE(QFile::rename(note, older));
+    EXPECT_EQ(files(), "1");
+    ASSERT_EQ(backUpWithKey("k1", "mapped").exitCode, 0);
+    EXPECT_TRUE(QFileInfo::exists(note));
+    EXPECT_FALSE(QFileInfo::exists(older));
+
+    ASSERT_EQ(::chown(QFile::encodeName(note).constData(), 4242, 4242), 0);
+    EXPECT_EQ(files(), "0") << "another user's note is no note of this user's";
+}
+
 // A run that names no drive checks only this user's records of the account:
 // another local user's record of the same account name on their own drive
 // refuses nothing, while this user's own does.
