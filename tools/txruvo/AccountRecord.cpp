@@ -37,10 +37,14 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
         // Nothing stored there yet to check against; the run meets the missing folder itself.
         return Outcome::Accepted;
     case UserFolderFiles::Owner::Foreign:
+    case UserFolderFiles::Owner::NotFolder:
         // Another user's folder holds none of this user's records; a run that stores there is told so.
         if (!mayRecord)
             return Outcome::Accepted;
-        *why = QStringLiteral("account records cannot be kept in %1: it belongs to another user").arg(files.folder());
+        *why = QStringLiteral("account records cannot be kept in %1: %2")
+                   .arg(files.folder(), files.owner() == UserFolderFiles::Owner::Foreign
+                                            ? QStringLiteral("it belongs to another user")
+                                            : QStringLiteral("it is not a folder (a link is never followed)"));
         return Outcome::Trouble;
     case UserFolderFiles::Owner::Own:
         break;

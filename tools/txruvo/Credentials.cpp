@@ -17,8 +17,9 @@ Credentials::Verdict Credentials::check()
     std::optional<QString> key;
     if (!matches(QStringLiteral("--password-file"), mScenario.password, QStringLiteral("password"), &password))
         return Verdict::PasswordMismatch;
+    // A key file that cannot be read is no verdict on the key.
     if (!matches(QStringLiteral("--pvt-key"), mScenario.privateKey, QStringLiteral("private key"), &key))
-        return Verdict::KeyMismatch;
+        return mUnreadable ? Verdict::Trouble : Verdict::KeyMismatch;
     if (!proxyMatches())
         return Verdict::ProxyMismatch;
     return checkRecords(password, key);
@@ -57,7 +58,7 @@ Credentials::Verdict Credentials::checkRecords(const std::optional<QString> &pas
         case AccountRecord::Outcome::KeyMismatch:
             return Verdict::KeyMismatch;
         case AccountRecord::Outcome::Trouble:
-            return Verdict::RecordTrouble;
+            return Verdict::Trouble;
         }
     }
     return Verdict::Accepted;
@@ -74,7 +75,7 @@ std::optional<QString> Credentials::refusal()
         return QStringLiteral("encryption verification failed (%1)").arg(mFailure);
     case Verdict::ProxyMismatch:
         return QStringLiteral("@ERROR: proxy authentication failed (%1)").arg(mFailure);
-    case Verdict::RecordTrouble:
+    case Verdict::Trouble:
         return QStringLiteral("txruvo error: %1").arg(mFailure);
     }
     return std::nullopt;
@@ -88,6 +89,7 @@ bool Credentials::matches(const QString &option, const std::optional<QString> &e
     const QString path = mCommandLine.value(option);
     QString error;
     const std::optional<QString> value = PrivateFile::read(path, &error);
+    mUnreadable = !value;
     if (!value) {
         mFailure = QStringLiteral("%1 file %2: %3").arg(what, path, error);
         return false;

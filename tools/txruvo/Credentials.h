@@ -23,7 +23,7 @@ public:
         PasswordMismatch,
         KeyMismatch,
         ProxyMismatch,
-        RecordTrouble  // the drive's account record could not be consulted: no verdict on the values
+        Trouble  // the key file or the drive's account record could not be consulted: no verdict on the values
     };
 
     Credentials(const CommandLine &commandLine, const Scenario &scenario);
@@ -32,7 +32,7 @@ public:
     // The engine's error line when the check fails ("@ERROR: password
     // mismatch (...)", "encryption verification failed (...)", "@ERROR:
     // proxy authentication failed (...)", or "txruvo error: ..." naming the
-    // account record that could not be consulted and why), else none.
+    // key file or account record that could not be consulted and why), else none.
     std::optional<QString> refusal();
     // Why the last check failed, in the engine's words.
     const QString &failure() const { return mFailure; }
@@ -48,4 +48,5 @@ private:
     const CommandLine &mCommandLine;
     const Scenario &mScenario;
     QString mFailure;
+    bool mUnreadable = false;  // the last credential file could not be read
 };

@@ -38,7 +38,11 @@ UserFolderFiles::UserFolderFiles(const QString &folder)
 {
     struct stat status
     {};
-    if (!mFd.isValid() || ::fstat(mFd.get(), &status) != 0)
+    if (!mFd.isValid()) {
+        mOwner = errno == ENOENT ? Owner::Missing : Owner::NotFolder;
+        return;
+    }
+    if (::fstat(mFd.get(), &status) != 0)
         return;
     mOwner = isOwn(status) ? Owner::Own : Owner::Foreign;
     mMode = status.st_mode & 07777;

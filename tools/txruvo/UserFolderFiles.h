@@ -22,9 +22,10 @@ class UserFolderFiles
 public:
     enum class Owner
     {
-        Own,      // this user's: its files may be read, written and replaced
-        Missing,  // no folder (or a link) at the path
-        Foreign   // another user's: nothing of this user's is kept there
+        Own,       // this user's: its files may be read, written and replaced
+        Missing,   // nothing at the path
+        Foreign,   // another user's: nothing of this user's is kept there
+        NotFolder  // a link or a file stands at the path: never followed
     };
     // What to do with something at a name that is not this user's own file.
     enum class Stranger

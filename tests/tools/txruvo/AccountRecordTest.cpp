@@ -86,10 +86,16 @@ TEST_F(AccountRecordTest, ARecordThatCannotBeConsultedIsTheEnginesOwnErrorNeverA
         {"another user's folder",
          [this] { ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), 4242, 4242), 0); },
          "account records cannot be kept in " + userRoot() + ": it belongs to another user"},
+        {"a link in place of the user folder",
+         [this] {
+             ASSERT_TRUE(QFile::rename(userRoot(), userRoot() + "-real"));
+             ASSERT_TRUE(QFile::link(userRoot() + "-real", userRoot()));
+         },
+         "account records cannot be kept in " + userRoot() + ": it is not a folder"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::lchown(QFile::encodeName(userRoot()).constData(), ::geteuid(), ::getegid()), 0);
         QDir(record()).removeRecursively();
         QFile::remove(record());
         c.arrange();

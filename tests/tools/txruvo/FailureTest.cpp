@@ -30,7 +30,8 @@ protected:
     {
         QDir().mkpath(drive());
         writeList({a});
-        QFile::setPermissions(operation() + "/password", QFile::ReadOwner | QFile::WriteOwner);
+        for (const QString &name : QStringList{"/password", "/key"})
+            QFile::setPermissions(operation() + name, QFile::ReadOwner | QFile::WriteOwner);
         mScenarioPath.clear();
     }
 
@@ -64,6 +65,11 @@ TEST_F(FailureTest, RunEndingFailuresUseThePhrasesTheClientRecognises)
              QFile::setPermissions(operation() + "/password", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
          },
          "password mismatch"},
+        {"key file readable by others: no verdict on the key",
+         [this](QStringList &) {
+             QFile::setPermissions(operation() + "/key", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+         },
+         "txruvo error: private key file " + operation() + "/key: readable by other users"},
         {"no data root",
          [](QStringList &v) { v.removeIf([](const QString &s) { return s.startsWith("--portable-dest="); }); },
          "txruvo error: invalid path"},
