@@ -383,8 +383,8 @@ TEST_F(BackupNowTest, OnlyTheEnginesVerdictOnTheKeyAsksForTheKey)
     alerts.answers = {0};
     driver->keyRefused = true;
     controller->operationDidFailWithError(refused, nullptr);
-    EXPECT_EQ(alerts.texts(), QStringList{"Backup operation has failed: " + refused +
-                                          "\n\nClick the 'View Log' button for details."});
+    EXPECT_EQ(alerts.texts(),
+              QStringList{"Backup operation has failed: " + refused + "\n\nClick the 'View Log' button for details."});
     EXPECT_EQ(main.refusedKeys, QStringList{refused});
 }
 
