@@ -1000,11 +1000,11 @@ TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
     EXPECT_EQ(daemon.stop(), 0);
 }
 
-// Only the engine's verdict on the key sets a stored key aside. A job the engine fails for any
-// other cause (its own error about the record, in whatever words) keeps the key file, the key
-// plist's entry and the login's key entries as they are, and its message names the engine's
-// reason. A default-key account's login is never stripped, even on a verdict, and its message
-// says there is no key to enter.
+// Only the engine's verdict on the key sets a stored key aside. A run in which the engine
+// reports any other cause about its record (in whatever words, the phrase among them) keeps
+// the key file, the key plist's entry and the login's key entries as they are. A default-key
+// account's login is never stripped, even on a verdict, and its job's message says there is
+// no key to enter.
 TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
 {
     storeStorageServerLogin("TXE1:pw", "TXE1:key");
@@ -1018,7 +1018,8 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         const char *name;
         QString encryption;  // the account's type in the encryption-type plist
         QVariantMap scenario;
-        QString told;  // the job's message holds it
+        int end;       // the job's status
+        QString told;  // the job's message holds it; empty: no message
     };
     const QVariantMap base{{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}};
     const auto with = [&base](const QVariantMap &more) {
@@ -1026,15 +1027,23 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         scenario.insert(more);
         return scenario;
     };
-    const QString unreadable = "txruvo error: account record " + record + ": Permission denied";
-    const QString foreign = "txruvo error: account record " + record + ": not this user's (owned by uid 1234)";
-    const QString mentioned =
-        "txruvo error: account record " + record + ": a link, so no encryption verification failed verdict";
+    const auto reported = [&with, &record](const QString &reason) {
+        return with({{"errorText", "txruvo error: account record " + record + ": " + reason}});
+    };
     for (const Case &c :
-         {Case{"an unreadable record", "PRIVATE", with({{"errorText", unreadable}}), unreadable},
-          Case{"another user's record", "PRIVATE", with({{"errorText", foreign}}), foreign},
-          Case{"a text that mentions the phrase", "PRIVATE", with({{"errorText", mentioned}}), mentioned},
+         {Case{"an unreadable record", "PRIVATE", reported("Permission denied"), TarnixScheduleItem::Completed, {}},
+          Case{"another user's record",
+               "PRIVATE",
+               reported("not this user's (owned by uid 1234)"),
+               TarnixScheduleItem::Completed,
+               {}},
+          Case{"a text that mentions the phrase",
+               "PRIVATE",
+               reported("a link, so no encryption verification failed verdict"),
+               TarnixScheduleItem::Completed,
+               {}},
           Case{"a default-key account's verdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
+               TarnixScheduleItem::Canceled,
                ControllerTexts::keyRefusedText(
                    "encryption verification failed (private key does not match the account)", false)}}) {
         SCOPED_TRACE(c.name);
@@ -1045,10 +1054,13 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         const QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
 
         DaemonProgram daemon;
-        const QVariantMap failed = runJobAndTakeItsNotification(daemon, TarnixScheduleItem::Canceled);
+        const QVariantMap ended = runJobAndTakeItsNotification(daemon, c.end);
         EXPECT_EQ(daemon.stop(), 0);
-        const QString message = failed.value(DesktopNotificationKeys::kErrorMessage).toString();
-        EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
+        const QString message = ended.value(DesktopNotificationKeys::kErrorMessage).toString();
+        if (c.told.isEmpty())
+            EXPECT_EQ(message, QString());
+        else
+            EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
         EXPECT_EQ(readText(userFile("EncKeyPath")), keyFile);
         EXPECT_EQ(PropertyList::readDictionary(userFile("EncPrefKeyPath")), keys);
         EXPECT_EQ(PropertyList::readDictionary(userFile("LoginDetailsFilePath")), login);
