@@ -370,8 +370,9 @@ void LoginViewController::askForPrivateKeyAgain(const QString &reason)
 {
     mUserDetails.remove(SLD::kPrivateKey);
     mUserDetails.remove(SLD::kEncodedKey);
-    setEncryptionAcceptanceView();
+    // The reason first: the page is sized to what it shows.
     mView.setAcceptanceError(reason);
+    setEncryptionAcceptanceView();
 }
 
 void LoginViewController::hideFloatingWindow() { mView.hideFloatingWindow(); }
@@ -391,10 +392,12 @@ void LoginViewController::privatekeyAcceptanceValidation()
     mKeyCheck.check(SLD::userNameOf(mUserDetails), SLD::passwordOf(mUserDetails), key,
                     [this, key](PrivateKeyCheck::Outcome outcome, const QString &text) {
                         mView.setLoginSpinning(false);
-                        if (outcome == PrivateKeyCheck::Outcome::Confirmed)
+                        if (outcome == PrivateKeyCheck::Outcome::Confirmed) {
                             acceptPrivateKey(key);
-                        else
-                            mView.setAcceptanceError(text);
+                            return;
+                        }
+                        mView.setAcceptanceError(text);
+                        mView.displayFloatingWindow();
                     });
 }
 
