@@ -55,7 +55,14 @@ start_webservice() {
       webservice_port=$(sed -n 's|^webservice https://127.0.0.1:\([0-9]*\).*|\1|p' "$webservice/service.out")
       return 0
     fi
-    is_alive "$webservice_pid" || { cat "$webservice/service.out" >&2; exit 1; }
+    if ! is_alive "$webservice_pid"; then
+      cat "$webservice/service.out" >&2
+      # One sandbox at a time holds the port the texts name.
+      if grep -q 'cannot listen' "$webservice/service.out"; then
+        echo "port $webservice_port is in use: another sandbox runs (scripts/run stop <its folder> ends it)" >&2
+      fi
+      exit 1
+    fi
     sleep 0.1
   done
 }

@@ -389,23 +389,32 @@ TEST_F(SessionEndToEndTest, MissingDriveIsACriticalFailureReportedOnce)
     EXPECT_FALSE(QFileInfo::exists(volumes() + "/Gone")) << "no folder in the drive's place";
 }
 
-// A run the engine fails as a whole says why, and counts no run as a file: a key that is not
-// the account's ends the session at once and names the key; an error that names no file is
-// the reason of the failure.
+// A run the engine fails as a whole says why, and counts no run as a file: only the engine's
+// verdict on the key (a line of its own that begins with the phrase) ends the session as a
+// refused key, in the engine's words; any other cause, even one whose text mentions the
+// phrase, is the failure's reason and leaves the key alone.
 TEST_F(SessionEndToEndTest, ARunThatFailsAsAWholeSaysWhy)
 {
+    const QString verdict = "encryption verification failed (private key does not match the account)";
     const struct
     {
         const char *name;
         QVariantMap scenario;
         QString end;
+        bool keyRefused;
     } cases[] = {
         {"a key that is not the account's",
          {{"privateKey", "not the account's"}},
-         "failure: " + ControllerTexts::kKeyRefused},
+         "failure: " + ControllerTexts::keyRefusedText(verdict, manager->userInfo().hasKeyToType()),
+         true},
         {"an error that names no file",
          {{"errorText", "ERROR: the engine's own trouble"}},
-         "failure: The engine's run failed: ERROR: the engine's own trouble"},
+         "failure: The engine's run failed: ERROR: the engine's own trouble",
+         false},
+        {"an error that mentions the phrase inside its reason",
+         {{"errorText", "ERROR: record unreadable, no encryption verification failed verdict"}},
+         "failure: The engine's run failed: ERROR: record unreadable, no encryption verification failed verdict",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,6 +422,7 @@ TEST_F(SessionEndToEndTest, ARunThatFailsAsAWholeSaysWhy)
         delegate.endStates.clear();
         backUp();
         EXPECT_EQ(delegate.settledEndStates(), QStringList{c.end});
+        EXPECT_EQ(manager->isKeyRefused(), c.keyRefused);
     }
 }
 

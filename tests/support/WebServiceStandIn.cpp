@@ -101,6 +101,8 @@ bool WebServiceStandIn::start(bool withProxy)
 
 void WebServiceStandIn::stop()
 {
+    // The next start learns its ports anew.
+    mPort = mProxyPort = 0;
     if (mProcess.state() == QProcess::NotRunning)
         return;
     mProcess.kill();

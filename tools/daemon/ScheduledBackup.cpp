@@ -14,7 +14,6 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
-#include "engine/controllers/ControllerTexts.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/MachineFacts.h"
 #include "platform/PathStandardizer.h"
@@ -230,9 +229,12 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     log(QStringLiteral("Scheduled backup %1 at %2").arg(QLatin1String(endWords[int(end)]), endStamp));
     if (!message.isEmpty())
         log(QStringLiteral("Reason: %1").arg(message));
-    // The key the account's login stored is not the account's: the client asks for it at its next start.
-    if (ControllerTexts::isKeyRefusal(message))
-        StoredLoginDetails::setAsideStoredKey(mJob.userName);
+    // The engine's verdict: the key the account's login stored is not the account's, and the
+    // client asks for it, with this reason, at its next start. An account without a key of
+    // its own has none to type: its login is left as it is.
+    if (mManager->isKeyRefused() && mManager->userInfo().isRuvoUser() &&
+        StoredLoginDetails::encryptionType(mJob.userName) == StoredLoginDetails::kPrivateEncryption)
+        StoredLoginDetails::setAsideStoredKey(mJob.userName, message);
     log(QStringLiteral("Files: %1 backed up, %2 already in sync, %3 failed, %4 in all")
             .arg(mResult.successCount)
             .arg(mResult.syncFileCount)

@@ -15,6 +15,7 @@
 #include "client/browser/views/RestoreTab.h"
 #include "client/browser/views/SearchTab.h"
 #include "client/logs/views/LogTab.h"
+#include "client/shell/login/PrivateKeyCheck.h"
 #include "client/shell/main/ProgramServices.h"
 #include "client/shell/main/TXMainController.h"
 #include "client/shell/views/account/AccountMenuView.h"
@@ -36,6 +37,7 @@
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "desktop/logs/views/LogViewController.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "platform/PropertyList.h"
 
 #include <QAbstractButton>
@@ -287,6 +289,20 @@ int main(int argc, char *argv[])
     login.showPage(LoginWindows::Page::PrivateKey);
     login.displayFloatingWindow();
     shots.saveTogether(QStringLiteral("login-window-private-key"), window, login.loginWindow());
+    // After a refusal the page says why it asks for the key again: the engine's verdict on a
+    // stored key, and the account service's answer on a typed one.
+    const std::pair<const char *, QString> refusals[] = {
+        {"login-window-private-key-refused",
+         ControllerTexts::keyRefusedText(
+             QStringLiteral("encryption verification failed (private key does not match the account)"), true)},
+        {"login-window-private-key-not-the-accounts", PrivateKeyCheck::kRefusedText.arg("Invalid private key")}};
+    for (const auto &[name, reason] : refusals) {
+        login.privateKeyPage()->mEncryptionAcceptanceErrorText->setText(reason);
+        login.privateKeyPage()->mEncryptionAcceptanceErrorText->show();
+        login.displayFloatingWindow();
+        shots.saveTogether(QLatin1String(name), window, login.loginWindow());
+    }
+    login.privateKeyPage()->mEncryptionAcceptanceErrorText->hide();
     login.showPage(LoginWindows::Page::LoginForm);
 
     // The demo account logs in against the stand-in web service.

@@ -47,6 +47,7 @@ StandInService::StandInService(const QString &certificateFolder, QString configP
                                                    (certificateFolder + "/server.key").toLocal8Bit().constData()))
     , mConfigPath(std::move(configPath))
     , mLog(log)
+    , mConfigured(EncryptionSetups::pathBeside(mConfigPath))
 {
     serveManyConnectionsAtOnce(*mServer);
     const auto accountDetails = [this](const FormFields &fields, const ServiceConfig &config,
@@ -209,12 +210,10 @@ std::optional<ServiceConfig::Account> StandInService::currentAccount(const Servi
     if (!found)
         return std::nullopt;
     ServiceConfig::Account account = *found;
-    std::lock_guard lock(mConfiguredMutex);
-    const auto configured = mConfigured.find(username);
-    if (configured != mConfigured.end()) {
+    if (const auto configured = mConfigured.find(username)) {
         account.cnfgstat = QStringLiteral("SET");
-        account.enctype = configured->second.first;
-        account.pvtkey = configured->second.second;
+        account.enctype = configured->first;
+        account.pvtkey = configured->second;
     }
     return account;
 }
@@ -279,8 +278,9 @@ QByteArray StandInService::configureAccountReply(const FormFields &fields, const
         return "Encryption is already configured or the account is unknown";
     if (enctype != QLatin1String("default") && (enctype != QLatin1String("private") || pvtkey.isEmpty()))
         return "Invalid encryption type";
-    std::lock_guard lock(mConfiguredMutex);
-    mConfigured[username] = {enctype, enctype == QLatin1String("private") ? pvtkey : QString()};
+    QString error;
+    if (!mConfigured.record(username, {enctype, enctype == QLatin1String("private") ? pvtkey : QString()}, &error))
+        return ("Encryption could not be stored: " + error).toUtf8();
     return kConfiguredText;
 }
 

@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include "webservice/EncryptionSetups.h"
 #include <functional>
 #include <map>
 #include <memory>
+
 #include <mutex>
 #include <optional>
 
@@ -23,7 +25,7 @@ class RequestLog;
 // encryption set-up and web-page token requests and the error report on
 // loopback, with the certificate of the private test authority. Replies follow
 // the forms the client reads; the configuration file can make a request path
-// fail on purpose. Encryption set-ups are kept in memory while it runs.
+// fail on purpose. Encryption set-ups are kept in a file beside the configuration.
 class StandInService
 {
 public:
@@ -32,6 +34,9 @@ public:
     ~StandInService();
 
     bool isValid() const;
+    // Reads the encryption set-ups kept from earlier runs; false, with the reason, when
+    // their file cannot be read (it is left as it is).
+    bool loadEncryptionSetups(QString *error) { return mConfigured.load(error); }
     // Binds to 127.0.0.1; port 0 picks a free port. The bound port, or -1.
     int bind(int port);
     // Serves until stop(); returns false when serving failed.
@@ -77,9 +82,8 @@ private:
     std::unique_ptr<httplib::SSLServer> mServer;
     QString mConfigPath;
     RequestLog &mLog;
-    // Encryption set-ups made through this service: user name -> (enctype, pvtkey).
-    mutable std::mutex mConfiguredMutex;
-    std::map<QString, std::pair<QString, QString>> mConfigured;
+    // Encryption set-ups made through this service, kept across its restarts.
+    EncryptionSetups mConfigured;
     // The items of each share token given out: token -> ("file"/"folder", path).
     mutable std::mutex mSharesMutex;
     std::map<QString, QList<QPair<QString, QString>>> mShares;

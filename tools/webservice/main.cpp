@@ -47,6 +47,9 @@ int main(int argc, char **argv)
     StandInService service(parser.value("certificates"), parser.value("config"), log);
     if (!service.isValid())
         return fail("cannot load server.pem and server.key from " + parser.value("certificates"));
+    QString setupsError;
+    if (!service.loadEncryptionSetups(&setupsError))
+        return fail(setupsError);
     const int port = service.bind(portOption(parser, "port"));
     if (port < 0)
         return fail("cannot listen on 127.0.0.1 port " + parser.value("port"));

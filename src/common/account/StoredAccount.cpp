@@ -30,6 +30,9 @@ void fillAccount(User &account, const QVariantMap &details, bool storageServer)
         account.setPrivateKey(details.contains(kPrivateKey) ? quellonExtension::decryptedString(value(kPrivateKey))
                                                             : kDefaultKeyPlaceholder);
         account.setWebServerIP(value(kWebServerName));
+        // Set up with the default key (or Default on the set-up page): no key of its own.
+        if (encryptionType(tarnixUser) == kDefaultEncryption)
+            account.setISDefaultKey(true);
     } else {
         account.setUserName(value(kQuellonUserName));
         account.setPassword(quellonExtension::decryptedString(value(kPassword)));

@@ -27,6 +27,8 @@ public:
     bool isDefaultKey() const { return mIsDefaultKey.get(); }
     void setISDefaultKey(bool value) { mIsDefaultKey.set(value); }
     bool isRuvoUser() const { return mIsRuvoUser.get(); }
+    // A storage-server account with a private key of its own, which the user can type.
+    bool hasKeyToType() const { return isRuvoUser() && !isDefaultKey(); }
     void setRuvoUser(bool value) { mIsRuvoUser.set(value); }
     bool isBusinessUser() const { return mIsBusinessUser.get(); }
     void setIsBusinessUser(bool value) { mIsBusinessUser.set(value); }

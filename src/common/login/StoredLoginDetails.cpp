@@ -5,6 +5,8 @@
 #include "common/files/SettingsFileWriter.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/files/TextFile.h"
+#include "common/login/UserFiles.h"
+#include "common/texts/FileKeys.h"
 #include "platform/PropertyList.h"
 
 #include <QDir>
@@ -105,18 +107,26 @@ std::optional<QString> storedPrivateKey(const QString &userName)
     return key;
 }
 
-void setAsideStoredKey(const QString &userName)
+namespace {
+
+QString refusedKeyFile() { return pathOf(ApplicationFile::EncKeyPath) + QStringLiteral(".refused"); }
+QString refusalReasonFile() { return refusedKeyFile() + QStringLiteral(".reason"); }
+
+}  // namespace
+
+void setAsideStoredKey(const QString &userName, const QString &reason)
 {
     const QString keyFile = pathOf(ApplicationFile::EncKeyPath);
     const QString keysPath = pathOf(ApplicationFile::EncPrefKeyPath);
     QVariantMap keys = PropertyList::readDictionary(keysPath);
     const auto key = TextFile::read(keyFile);
     const QString refused = key && !key->isEmpty() ? *key : keys.value(userName).toString();
-    if (!refused.isEmpty() &&
-        !TextFile::write(keyFile + QStringLiteral(".refused"), refused, PropertyList::kOwnerReadWrite)) {
+    if (!refused.isEmpty() && !TextFile::write(refusedKeyFile(), refused, PropertyList::kOwnerReadWrite)) {
         qWarning().noquote() << "The refused key could not be set aside; it stays in place.";
         return;
     }
+    if (!TextFile::write(refusalReasonFile(), reason, PropertyList::kOwnerReadWrite))
+        qWarning().noquote() << "The reason the key was refused could not be kept.";
     QFile::remove(keyFile);
     if (keys.remove(userName) > 0)
         writePrivatePlist(keysPath, keys);
@@ -130,6 +140,25 @@ void setAsideStoredKey(const QString &userName)
         if (details.remove(kPrivateKey) + details.remove(kEncodedKey) > 0)
             writePrivatePlist(path, details);
     }
+}
+
+QString refusalReason() { return TextFile::read(refusalReasonFile()).value_or(QString()); }
+
+void forgetRefusedKey()
+{
+    for (const QString &path : {refusedKeyFile(), refusalReasonFile()})
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            qWarning().noquote() << "A refused key's file could not be removed:" << path;
+}
+
+std::optional<QString> encryptionType(const QString &userName)
+{
+    const QString path = UserFiles::path(FileKeys::kDefaultKeyPath, userName);
+    QString error;
+    const QVariantMap types = PropertyList::readDictionary(path, &error);
+    if (!error.isEmpty() || !types.contains(userName))
+        return std::nullopt;
+    return types.value(userName).toString();
 }
 
 void writeEncType(const QString &type, const QString &userName)

@@ -63,8 +63,16 @@ std::optional<QString> storedPrivateKey(const QString &userName);
 // The engine refused the current user's private key as not the account's: the key file,
 // the user's entry of the key plist and the key entries of both login plists are set
 // aside, so that the next login asks for the key again. The refused key is kept in
-// the key file's name followed by ".refused" (private to the user), never lost.
-void setAsideStoredKey(const QString &userName);
+// the key file's name followed by ".refused" (private to the user), never lost, and
+// the reason beside it, for the private-key page of the next login.
+void setAsideStoredKey(const QString &userName, const QString &reason);
+// Why the current user's key was last set aside; empty when none was.
+QString refusalReason();
+// A key the account confirmed replaces the one set aside: its ".refused" files go.
+void forgetRefusedKey();
+// The user's "DEFAULT" or "PRIVATE" of the encryption-type plist (whoever the current
+// user is); none when the plist holds no entry for the user or cannot be read.
+std::optional<QString> encryptionType(const QString &userName);
 // user -> "DEFAULT" or "PRIVATE" in the encryption-type plist.
 void writeEncType(const QString &type, const QString &userName);
 // The account's "jspsrvr" value in the user's server file.

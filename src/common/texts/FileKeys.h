@@ -42,6 +42,7 @@ inline const QString kLastUserLoginDetailsFilePath = QStringLiteral("LastUserLog
 
 // Per-user files: the template takes the user name.
 inline const QString kLoginDetailsFilePath = QStringLiteral("LoginDetailsFilePath");
+inline const QString kDefaultKeyPath = QStringLiteral("DefaultKeyPath");
 inline const QString kUserDetailsPath = QStringLiteral("UserDetailsPath");
 inline const QString kSyncDetailsFilePath = QStringLiteral("SyncDetailsFilePath");
 inline const QString kRuvoUserDetails = QStringLiteral("RuvoUserDetails");

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The failure texts that several operation controllers share, for the cases
 // in which the engine or the index leaves them without an answer.
 namespace ControllerTexts {
@@ -19,13 +21,20 @@ inline const QString kNoEngineAnswer = QStringLiteral("The engine ended without 
 inline const QString kMaintenancePhrase = QStringLiteral("account is under maintenance");
 inline const QString kMaintenanceAlert = QStringLiteral("Your account is under maintenance. Try later.");
 
-// The engine's phrase for a private key that is not the account's own, and what the user
-// is told then, wherever the engine said it: a session, a quota, a restore. The text keeps
-// the phrase, so that every layer above knows it for a refused key.
+// The engine's verdict that a key is not the account's own: a line of its error text that
+// begins with this phrase, its reason following in brackets. The engine says it only when
+// the account's own readable record holds another key; any other cause it names in a
+// "txruvo error:" line, which is never a verdict on the key.
 inline const QString kKeyRefusedPhrase = QStringLiteral("encryption verification failed");
-inline const QString kKeyRefused =
-    QStringLiteral("The private encryption key is not this account's: the engine refused it (encryption "
-                   "verification failed). Enter the account's own private key.");
-inline bool isKeyRefusal(const QString &text) { return text.contains(kKeyRefusedPhrase); }
+
+// The engine's verdict line in its error text, as it stands; none when the text holds no
+// line that begins with the phrase. Only the engine's own text may be given here: what we
+// composed from it is told apart by the flag its reader keeps, never by its words.
+std::optional<QString> keyVerdict(const QString &engineText);
+
+// What the user is told of a refused key, with the engine's verdict beside it. An account
+// with a key of its own is asked for that key; one with the default key has none to type,
+// and is told so and what to do.
+QString keyRefusedText(const QString &verdict, bool keyToType);
 
 }  // namespace ControllerTexts

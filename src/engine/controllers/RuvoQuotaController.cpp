@@ -26,6 +26,7 @@ void keep(QString &figure, const QString &value, bool &found)
 
 void RuvoQuotaController::runCalQuota()
 {
+    mKeyRefused = false;
     reloadProxySettings();
     mCommandExe.setCommandString(mTXSExecutorPath);
     mCommandExe.setCommandArguments(EngineCommandLines::quota(mUserObject, mProxyObject.proxyArgument(), false));
@@ -69,8 +70,10 @@ void RuvoQuotaController::ruvoTaskFinished(TXCommandExcecuter *runner)
     if (output.isEmpty()) {
         if (errors.contains(kMaintenanceText))
             return fail(kMaintenanceText);
-        if (ControllerTexts::isKeyRefusal(errors))
-            return fail(ControllerTexts::kKeyRefused);
+        if (const auto verdict = ControllerTexts::keyVerdict(errors)) {
+            mKeyRefused = true;
+            return fail(*verdict);
+        }
         return fail(errors.isEmpty() ? ControllerTexts::kNoEngineAnswer : errors);
     }
     const std::optional<QVariantMap> quota = quotaFromOutput(output);

@@ -25,6 +25,9 @@ public:
     void setDelegate(RuvoQuotaControllerDelegateProtocol *delegate) { mDelegateObj = delegate; }
 
     void runCalQuota();
+    // The last run ended on the engine's verdict that the key is not the account's; its
+    // failure text is then the engine's verdict line.
+    bool isKeyRefused() const { return mKeyRefused; }
 
     // The keys of the figures of the engine's output, as its quota elements name them.
     static inline const QString kUsedQuotaKey = QStringLiteral("usedquota");
@@ -41,5 +44,6 @@ private:
     void fail(const QString &error);
 
     RuvoQuotaControllerDelegateProtocol *mDelegateObj = nullptr;
+    bool mKeyRefused = false;
     TXCommandExcecuter mCommandExe;
 };

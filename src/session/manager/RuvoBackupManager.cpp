@@ -228,6 +228,7 @@ void RuvoBackupManager::resetSession()
     mErrorCode = 0;
     mRuvoQuotaExceeded = mNotEnoughFreeSpace = mAccountUnderMaintananceErrFlag = false;
     mCriticalError.reset();
+    mKeyRefused = false;
     mRunFailure.reset();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;

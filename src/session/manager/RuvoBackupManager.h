@@ -132,6 +132,7 @@ public:
     long succesFileCount() const override;
     long incSuccessFileCount() const override { return mDriveLost ? 0 : std::max(0L, mProgress.incSuccessCount()); }
     long failureFileCount() const override { return mFailureCount; }
+    bool isKeyRefused() const override { return mKeyRefused; }
     long syncFileCount() const { return mProgress.syncFileCount(); }
     quint64 totalBytes() const { return mTotalBytes; }
     quint64 filesConsideredforOp() const { return mFilesConsideredforOp; }
@@ -316,6 +317,8 @@ private:
     bool mNotEnoughFreeSpace = false;
     bool mAccountUnderMaintananceErrFlag = false;
     std::optional<QString> mCriticalError;
+    // The session ended on the engine's verdict that the key is not the account's.
+    bool mKeyRefused = false;
     // The first engine error that failed a whole run without naming a file: the failure's reason
     // then, since the run, not a file, is what the failure count counted.
     std::optional<QString> mRunFailure;

@@ -48,10 +48,13 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
     const QString raw = withoutFileNames(rawText);
     const QString error = trimmedOfBreaks(raw);
     const int status = slot.process->terminationStatus();
-    // A key that is not the account's fails every file alike: the session ends on it and says why.
-    if (ControllerTexts::isKeyRefusal(raw)) {
-        if (!mCriticalError)
-            mCriticalError = ControllerTexts::kKeyRefused;
+    // The engine's verdict that the key is not the account's fails every file alike: the
+    // session ends on it and says why, in the engine's words.
+    if (const auto verdict = ControllerTexts::keyVerdict(raw)) {
+        if (!mCriticalError) {
+            mCriticalError = ControllerTexts::keyRefusedText(*verdict, mUserObject.hasKeyToType());
+            mKeyRefused = true;
+        }
         stopAll();
         return;
     }

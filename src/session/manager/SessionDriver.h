@@ -76,6 +76,8 @@ public:
     virtual long succesFileCount() const = 0;
     virtual long incSuccessFileCount() const = 0;
     virtual long failureFileCount() const = 0;
+    // The session failed on the engine's verdict that the account's key is not its own.
+    virtual bool isKeyRefused() const = 0;
     virtual bool isExcludedFromBackupSet() const = 0;
     virtual unsigned excludedFilesCount() const = 0;
 };

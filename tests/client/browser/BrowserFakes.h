@@ -215,6 +215,11 @@ public:
         running = false;
         receiver()->searchFinished(search);
     }
+    void fail(quint64 search, const QString &failure)
+    {
+        running = false;
+        receiver()->searchEnded(search, failure);
+    }
     quint64 latest() const { return started.isEmpty() ? 0 : started.last().search; }
 
     QList<Started> started;

@@ -37,10 +37,13 @@ TEST(RemoteMenuRulesTest, EntriesAreEnabledForTheClickedRow)
         {"file with one version",
          row(false, "1", true, false),
          {Action::Rename, Action::Delete, Action::Share, Action::ReIndex}},
-        {"file of an older account", row(false, "3", false, false), {Action::Share, Action::ReIndex}},
+        // Delete and rename as the page's Delete button: for every account; versions only for a storage one.
+        {"file of an older account",
+         row(false, "3", false, false),
+         {Action::Rename, Action::Delete, Action::Share, Action::ReIndex}},
         {"folder while an operation runs",
          row(true, "", false, true),
-         {Action::Refresh, Action::FolderSize, Action::Share, Action::SearchInFolder}},
+         {Action::Refresh, Action::FolderSize, Action::Rename, Action::Delete, Action::Share, Action::SearchInFolder}},
         {"no row", none, {Action::Refresh, Action::ReIndex}},
         {"no row while an operation runs", noneBusy, {Action::Refresh}},
     };

@@ -244,6 +244,7 @@ public:
     long succesFileCount() const override { return 3; }
     long incSuccessFileCount() const override { return 1; }
     long failureFileCount() const override { return 0; }
+    bool isKeyRefused() const override { return false; }
     bool isExcludedFromBackupSet() const override { return false; }
     unsigned excludedFilesCount() const override { return 0; }
 

@@ -1,5 +1,6 @@
 #include "BrowserFakes.h"
 
+#include "client/browser/operations/DeleteRules.h"
 #include "client/browser/search/SearchController.h"
 #include "client/browser/search/SearchRowRules.h"
 #include "client/browser/search/SearchView.h"
@@ -62,8 +63,8 @@ TEST(SearchRowRulesTest, ResultLinesAndDates)
     EXPECT_EQ(countLine(0), "Items not found");
     EXPECT_EQ(countLine(1), "1 item found");
     EXPECT_EQ(countLine(2), "2 items found");
-    EXPECT_EQ(SearchRowRules::deletedLine(1), "1 item deleted");
-    EXPECT_EQ(SearchRowRules::deletedLine(3), "3 items deleted");
+    EXPECT_EQ(DeleteRules::deletedLine(1), "1 item deleted");
+    EXPECT_EQ(DeleteRules::deletedLine(3), "3 items deleted");
     EXPECT_EQ(displayDate("2013-04-05 06:07:08 +0000"), "04/05/2013 06:07:08");
     EXPECT_EQ(displayDate("Fri Apr  5 06:07:08 2013"), "04/ 5/2013 06:07:08");
     EXPECT_EQ(displayDate("2013-04-05 +"), "");
@@ -204,25 +205,37 @@ TEST_F(SearchControllerTest, ANewSearchReplacesTheRunningOneAndItsLateReportsAre
     EXPECT_EQ(requests, QStringList{"restore page"});
 }
 
-TEST_F(SearchControllerTest, AnAccountWithoutStorageServerFindsNothingAndHasNoVersions)
+// Every account with an index is searched; only a storage-server account has versions to show.
+TEST_F(SearchControllerTest, EveryKindOfAccountSearchesItsIndexAndOnlyAStorageServerOneHasVersions)
+{
+    for (const bool storageServer : {true, false}) {
+        SCOPED_TRACE(storageServer ? "storage-server account" : "ordinary account");
+        host.account.setRuvoUser(storageServer);
+        const qsizetype started = search.started.size();
+        controller.searchforPath("report", "");
+        ASSERT_EQ(search.started.size(), started + 1) << "the account's index is searched";
+        search.rows(search.latest(), {searchRow("/a/report.txt", "3")});
+        search.finish(search.latest());
+        EXPECT_EQ(rows(), QStringList{"/a/report.txt"});
+        EXPECT_EQ(view.message, "1 item found");
+        using Item = SearchController::MenuItem;
+        EXPECT_EQ(controller.validateMenuItem(Item::Versions, 0), storageServer);
+        EXPECT_TRUE(controller.validateMenuItem(Item::Share, 0));
+        EXPECT_FALSE(controller.validateMenuItem(Item::Restore, -1));
+        EXPECT_FALSE(controller.validateMenuItem(Item::Delete, 1));
+    }
+}
+
+// An index that cannot be searched is named on the result line, never shown as "Items not found".
+TEST_F(SearchControllerTest, AFailedSearchSaysWhyAndKeepsTheRowsItFound)
 {
     controller.searchforPath("report", "");
-    search.rows(search.latest(), {searchRow("/a/report.txt", "3")});
-    search.finish(search.latest());
-    using Item = SearchController::MenuItem;
-    EXPECT_TRUE(controller.validateMenuItem(Item::Versions, 0));
-    EXPECT_TRUE(controller.validateMenuItem(Item::Share, 0));
-    EXPECT_FALSE(controller.validateMenuItem(Item::Restore, -1));
-    EXPECT_FALSE(controller.validateMenuItem(Item::Delete, 1));
-
-    host.account.setRuvoUser(false);
-    EXPECT_FALSE(controller.validateMenuItem(Item::Versions, 0));
-    const qsizetype started = search.started.size();
-    controller.searchforPath("report", "");
-    EXPECT_EQ(search.started.size(), started) << "no index search for this account";
-    EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(view.message, "Items not found");
+    search.rows(search.latest(), {searchRow("/a/report.txt")});
+    search.fail(search.latest(), "the index cannot be read");
+    EXPECT_EQ(view.message, "The search could not be completed: the index cannot be read");
+    EXPECT_EQ(rows(), QStringList{"/a/report.txt"});
     EXPECT_FALSE(view.animating);
+    EXPECT_FALSE(controller.isSearching());
 }
 
 }  // namespace

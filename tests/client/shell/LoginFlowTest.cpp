@@ -1,4 +1,5 @@
 #include "LoginFixture.h"
+#include "client/shell/login/PrivateKeyCheck.h"
 
 #include "client/shell/login/LoginValidator.h"
 #include "common/categories/QuellonExtension.h"
@@ -143,6 +144,42 @@ TEST_F(LoginFlowTest, PrivateKeyAccountAsksForItsKeyOnceThenUsesTheStoredKey)
     ASSERT_TRUE(logIn("private", "private password"));
     EXPECT_TRUE(mainView->enabled);
     EXPECT_EQ(loginView->page, LoginView::Page::LoginForm);
+}
+
+// A key of the right form that is not the account's is refused on the page before anything
+// runs with it, and nothing is stored: until a key is confirmed every login shows the page
+// again. A service that cannot be asked leaves the key unjudged, and says so.
+TEST_F(LoginFlowTest, AKeyThatIsNotTheAccountsIsRefusedOnThePageBeforeAnythingRuns)
+{
+    startClient();
+    quotaAnswer = QVariantMap{{"usedquota", "1"}, {"totalquota", "5368709120"}};
+    const auto typeKey = [&](const QString &key) {
+        loginView->acceptance = key;
+        controller->loginViewController().privatekeyAcceptanceValidation();
+        return waitUntil([&] { return mainView->enabled || !loginView->acceptanceError.isEmpty(); });
+    };
+    ASSERT_TRUE(logIn("private", "private password"));
+    ASSERT_EQ(loginView->page, LoginView::Page::PrivateKey);
+    ASSERT_TRUE(typeKey("not-the-key"));
+    EXPECT_EQ(loginView->acceptanceError, PrivateKeyCheck::kRefusedText.arg("Invalid private key"));
+    EXPECT_EQ(loginView->page, LoginView::Page::PrivateKey);
+    EXPECT_FALSE(mainView->enabled);
+    EXPECT_EQ(quotaMeasurements, 0) << "nothing ran with the refused key";
+    EXPECT_FALSE(QFileInfo::exists(pathOf(ApplicationFile::EncKeyPath)));
+    EXPECT_FALSE(QFileInfo::exists(pathOf(ApplicationFile::LoginDetailsFilePath)));
+
+    controller->loginViewController().DisconnectAccount();
+    ASSERT_TRUE(logIn("private", "private password"));
+    EXPECT_EQ(loginView->page, LoginView::Page::PrivateKey) << "no key was confirmed";
+    EXPECT_EQ(loginView->acceptanceError, "");
+
+    service->stop();
+    ASSERT_TRUE(typeKey("my-private-key"));
+    EXPECT_TRUE(loginView->acceptanceError.startsWith("The private encryption key could not be checked"))
+        << loginView->acceptanceError.toStdString();
+    EXPECT_FALSE(mainView->enabled);
+    EXPECT_EQ(quotaMeasurements, 0);
+    EXPECT_FALSE(QFileInfo::exists(pathOf(ApplicationFile::EncKeyPath)));
 }
 
 TEST_F(LoginFlowTest, NewAccountSetsUpItsEncryptionBeforeLoggingIn)

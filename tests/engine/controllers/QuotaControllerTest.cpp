@@ -31,6 +31,7 @@ struct QuotaOutcome
     QStringList callbacks;
     QVariantMap figures;
     QString error;
+    bool keyRefused = false;
 };
 
 QVariantMap quota(const QString &used, const QString &total, const QString &files)
@@ -71,7 +72,7 @@ protected:
         controller.runCalQuota();
         EXPECT_TRUE(recorder.log.waitFor(1));
         spinFor(50);
-        return {recorder.log.entries(), recorder.figures, recorder.error};
+        return {recorder.log.entries(), recorder.figures, recorder.error, controller.isKeyRefused()};
     }
 };
 
@@ -116,10 +117,17 @@ TEST_F(QuotaControllerTest, AnEngineThatFailsOrSaysNothingUsefulFailsTheQuery)
          {{"errorText", "account is under maintenance (try later)"}, {"stopMode", "exit"}},
          engine(),
          "account is under maintenance"},
-        {"wrong key", {{"privateKey", "other"}}, engine(), ControllerTexts::kKeyRefused},
+        {"wrong key", {{"privateKey", "other"}}, engine(), "encryption verification failed (private key"},
         {"wrong password", {{"password", "other"}}, engine(), "@ERROR: password mismatch"},
         {"died without a word", {{"stopMode", "crash"}}, engine(), ControllerTexts::kNoEngineAnswer},
         {"no engine", {}, root() + "/missing/txruvo", "ERROR: The engine could not be started"},
+        // The engine's own error about its record names the file: never a verdict on the key.
+        {"the record unreadable",
+         {{"errorText", "txruvo error: account record /d/.txruvo-account-ann: Permission denied "
+                        "(not an encryption verification failed)"},
+          {"stopMode", "exit"}},
+         engine(),
+         "txruvo error: account record /d/.txruvo-account-ann: Permission denied"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +135,7 @@ TEST_F(QuotaControllerTest, AnEngineThatFailsOrSaysNothingUsefulFailsTheQuery)
         const QuotaOutcome outcome = run(c.executable);
         EXPECT_EQ(outcome.callbacks, QStringList{"fail (main)"});
         EXPECT_TRUE(outcome.error.startsWith(c.error)) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.keyRefused, QString(c.name) == "wrong key");
     }
     // The two known phrases stand alone as the failure when the output is empty.
     setScenario({{"errorText", "account is under maintenance (try later)"}, {"stopMode", "exit"}});

@@ -8,6 +8,7 @@
 #include "daemon/BackupDaemon.h"
 
 #include "client/shell/FakeViews.h"
+#include "client/shell/login/PrivateKeyCheck.h"
 #include "client/shell/main/ProgramServices.h"
 #include "client/shell/main/TXMainController.h"
 #include "common/account/ComputerFolder.h"
@@ -955,7 +956,7 @@ TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
         ASSERT_TRUE(client.typePassword("ann password")) << client.describe();
         ASSERT_TRUE(client.keyPageShown()) << "a first login on this computer asks for the key";
         ASSERT_TRUE(client.typeKey("not-anns-key")) << client.describe();
-        EXPECT_EQ(client.keyPageError(), ControllerTexts::kKeyRefused) << client.describe();
+        EXPECT_EQ(client.keyPageError(), PrivateKeyCheck::kRefusedText.arg("Invalid private key")) << client.describe();
         EXPECT_TRUE(client.keyPageShown());
         EXPECT_FALSE(client.loggedIn());
         EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath"))) << "a refused key is not stored";
@@ -975,22 +976,96 @@ TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
     ASSERT_TRUE(PropertyList::write(userFile("LoginDetailsFilePath"), login, PropertyList::kOwnerReadWrite));
     const QVariantMap failed = runJobAndTakeItsNotification(daemon, TarnixScheduleItem::Canceled);
     EXPECT_EQ(daemon.stop(), 0);
+    const QString refusal = ControllerTexts::keyRefusedText(
+        "encryption verification failed (private key does not match the account)", true);
     EXPECT_EQ(failed.value(DesktopNotificationKeys::kErrorMessage).toString(),
-              "The scheduled backup failed: " + ControllerTexts::kKeyRefused);
+              "The scheduled backup failed: " + refusal);
     EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath")));
     EXPECT_EQ(readText(userFile("EncKeyPath") + ".refused"), wrongKey.toUtf8()) << "set aside, not lost";
     const QVariantMap setAside = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
     EXPECT_FALSE(setAside.contains(StoredLoginDetails::kEncodedKey) ||
                  setAside.contains(StoredLoginDetails::kPrivateKey));
 
-    // The next start asks for the key; with the right one the quota and the next job pass.
+    // The next start asks for the key and says why; with the right one the quota and the next
+    // job pass, and the refused key's files go.
     ClientOfAnn client(account, root() + "/webservice second");
     ASSERT_TRUE(client.typePassword("ann password")) << client.describe();
     EXPECT_TRUE(client.keyPageShown()) << client.describe();
+    EXPECT_EQ(client.keyPageError(), refusal) << client.describe();
     ASSERT_TRUE(client.typeKey("ann-key")) << client.describe();
     EXPECT_TRUE(client.loggedIn()) << client.describe();
+    EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
+    EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused.reason"));
     EXPECT_EQ(runJobAndTakeItsNotification(daemon).value(DesktopNotificationKeys::kErrorMessage).toString(), QString());
     EXPECT_EQ(daemon.stop(), 0);
+}
+
+// Only the engine's verdict on the key sets a stored key aside. A run in which the engine
+// reports any other cause about its record (in whatever words, the phrase among them) keeps
+// the key file, the key plist's entry and the login's key entries as they are. A default-key
+// account's login is never stripped, even on a verdict, and its job's message says there is
+// no key to enter.
+TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
+{
+    storeStorageServerLogin("TXE1:pw", "TXE1:key");
+    writeText(userFile("EncKeyPath"), quellonExtension::encryptedString("TXE1:key").toUtf8());
+    ASSERT_TRUE(PropertyList::write(userFile("EncPrefKeyPath"),
+                                    QVariantMap{{"ann", quellonExtension::encryptedString("TXE1:key")}},
+                                    PropertyList::kOwnerReadWrite));
+    const QString record = drive() + "/" + brandFolder() + "/.txruvo-account-ann";
+    struct Case
+    {
+        const char *name;
+        QString encryption;  // the account's type in the encryption-type plist
+        QVariantMap scenario;
+        int end;       // the job's status
+        QString told;  // the job's message holds it; empty: no message
+    };
+    const QVariantMap base{{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}};
+    const auto with = [&base](const QVariantMap &more) {
+        QVariantMap scenario = base;
+        scenario.insert(more);
+        return scenario;
+    };
+    const auto reported = [&with, &record](const QString &reason) {
+        return with({{"errorText", "txruvo error: account record " + record + ": " + reason}});
+    };
+    for (const Case &c :
+         {Case{"an unreadable record", "PRIVATE", reported("Permission denied"), TarnixScheduleItem::Completed, {}},
+          Case{"another user's record",
+               "PRIVATE",
+               reported("not this user's (owned by uid 1234)"),
+               TarnixScheduleItem::Completed,
+               {}},
+          Case{"a text that mentions the phrase",
+               "PRIVATE",
+               reported("a link, so no encryption verification failed verdict"),
+               TarnixScheduleItem::Completed,
+               {}},
+          Case{"a default-key account's verdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
+               TarnixScheduleItem::Canceled,
+               ControllerTexts::keyRefusedText(
+                   "encryption verification failed (private key does not match the account)", false)}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PropertyList::write(userFile("DefaultKeyPath"), QVariantMap{{"ann", c.encryption}}));
+        setScenario(c.scenario);
+        const QByteArray keyFile = readText(userFile("EncKeyPath"));
+        const QVariantMap keys = PropertyList::readDictionary(userFile("EncPrefKeyPath"));
+        const QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
+
+        DaemonProgram daemon;
+        const QVariantMap ended = runJobAndTakeItsNotification(daemon, c.end);
+        EXPECT_EQ(daemon.stop(), 0);
+        const QString message = ended.value(DesktopNotificationKeys::kErrorMessage).toString();
+        if (c.told.isEmpty())
+            EXPECT_EQ(message, QString());
+        else
+            EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
+        EXPECT_EQ(readText(userFile("EncKeyPath")), keyFile);
+        EXPECT_EQ(PropertyList::readDictionary(userFile("EncPrefKeyPath")), keys);
+        EXPECT_EQ(PropertyList::readDictionary(userFile("LoginDetailsFilePath")), login);
+        EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
+    }
 }
 
 TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTraced)

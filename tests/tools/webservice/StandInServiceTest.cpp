@@ -212,6 +212,43 @@ TEST_F(StandInServiceTest, TheRequestLogHoldsNoSecretAndOnlyItsOwnerMayReadIt)
     EXPECT_EQ(answered["proxyAuthorization"].toString(), "Basic " + WebServiceStandIn::maskedSecret(proxyCredentials));
 }
 
+// An account's encryption set-up outlives a restart of the service, as the service it stands
+// for keeps it: the account is not offered the set-up again, and its key stays the one chosen.
+// A damaged file of set-ups keeps the service from starting rather than forgetting them.
+TEST_F(StandInServiceTest, EncryptionSetUpsOutliveARestart)
+{
+    QJsonObject config = accounts();
+    config.insert("accounts",
+                  QJsonArray{QJsonObject{{"username", "new"}, {"password", "pw"}, {"cnfgstat", "NOT SET"}}});
+    service->writeConfig(config);
+    EXPECT_EQ(post("/ruvo/configureAccount", "uid=new&pwd=pw&enctype=private&pvtkey=own%20key").body,
+              "YOUR ACCOUNT IS CONFIGURED SUCCESSFULLY");
+    const QString setups = folder.path() + "/config.json.setups.json";
+    struct stat info
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(setups).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600) << "it holds keys";
+
+    service->stop();
+    ASSERT_TRUE(service->start(true));
+    const QByteArray details = post("/cgi-bin/get_tarnix_ruvo_details_xml_ip.cgi", "username=new&password=pw").body;
+    EXPECT_TRUE(details.contains(R"(enctype="PRIVATE" cnfgstat="SET")")) << details.toStdString();
+    EXPECT_TRUE(post(kAccountPath, "username=new&password=pw&enctype=private&pvtkey=own%20key")
+                    .body.contains(R"(message="SUCCESS")"));
+    EXPECT_TRUE(post(kAccountPath, "username=new&password=pw&enctype=private&pvtkey=other")
+                    .body.contains(R"(desc="Invalid private key")"));
+    EXPECT_FALSE(post("/ruvo/configureAccount", "uid=new&pwd=pw&enctype=default").body.contains("SUCCESSFULLY"));
+
+    service->stop();
+    QFile damaged(setups);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"new\": ");
+    damaged.close();
+    EXPECT_FALSE(service->start(true)) << "a damaged file is refused, not read as no set-up";
+    damaged.open(QIODevice::ReadOnly);
+    EXPECT_EQ(damaged.readAll(), "{\"new\": ") << "and left as it is";
+}
+
 TEST_F(StandInServiceTest, FailsOnPurposeAsConfigured)
 {
     const struct

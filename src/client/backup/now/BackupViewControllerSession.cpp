@@ -12,7 +12,6 @@
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "engine/controllers/ControllerTexts.h"
 #include "session/errors/BackupEndRules.h"
 
 #include <QTimer>
@@ -186,7 +185,7 @@ void BackupViewController::operationDidFailWithError(const QString &message, Ses
     report(endTime);
     mDriver->removeTempFilePaths();
     offerLog(BackupEndRules::endMessage(BackupEndRules::End::Failure, mDriver->failureFileCount(), message));
-    if (ControllerTexts::isKeyRefusal(message))
+    if (mDriver->isKeyRefused())
         mMainController.privateKeyRefused(message);
 }
 

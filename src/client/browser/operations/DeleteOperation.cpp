@@ -25,9 +25,12 @@ DeleteOperation::DeleteOperation(RemoteActivity &activity, RemoteTreeController 
                                  QObject *parent)
     : DeleteOperation(
           activity,
-          [&tree](const QStringList &treePaths) {
+          [&tree, &activity](const QStringList &treePaths) {
               for (const QString &path : treePaths)
                   tree.deletedFromDrive(path);
+              // The page's end line, as the Search page shows it.
+              if (!treePaths.isEmpty())
+                  activity.displayMessage(DeleteRules::deletedLine(treePaths.size()));
           },
           timings, parent)
 {

@@ -64,4 +64,9 @@ Outcome outcome(const DeleteRun &run, const QStringList &deleted, const QStringL
     return result;
 }
 
+QString deletedLine(qsizetype items)
+{
+    return QStringLiteral("%1 %2 deleted").arg(items).arg(items < 2 ? QStringLiteral("item") : QStringLiteral("items"));
+}
+
 }  // namespace DeleteRules

@@ -46,4 +46,7 @@ struct Outcome
 //   run [F], deleted [F/a], failed [F/b]                 -> tree [F/a]; index ["/F/a"]
 Outcome outcome(const DeleteRun &run, const QStringList &deleted, const QStringList &failed, bool runFailed);
 
+// The end line of a delete on either page: "%d %@ deleted" with "item" or "items".
+QString deletedLine(qsizetype items);
+
 }  // namespace DeleteRules

@@ -15,7 +15,6 @@ bool isEnabled(Action action, const Context &context)
         return !context.isFolder && context.versionText.trimmed().toInt() >= 2 && context.isRuvoUser;
     case Action::Rename:
     case Action::Delete:
-        return context.isRuvoUser;
     case Action::Share:
         return true;
     case Action::ReIndex:

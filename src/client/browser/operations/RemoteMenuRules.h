@@ -28,8 +28,9 @@ struct Context
 };
 
 // Folder size, search and refresh: a folder. Versions: a file with two or more versions
-// of a storage-server account. Rename and delete: a storage-server account. Share: any
-// clicked item. Re-index: nothing running. Without a row: refresh, and re-index when idle.
+// of a storage-server account. Rename, delete and share: any clicked item, of any account,
+// as the page's Delete button deletes the checked items of any account. Re-index: nothing running. Without a row:
+// refresh, and re-index when idle.
 bool isEnabled(Action action, const Context &context);
 
 }  // namespace RemoteMenuRules

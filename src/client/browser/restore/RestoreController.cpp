@@ -19,7 +19,6 @@
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "engine/controllers/ControllerTexts.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -423,7 +422,7 @@ void RestoreController::operationDidFailWithError(const QString &message, Sessio
     OnlineLogController::SharedOnlineLogController().setOperationStatus(QStringLiteral("Failure"));
     record(endTime, ended);
     tellUnfinished(message, ended);
-    if (ControllerTexts::isKeyRefusal(message))
+    if (mDriver->isKeyRefused())
         mHost.privateKeyRefused(message);
 }
 

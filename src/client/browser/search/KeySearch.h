@@ -14,8 +14,8 @@ public:
     // The rows of the next batch of found items, those not shown already left out.
     virtual void searchReceivedRows(quint64 search, QList<FileSystemNode> rows) = 0;
     virtual void searchFinished(quint64 search) = 0;
-    // A failed or cancelled search: no more rows come.
-    virtual void searchEnded(quint64 search) = 0;
+    // A failed (failure says why) or cancelled (no failure) search: no more rows come.
+    virtual void searchEnded(quint64 search, const QString &failure) = 0;
 };
 
 // Searches the drive's index for a key under a root, in batches, each search

@@ -41,16 +41,16 @@ private:
     {
         afterTheRows([](KeySearchReceiver &receiver, quint64 search) { receiver.searchFinished(search); });
     }
-    void searchDidFailWithError(const QString &, RuvoSearchController *) override { ended(); }
-    void searchDidCancel(RuvoSearchController *) override { ended(); }
-    void ended()
+    void searchDidFailWithError(const QString &error, RuvoSearchController *) override { ended(error); }
+    void searchDidCancel(RuvoSearchController *) override { ended(QString()); }
+    void ended(const QString &failure)
     {
-        afterTheRows([](KeySearchReceiver &receiver, quint64 search) { receiver.searchEnded(search); });
+        afterTheRows([failure](KeySearchReceiver &receiver, quint64 search) { receiver.searchEnded(search, failure); });
     }
     // The end reaches the main thread after every batch made before it.
-    void afterTheRows(void (*end)(KeySearchReceiver &, quint64))
+    void afterTheRows(std::function<void(KeySearchReceiver &, quint64)> end)
     {
-        mRowMaker.start([this, end] {
+        mRowMaker.start([this, end = std::move(end)] {
             mOwner.onMainThread([search = mSearch, end](KeySearchReceiver &receiver) { end(receiver, search); });
         });
     }

@@ -31,12 +31,7 @@ void SearchController::searchforPath(const QString &key, const QString &root)
         mView->setOperationName(QStringLiteral("Searching..."));
         mView->displayMessage(QString());
     }
-    // Only a storage-server account's index is searched; any other finds nothing.
-    if (!mHost.userObject().isRuvoUser()) {
-        searchReceivedRows(mGeneration, {});
-        searchFinished(mGeneration);
-        return;
-    }
+    // Every account's drive index is searched, whatever the account's kind.
     mSearch.start(mGeneration, key, root, PreferenceFile::ShowHiddenFilesKey());
 }
 
@@ -61,13 +56,15 @@ void SearchController::searchFinished(quint64 search)
     stopAnimation();
 }
 
-void SearchController::searchEnded(quint64 search)
+void SearchController::searchEnded(quint64 search, const QString &failure)
 {
     if (search != mGeneration)
         return;
-    // The rows received so far stay.
+    // The rows received so far stay; a failure says why the search stopped short.
     mSearching = false;
     stopAnimation();
+    if (mView && !failure.isEmpty())
+        mView->displayMessage(kFailedText.arg(failure));
 }
 
 void SearchController::stopAnimation()

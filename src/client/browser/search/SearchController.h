@@ -26,6 +26,9 @@ public:
         Share
     };
 
+    // The result line of a search that failed before its end.
+    static inline const QString kFailedText = QStringLiteral("The search could not be completed: %1");
+
     SearchController(BrowserHost &host, KeySearch &search, QObject *parent = nullptr);
     ~SearchController() override;
 
@@ -54,7 +57,7 @@ signals:
 private:
     void searchReceivedRows(quint64 search, QList<FileSystemNode> rows) override;
     void searchFinished(quint64 search) override;
-    void searchEnded(quint64 search) override;
+    void searchEnded(quint64 search, const QString &failure) override;
     void stopAnimation();
 
     BrowserHost &mHost;

@@ -66,5 +66,5 @@ void SearchOperations::removeDeleted(const QStringList &treePaths)
         paths.insert(QLatin1Char('/') + path);
     mResults.removeRowsWithPaths(paths);
     if (!treePaths.isEmpty())
-        mActivity.displayMessage(SearchRowRules::deletedLine(treePaths.size()));
+        mActivity.displayMessage(DeleteRules::deletedLine(treePaths.size()));
 }

@@ -57,11 +57,6 @@ QString countLine(qsizetype rows)
     return QStringLiteral("%1 %2 found").arg(rows).arg(rows < 2 ? QStringLiteral("item") : QStringLiteral("items"));
 }
 
-QString deletedLine(qsizetype items)
-{
-    return QStringLiteral("%1 %2 deleted").arg(items).arg(items < 2 ? QStringLiteral("item") : QStringLiteral("items"));
-}
-
 QString displayDate(const QString &storedDate)
 {
     return storedDate.contains(QLatin1Char('+')) ? QLUtility::remoteDateFormatStr(storedDate)

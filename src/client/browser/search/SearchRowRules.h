@@ -23,8 +23,6 @@ QList<FileSystemNode> rowsFromResults(const IndexEntries &results, bool showHidd
 
 // "Items not found", "1 item found", "2 items found".
 QString countLine(qsizetype rows);
-// "%d %@ deleted" with "item" or "items".
-QString deletedLine(qsizetype items);
 // The stored date as the table shows it (MM/DD/YYYY hh:mm:ss): a listing-form
 // date ("2013-04-05 06:07:08 +0000") or a re-index-form one ("Fri Apr  5
 // 06:07:08 2013"); empty when too short to read.

@@ -38,6 +38,7 @@ LoginViewController::LoginViewController(LoginView &view, LoginViewControllerDel
     , mEncoder(std::move(encoder))
     , mValidator(timings.validator)
     , mAccountSettingsToken([&view](const QUrl &url) { view.openURL(url); }, timings.tokenRequest)
+    , mKeyCheck(ScriptControllerTimings{timings.keyCheck})
 {
     if (!mEncoder) {
         const auto encodingTime = mTimings.encoding;
@@ -80,6 +81,7 @@ void LoginViewController::performLogin() { performLogin(mView.userName(), mView.
 
 void LoginViewController::performLogin(const QString &userName, const QString &password)
 {
+    mKeyCheck.cancel();
     mDelegate.launchMonitor();
     mDelegate.setPvtKeyValidatedcalledOnce(false);
     mView.setErrorText(QString());
@@ -158,7 +160,8 @@ bool LoginViewController::prepareEncryption(const QVariantMap &reply)
     } else if (encryption == SLD::kPrivateEncryption) {
         const auto key = SLD::storedPrivateKey(userName);
         if (!key) {
-            mView.setAcceptanceError(QString());
+            // After a refusal the page says why the key is asked for again.
+            mView.setAcceptanceError(SLD::refusalReason());
             setEncryptionAcceptanceView();
             return false;
         }
@@ -349,6 +352,7 @@ void LoginViewController::accountConfigurationDidFailWithError(const QString &me
 
 void LoginViewController::closeSetupPage()
 {
+    mKeyCheck.cancel();
     mView.showPage(LoginView::Page::LoginForm);
     mDelegate.configureAccountFailed(QStringLiteral("WindowClosed"), mUserDetails.value(SLD::kUsername).toString());
     mView.displayFloatingWindow();
@@ -366,8 +370,9 @@ void LoginViewController::askForPrivateKeyAgain(const QString &reason)
 {
     mUserDetails.remove(SLD::kPrivateKey);
     mUserDetails.remove(SLD::kEncodedKey);
-    setEncryptionAcceptanceView();
+    // The reason first: the page is sized to what it shows.
     mView.setAcceptanceError(reason);
+    setEncryptionAcceptanceView();
 }
 
 void LoginViewController::hideFloatingWindow() { mView.hideFloatingWindow(); }
@@ -380,10 +385,30 @@ void LoginViewController::privatekeyAcceptanceValidation()
         mView.setAcceptanceError(error);
         return;
     }
+    // The account's key belongs to the account, not to the first run that carries one: the
+    // service that holds the account judges it before anything runs with it.
+    mView.setAcceptanceError(QString());
+    mView.setLoginSpinning(true);
+    mKeyCheck.check(SLD::userNameOf(mUserDetails), SLD::passwordOf(mUserDetails), key,
+                    [this, key](PrivateKeyCheck::Outcome outcome, const QString &text) {
+                        mView.setLoginSpinning(false);
+                        if (outcome == PrivateKeyCheck::Outcome::Confirmed) {
+                            acceptPrivateKey(key);
+                            return;
+                        }
+                        mView.setAcceptanceError(text);
+                        mView.displayFloatingWindow();
+                    });
+}
+
+void LoginViewController::acceptPrivateKey(const QString &key)
+{
     if (!encodeInto(SLD::kEncodedKey, key, [this](const QString &text) { mView.setAcceptanceError(text); }))
         return;
     mUserDetails.insert(SLD::kPrivateKey, scrambled(key));
     SLD::writeEncType(SLD::kPrivateEncryption, mUserDetails.value(SLD::kTarnixUsername).toString());
+    // The account confirmed this key: one it refused earlier is no longer kept.
+    SLD::forgetRefusedKey();
     mView.setAcceptanceError(QString());
     mView.showPage(LoginView::Page::LoginForm);
     mView.hideFloatingWindow();
@@ -403,6 +428,7 @@ void LoginViewController::fillFormFromStoredDetails()
 
 void LoginViewController::DisconnectAccount()
 {
+    mKeyCheck.cancel();
     mValidator.setIsMapped(false);
     isAutoLoginValue = false;
     mDelegate.setLoginButtonTitle(kLoginButtonTitle);

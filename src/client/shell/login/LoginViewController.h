@@ -2,6 +2,7 @@
 
 #include "client/shell/login/LoginValidator.h"
 #include "client/shell/login/LoginValidatorDelegateProtocol.h"
+#include "client/shell/login/PrivateKeyCheck.h"
 #include "common/webservice/WebPageToken.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ struct LoginTimings
     LoginValidatorTimings validator;
     std::chrono::milliseconds encoding{30000};
     std::chrono::milliseconds tokenRequest = WebPageToken::kRequestTimeout;
+    // The account service's answer on a typed private key.
+    std::chrono::milliseconds keyCheck{20000};
 };
 
 // The login flow between start-up and a logged-in account: automatic login
@@ -60,7 +63,8 @@ public:
     void onEmailBoxClick(const QString &userName);
     // The set-up page's configure button.
     void configureAccount();
-    // The private-key page's accept button.
+    // The private-key page's accept button: a key of the right form goes to the account
+    // service, and only the account's own key goes on to the login's quota query.
     void privatekeyAcceptanceValidation();
     // The close button of the set-up or private-key page: back to the form.
     void closeSetupPage();
@@ -111,6 +115,8 @@ private:
     void failLogin(const QString &message);
     void finishLogin();
     void fillFormFromStoredDetails();
+    // A key the account service confirmed: encoded, kept in the details, and the login goes on.
+    void acceptPrivateKey(const QString &key);
 
     LoginView &mView;
     LoginViewControllerDelegateProtocol &mDelegate;
@@ -118,6 +124,7 @@ private:
     Encoder mEncoder;
     LoginValidator mValidator;
     WebPageToken mAccountSettingsToken;
+    PrivateKeyCheck mKeyCheck;
     QVariantMap mUserDetails;
     QVariantMap mAccountDetails;
     bool isFirstTimeLoginValue = false;

@@ -27,9 +27,11 @@ public:
     {
         answer(QuotaAnswer(output));
     }
-    void RuvoQuotaCalculationDidFailWithError(const QString &error, RuvoQuotaController *) override
+    void RuvoQuotaCalculationDidFailWithError(const QString &error, RuvoQuotaController *controller) override
     {
-        answer(QuotaAnswer(std::nullopt, error));
+        QuotaAnswer failed(std::nullopt, error);
+        failed.keyRefused = controller->isKeyRefused();
+        answer(failed);
     }
 
 private:

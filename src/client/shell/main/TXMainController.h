@@ -49,6 +49,8 @@ struct QuotaAnswer
 
     std::optional<QVariantMap> figures;
     QString failure;
+    // The engine's verdict that the key is not the account's (the failure is its verdict line).
+    bool keyRefused = false;
 };
 
 // What the main controller needs from the layers beneath it, given by the program's main().
@@ -143,10 +145,10 @@ public:
     void displaySearchView(const QString &key, const QString &root) { emit searchViewRequested(key, root); }
     // Measures the quota again (the sidebar's recalculate button).
     void calQuota();
-    // An engine refused the account's private key as not its own (the failure text says so,
-    // ControllerTexts::isKeyRefusal): the stored key is set aside and the private-key page
-    // asks for the account's own key, with the reason; the views wait for it. Nothing for an
-    // account without a key of its own, which has no key to type. True when the page is shown.
+    // An engine's verdict refused the account's private key as not its own: the stored key is
+    // set aside and the private-key page asks for the account's own key, with the reason; the
+    // views wait for it. Nothing for an account without a key of its own, which has no key to
+    // type. True when the page is shown.
     bool privateKeyRefused(const QString &reason);
     // Opens the account's upgrade page (quota prompt, sidebar, Backup page).
     void upgrade();

@@ -41,7 +41,8 @@ void TXMainController::calQuota()
 void TXMainController::quotaMeasured(const QuotaAnswer &answer)
 {
     // A key the engine refused is asked for again before anything else goes on.
-    if (ControllerTexts::isKeyRefusal(answer.failure) && privateKeyRefused(answer.failure)) {
+    if (answer.keyRefused &&
+        privateKeyRefused(ControllerTexts::keyRefusedText(answer.failure, mUserObj.hasKeyToType()))) {
         mCompletesLoginOnQuota = false;
         return;
     }
@@ -66,10 +67,10 @@ void TXMainController::quotaMeasured(const QuotaAnswer &answer)
 bool TXMainController::privateKeyRefused(const QString &reason)
 {
     // Only a storage-server account with its own key has a key to type.
-    if (!mUserObj.isRuvoUser() || mUserObj.isDefaultKey())
+    if (!mUserObj.hasKeyToType())
         return false;
     trace(QStringLiteral("The engine refused the account's private key; it is set aside."));
-    StoredLoginDetails::setAsideStoredKey(TXSupportFileManager::txFileManager().TarnixUserName());
+    StoredLoginDetails::setAsideStoredKey(TXSupportFileManager::txFileManager().TarnixUserName(), reason);
     // The accepted key completes a login again, as at a first start.
     isPvtKeyValidatedcalledOnce = false;
     mIsLoggedIn = false;

@@ -92,12 +92,14 @@ public:
     long succesFileCount() const override { return stored; }
     long incSuccessFileCount() const override { return alreadyPresent; }
     long failureFileCount() const override { return failed; }
+    bool isKeyRefused() const override { return keyRefused; }
     bool isExcludedFromBackupSet() const override { return false; }
     unsigned excludedFilesCount() const override { return 0; }
 
     QString userName;
     QString destination;
     bool versions = false;
+    bool keyRefused = false;
     bool backupMode = true;
     QStringList selection;
     QString executor;

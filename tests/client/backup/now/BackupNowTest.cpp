@@ -365,15 +365,27 @@ TEST_F(BackupNowTest, EachEndRestoresTheControlsAndReportsTheSession)
     }
 }
 
-// The engine refused the account's key: the end names it, and the private-key page is asked for.
-TEST_F(BackupNowTest, AKeyRefusalEndsTheBackupAndAsksForTheKey)
+// The session ended on the engine's verdict on the key: the end names it, and the private-key
+// page is asked for. A failure whose text only mentions the phrase asks for nothing.
+TEST_F(BackupNowTest, OnlyTheEnginesVerdictOnTheKeyAsksForTheKey)
 {
+    const QString refused = ControllerTexts::keyRefusedText("encryption verification failed (x)", true);
     startBackup();
     alerts.answers = {0};
-    controller->operationDidFailWithError(ControllerTexts::kKeyRefused, nullptr);
-    EXPECT_EQ(alerts.texts(), QStringList{"Backup operation has failed: " + ControllerTexts::kKeyRefused +
-                                          "\n\nClick the 'View Log' button for details."});
-    EXPECT_EQ(main.refusedKeys, QStringList{ControllerTexts::kKeyRefused});
+    controller->operationDidFailWithError("The engine's run failed: " + refused, nullptr);
+    EXPECT_TRUE(main.refusedKeys.isEmpty()) << "a text that mentions the phrase is no verdict";
+
+    alerts.answers = {1};
+    controller->backupNow();
+    ASSERT_EQ(driver->starts, 2) << alerts.texts().join('\n').toStdString();
+    controller->operationDidStart(nullptr);
+    alerts.shown.clear();
+    alerts.answers = {0};
+    driver->keyRefused = true;
+    controller->operationDidFailWithError(refused, nullptr);
+    EXPECT_EQ(alerts.texts(),
+              QStringList{"Backup operation has failed: " + refused + "\n\nClick the 'View Log' button for details."});
+    EXPECT_EQ(main.refusedKeys, QStringList{refused});
 }
 
 TEST_F(BackupNowTest, ADisconnectKeepsBackupNowOffAfterTheEnd)

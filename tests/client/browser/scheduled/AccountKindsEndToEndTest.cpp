@@ -1,8 +1,10 @@
 #include "client/browser/views/RestoreWindowFixture.h"
 
+#include "client/shell/login/PrivateKeyCheck.h"
 #include "client/shell/views/login/EncryptionSetupView.h"
 #include "client/shell/views/login/PrivateKeyView.h"
 #include "client/shell/views/sidebar/Sidebar.h"
+#include "common/account/QuotaStatus.h"
 #include "common/context/ProgramContext.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QJsonDocument>
+#include <QLabel>
 
 // Every kind of account the stand-in web service serves to a user of scripts/run (its shipped
 // demo accounts), as a user takes it: the real login in the window (with its private-key or
@@ -42,6 +45,7 @@ struct Kind
     QString typedKey;                   // on the page
     QString enginePassword, engineKey;  // what every engine run must be given; empty: not checked
     bool syncMode = false;
+    QString wrongKeyFirst = {};  // typed on the private-key page before the account's own key
 };
 
 void PrintTo(const Kind &kind, std::ostream *out) { *out << kind.name; }
@@ -60,6 +64,10 @@ const Kind kKinds[] = {
     {"SecondBrandDefaultKey", "QuellonVidezud", "demo", "demo password", Page::None, "", "demo password", kDefaultKey},
     {"SecondBrandOrdinary", "QuellonVidezud", "ordinary", "ordinary password", Page::None, "", "o password",
      kDefaultKey},
+    // A wrong key typed first on a drive that never saw the account, with the engine as
+    // scripts/run starts it: it learns the account's key from nothing but the runs it is given.
+    {"OwnKeyWrongKeyFirst", "", "private", "private password", Page::PrivateKey, "my-private-key", "", "", false,
+     "not-my-key"},
 };
 
 class AccountKindsEndToEndTest : public RestoreWindowFixture, public ::testing::WithParamInterface<Kind>
@@ -81,7 +89,10 @@ protected:
         QVariantMap scenario;
         if (!kind.enginePassword.isEmpty())
             scenario.insert("password", kind.enginePassword);
-        scenario.insert("privateKey", kind.engineKey);
+        if (!kind.engineKey.isEmpty())
+            scenario.insert("privateKey", kind.engineKey);
+        if (scenario.isEmpty())
+            return;
         ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist", scenario));
         qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
     }
@@ -112,6 +123,18 @@ protected:
             break;
         case Page::PrivateKey:
             ASSERT_TRUE(pageShown(LoginWindows::Page::PrivateKey)) << form->mErrorLabel->text().toStdString();
+            if (!kind.wrongKeyFirst.isEmpty()) {
+                QLabel *error = windows.privateKeyPage()->mEncryptionAcceptanceErrorText;
+                windows.privateKeyPage()->mPrivateKeyAcceptanceText->setText(kind.wrongKeyFirst);
+                emit windows.privateKeyPage()->privatekeyAcceptanceValidation();
+                ASSERT_TRUE(waitUntil([&] { return !error->text().isEmpty(); }, 30000));
+                EXPECT_EQ(error->text(), PrivateKeyCheck::kRefusedText.arg("Invalid private key"));
+                EXPECT_EQ(windows.currentPage(), LoginWindows::Page::PrivateKey);
+                EXPECT_FALSE(main.isLoggedIn());
+                const QString brandFolder = volumes() + "/BackupDrive/" + DriveFolders::brandFolderName();
+                EXPECT_TRUE(QDir(brandFolder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                    << "nothing is stored on the drive with a refused key";
+            }
             windows.privateKeyPage()->mPrivateKeyAcceptanceText->setText(kind.typedKey);
             emit windows.privateKeyPage()->privatekeyAcceptanceValidation();
             break;
@@ -245,6 +268,14 @@ TEST_P(AccountKindsEndToEndTest, LogsInBacksUpRunsItsScheduledJobRestoresAndStar
         check("DataDrive", "Documents");  // the sync set
     }
     ASSERT_NO_FATAL_FAILURE(backUpAndExpectSuccess("Backup Now"));
+    // The quota figure the engine measured for the account, as the window shows it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const std::optional<QuotaStatus::Quota> quota = QuotaStatus::readQuota(kind.user);
+            return quota && quota->totalMB > 0;
+        },
+        30000))
+        << "no quota figure for " << kind.user.toStdString();
     ASSERT_NO_FATAL_FAILURE(runTheMonitorsBackupNow());
     ASSERT_NO_FATAL_FAILURE(restoreAndExpectTheFiles());
 

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 PrivateKeyView::PrivateKeyView(QWidget *parent)
     : QWidget(parent)
 {
@@ -35,4 +37,9 @@ PrivateKeyView::PrivateKeyView(QWidget *parent)
             &PrivateKeyView::privatekeyAcceptanceValidation);
 }
 
-QSize PrivateKeyView::sizeHint() const { return {LoginFormView::kWidth, 200}; }
+QSize PrivateKeyView::sizeHint() const
+{
+    // A long reason (a refusal, in the engine's or the service's words) is shown whole: the page grows to it.
+    const int needed = layout()->hasHeightForWidth() ? layout()->heightForWidth(LoginFormView::kWidth) : 0;
+    return {LoginFormView::kWidth, std::max(200, needed)};
+}
