@@ -12,8 +12,10 @@ IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folder
         return {};
     if (writers.scheduledBackup)
         return {false, kScheduledBackupText};
+    if (writers.unlistedFiles)
+        return {false, kUnlistedFilesText};
     if (writers.catchingUp)
-        return {false, kCatchingUpText};
+        return {false, writers.longCatchingUp ? kLongCatchingUpText : kCatchingUpText};
     return {};
 }
 
@@ -23,5 +25,7 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
     writers.rebuilding = rebuilding;
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
     writers.catchingUp = manager && manager->isCatchingUp();
+    writers.longCatchingUp = writers.catchingUp && manager->isLongBehind();
+    writers.unlistedFiles = manager && manager->unlistedFilesReason().has_value();
     return writers;
 }
