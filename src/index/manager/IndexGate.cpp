@@ -21,6 +21,9 @@ IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folder
 
 IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &account, bool rebuilding)
 {
+    // A writer that died since the last tick is found before anything is told to go.
+    if (manager)
+        manager->findEndedWriters();
     Writers writers;
     writers.rebuilding = rebuilding;
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);

@@ -162,6 +162,12 @@ std::optional<QString> TarnixDBManager::unlistedFilesReason() const
     return IndexHealth::unlistedFilesReason(context->mainIndexPath());
 }
 
+void TarnixDBManager::findEndedWriters()
+{
+    if (const std::optional<IndexContext> context = currentContext())
+        noteEndedWriters(*context);
+}
+
 void TarnixDBManager::noteEndedWriters(const IndexContext &context)
 {
     if (!context.isUsable())

@@ -83,6 +83,9 @@ public:
     // Why the index may lack files the drive holds (a writer died; see
     // IndexHealth::unlistedFilesFound), until a rebuild from the drive; none when it does not.
     std::optional<QString> unlistedFilesReason() const;
+    // Finishes the journals of writers that ended and notes any writer that died (see
+    // noteEndedWriters), now rather than at the next tick: the gate asks before it answers.
+    void findEndedWriters();
     // Notes that a scheduled backup of the context's account ended with its daemon.
     static void noteScheduledBackupEnded(const IndexContext &context);
 
