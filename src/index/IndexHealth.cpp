@@ -15,6 +15,8 @@ namespace {
 // The note of a damage, and the same note once the user was told.
 const QString kNoteSuffix = QStringLiteral(".damaged");
 const QString kToldSuffix = QStringLiteral(".damaged-told");
+// The note of a writer that died.
+const QString kUnlistedSuffix = QStringLiteral(".unlisted");
 
 }  // namespace
 
@@ -66,6 +68,45 @@ void IndexHealth::clearDamage(const QString &indexPath)
 {
     QFile::remove(indexPath + kNoteSuffix);
     QFile::remove(indexPath + kToldSuffix);
+}
+
+void IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &reason)
+{
+    const QString notePath = indexPath + kUnlistedSuffix;
+    QString refusal;
+    if (IndexFileOwner::claimPrivateFile(notePath, &refusal)) {
+        QFile note(notePath);
+        // Each death adds a line: a rebuild that began before it then leaves the note in place.
+        if (note.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
+            if (note.write(reason.toUtf8() + '\n') < 0 || !note.flush())
+                refusal = QStringLiteral("%1: %2").arg(notePath, note.errorString());
+        } else {
+            refusal = QStringLiteral("%1: %2").arg(notePath, note.errorString());
+        }
+    }
+    QString line = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
+                                  "drive before stored folders are acted on.")
+                       .arg(indexPath, reason);
+    if (!refusal.isEmpty())
+        line += QStringLiteral(" The note that keeps this could not be made: %1.").arg(refusal);
+    IndexTraceLog::write(line);
+}
+
+std::optional<QString> IndexHealth::unlistedFilesReason(const QString &indexPath)
+{
+    const QString path = indexPath + kUnlistedSuffix;
+    if (!IndexFileOwner::claimPrivateFile(path, nullptr))
+        return std::nullopt;
+    QFile note(path);
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(note.readAll());
+}
+
+void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &reason)
+{
+    if (unlistedFilesReason(indexPath) == reason)
+        QFile::remove(indexPath + kUnlistedSuffix);
 }
 
 bool IndexHealth::foldsLetterCase(const QString &indexPath)

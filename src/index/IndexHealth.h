@@ -23,6 +23,20 @@ void markDamageTold(const QString &indexPath);
 // The index was rebuilt: it is sound again.
 void clearDamage(const QString &indexPath);
 
+// A writer of the index that died (a journal left unfinished, a backup daemon
+// killed in a job) may have stored files on the drive that the index never
+// took in. The program that finds it notes it beside the index
+// ("<index>.unlisted", the user's private file, kept across restarts); until a
+// rebuild from the drive that began after the note, the index may lack files
+// the drive holds, and nothing may act on stored folders through it.
+// Notes the death with its reason (a line added to the note), and traces it. Any thread.
+void unlistedFilesFound(const QString &indexPath, const QString &reason);
+// The noted reasons, a line each; none when the index is known to list what the drive holds.
+std::optional<QString> unlistedFilesReason(const QString &indexPath);
+// Clears the note when it still says `reason` (the one read when the rebuild
+// began): a writer that died during the rebuild keeps its note.
+void clearUnlistedFiles(const QString &indexPath, const QString &reason);
+
 // Whether the main index was written in the format that folds the letter case
 // of names (IndexSchema) and must be rebuilt; false for a missing index, or
 // one whose format cannot be read (its queries tell why).

@@ -2,12 +2,12 @@
 #include "index/journals/FinishedJournals.h"
 #include "index/sqlite/DatabaseFixture.h"
 #include "index/sqlite/FMResultSet.h"
+#include "support/LockHolderProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -185,17 +185,15 @@ TEST_F(DataBaseWrapperTest, JournalsAreMergedInTheOrderTheyWereWritten)
 // journals after its own wait for it, so that an older change never lands on a newer one.
 TEST_F(DataBaseWrapperTest, NoJournalIsMergedBeforeAnOlderOneAnotherProcessStillWrites)
 {
-    QProcess writer;  // stands for the other process, by its id in the journal's name
-    writer.start("sleep", {"600"});
-    ASSERT_TRUE(writer.waitForStarted());
-    const QString pid = QString::number(writer.processId());
-    const QString before = "2026-03-01 08:00:00.000 +0000_1-" + pid + ".qlt";
-    const QString older = "2026-03-01 09:00:00.000 +0000_2-" + pid + ".qlt";
+    const QString before = "2026-03-01 08:00:00.000 +0000_1-41.qlt";
+    const QString older = "2026-03-01 09:00:00.000 +0000_2-41.qlt";
     const QString newer =
         "2026-03-01 09:00:00.500 +0000_1-" + QString::number(QCoreApplication::applicationPid()) + ".qlt";
     writeJournal(before, {{"/kept", "INSERT"}});
     writeJournal(older + ".progress", {{"/f", "INSERT"}});
     writeJournal(newer, {{"/f", "DELETE"}});
+    LockHolderProcess writer(QDir(folder).filePath(older + ".progress"));  // the other process, writing it
+    ASSERT_TRUE(writer.locked());
 
     EXPECT_TRUE(makeWrapper().updateMasterDataBase(folder, "ann"));
     EXPECT_EQ(log.merged, QStringList{before});
@@ -203,8 +201,6 @@ TEST_F(DataBaseWrapperTest, NoJournalIsMergedBeforeAnOlderOneAnotherProcessStill
     EXPECT_TRUE(makeWrapper().updateMasterDataBase(folder, "ann"));
     EXPECT_EQ(log.merged, QStringList({before, older, newer}));
     EXPECT_EQ(indexedPaths(), QStringList{"/kept"});
-    writer.kill();
-    writer.waitForFinished();
 }
 
 TEST_F(DataBaseWrapperTest, ABusyMainIndexKeepsEveryJournalForTheNextMerge)

@@ -1,12 +1,16 @@
 #include "IndexFixture.h"
 
+#include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
+#include "support/LockHolderProcess.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <QProcess>
 
 #include <functional>
 #include <thread>
@@ -200,6 +204,53 @@ TEST_F(SchemaAndJournalTest, JournalsLeftUnfinishedByAnEndedWriterAreFinishedAnd
     EXPECT_TRUE(mergeJournals());
     EXPECT_EQ(fileRows(), QStringList{"'/a/''abandoned.txt'"});
     running.unInitializeDatabase();
+}
+
+// A journal is being written only while its writer holds its lock, whatever process id its name
+// carries: one named with the id of another running program of the user (a reused id) is left
+// by a writer that ended, so it and every newer journal are merged. One whose writer holds the
+// lock keeps the newer ones back until its writer dies.
+TEST_F(SchemaAndJournalTest, AJournalIsBeingWrittenOnlyWhileItsWriterHoldsItsLock)
+{
+    QProcess otherProgram;
+    otherProgram.start("sleep", {"600"});
+    ASSERT_TRUE(otherProgram.waitForStarted());
+    const struct
+    {
+        const char *name;
+        bool locked;
+    } cases[] = {{"named with a live program's id", false}, {"its writer holds the lock", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        writeJournal({{"/a/older.txt"}});
+        const QString written = folderEntries().value(0);
+        const QString older = QString(written).replace(QRegularExpression("-\\d+\\.qlt$"),
+                                                       QString("-%1.qlt.progress").arg(otherProgram.processId()));
+        ASSERT_TRUE(QFile::rename(folder() + "/" + written, folder() + "/" + older));
+        writeJournal({{"/a/newer.txt"}});
+        const QString newer = folderEntries().filter(QRegularExpression("\\.qlt$")).value(0);
+        std::optional<LockHolderProcess> writer;
+        if (c.locked) {
+            writer.emplace(folder() + "/" + older);
+            ASSERT_TRUE(writer->locked());
+            EXPECT_EQ(JournalFiles::beingWrittenElsewhere(folder()), QStringList{older.chopped(9)});
+            EXPECT_EQ(JournalFiles::waitingNames(folder()).size(), 2);
+            EXPECT_EQ(FinishedJournals::mergeableOldestFirst(folder()), QStringList());
+            EXPECT_EQ(JournalFiles::finishAbandoned(folder()), QStringList());
+            EXPECT_TRUE(folderEntries().contains(older));
+            writer->kill();
+        }
+        EXPECT_EQ(JournalFiles::beingWrittenElsewhere(folder()), QStringList());
+        EXPECT_EQ(JournalFiles::waitingNames(folder()), QStringList{newer});
+        EXPECT_EQ(FinishedJournals::mergeableOldestFirst(folder()), QStringList{newer});
+        EXPECT_EQ(JournalFiles::finishAbandoned(folder()), QStringList{older.chopped(9)});
+        EXPECT_TRUE(mergeJournals());
+        EXPECT_EQ(fileRows(), (QStringList{"'/a/''older.txt'", "'/a/''newer.txt'"}));
+        EXPECT_EQ(folderEntries().filter(".qlt"), QStringList());
+    }
+    otherProgram.kill();
+    otherProgram.waitForFinished();
 }
 
 // A writer killed inside a transaction leaves its rollback journal beside its

@@ -85,6 +85,7 @@ void BackupDaemon::recoverLeftovers()
                     job.setStatus(TarnixScheduleItem::Canceled);  // its daemon ended before it did
                     job.ensureIdentifier();
                     mRerun.insert(job.scheduleIdentifier());
+                    mKilledInJob.insert(job.accountName());
                     changed = true;
                 }
             return changed;
@@ -115,7 +116,7 @@ void BackupDaemon::resumeIndexMerges()
     for (const TarnixScheduleItem &job : allJobs())
         accounts.insert(job.accountName());
     for (const QString &account : accounts)
-        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index));
+        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index, mKilledInJob.contains(account)));
 }
 
 void BackupDaemon::finishStopping()

@@ -101,5 +101,6 @@ private:
     bool mStatusUnreadable = false;  // traced once while the status file cannot be read
     QDateTime mLastLook;
     QSet<QString> mRerun;
+    QSet<QString> mKilledInJob;  // accounts whose job an earlier daemon left In progress
     bool mStopping = false;
 };

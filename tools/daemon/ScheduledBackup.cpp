@@ -111,7 +111,8 @@ std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
     return std::move(mIndex);
 }
 
-std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &userName, IndexManagerTimings timings)
+std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &userName, IndexManagerTimings timings,
+                                                              bool killedInJob)
 {
     // All a merge asks of the account: whose index it is. No run is recorded.
     class Account : public QLApplicationDelegate
@@ -138,6 +139,8 @@ std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &use
     if (!QFileInfo(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder)).isDir())
         return nullptr;
     Account account(*stored);
+    if (killedInJob)
+        TarnixDBManager::noteScheduledBackupEnded(IndexContext::of(account));
     auto index = std::make_unique<TarnixDBManager>(timings);
     index->setMainController(&account);
     index->stopDBOperation();  // from here on it needs the account no more

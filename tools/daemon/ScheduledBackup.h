@@ -79,7 +79,11 @@ public:
     // The index manager of the account's drive, started to merge the journals earlier
     // runs left and stopped at once: it ends when they are merged. None when the
     // account's drive is not attached or holds no index folder of the account.
-    static std::unique_ptr<TarnixDBManager> resumeIndex(const QString &userName, IndexManagerTimings timings);
+    // killedInJob: a daemon was killed during a job of the account, so what the job
+    // stored may be missing from the index; it is noted beside the index, for the
+    // client to rebuild it from the drive.
+    static std::unique_ptr<TarnixDBManager> resumeIndex(const QString &userName, IndexManagerTimings timings,
+                                                        bool killedInJob = false);
 
 private:
     // Whether the account's drive is attached.

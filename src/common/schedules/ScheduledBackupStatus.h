@@ -9,4 +9,10 @@ namespace ScheduledBackupStatus {
 // its entry behind).
 bool isRunningFor(const QString &userName);
 
+// Whether the "Schedule" entry names the user while no daemon of the user and brand runs: the
+// daemon died during the job, and what the job stored may not have reached the drive's index.
+// Such an entry is removed (holding the daemon's lock, so that no daemon starting meanwhile
+// loses its own), so that the death is found once.
+bool clearIfAbandoned(const QString &userName);
+
 }  // namespace ScheduledBackupStatus

@@ -1,9 +1,10 @@
 #include "index/journals/JournalFiles.h"
 
 #include "index/IndexFileOwner.h"
+#include "index/journals/FinishedJournals.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/PathStandardizer.h"
-#include "platform/ProcessTable.h"
+#include "platform/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,9 +16,15 @@
 #include <QSet>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +39,66 @@ std::atomic<qint64> gSequence{0};
 
 std::mutex gStrandedLock;
 QSet<QString> gStranded;  // journals whose finishing rename failed; guarded by gStrandedLock
+
+// The journals this process writes, each with the descriptor that holds its writer's lock: the
+// lock tells every process that the journal's writer runs, and the kernel lets it go when the
+// writer dies. A journal of this process is never probed with a descriptor of its own: closing
+// one would drop the locks the database library holds on the file.
+std::mutex gWritingLock;
+std::map<QString, UniqueFd> gWriting;  // guarded by gWritingLock
+
+bool isWrittenHere(const QString &progressPath)
+{
+    std::lock_guard lock(gWritingLock);
+    return gWriting.count(progressPath) > 0;
+}
+
+void releaseWriterLock(const QString &progressPath)
+{
+    std::lock_guard lock(gWritingLock);
+    gWriting.erase(progressPath);
+}
+
+bool tryLock(int fd)
+{
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool isSameFile(int fd, const QByteArray &path)
+{
+    struct stat opened
+    {};
+    struct stat named
+    {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// The writer's lock of a journal of another process, taken when its writer no longer runs (or,
+// as earlier versions wrote them, never held one); none while the writer holds it.
+std::optional<UniqueFd> lockOfEndedWriter(const QString &progressPath)
+{
+    const QByteArray native = QFile::encodeName(progressPath);
+    UniqueFd fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.isValid() || !tryLock(fd.get()) || !isSameFile(fd.get(), native))
+        return std::nullopt;
+    return fd;
+}
+
+// Whether another process's writer holds the journal's lock.
+bool isWriterRunningElsewhere(const QString &progressPath)
+{
+    if (isWrittenHere(progressPath))
+        return false;
+    const QByteArray native = QFile::encodeName(progressPath);
+    UniqueFd fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    // A journal gone meanwhile was finished or set aside: no writer waits behind it.
+    return fd.isValid() && !tryLock(fd.get());
+}
 
 QString finishedPathOf(const QString &progressPath)
 {
@@ -72,22 +139,6 @@ void settleStraySideFiles(const QString &folder)
     }
 }
 
-// The process id in a journal's name; none for a name without one.
-std::optional<qint64> writerOf(const QString &progressName)
-{
-    static const QRegularExpression form(QStringLiteral(R"(_\d+-(\d+)\.qlt\.progress$)"));
-    const QRegularExpressionMatch match = form.match(progressName);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toLongLong();
-}
-
-bool isWriterRunning(const QString &progressName)
-{
-    const std::optional<qint64> writer = writerOf(progressName);
-    return writer && ProcessTable::process(*writer);
-}
-
 // The names of this user's files among those matching the patterns: the folder is shared, and
 // another user's journal, finished or not, is that user's alone.
 QStringList ownNames(const QString &folder, const QStringList &patterns)
@@ -118,12 +169,22 @@ QString JournalFiles::createJournal(const QString &folder)
                                  .arg(pid)
                                  .arg(kJournalExtension, QLatin1String(kProgressExtension));
         const QString path = PathStandardizer::standardizePath(QDir(folder).filePath(name));
-        QFile file(path);
-        // Private: the index's rows name the user's files.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return path;
-        if (!file.exists())
-            return QString();
+        const QByteArray native = QFile::encodeName(path);
+        // Private: the index's rows name the user's files. Never inherited by a child: its lock
+        // would outlive this writer.
+        UniqueFd fd(::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd.isValid()) {
+            if (errno != EEXIST)
+                return QString();
+            continue;
+        }
+        // Another process may have taken the empty file for an ended writer's between its making
+        // and the lock, and finished it: its name is then free, and another is taken.
+        if (!tryLock(fd.get()) || !isSameFile(fd.get(), native))
+            continue;
+        std::lock_guard lock(gWritingLock);
+        gWriting[path] = std::move(fd);
+        return path;
     }
     return QString();
 }
@@ -142,20 +203,41 @@ QStringList JournalFiles::journalNames(const QString &folder)
 
 QStringList JournalFiles::beingWrittenElsewhere(const QString &folder)
 {
-    const qint64 pid = QCoreApplication::applicationPid();
     QStringList names;
     for (const QString &name : unfinishedNames(folder))
-        if (writerOf(name) != pid && isWriterRunning(name))
+        if (isWriterRunningElsewhere(QDir(folder).filePath(name)))
             names.append(name.chopped(qsizetype(strlen(kProgressExtension))));
     return names;
 }
 
-void JournalFiles::finishAbandoned(const QString &folder)
+QStringList JournalFiles::waitingNames(const QString &folder)
 {
+    QStringList names = FinishedJournals::namesOldestFirst(folder);
     for (const QString &name : unfinishedNames(folder)) {
         const QString path = QDir(folder).filePath(name);
-        if (isWriterRunning(name))
+        if (isWrittenHere(path) || isWriterRunningElsewhere(path))
+            names.append(name.chopped(qsizetype(strlen(kProgressExtension))));
+    }
+    return names;
+}
+
+QStringList JournalFiles::finishAbandoned(const QString &folder)
+{
+    // One at a time in this process: a journal being finished is held as this process's own.
+    static std::mutex finishing;
+    std::lock_guard serial(finishing);
+    QStringList finished;
+    for (const QString &name : unfinishedNames(folder)) {
+        const QString path = QDir(folder).filePath(name);
+        if (isWrittenHere(path))
             continue;
+        std::optional<UniqueFd> writerLock = lockOfEndedWriter(path);
+        if (!writerLock)
+            continue;
+        {
+            std::lock_guard lock(gWritingLock);
+            gWriting[path] = std::move(*writerLock);
+        }
         {
             // The first read rolls back what the writer left half done.
             FMDatabase journal(path);
@@ -163,8 +245,10 @@ void JournalFiles::finishAbandoned(const QString &folder)
                 journal.goodConnection();
         }
         finish(path);
+        finished.append(name.chopped(qsizetype(strlen(kProgressExtension))));
     }
     settleStraySideFiles(folder);
+    return finished;
 }
 
 bool JournalFiles::moveJournal(const QString &from, const QString &to)
@@ -192,6 +276,7 @@ void JournalFiles::removeJournal(const QString &path)
     for (const QString &side : IndexFileOwner::sideFilesOf(path))
         if (IndexFileOwner::isOwnOrAbsent(side))
             QFile::remove(side);
+    releaseWriterLock(path);
 }
 
 void JournalFiles::finish(const QString &progressPath)
@@ -200,6 +285,8 @@ void JournalFiles::finish(const QString &progressPath)
     gStranded.insert(progressPath);
     for (auto it = gStranded.begin(); it != gStranded.end();) {
         if (renameToFinished(*it) || !QFile::exists(*it)) {
+            // Let go once the name says finished: until then the lock tells that the journal is not abandoned.
+            releaseWriterLock(*it);
             it = gStranded.erase(it);
             continue;
         }

@@ -16,27 +16,39 @@ namespace JournalFiles {
 inline constexpr const char *kProgressExtension = ".progress";
 
 // Creates a new, empty journal file in the folder and answers its standardised
-// path; empty when none could be made. The sequence number is process-wide and
-// the process id is part of the name, so writers of every thread and process
-// get names of their own; the file is created only where none stands
-// (O_EXCL), so a writer never takes over another's journal.
+// path, locked as being written; empty when none could be made. The sequence
+// number is process-wide and the process id is part of the name, so writers of
+// every thread and process get names of their own; the file is created only
+// where none stands (O_EXCL), so a writer never takes over another's journal.
 QString createJournal(const QString &folder);
 
 // Every journal of this user's in the folder, finished or still written, by its
 // finished name ("….qlt"): a name that drops out of it was merged or set aside.
 QStringList journalNames(const QString &folder);
 
+// A journal's writer holds an exclusive lock (flock) on the journal from its
+// making until it is finished or removed; the kernel lets it go when the writer
+// dies. So a journal being written is known by its lock, never by the process
+// id in its name, which another program may carry by now. Journals of earlier
+// versions, written without the lock, are taken as left by an ended writer.
+
 // This user's journals of the folder still being written by another running
 // process, by their finished names.
 QStringList beingWrittenElsewhere(const QString &folder);
 
+// Those of journalNames whose rows are still to come into the index: the
+// finished ones, and the unfinished ones whose writer runs (here or elsewhere).
+// A journal left unfinished by a writer that ended is not among them.
+QStringList waitingNames(const QString &folder);
+
 // Finishes the journals of this user's that a writer left unfinished because
-// it ended (killed, crashed): their process no longer runs, or their name
-// carries no process id. A transaction the writer left open is rolled back
-// first. Another user's files are never touched. Side files of this user's
-// (SQLite's "-journal", "-wal", "-shm") whose journal is gone join the
-// finished journal of that name, where there is one, and are removed otherwise.
-void finishAbandoned(const QString &folder);
+// it ended (killed, crashed): nobody holds their lock. A transaction the writer
+// left open is rolled back first, so its rows are lost to the index. Another
+// user's files are never touched. Side files of this user's (SQLite's
+// "-journal", "-wal", "-shm") whose journal is gone join the finished journal
+// of that name, where there is one, and are removed otherwise. Answers the
+// finished names of the journals it finished.
+QStringList finishAbandoned(const QString &folder);
 
 // Moves a journal with its side files: a rollback journal left beside it must
 // stay with it, or the next open would read a half-written transaction as
@@ -44,10 +56,11 @@ void finishAbandoned(const QString &folder);
 // where the folder is this user's. False when the journal itself was not moved.
 bool moveJournal(const QString &from, const QString &to);
 
-// Removes a journal with its side files.
+// Removes a journal with its side files (and lets its lock go).
 void removeJournal(const QString &path);
 
-// Renames a journal being written to its finished name. A rename that fails is
+// Renames a journal being written to its finished name, then lets its lock go
+// (the database connection to it must be closed by then). A rename that fails is
 // logged and remembered; finishing any later journal tries it again, so no
 // journal stays unmerged for good. Also retries the ones that failed before.
 void finish(const QString &progressPath);

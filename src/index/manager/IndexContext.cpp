@@ -3,6 +3,7 @@
 #include "common/account/User.h"
 #include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/TXSupportFileManager.h"
+#include "index/IndexSchema.h"
 
 IndexContext IndexContext::of(QLApplicationDelegate &mainController)
 {
@@ -12,6 +13,10 @@ IndexContext IndexContext::of(QLApplicationDelegate &mainController)
     context.userName = context.backupMode ? account.filesUserName() : account.mSyncUserName();
     context.computerFolder = mainController.mpcName();
     context.backupPath = mainController.currentBackupPath();
-    context.indexFolder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
+    const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+    context.account = files.TarnixUserName();
+    context.indexFolder = files.pathForApplicationFile(ApplicationFile::LDBFolder);
     return context;
 }
+
+QString IndexContext::mainIndexPath() const { return IndexSchema::mainIndexPath(indexFolder, userName); }

@@ -9,6 +9,7 @@ class QLApplicationDelegate;
 struct IndexContext
 {
     QString userName;  // whose main index: the account's in backup mode, the sync user's in sync mode
+    QString account;   // the signed-in account, as the status plist names whose scheduled backup runs
     bool backupMode = true;
     QString computerFolder;  // "/Office", or empty
     QString backupPath;      // the data root on the drive
@@ -17,4 +18,5 @@ struct IndexContext
     static IndexContext of(QLApplicationDelegate &mainController);
     // Whether journals can be written and merged.
     bool isUsable() const { return !userName.isEmpty() && !indexFolder.isEmpty(); }
+    QString mainIndexPath() const;
 };

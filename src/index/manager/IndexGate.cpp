@@ -12,16 +12,23 @@ IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folder
         return {};
     if (writers.scheduledBackup)
         return {false, kScheduledBackupText};
+    if (writers.unlistedFiles)
+        return {false, kUnlistedFilesText};
     if (writers.catchingUp)
-        return {false, kCatchingUpText};
+        return {false, writers.longCatchingUp ? kLongCatchingUpText : kCatchingUpText};
     return {};
 }
 
 IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &account, bool rebuilding)
 {
+    // A writer that died since the last tick is found before anything is told to go.
+    if (manager)
+        manager->findEndedWriters();
     Writers writers;
     writers.rebuilding = rebuilding;
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
     writers.catchingUp = manager && manager->isCatchingUp();
+    writers.longCatchingUp = writers.catchingUp && manager->isLongBehind();
+    writers.unlistedFiles = manager && manager->unlistedFilesReason().has_value();
     return writers;
 }

@@ -15,6 +15,9 @@ class TarnixDBManager;
 //   of the drive (this program's or another's) are still to be merged: the index
 //   holds part of a folder then, and a folder read through it (restore, size) would
 //   act on that part.
+// - A writer that died (a journal it left unfinished, a scheduled backup whose daemon
+//   was killed) may have stored files the index never took in: until a rebuild from
+//   the drive, a folder read or changed through the index would miss them.
 // - A delete or a rename changes the index; a journal older than the change, merged
 //   after it, would bring the old rows back (a rename rewrites the index's rows at
 //   once). So they go only when no writer has rows waiting, for a file as for a folder.
@@ -33,6 +36,8 @@ public:
         bool rebuilding = false;
         bool scheduledBackup = false;  // a scheduled backup of the account runs
         bool catchingUp = false;       // rows queued, journals of the drive not yet merged, a merge under way
+        bool longCatchingUp = false;   // catching up, without a break, for minutes
+        bool unlistedFiles = false;    // a writer died: the index may lack files the drive holds until a rebuild
     };
 
     struct Answer
@@ -49,9 +54,19 @@ public:
         "The list is still being updated with the latest changes on the drive. Folders can be restored and sized, "
         "and items renamed and deleted, once it is up to date; try again in a moment.");
 
+    static inline const QString kLongCatchingUpText = QStringLiteral(
+        "The list of your backup drive has been waiting for minutes for changes still being written to the drive, "
+        "by a scheduled backup or by this program. Folders can be restored and sized, and items renamed and deleted, "
+        "once it is up to date: try again when the scheduled backup has ended. If this message stays, choose "
+        "Re-index from the Restore page's menu.");
+    static inline const QString kUnlistedFilesText = QStringLiteral(
+        "A backup ended unexpectedly, so the list of your backup drive may lack files it stored. The list is rebuilt "
+        "from the drive as soon as the Restore page is shown; until then folders cannot be restored or sized, and "
+        "items cannot be renamed or deleted. If this message stays, choose Re-index from the Restore page's menu.");
+
     static Answer answer(const Writers &writers, Use use, bool folderAmongItems);
 
-    // The writers as they stand: the manager's queues and the drive's journals (none when
-    // there is no manager), the status plist's "Schedule" entry for the account, the rebuild.
+    // The writers as they stand: the manager's queues, the drive's journals and the note of a writer that died (none
+    // when there is no manager), the status plist's "Schedule" entry for the account, the rebuild.
     static Writers now(TarnixDBManager *manager, const QString &account, bool rebuilding);
 };

@@ -15,6 +15,8 @@ struct IndexManagerTimings
     // large tick does not starve the readers of the drive.
     std::chrono::milliseconds writerPause{2};
     static constexpr int kRowsPerPause = 2;
+    // A catch-up longer than this is told with its cause and what to do, not as a moment's wait.
+    std::chrono::milliseconds longCatchUp{std::chrono::minutes(2)};
     // Of the journals, the merges and the lookups the manager makes.
     IndexTimings index;
 };

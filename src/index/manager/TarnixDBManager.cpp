@@ -3,7 +3,9 @@
 #include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/utility/QLUtility.h"
+#include "index/IndexHealth.h"
 #include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/DataBaseWrapper.h"
@@ -105,6 +107,25 @@ void TarnixDBManager::handOverNow()
 
 bool TarnixDBManager::isCatchingUp()
 {
+    const bool behind = isBehind();
+    std::lock_guard lock(mBehindLock);
+    if (!behind)
+        mBehindSince.reset();
+    else if (!mBehindSince)
+        mBehindSince = std::chrono::steady_clock::now();
+    return behind;
+}
+
+bool TarnixDBManager::isLongBehind()
+{
+    if (!isCatchingUp())
+        return false;
+    std::lock_guard lock(mBehindLock);
+    return mBehindSince && std::chrono::steady_clock::now() - *mBehindSince >= mTimings.longCatchUp;
+}
+
+bool TarnixDBManager::isBehind()
+{
     if (mHandingOver > 0 || mWritersRunning > 0)
         return true;
     {
@@ -127,9 +148,44 @@ bool TarnixDBManager::isCatchingUp()
         if (mMerging)
             return true;
     }
-    // Journals being written count too: their writer, here or in another process, has rows to add.
+    // Journals being written count too while their writer, here or in another process, runs: it has
+    // rows to add. One left by a writer that ended is finished at the next tick.
     const std::optional<IndexContext> context = currentContext();
-    return context && context->isUsable() && !JournalFiles::journalNames(context->indexFolder).isEmpty();
+    return context && context->isUsable() && !JournalFiles::waitingNames(context->indexFolder).isEmpty();
+}
+
+std::optional<QString> TarnixDBManager::unlistedFilesReason() const
+{
+    const std::optional<IndexContext> context = currentContext();
+    if (!context || !context->isUsable())
+        return std::nullopt;
+    return IndexHealth::unlistedFilesReason(context->mainIndexPath());
+}
+
+void TarnixDBManager::findEndedWriters()
+{
+    if (const std::optional<IndexContext> context = currentContext())
+        noteEndedWriters(*context);
+}
+
+void TarnixDBManager::noteEndedWriters(const IndexContext &context)
+{
+    if (!context.isUsable())
+        return;
+    const QStringList abandoned = JournalFiles::finishAbandoned(context.indexFolder);
+    if (!abandoned.isEmpty())
+        IndexHealth::unlistedFilesFound(
+            context.mainIndexPath(),
+            QStringLiteral("a writer of its journals ended before it finished %1").arg(abandoned.join(u',')));
+    if (ScheduledBackupStatus::clearIfAbandoned(context.account))
+        noteScheduledBackupEnded(context);
+}
+
+void TarnixDBManager::noteScheduledBackupEnded(const IndexContext &context)
+{
+    IndexHealth::unlistedFilesFound(
+        context.mainIndexPath(),
+        QStringLiteral("the backup daemon ended during a scheduled backup of %1").arg(context.account));
 }
 
 void TarnixDBManager::stopDBOperation()
@@ -202,7 +258,7 @@ std::optional<IndexContext> TarnixDBManager::currentContext() const
 void TarnixDBManager::updaterThread()
 {
     if (const std::optional<IndexContext> context = currentContext(); context && context->isUsable()) {
-        JournalFiles::finishAbandoned(context->indexFolder);
+        noteEndedWriters(*context);
         RenameIntent::completePending(context->indexFolder, context->userName, mTimings.index);
         mCommonDatabaseHandler->updateMasterDataBase(context->indexFolder, context->userName);
     }
@@ -246,6 +302,8 @@ void TarnixDBManager::updaterTimer()
     if (!found)
         return;
     const IndexContext &context = *found;
+    // A writer that ended since the last tick: its journal is merged, and its death noted.
+    noteEndedWriters(context);
     // Until the writers are started, what was taken is in neither the queues nor a journal.
     ++mHandingOver;
     BackedUpFiles files = takeBackedUpFiles(context.backupMode);
@@ -273,6 +331,7 @@ void TarnixDBManager::updaterTimer()
     } else {
         retryKeptJournals(context);
     }
+    isCatchingUp();  // how long the index has been behind counts from the first tick that finds it so
 }
 
 void TarnixDBManager::retryKeptJournals(const IndexContext &context)

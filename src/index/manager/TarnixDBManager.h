@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -76,6 +77,17 @@ public:
     // queued or being written, or journals of its folder (this program's or
     // another's) still to merge. Any thread.
     bool isCatchingUp();
+    // Whether it has been catching up, as the ticks and the callers of isCatchingUp
+    // found it, without a break for longCatchUp or more.
+    bool isLongBehind();
+    // Why the index may lack files the drive holds (a writer died; see
+    // IndexHealth::unlistedFilesFound), until a rebuild from the drive; none when it does not.
+    std::optional<QString> unlistedFilesReason() const;
+    // Finishes the journals of writers that ended and notes any writer that died (see
+    // noteEndedWriters), now rather than at the next tick: the gate asks before it answers.
+    void findEndedWriters();
+    // Notes that a scheduled backup of the context's account ended with its daemon.
+    static void noteScheduledBackupEnded(const IndexContext &context);
 
     // Ends the thread after one last tick, so that nothing queued so far is
     // lost; what is queued later is not written. Writers still running finish
@@ -101,7 +113,8 @@ public:
     // indexed". On the caller's thread.
     std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath);
 
-    // One tick: snapshots the queues and starts the writers that have work.
+    // One tick: finishes the journals of writers that ended (noteEndedWriters), snapshots the
+    // queues and starts the writers that have work.
     // With nothing new, journals a merge had to keep (the main index was busy)
     // are merged again, at growing gaps while they stay kept.
     // The thread calls it every tickInterval; tests call it directly.
@@ -117,6 +130,10 @@ private:
     // What the main controller says now, or said at the stop; none before it is set.
     std::optional<IndexContext> currentContext() const;
     void updaterThread();
+    bool isBehind();
+    // Finishes the journals of writers that ended, and notes any writer that died (such a journal,
+    // a scheduled backup's entry left by a daemon that no longer runs).
+    void noteEndedWriters(const IndexContext &context);
     void setLDBDetailsPList();
     // Under mBLock / mDLock: takes what is queued.
     BackedUpFiles takeBackedUpFiles(bool backupMode);
@@ -172,6 +189,8 @@ private:
     std::mutex mMergeStateLock;
     bool mMerging = false;     // guarded by mMergeStateLock
     bool mMergeAgain = false;  // guarded by mMergeStateLock
+    std::mutex mBehindLock;
+    std::optional<std::chrono::steady_clock::time_point> mBehindSince;  // guarded by mBehindLock
     std::thread mDBThread;
     QThreadPool mWriters;
 };

@@ -61,6 +61,8 @@ bool ReindexBuilder::holdMerges(QString *error)
 
 bool ReindexBuilder::start(QString *error)
 {
+    // Files stored before this note are on the drive when it is listed: the rebuild clears it.
+    mUnlistedAtStart = IndexHealth::unlistedFilesReason(databasePath(mUserName));
     // A rebuild killed after its transaction ended would otherwise lend its rows to this one.
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
     if (!mReindex.initializeDatabaseAtPath(mIndexFolder, mUserName + kReindexSuffix, 1, error))
@@ -119,8 +121,11 @@ bool ReindexBuilder::finish(QString *error)
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
     // The journals that waited go into the index now in place.
     mMergesHeld.reset();
-    if (replaced)
+    if (replaced) {
         IndexHealth::clearDamage(databasePath(mUserName));
+        if (mUnlistedAtStart)
+            IndexHealth::clearUnlistedFiles(databasePath(mUserName), *mUnlistedAtStart);
+    }
     return replaced;
 }
 

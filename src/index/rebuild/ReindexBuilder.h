@@ -60,4 +60,5 @@ private:
     QString mHeldFolder;
     QList<IndexRows::FileValues> mHeldFiles;
     qsizetype mLargestHeldFolder = 0;
+    std::optional<QString> mUnlistedAtStart;  // the note of a writer that died, as the rebuild found it
 };

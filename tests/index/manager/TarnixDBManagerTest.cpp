@@ -1,13 +1,21 @@
 #include "ManagerFixture.h"
 
+#include "common/files/ApplicationStatusFile.h"
+#include "common/scheduler/BackupDaemonLock.h"
+#include "common/schedules/ScheduleArchive.h"
+#include "index/IndexHealth.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
+#include "index/manager/IndexGate.h"
+#include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
 #include "support/EventLoopWait.h"
 
 #include <QFile>
 
+#include <functional>
 #include <thread>
 
 class TarnixDBManagerTest : public ManagerFixture
@@ -247,6 +255,37 @@ TEST_F(TarnixDBManagerTest, AKeptJournalIsMergedAtALaterTickAndADeleteGoesInAtOn
     EXPECT_EQ(fileRows(), QStringList{"/Office" + second + " v1 enc"});
 }
 
+// The index behind for minutes (here, a main index another program keeps busy) is told with its
+// cause and what to do, not as a moment's wait; once it has caught up, everything goes.
+TEST_F(TarnixDBManagerTest, ACatchUpThatLastsIsToldWithItsCauseAndWhatToDo)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.index.database.maxBusyRetry = std::chrono::milliseconds(50);
+    timings.longCatchUp = std::chrono::milliseconds(200);
+    TarnixDBManager &index = startManager(timings);
+    index.addBackedUpFile(backedUp(localFile("Docs/first.txt")));
+    tickAndWait();
+    ASSERT_EQ(fileRows().size(), 1);
+    FMDatabase busy(mainIndexPath());
+    ASSERT_TRUE(busy.open());
+    ASSERT_TRUE(busy.beginTransaction());
+    index.addBackedUpFile(backedUp(localFile("Docs/a.txt")));
+    tickAndWait();
+    const auto told = [&] {
+        return IndexGate::answer(IndexGate::now(&index, kUser, false), IndexGate::Use::Change, false).message;
+    };
+    EXPECT_TRUE(waitUntil([&] { return told() == IndexGate::kLongCatchingUpText; }, 20000)) << told().toStdString();
+    ASSERT_TRUE(busy.rollback());
+    busy.close();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            tickAndWait();
+            return !index.isCatchingUp();
+        },
+        20000));
+    EXPECT_EQ(told(), QString());
+}
+
 TEST_F(TarnixDBManagerTest, TheThreadTicksAtItsIntervalAndMergesLeftOverJournalsOnceTheMainControllerIsSet)
 {
     // A journal an earlier run left finished but unmerged.
@@ -336,5 +375,78 @@ TEST_F(TarnixDBManagerTest, ArchiveCleanupFindsTheEntriesInsideAFolderOrTheFileI
                   QStringList{computerFolder + sibling});
         EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(computerFolder + docs + "/none.txt"), QStringList());
         manager.reset();
+    }
+}
+
+// A writer that died may have stored files the index never took in: a journal it left unfinished
+// (its rows rolled back), a scheduled backup's entry its killed daemon left. The next tick finishes
+// such a journal and notes the death beside the index; the gate then holds every folder operation
+// and change with words that say why and what to do, not counting it as catching up, until a
+// rebuild from the drive. A daemon that runs is no dead writer.
+TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUntilARebuild)
+{
+    const QString schedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
+    const QString daemonLockPath = BackupDaemonLock::lockedPath(ScheduleArchive::path());
+    const struct
+    {
+        const char *name;
+        bool journalLeft;
+        bool entryLeft;
+        bool daemonRuns;
+    } cases[] = {
+        {"a journal left unfinished", true, false, false},
+        {"a scheduled backup's entry left by its daemon", false, true, false},
+        {"a scheduled backup whose daemon runs", false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TarnixDBManager &index = startManager();
+        index.addBackedUpFile(backedUp(localFile("Docs/a.txt")));
+        tickAndWait();
+        ASSERT_EQ(fileRows().size(), 1);
+        if (c.journalLeft)
+            writeText(indexFolder() + "/2014-05-06 10.11.12.345 +0000_1-2147483000.qlt.progress", QByteArray());
+        std::optional<SidecarLock> daemon;
+        if (c.daemonRuns)
+            daemon = SidecarLock::acquire(daemonLockPath, SidecarLock::Mode::Exclusive);
+        if (c.entryLeft) {
+            ASSERT_TRUE(ApplicationStatusFile::setEntry(schedule, kUser));
+        }
+        tickAndWait();
+        EXPECT_EQ(JournalFiles::journalNames(indexFolder()), QStringList());
+        EXPECT_FALSE(index.isCatchingUp());
+        const IndexGate::Writers writers = IndexGate::now(&index, kUser, false);
+        EXPECT_EQ(writers.scheduledBackup, c.daemonRuns);
+        EXPECT_EQ(writers.unlistedFiles, !c.daemonRuns);
+        EXPECT_EQ(ApplicationStatusFile::read().contains(schedule), c.daemonRuns) << "a dead daemon's entry goes";
+        if (c.daemonRuns) {
+            ASSERT_TRUE(ApplicationStatusFile::setEntry(schedule, QString()));
+            daemon.reset();
+            manager.reset();
+            continue;
+        }
+        const IndexGate::Answer held = IndexGate::answer(writers, IndexGate::Use::Change, false);
+        EXPECT_FALSE(held.go);
+        EXPECT_EQ(held.message, IndexGate::kUnlistedFilesText);
+        EXPECT_FALSE(IndexGate::answer(writers, IndexGate::Use::Read, true).go);
+        tickAndWait();
+        EXPECT_TRUE(index.unlistedFilesReason().has_value()) << "until a rebuild";
+
+        // A writer that dies during a rebuild may have stored after the drive was listed: its note stays.
+        const auto rebuild = [&](const std::function<void()> &meanwhile) {
+            ReindexBuilder builder(indexFolder(), kUser, testTimings().index);
+            QString error;
+            ASSERT_TRUE(builder.start(&error)) << error.toStdString();
+            meanwhile();
+            ASSERT_TRUE(builder.finish(&error)) << error.toStdString();
+        };
+        ASSERT_NO_FATAL_FAILURE(rebuild([&] { IndexHealth::unlistedFilesFound(mainIndexPath(), "died meanwhile"); }));
+        EXPECT_TRUE(index.unlistedFilesReason().has_value());
+        ASSERT_NO_FATAL_FAILURE(rebuild([] {}));
+        EXPECT_FALSE(index.unlistedFilesReason().has_value());
+        EXPECT_TRUE(IndexGate::answer(IndexGate::now(&index, kUser, false), IndexGate::Use::Change, true).go);
+        manager.reset();
+        QDir(dataRoot()).removeRecursively();
+        QDir().mkpath(dataRoot());
     }
 }

@@ -687,6 +687,32 @@ TEST_F(DaemonIndexTest, AnEmptyJournalLeftByAKilledDaemonDoesNotHoldUpTheNextJob
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
 }
 
+// A daemon killed during a job leaves its record In progress: what the job stored may be on the
+// drive and not in the index. The next daemon notes that beside the index when it starts, for the
+// client to rebuild the index from the drive; a daemon stopped between jobs notes nothing.
+TEST_F(DaemonIndexTest, ARestartAfterADaemonKilledInAJobNotesThatTheIndexMayLackWhatItStored)
+{
+    {
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        EXPECT_EQ(daemon.stop(), 0);
+    }
+    {
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        EXPECT_EQ(daemon.stop(), 0);
+    }
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()).has_value());
+    TarnixScheduleItem left = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
+    left.setStatus(TarnixScheduleItem::InProgress);  // as the killed daemon left it
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(left).saved());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    EXPECT_TRUE(waitUntil([&] { return IndexHealth::unlistedFilesReason(mainIndex()).has_value(); }, 30000));
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 // An index cut to half its size: later jobs still back up the files and end
 // as completed, but their journals wait; the daemon's trace tells of the
 // damage once, and the note waits for the client to tell the user.

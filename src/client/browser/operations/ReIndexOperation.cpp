@@ -76,10 +76,18 @@ bool ReIndexOperation::checkIndex()
     return true;
 }
 
+bool ReIndexOperation::checkUnlistedFiles()
+{
+    const QString indexPath = mainIndexPath();
+    return !indexPath.isEmpty() && IndexHealth::unlistedFilesReason(indexPath) && checkIndex();
+}
+
 std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild(const QString &indexPath) const
 {
     if (IndexHealth::foldsLetterCase(indexPath))
         return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
+    if (const std::optional<QString> death = IndexHealth::unlistedFilesReason(indexPath))
+        return RebuildReason{QStringLiteral("may lack stored files (%1)").arg(death->trimmed()), kUnlistedFilesText};
     const QString chosenFolder = mActivity.host().mpcName();
     const QString computerFolder = mActivity.computerFolderOnDrive(chosenFolder);
     const QString dataRoot = mActivity.dataRoot();

@@ -39,6 +39,10 @@ public:
         "The index of your backup drive is rebuilt from the drive, once, as it listed your backup a second time "
         "under the computer's folder.");
 
+    static inline const QString kUnlistedFilesText = QStringLiteral(
+        "The index of your backup drive is rebuilt from the drive, as a backup ended unexpectedly before the index "
+        "took in everything it stored.");
+
     // factory: the rebuild's controller; the default one runs the engine.
     ReIndexOperation(RemoteActivity &activity, RemoteTreeController &tree, Factory factory = {},
                      QObject *parent = nullptr);
@@ -48,12 +52,16 @@ public:
     void reIndexDatabase();
     // Before the page lists the drive. An index written in the format that
     // folds letter case, or one that lists the backup a second time under the
-    // computer's folder (IndexHealth), is rebuilt from the drive at once,
+    // computer's folder, or one that may lack files a writer that died stored
+    // (IndexHealth), is rebuilt from the drive at once,
     // without asking: nothing but the index changes, and it could not be read
     // otherwise, or would act on every item twice. A
     // damaged index (IndexHealth) is told of, once. True when a rebuild
     // started: the tree is listed when it ends.
     bool checkIndex();
+    // As checkIndex, at once, when a writer that died left the index lacking stored files (IndexHealth); the
+    // page calls it whenever the index folder changes, so a running program heals without a restart.
+    bool checkUnlistedFiles();
     bool isRunning() const { return mController != nullptr; }
     // The engine's error texts of the running or last run, as logged.
     QStringList errors() const { return mErrors; }

@@ -137,6 +137,8 @@ void RestoreTab::watchIndexFolder()
 void RestoreTab::indexFolderChanged()
 {
     watchIndexFolder();
+    // A writer that died noted it beside the index: the index is rebuilt from the drive.
+    operations.reIndex().checkUnlistedFiles();
     const QString folder = TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
     // Journals in progress count too: a journal finished and merged between two looks was
     // never seen finished, but was seen being written.
