@@ -229,6 +229,8 @@ void RuvoBackupManager::resetSession()
     mRuvoQuotaExceeded = mNotEnoughFreeSpace = mAccountUnderMaintananceErrFlag = false;
     mCriticalError.reset();
     mRunFailure.reset();
+    mEngineEnd.reset();
+    mMissingSelections.clear();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;
