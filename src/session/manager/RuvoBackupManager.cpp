@@ -231,6 +231,7 @@ void RuvoBackupManager::resetSession()
     mRunFailure.reset();
     mEngineEnd.reset();
     mMissingSelections.clear();
+    mStoredThisSession.clear();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;

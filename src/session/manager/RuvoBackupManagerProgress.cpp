@@ -88,10 +88,12 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     // A line that names a file shows the engine is moving again.
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
-    if (toSend && !isRestore && mBackedUpFileQueue && toSend->isDone()) {
+    if (toSend && !isRestore && toSend->isDone()) {
         read.storedPath.resize(0);
         read.storedPath.append(mDestinationPath)
             .append(toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
-        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
+        mStoredThisSession.append(read.storedPath);
+        if (mBackedUpFileQueue)
+            mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
     }
 }

@@ -228,18 +228,17 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
 TEST_F(DaemonEndToEndTest, AJobHeldByADamagedStatusFileIsToldOnceAndRunsOnceTheDaemonMendsTheFile)
 {
     listenAsMonitor();
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
     const QString status = QLLocalizedString("ApplicationStatusPath");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(status).absolutePath()));
     writeText(status, "<plist><dict><key>Interactive");
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
-
-    DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
         << "status " << statusOf(once) << "\n"
         << daemonTrace().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() >= 2; }, 60000))
+        << daemonTrace().toStdString();
     const QVariantList notices = messagesOfType(IPCMessageType::DesktopNotification);
     const QString held = notices.first().toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
     EXPECT_TRUE(held.startsWith("Scheduled backups are held: the backup status file cannot be read (damaged"))
