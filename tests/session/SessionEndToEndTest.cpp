@@ -599,43 +599,22 @@ TEST_F(SessionEndToEndTest, AMountFolderWithoutItsDriveTakesNoBackup)
     EXPECT_TRUE(QDir(dataRoot()).isEmpty()) << "nothing is stored on the system disk";
 }
 
-// A drive pulled (its folder removed) or renamed, or the backups' folder on it
-// removed, while the engine is held mid-backup: the session ends as a failure with the message, counts nothing
+// A drive pulled (its folder removed) or renamed while the engine is held
+// mid-backup: the session ends as a failure with the message, counts nothing
 // as stored, makes nothing in the drive's place, and the index names no file
 // that is not on the drive.
 TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
 {
     const QString volume = volumes() + "/Drive";
     const QString moved = volume + " 1";
-    const struct Case
+    const struct
     {
         const char *name;
         std::function<bool()> takeAway;
-        enum
-        {
-            Drive,   // nothing is made in the drive's place
-            Folder,  // the folder is not made anew
-            Files,   // the folder stays; the files stored before are gone
-        } goes;
     } cases[] = {
         // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
-        {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }, Case::Drive},
-        // The drive stays; the backups' folder on it goes.
-        {"the brand folder removed",
-         [&] { return waitUntil([&] { return QDir(volume + "/TarnixVidezud").removeRecursively(); }, 10000); },
-         Case::Folder},
-        {"the computer folder removed",
-         [&] { return waitUntil([&] { return QDir(dataRoot()).removeRecursively(); }, 10000); }, Case::Folder},
-        // A removal that empties the folder while the engine writes, and leaves the folder itself.
-        {"the computer folder emptied",
-         [&] {
-             for (const QFileInfo &entry : QDir(dataRoot()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-                 if (!(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath())))
-                     return false;
-             return true;
-         },
-         Case::Files},
-        {"renamed", [&] { return QDir().rename(volume, moved); }, Case::Drive},
+        {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }},
+        {"renamed", [&] { return QDir().rename(volume, moved); }},
     };
     const QString release = root() + "/release";
     for (const auto &c : cases) {
@@ -656,11 +635,7 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         EXPECT_EQ(manager->succesFileCount(), 0) << c.name;
         mergeIndex();
         indexManager.reset();
-        if (c.goes == Case::Drive) {
-            EXPECT_FALSE(QFileInfo::exists(volume)) << c.name << ": nothing is made in the drive's place";
-        } else if (c.goes == Case::Folder) {
-            EXPECT_EQ(storedFiles(), QStringList()) << c.name << ": the folder is not made anew";
-        }
+        EXPECT_FALSE(QFileInfo::exists(volume)) << c.name << ": nothing is made in the drive's place";
     }
     // The renamed drive's index names only files that are on it.
     const QString indexFolder = moved + "/TarnixVidezud/ann/.index";

@@ -231,7 +231,6 @@ void RuvoBackupManager::resetSession()
     mRunFailure.reset();
     mEngineEnd.reset();
     mMissingSelections.clear();
-    mStoredThisSession.clear();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;

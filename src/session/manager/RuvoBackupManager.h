@@ -245,8 +245,6 @@ private:
     // An engine that crashed or ended with a status, naming no network trouble: the session ends
     // and says how the engine ended, with its last words when it left any.
     void noteEngineEnd(const EngineSlot &slot, const QString &lastWords);
-    // Whether a file the engines stored in this session is no longer on the drive.
-    bool storedFileGone() const;
     void parseErrorFileforEngine(EngineSlot &slot);
     void applyRetryDecision(EngineSlot &slot);
     void clearRetries();
@@ -328,7 +326,6 @@ private:
     std::optional<QString> mRunFailure;
     // How the first engine that ended badly ended: the session's failure.
     std::optional<QString> mEngineEnd;
-    QStringList mStoredThisSession;  // the drive's path of each file the engines stored (main thread)
     QStringList mMissingSelections;  // selected items found gone by the walk (main thread)
     bool mRetriesUsedUp = false;     // an engine's retries ran out: the session ends
     bool mCleanupCalledOnce = false;

@@ -8,10 +8,7 @@
 #include "session/errors/EngineErrorPhrases.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
-#include <QFileInfo>
 #include <QTimer>
-
-#include <algorithm>
 
 using namespace EngineErrorPhrases;
 
@@ -78,14 +75,6 @@ void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
     finishIfIdle();
 }
 
-// A folder of the drive emptied while the engines wrote (a removal that left the folder itself)
-// takes stored files with it, though the drive's folder is still there.
-bool RuvoBackupManager::storedFileGone() const
-{
-    return std::any_of(mStoredThisSession.cbegin(), mStoredThisSession.cend(),
-                       [](const QString &path) { return !QFileInfo::exists(path); });
-}
-
 bool RuvoBackupManager::sessionMustStop() const
 {
     return mIsBackupCancel || mAccountUnderMaintananceErrFlag || mRuvoQuotaExceeded || mNotEnoughFreeSpace ||
@@ -136,8 +125,7 @@ void RuvoBackupManager::cleanUpSection()
     }
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
-    mDriveLost = !isRestore && mDataRootAtStart &&
-                 (!DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart) || storedFileGone());
+    mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
     const SessionErrors errors = parseError(mEngineErrorStr);
     mFailureCount += errors.failedFiles;
     mVerificationFailedCount += errors.verificationFailures;

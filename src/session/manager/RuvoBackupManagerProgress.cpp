@@ -88,12 +88,10 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     // A line that names a file shows the engine is moving again.
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
-    if (toSend && !isRestore && toSend->isDone()) {
+    if (toSend && !isRestore && mBackedUpFileQueue && toSend->isDone()) {
         read.storedPath.resize(0);
         read.storedPath.append(mDestinationPath)
             .append(toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
-        mStoredThisSession.append(read.storedPath);
-        if (mBackedUpFileQueue)
-            mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
+        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
     }
 }
