@@ -232,13 +232,14 @@ TEST_F(RuvoBackupManagerTest, CancelDuringARetryWaitEndsAsCancel)
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"cancel"}) << "a cancel is no connection failure";
 }
 
-TEST_F(RuvoBackupManagerTest, AnEngineThatStopsWithAStatusIsRetriedOnItsBlock)
+// A retry cannot mend an engine that ends with a status and no word of network trouble: the session says how it ended.
+TEST_F(RuvoBackupManagerTest, AnEngineThatStopsWithAStatusEndsTheSessionAndIsNotRetried)
 {
     qputenv("FAKE_ENGINE_FAIL_ONCE", (root() + "/failed-once").toUtf8());
     backUp({countTree().folder("one")});
-    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
-    EXPECT_EQ(delegate.count("retrying"), 1);
-    EXPECT_EQ(runs(), QList<QStringList>{{countTree().folder("one") + "/f0"}});
+    EXPECT_EQ(delegate.settledEndStates(),
+              QStringList{"failure: Unable to continue the operation. Reason: the backup engine ended with status 1."});
+    EXPECT_EQ(delegate.count("retrying"), 0);
 }
 
 TEST_F(RuvoBackupManagerTest, RetriesUsedUpEndAsConnectionFailure)

@@ -130,6 +130,16 @@ protected:
     }
 
     // Every file of the tree is on the drive (below the data root, or the one given) with its bytes, mode and time.
+    // The files of the tree that are on the drive.
+    QStringList storedFiles() const
+    {
+        QStringList stored;
+        for (const QString &file : treeFiles())
+            if (QFileInfo::exists(dataRoot() + file))
+                stored << file;
+        return stored;
+    }
+
     void expectDriveHoldsTree(QString destination = {})
     {
         if (destination.isEmpty())
@@ -360,19 +370,16 @@ TEST_F(SessionEndToEndTest, InjectedEngineErrorIsRetriedOnTheSameBlock)
     EXPECT_EQ(manager->incSuccessFileCount(), 0);
 }
 
+// A crashed engine ends the session as a crash; what it stored stays, and the next backup completes the tree.
 TEST_F(SessionEndToEndTest, EngineKilledMidRunLosesNoFile)
 {
-    SessionTimings timings = fastTimings();
-    timings.retryDelay = std::chrono::milliseconds(200);
-    makeManager(timings);
     setScenario({{"stopAfterFiles", 7}, {"stopMode", "crash"}});
-    manager->startBackup();
-    ASSERT_TRUE(waitUntil([this] { return delegate.count("script call") > 0; }, 20000));
-    setScenario({});  // the engines keep their environment for retries: the trouble goes, the file stays
-    ASSERT_TRUE(delegate.waitForEnd(30000));
-    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
-    expectDriveHoldsTree();
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates().size(), 1);
+    EXPECT_TRUE(delegate.settledEndStates().first().contains("the backup engine crashed"));
+    EXPECT_LE(manager->succesFileCount(), storedFiles().size());
 
+    setScenario({});
     backUp();
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
     EXPECT_EQ(manager->failureFileCount(), 0);
@@ -423,6 +430,70 @@ TEST_F(SessionEndToEndTest, ARunThatFailsAsAWholeSaysWhy)
         backUp();
         EXPECT_EQ(delegate.settledEndStates(), QStringList{c.end});
         EXPECT_EQ(manager->isKeyRefused(), c.keyRefused);
+    }
+}
+
+// Each end names its own cause: an engine that crashes or ends with a status is not taken for
+// network trouble and is not run again (a retry would meet the same end); a selected folder that
+// is gone is named, and the rest of the selection is backed up; network trouble is still retried
+// until the retries run out.
+TEST_F(SessionEndToEndTest, EachEndNamesItsOwnCause)
+{
+    const QString gone = root() + "/gone folder";
+    const QString connectionFailure =
+        "failure: Unable to continue the operation. Reason: Connection Failed. Unable to connect to the server. "
+        "Try later";
+    const struct
+    {
+        const char *name;
+        QVariantMap scenario;
+        QStringList selection;
+        QString end;
+        int retries;  // at least these, for network trouble; none for any other end
+        bool wholeTree;
+    } cases[] = {
+        {"the engine crashes",
+         {{"stopAfterFiles", 3}, {"stopMode", "crash"}},
+         {tree()},
+         "failure: Unable to continue the operation. Reason: the backup engine crashed (signal 6).",
+         0,
+         false},
+        {"the engine exits",
+         {{"stopAfterFiles", 3}, {"stopMode", "exit"}, {"exitCode", 3}},
+         {tree()},
+         "failure: Unable to continue the operation. Reason: the backup engine ended with status 3.",
+         0,
+         false},
+        {"a selected folder is gone",
+         {},
+         {tree(), gone},
+         "failure: The selected item " + gone + " no longer exists.",
+         0,
+         true},
+        {"network trouble",
+         {{"errorText", "Connection refused"}, {"stopMode", "exit"}},
+         {tree()},
+         connectionFailure,
+         9,
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dataRoot()).removeRecursively();
+        QDir().mkpath(dataRoot());
+        setScenario(c.scenario);
+        manager->setFileFolderSetForOperation(c.selection);
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{c.end}) << delegate.events.join(" | ").toStdString();
+        if (c.retries == 0)
+            EXPECT_EQ(delegate.count("retrying"), 0);
+        else
+            EXPECT_GE(delegate.count("retrying"), c.retries);
+        if (c.wholeTree) {
+            expectDriveHoldsTree();
+            EXPECT_EQ(manager->succesFileCount(), treeFiles().size());
+        }
+        EXPECT_LE(manager->succesFileCount(), storedFiles().size()) << "only what is on the drive counts";
     }
 }
 

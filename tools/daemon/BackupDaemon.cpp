@@ -165,17 +165,9 @@ void BackupDaemon::startDueJob()
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
-    // A status file that cannot be read may hide the user's own Backup Now: no job starts
-    // beside it. Its next writer (the client's Backup Now, this daemon's start) starts it anew.
-    QString damage;
-    const auto status = ApplicationStatusFile::entries(&damage);
-    if (!status) {
-        if (!mStatusUnreadable)
-            trace(QStringLiteral("No scheduled job starts while the status file cannot be read: %1").arg(damage));
-        mStatusUnreadable = true;
+    const auto status = readStatus(scan.now);
+    if (!status)
         return;
-    }
-    mStatusUnreadable = false;
     scan.busyUser = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
@@ -231,6 +223,42 @@ void BackupDaemon::startDueJob()
         mTimings.session, mTimings.index, [this](const ScheduledBackup::Result &result) { jobEnded(result); });
     mPoll.setInterval(std::min(mTimings.poll, mTimings.runningPoll));
     mRunning->backup->start();
+}
+
+std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
+{
+    QString damage;
+    std::optional<QVariantMap> status = ApplicationStatusFile::entries(&damage);
+    if (status) {
+        mStatusHeldSince = QDateTime();
+        return status;
+    }
+    // A status file that cannot be read may hide the user's own Backup Now: no job starts at this
+    // scan. Its next writer (Backup Now, this daemon's own entry) starts it anew; when none has by
+    // the next poll, the daemon sets it aside itself, so the jobs are not held for good.
+    if (!mStatusHeldSince.isValid()) {
+        mStatusHeldSince = now;
+        const QString why = QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). "
+                                           "It is set aside and started anew at the next check.")
+                                .arg(damage);
+        trace(why);
+        send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
+        return std::nullopt;
+    }
+    if (mStatusHeldSince.msecsTo(now) < mTimings.poll.count())
+        return std::nullopt;
+    QString error;
+    if (!ApplicationStatusFile::setAsideIfDamaged(&error)) {
+        if (!mStatusMendFailed)
+            trace(
+                QStringLiteral("No scheduled job starts: the damaged status file cannot be set aside: %1").arg(error));
+        mStatusMendFailed = true;
+        return std::nullopt;
+    }
+    trace(QStringLiteral("The damaged status file was kept as \"<file>.damaged\" and started anew"));
+    mStatusHeldSince = QDateTime();
+    mStatusMendFailed = false;
+    return ApplicationStatusFile::entries();
 }
 
 void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)

@@ -80,6 +80,8 @@ private:
     void finishStopping();
     void followRunningJob();
     void startDueJob();
+    // The status file's entries; none while it cannot be read (this scan starts no job).
+    std::optional<QVariantMap> readStatus(const QDateTime &now);
     void jobEnded(const ScheduledBackup::Result &result);
     void refreshQuota(const ScheduledBackup::Result &result);
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
@@ -98,7 +100,8 @@ private:
     RetiredIndexes mRetiredIndexes;  // ended jobs' indexes finishing their merges; outlives mRunning
     std::unique_ptr<RunningJob> mRunning;
     QDateTime mWatchingSince;
-    bool mStatusUnreadable = false;  // traced once while the status file cannot be read
+    QDateTime mStatusHeldSince;      // the scan that first found the status file damaged
+    bool mStatusMendFailed = false;  // traced once while the damaged status file cannot be set aside
     QDateTime mLastLook;
     QSet<QString> mRerun;
     QSet<QString> mKilledInJob;  // accounts whose job an earlier daemon left In progress

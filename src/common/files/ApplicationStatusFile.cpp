@@ -4,9 +4,7 @@
 #include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
-#include "platform/SidecarLock.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
 
@@ -16,23 +14,6 @@ namespace {
 QString statusPath()
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationStatusPath);
-}
-
-// Under the file's lock, a file that is no dictionary goes to "<file>.damaged" (replacing an older one).
-void setAsideIfDamaged(const QString &path)
-{
-    const auto lock = SidecarLock::acquire(path, SidecarLock::Mode::Exclusive);
-    if (!lock || !QFileInfo::exists(path))
-        return;
-    const std::optional<QVariant> content = PropertyList::read(path);
-    if (content && content->typeId() == QMetaType::QVariantMap)
-        return;
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (QFile::rename(path, aside))
-        qWarning().noquote() << "the status file was damaged: set aside as" << aside << "and started anew";
-    else
-        qWarning().noquote() << "the damaged status file" << path << "could not be set aside";
 }
 
 }  // namespace
@@ -50,10 +31,8 @@ std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::rea
 
 bool setEntry(const QString &key, const QString &userName, QString *error)
 {
-    const QString path = statusPath();
-    setAsideIfDamaged(path);
     return LockedPlistFile::update(
-        path,
+        statusPath(),
         [&](QVariantMap &status, QString &) {
             if (userName.isEmpty())
                 status.remove(key);
@@ -61,7 +40,12 @@ bool setEntry(const QString &key, const QString &userName, QString *error)
                 status.insert(key, userName);
             return true;
         },
-        PropertyList::kOwnerReadWrite, error);
+        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside);
+}
+
+bool setAsideIfDamaged(QString *error)
+{
+    return LockedPlistFile::setAsideIfDamaged(statusPath(), PropertyList::kOwnerReadWrite, error);
 }
 
 bool makeIfMissing(QString *error)

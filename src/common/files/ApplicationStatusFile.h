@@ -17,8 +17,9 @@ inline const QString kSchedulerBackupStatusKey = QStringLiteral("Schedule");
 inline const QString kPathKey = QStringLiteral("ApplicationStatusPath");
 
 // The file holds only run-time state, so a damaged one is not kept: the next
-// setEntry sets it aside ("<file>.damaged") and starts a new one. Until then a
-// reader that guards a run (the backup daemon) takes it as unknown, not as empty.
+// setEntry keeps its bytes as "<file>.damaged" and replaces it with the new
+// entries in one locked step. Until then a reader that guards a run (the backup
+// daemon) takes it as unknown, not as empty.
 
 // The file's entries; empty when it is missing, and when it is damaged (traced).
 QVariantMap read();
@@ -27,8 +28,12 @@ std::optional<QVariantMap> entries(QString *error = nullptr);
 
 // Sets one entry to the user name, or removes it for an empty name, leaving the
 // other entries as they are, by the rule of LockedPlistFile; a damaged file is
-// set aside first (traced). False, with the reason (also traced), when the file was not written.
+// set aside and replaced (traced). False, with the reason (also traced), when the file was not written.
 bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
+
+// A damaged file set aside and started anew, empty (for a guard that has waited for a writer in
+// vain); a sound file stays as it is. False, with the reason, when the file is still damaged.
+bool setAsideIfDamaged(QString *error = nullptr);
 
 // Makes an empty file when there is none; an existing file stays as it is.
 bool makeIfMissing(QString *error = nullptr);

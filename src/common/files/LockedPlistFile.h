@@ -23,8 +23,22 @@ std::optional<QVariantMap> read(const QString &path, QString *error = nullptr);
 // The change made to the entries: false refuses it with the reason, leaving the file as it is.
 using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
 
+// What a change does with a file that is not a dictionary.
+enum class OnDamage
+{
+    Refuse,    // leave it as it is and refuse the change
+    SetAside,  // a file of run-time state only: keep its bytes as "<file>.damaged" and start it anew
+};
+
 // Read-modify-write of the file; false, with the reason (also traced), when the
-// file is damaged, the change refused, or the file could not be written.
-bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr);
+// file is damaged (unless it is set aside), the change refused, or the file could not be written.
+// A damaged file set aside is replaced by the changed entries in the same locked step: a reader
+// finds either the damaged file or the new one, never no file.
+bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr,
+            OnDamage onDamage = OnDamage::Refuse);
+
+// A damaged file of run-time state set aside and started anew, empty, in one locked step; a
+// sound file is left as it is. True when the file is sound now (false with the reason otherwise).
+bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr);
 
 }  // namespace LockedPlistFile

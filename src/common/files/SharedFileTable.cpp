@@ -41,8 +41,9 @@ QList<SharedFile> declarations()
          .readers = {"monitor/control/ScheduledJobControl", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus"},
          .lock = kLockedPlist,
-         .damage = "run-time state only: the next change sets a damaged file aside (\"<file>.damaged\") and starts "
-                   "a new one; until then the daemon takes it as unknown and starts no job"},
+         .damage = "run-time state only: the next change keeps a damaged file's bytes as \"<file>.damaged\" and "
+                   "replaces it with the new entries in one locked step; until then the daemon takes it as unknown "
+                   "and starts no job, and after one poll sets it aside itself"},
         {.key = "BandwidthThrottleFilePath",
          .owner = "common/scheduler/SchedulerPauseFiles",
          .writers = {"monitor/control/ScheduledJobControl"},

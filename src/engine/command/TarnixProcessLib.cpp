@@ -65,6 +65,7 @@ void TarnixProcessLib::begin(RunSetup setup)
     mOutputDecoder = {};
     mErrorDecoder = {};
     mExitStatus = 0;
+    mCrashed = false;
 
     if (const QString refusal = EngineStartFailure::refusal(mRun.arguments); !refusal.isEmpty()) {
         QTimer::singleShot(0, this, [this, run, refusal] { launchFailed(run, refusal); });
@@ -101,6 +102,7 @@ void TarnixProcessLib::engineExited(quint64 run)
     if (run != mRunNumber || mStage != Stage::Running)
         return;
     mExitStatus = mTask->exitCode();
+    mCrashed = mTask->exitStatus() == QProcess::CrashExit;
     endEngine();
     // Precise: a coarse timer may fire up to 5% early, and a session counts
     // these waits as time in which its engine no longer ran.

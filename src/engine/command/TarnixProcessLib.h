@@ -74,8 +74,10 @@ public:
     void finishRunsWithoutWaits();
     // The session's name for the same stop at the end of a restore.
     void stopProcessForRestore() { stopProcess(); }
-    // 0 while the engine runs, else its exit status.
+    // 0 while the engine runs, else its exit status (the signal's number when it crashed).
     int terminationStatus() const;
+    // The ended engine was killed by a signal: it crashed, or was stopped.
+    bool crashed() const { return mCrashed; }
 
     bool IsOperationIsRunning() const { return mIsProcessingStage; }
     void SetIsOperationIsRunning(bool running) { mIsProcessingStage = running; }
@@ -136,6 +138,7 @@ private:
     RunSetup mRun;
     std::optional<RunSetup> mWaitingStart;
     std::unique_ptr<QProcess> mTask;
+    bool mCrashed = false;
     int mExitStatus = 0;
     bool mIsProcessingStage = false;
     QTimer mDataReadTimer;

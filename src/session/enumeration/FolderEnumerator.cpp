@@ -85,7 +85,12 @@ void FolderEnumerator::getFolderSize(const QStringList &paths)
             mDelegate->willStartSizeCalculationForFolder(path);
         parentFolderName = holdingFolder(path);
         quint64 size = 0;
-        if (QFileInfo(path).isDir()) {
+        struct stat status
+        {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOENT) {
+            if (mDelegate)
+                mDelegate->didFindSelectionMissing(path);
+        } else if (QFileInfo(path).isDir()) {
             size = fastFolderSize(path);
             if (!mBackupMode)
                 flushBatch();

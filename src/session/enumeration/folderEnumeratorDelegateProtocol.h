@@ -26,6 +26,8 @@ public:
     virtual void didCalculateSizeofFolderOfList(quint64, const QString &, FolderEnumerator *) {}
     // A folder that could not be read, or an item whose name is not UTF-8: it is left out.
     virtual void didEncounterError(const QString &, const QString &) {}
+    // A selected path that is no longer there (not even as a dangling link): nothing is listed for it.
+    virtual void didFindSelectionMissing(const QString &) {}
     // A folder below the selection where a file system other than a local
     // disk's is mounted: it is not walked.
     virtual void didSkipMountPoint(const QString &, const QString &) {}

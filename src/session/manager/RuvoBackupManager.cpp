@@ -230,6 +230,8 @@ void RuvoBackupManager::resetSession()
     mCriticalError.reset();
     mKeyRefused = false;
     mRunFailure.reset();
+    mEngineEnd.reset();
+    mMissingSelections.clear();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;

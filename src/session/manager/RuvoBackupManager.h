@@ -165,7 +165,8 @@ private:
         bool awaitingFinish = false;  // launched, processFinishedOfEngine not yet heard
         bool errorThisRun = false;
         int failuresThisRun = 0;
-        bool stopRequested = false;  // we stopped it: its exit status means nothing
+        bool networkTroubleThisRun = false;  // the run named network trouble, though it may have gone on
+        bool stopRequested = false;          // we stopped it: its exit status means nothing
         bool retryFlag = false;
         std::unique_ptr<QTimer> retryTimer;
         QString listFile;
@@ -207,6 +208,7 @@ private:
     void didFoundFile(const QString &path, quint64 size) override;
     void didEndFolderEnumeration(const FoundFiles &files, const QString &parentFolder) override;
     void didEncounterError(const QString &folder, const QString &description) override;
+    void didFindSelectionMissing(const QString &path) override;
     void didSkipMountPoint(const QString &folder, const QString &reason) override;
     void didEndCalculation() override;
     void writeBatch(const QStringList &batch, const QString &parentFolder);
@@ -241,6 +243,9 @@ private:
     void classifyError(const QString &text, EngineSlot &slot);
     bool handleCritialErrors(const QString &text);
     void recordError(const QString &rawText, const EngineSlot &slot);
+    // An engine that crashed or ended with a status, naming no network trouble: the session ends
+    // and says how the engine ended, with its last words when it left any.
+    void noteEngineEnd(const EngineSlot &slot, const QString &lastWords);
     void parseErrorFileforEngine(EngineSlot &slot);
     void applyRetryDecision(EngineSlot &slot);
     void clearRetries();
@@ -322,7 +327,10 @@ private:
     // The first engine error that failed a whole run without naming a file: the failure's reason
     // then, since the run, not a file, is what the failure count counted.
     std::optional<QString> mRunFailure;
-    bool mRetriesUsedUp = false;  // an engine's retries ran out: the session ends
+    // How the first engine that ended badly ended: the session's failure.
+    std::optional<QString> mEngineEnd;
+    QStringList mMissingSelections;  // selected items found gone by the walk (main thread)
+    bool mRetriesUsedUp = false;     // an engine's retries ran out: the session ends
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;
     QString mEngineErrorStr;

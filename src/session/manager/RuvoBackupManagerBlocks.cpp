@@ -62,6 +62,17 @@ void RuvoBackupManager::didEncounterError(const QString &folder, const QString &
     failItem(folder, description);
 }
 
+// A selected item that is gone fails under its own name, and the session's end names it.
+void RuvoBackupManager::didFindSelectionMissing(const QString &path)
+{
+    if (isRestore)
+        return;
+    QLBackupProgressLogger::progressLogger().writeSessionLog(
+        QStringLiteral("The selected item %1 no longer exists\n").arg(path), sessionLogFile(), true);
+    postToSession([this, path] { mMissingSelections.append(path); });
+    failItem(path, QStringLiteral("it no longer exists"));
+}
+
 // A mount below the selection that is not walked: named in the session log and told to the delegate.
 void RuvoBackupManager::didSkipMountPoint(const QString &folder, const QString &reason)
 {

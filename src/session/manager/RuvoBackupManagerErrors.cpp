@@ -82,13 +82,17 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
         mErrorCode = outcome.errorCode;
     mAccountUnderMaintananceErrFlag = mAccountUnderMaintananceErrFlag || outcome.underMaintenance;
     if (!outcome.recognised) {
-        if ((status == 0 && !containsAny(focus, networkWords())) || containsAny(focus, fileWords())) {
+        const bool network = containsAny(focus, networkWords());
+        if ((status == 0 && !network) || containsAny(focus, fileWords())) {
             ++mFailureCount;
             ++slot.failuresThisRun;
             if (!mRunFailure && !focus.isEmpty() && !containsAny(focus, fileWords()))
                 mRunFailure = focus;
+        } else if (!network) {
+            noteEngineEnd(slot, focus);
         } else {
-            // Network trouble, or an engine that stopped with a status and no file to blame: try the block again.
+            // Network trouble: another run of the block may get through.
+            slot.networkTroubleThisRun = true;
             notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.makeScriptCallForObject(this); });
             if (!focus.isEmpty() && !mAccountUnderMaintananceErrFlag && !focus.contains(kVerificationUpdate)) {
                 slot.retryFlag = true;
@@ -108,6 +112,22 @@ void RuvoBackupManager::recordError(const QString &rawText, const EngineSlot &sl
     const QString line = QStringLiteral("Mac: Engine %1 encountered an error  - (%2) \n")
                              .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText);
     logger().logInteractiveTrace(line, false);
+}
+
+void RuvoBackupManager::noteEngineEnd(const EngineSlot &slot, const QString &lastWords)
+{
+    // The engine ended by itself, naming no network trouble: a retry would only meet the same end.
+    if (!mEngineEnd) {
+        const TarnixProcessLib &engine = *slot.process;
+        QString end = engine.crashed()
+                          ? QStringLiteral("the backup engine crashed (signal %1)").arg(engine.terminationStatus())
+                          : QStringLiteral("the backup engine ended with status %1").arg(engine.terminationStatus());
+        if (!lastWords.isEmpty())
+            end += QStringLiteral(": ") + lastWords;
+        mEngineEnd = QStringLiteral("Unable to continue the operation. Reason: %1.").arg(end);
+        trace(QStringLiteral("Engine %1: %2").arg(slot.number).arg(*mEngineEnd));
+    }
+    stopAll();
 }
 
 bool RuvoBackupManager::handleCritialErrors(const QString &text)

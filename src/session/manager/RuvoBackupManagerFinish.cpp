@@ -30,6 +30,13 @@ QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
     return QStringLiteral("%1 of the %2 selected items are no longer on the backup drive.").arg(unresolved).arg(picks);
 }
 
+QString missingSelectionsText(const QStringList &missing)
+{
+    if (missing.size() == 1)
+        return QStringLiteral("The selected item %1 no longer exists.").arg(missing.first());
+    return QStringLiteral("%1 selected items no longer exist: %2.").arg(missing.size()).arg(missing.join(", "));
+}
+
 }  // namespace
 
 void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
@@ -42,11 +49,17 @@ void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
         return;
     if (!sessionMustStop())
         parseErrorFileforEngine(slot);
-    // An engine that ended with a status but named no file and no trouble is
-    // taken for a broken connection, never for a finished block.
+    // An engine that crashed, or ended with a status but named no file, did not finish its block.
+    // After network trouble in the run another run may get through; otherwise a retry would meet
+    // the same end: the session ends and names it.
     const int status = engine->terminationStatus();
-    if (status != 0 && !slot.stopRequested && !slot.retryFlag && slot.failuresThisRun == 0 && !sessionMustStop())
-        classifyError(QStringLiteral("txruvo error: the engine stopped with status %1\n").arg(status), slot);
+    const bool endedBadly = engine->crashed() || (status != 0 && slot.failuresThisRun == 0);
+    if (endedBadly && !slot.stopRequested && !slot.retryFlag && !sessionMustStop()) {
+        if (slot.networkTroubleThisRun)
+            classifyError(QStringLiteral("txruvo error: the engine stopped with status %1\n").arg(status), slot);
+        else
+            noteEngineEnd(slot, QString());
+    }
     if (sessionMustStop()) {
         stopAll();
         finishIfIdle();
@@ -65,7 +78,7 @@ void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
 bool RuvoBackupManager::sessionMustStop() const
 {
     return mIsBackupCancel || mAccountUnderMaintananceErrFlag || mRuvoQuotaExceeded || mNotEnoughFreeSpace ||
-           mCriticalError.has_value() || mRetriesUsedUp || mEndScheduled;
+           mCriticalError.has_value() || mEngineEnd.has_value() || mRetriesUsedUp || mEndScheduled;
 }
 
 // Stops both engines and the listing: the session is over.
@@ -141,6 +154,8 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
         return {EndState::Failure, kDriveDisconnected};
     if (mCriticalError)
         return {EndState::Failure, *mCriticalError};
+    if (mEngineEnd)
+        return {EndState::Failure, *mEngineEnd};
     if (isRestore) {
         if (mAccountUnderMaintananceErrFlag)
             return {EndState::Failure, kMaintenanceFailure};
@@ -168,6 +183,8 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
     }
     if (filesMissing)
         return {EndState::Failure, kLostFilesFailure};
+    if (!mMissingSelections.isEmpty())
+        return {EndState::Failure, missingSelectionsText(mMissingSelections)};
     if (mFailureCount != 0)
         return {EndState::Failure,
                 mRunFailure ? QStringLiteral("The engine's run failed: %1").arg(*mRunFailure) : QString("")};

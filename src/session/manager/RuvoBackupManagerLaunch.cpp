@@ -133,6 +133,7 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
     slot.launchedThisSession = true;
     slot.awaitingFinish = true;
     slot.errorThisRun = false;
+    slot.networkTroubleThisRun = false;
     slot.failuresThisRun = 0;
     slot.stopRequested = false;
     mFixedWaits.engineStarted(slot.number - 1, std::chrono::steady_clock::now());

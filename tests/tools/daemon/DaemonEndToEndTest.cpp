@@ -49,6 +49,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,32 @@ TEST_F(DaemonEndToEndTest, StopRequestEndsTheRunningJobAsCancelled)
     EXPECT_EQ(store().schedulerState(), "0");
     ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
     EXPECT_TRUE(messagesOfType(IPCMessageType::DesktopNotification).first().toMap().contains("ErrorMessage"));
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// A damaged status file holds the jobs for one poll: the monitor hears once that they are held and
+// why, then the daemon sets the file aside itself and the job runs.
+TEST_F(DaemonEndToEndTest, AJobHeldByADamagedStatusFileIsToldOnceAndRunsOnceTheDaemonMendsTheFile)
+{
+    listenAsMonitor();
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    writeText(status, "<plist><dict><key>Interactive");
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once) << "\n"
+        << daemonTrace().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() >= 2; }, 60000))
+        << daemonTrace().toStdString();
+    const QVariantList notices = messagesOfType(IPCMessageType::DesktopNotification);
+    const QString held = notices.first().toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
+    EXPECT_TRUE(held.startsWith("Scheduled backups are held: the backup status file cannot be read (damaged"))
+        << held.toStdString();
+    EXPECT_FALSE(notices.last().toMap().contains(DesktopNotificationKeys::kErrorMessage)) << "the job's own end";
+    EXPECT_EQ(readText(status + ".damaged"), "<plist><dict><key>Interactive");
+    EXPECT_FALSE(statusPlistNamesAJob());
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -1315,7 +1342,7 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
         EXPECT_FALSE(daemon->isRunningJob()) << "the Backup Now the file no longer shows may run";
     }
     EXPECT_EQ(statusOf(daily), 0);
-    EXPECT_EQ(daemonTrace().count("No scheduled job starts while the status file cannot be read"), 1)
+    EXPECT_EQ(daemonTrace().count("Scheduled backups are held: the backup status file cannot be read"), 1)
         << daemonTrace().toStdString();
 
     // Backup Now ends: its write sets the damaged file aside and starts a new one.
@@ -1325,6 +1352,52 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
     now = at.addSecs(4 * 60 + 5);
     tickAndWait();
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "it runs once Backup Now is over";
+}
+
+// The user's Backup Now writes its entry over a damaged status file while the daemon scans: the
+// file goes from the damaged one to the new one in one step, so no scan finds nobody busy and the
+// job never starts beside Backup Now. With no writer for a poll, the daemon mends the file itself.
+TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAndRunsOnceTheDaemonMendsIt)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    now = at.addSecs(5);
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
+    int startedBeside = 0;
+    for (int round = 0; round < 20; ++round) {
+        writeText(status, damaged);
+        std::atomic<bool> written{false};
+        std::thread backupNow([&] {
+            EXPECT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, "ann"));
+            written = true;
+        });
+        while (!written && !daemon->isRunningJob())
+            daemon->tick();
+        backupNow.join();
+        daemon->tick();
+        if (daemon->isRunningJob()) {
+            ++startedBeside;
+            ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+        }
+        EXPECT_EQ(readText(status + ".damaged"), damaged) << "round " << round;
+    }
+    EXPECT_EQ(startedBeside, 0) << "of 20 rounds";
+    EXPECT_EQ(statusOf(daily), 0);
+
+    // The entry is lost with the damage, and no writer comes: one poll later the daemon starts the file anew.
+    const QByteArray lost = "<plist><dict><key>Schedule";
+    writeText(status, lost);
+    daemon->tick();
+    EXPECT_FALSE(daemon->isRunningJob());
+    now = now.addSecs(3600);  // the test's poll
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    EXPECT_EQ(readText(status + ".damaged"), lost) << "the damaged bytes are kept";
+    EXPECT_EQ(daemonTrace().count("The damaged status file was kept"), 1) << daemonTrace().toStdString();
 }
 
 TEST_F(DaemonClockTest, AJobAKilledDaemonLeftRunningRunsAgainAfterARestartHoursLater)
