@@ -10,6 +10,7 @@
 #include "session/manager/SessionTimings.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -80,6 +81,8 @@ private:
     void finishStopping();
     void followRunningJob();
     void startDueJob();
+    // Traces each account whose jobs a change of its stored items newly holds (by account: why, "" for a change).
+    void noteHeldByChange(const QMap<QString, QString> &held);
     void jobEnded(const ScheduledBackup::Result &result);
     void refreshQuota(const ScheduledBackup::Result &result);
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
@@ -101,5 +104,7 @@ private:
     bool mStatusUnreadable = false;  // traced once while the status file cannot be read
     QDateTime mLastLook;
     QSet<QString> mRerun;
+    QMap<QString, QString> mHeldByChange;  // as the last scan found them
+    bool mImmediateHeld = false;           // an immediate request whose job a change held
     bool mStopping = false;
 };
