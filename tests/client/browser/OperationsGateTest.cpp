@@ -173,7 +173,8 @@ TEST_F(OperationsGateTest, ChangesAreHeldWhileAJobIsClaimedOrTheirMarkerCannotBe
          QLLocalizedString(IndexGate::kScheduledBackupText)},
         {"a marker that cannot be taken",
          [&] {
-             QDir().mkpath(marker);  // a folder where the lock file belongs
+             QFile::remove(marker);
+             EXPECT_TRUE(QDir().mkpath(marker));  // a folder where the lock file belongs
              return std::optional<SidecarLock>();
          },
          QLLocalizedString(PageHost::kChangeUntriedText).arg(marker + ": Is a directory")},
