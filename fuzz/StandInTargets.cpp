@@ -51,7 +51,7 @@ QList<JobSchedule::Scan> scans(const QList<TarnixScheduleItem> &jobs)
     JobSchedule::Scan timed;
     timed.now = kNow;
     timed.watchingSince = kNow.addSecs(-60);
-    timed.busyUser = FuzzSandbox::kUserName;
+    timed.busyUsers = {FuzzSandbox::kUserName};
     return {immediate, rerun, timed};
 }
 

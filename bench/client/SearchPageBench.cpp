@@ -118,6 +118,7 @@ public:
     void setRestoreRunning(bool) override {}
     bool isIndexCatchingUp() const override { return false; }
     IndexGate::Writers indexWriters() const override { return {}; }
+    QString indexAccount() const override { return "bench"; }
     bool isVersionRestoreRunning() const override { return false; }
     void cancelVersionRestore() override {}
 

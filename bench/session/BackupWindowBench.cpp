@@ -156,6 +156,8 @@ public:
     void setDisplayRefreshGuide(bool) override {}
     void calQuota() override {}
     bool privateKeyRefused(const QString &) override { return false; }
+    IndexGate::Writers indexWriters() const override { return {}; }
+    QString indexAccount() const override { return "bench"; }
     QString lastReport;
 
 private:

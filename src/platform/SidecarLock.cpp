@@ -21,8 +21,15 @@ std::optional<SidecarLock> SidecarLock::tryAcquire(const QString &path, QString 
     return lock(path, LOCK_EX | LOCK_NB, error);
 }
 
-std::optional<SidecarLock> SidecarLock::lock(const QString &path, int operation, QString *error)
+std::optional<SidecarLock> SidecarLock::tryAcquire(const QString &path, Mode mode, bool &busy, QString *error)
 {
+    return lock(path, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB, error, &busy);
+}
+
+std::optional<SidecarLock> SidecarLock::lock(const QString &path, int operation, QString *error, bool *busy)
+{
+    if (busy)
+        *busy = false;
     const QString lockPath = lockPathFor(path);
     if (!QDir().mkpath(QFileInfo(lockPath).absolutePath())) {
         ErrorSlot::fill(error, QStringLiteral("cannot make the folder of %1").arg(lockPath));
@@ -38,6 +45,8 @@ std::optional<SidecarLock> SidecarLock::lock(const QString &path, int operation,
         result = ::flock(fd.get(), operation);
     while (result != 0 && errno == EINTR);
     if (result != 0) {
+        if (busy)
+            *busy = errno == EWOULDBLOCK;
         ErrorSlot::fill(error, QStringLiteral("%1: %2").arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
         return std::nullopt;
     }

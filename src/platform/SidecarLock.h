@@ -28,12 +28,15 @@ public:
     static std::optional<SidecarLock> acquire(const QString &path, Mode mode, QString *error = nullptr);
     // Takes the exclusive lock only when nobody holds it: none, with the reason, otherwise.
     static std::optional<SidecarLock> tryAcquire(const QString &path, QString *error = nullptr);
+    // Takes the lock only when no holder keeps it from being had; none otherwise, with `busy`
+    // telling a holder (true) from a lock that cannot be tried at all (false, with the reason).
+    static std::optional<SidecarLock> tryAcquire(const QString &path, Mode mode, bool &busy, QString *error = nullptr);
 
 private:
     explicit SidecarLock(UniqueFd fd)
         : mFd(std::move(fd))
     {}
-    static std::optional<SidecarLock> lock(const QString &path, int operation, QString *error);
+    static std::optional<SidecarLock> lock(const QString &path, int operation, QString *error, bool *busy = nullptr);
 
     UniqueFd mFd;  // closing it releases the lock
 };

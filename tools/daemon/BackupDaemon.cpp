@@ -12,6 +12,7 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
+#include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/texts/QLLocalizedString.h"
 #include "session/errors/BackupEndRules.h"
 
@@ -160,7 +161,8 @@ void BackupDaemon::startDueJob()
     const Request request = SchedulerStateFile::request();
     JobSchedule::Scan scan;
     scan.now = mClock();
-    scan.immediateRequested = request == Request::Immediate;
+    // A request that found its job held by a change of stored items is still asked for.
+    scan.immediateRequested = request == Request::Immediate || mImmediateHeld;
     scan.schedulesEnabled = !SchedulerStatusFile::areAllSchedulesDisabled();
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
@@ -168,7 +170,9 @@ void BackupDaemon::startDueJob()
     const auto status = readStatus(scan.now);
     if (!status)
         return;
-    scan.busyUser = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
+    if (const QString busy = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
+        !busy.isEmpty())
+        scan.busyUsers.insert(busy);
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
     // (nothing runs) must not end the next job either.
@@ -176,6 +180,8 @@ void BackupDaemon::startDueJob()
         SchedulerStateFile::write(SchedulerStateFile::kIdle);
 
     std::optional<TarnixScheduleItem> claimed;
+    std::optional<SidecarLock> startLock;  // held until the job is named in the status plist
+    QMap<QString, QString> heldByChange;   // by account: why its jobs wait ("" while a change runs)
     QString error;
     const bool read = ScheduleArchive::update(
         ScheduleArchive::path(),
@@ -194,6 +200,15 @@ void BackupDaemon::startDueJob()
                     changed = true;
                     continue;
                 }
+                // While the client deletes or renames stored items of the account, a job would store
+                // files beside that change, and the index would part from the drive: it waits.
+                StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(job.accountName());
+                if (!start.lock) {
+                    heldByChange.insert(job.accountName(), start.busy ? QString() : start.error);
+                    scan.busyUsers.insert(job.accountName());
+                    continue;
+                }
+                startLock = std::move(start.lock);
                 job.ensureIdentifier();
                 job.setStatus(TarnixScheduleItem::InProgress);
                 mRerun.remove(job.scheduleIdentifier());
@@ -205,6 +220,8 @@ void BackupDaemon::startDueJob()
         &error);
     if (!read)
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
+    noteHeldByChange(heldByChange);
+    mImmediateHeld = !claimed && scan.immediateRequested && !heldByChange.isEmpty();
     if (!claimed)
         return;
 
@@ -216,6 +233,7 @@ void BackupDaemon::startDueJob()
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
     setScheduleEntry(mRunning->userName);
+    startLock.reset();  // a change that begins now finds the job named
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
@@ -259,6 +277,18 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     mStatusHeldSince = QDateTime();
     mStatusMendFailed = false;
     return ApplicationStatusFile::entries();
+}
+
+void BackupDaemon::noteHeldByChange(const QMap<QString, QString> &held)
+{
+    for (auto it = held.begin(); it != held.end(); ++it)
+        if (!mHeldByChange.contains(it.key()) || mHeldByChange.value(it.key()) != it.value())
+            trace(it.value().isEmpty()
+                      ? QStringLiteral("The job of %1 waits while its stored items are changed").arg(it.key())
+                      : QStringLiteral("The job of %1 waits: whether its stored items are changed cannot be "
+                                       "told (%2)")
+                            .arg(it.key(), it.value()));
+    mHeldByChange = held;
 }
 
 void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)

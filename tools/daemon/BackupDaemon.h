@@ -10,6 +10,7 @@
 #include "session/manager/SessionTimings.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -82,6 +83,8 @@ private:
     void startDueJob();
     // The status file's entries; none while it cannot be read (this scan starts no job).
     std::optional<QVariantMap> readStatus(const QDateTime &now);
+    // Traces each account whose jobs a change of its stored items newly holds (by account: why, "" for a change).
+    void noteHeldByChange(const QMap<QString, QString> &held);
     void jobEnded(const ScheduledBackup::Result &result);
     void refreshQuota(const ScheduledBackup::Result &result);
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
@@ -105,5 +108,7 @@ private:
     QDateTime mLastLook;
     QSet<QString> mRerun;
     QSet<QString> mKilledInJob;  // accounts whose job an earlier daemon left In progress
+    QMap<QString, QString> mHeldByChange;  // as the last scan found them
+    bool mImmediateHeld = false;           // an immediate request whose job a change held
     bool mStopping = false;
 };

@@ -14,8 +14,7 @@ bool isPendingOneOff(const Item &job) { return job.frequency() == Item::Immediat
 std::optional<Pick> pickNext(const QList<TarnixScheduleItem> &jobs, const Scan &scan)
 {
     const auto startsNow = [&scan](const Item &job) {
-        const bool userBusy = !scan.busyUser.isEmpty() && job.accountName() == scan.busyUser;
-        return job.status() != Item::InProgress && !userBusy;
+        return job.status() != Item::InProgress && !scan.busyUsers.contains(job.accountName());
     };
     if (scan.immediateRequested)
         for (qsizetype i = 0; i < jobs.size(); ++i)

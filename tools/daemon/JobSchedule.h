@@ -27,7 +27,9 @@ struct Scan
     QDateTime watchingSince;
     // Jobs a daemon that was killed left running: they run again, however late.
     QSet<QString> rerun;
-    QString busyUser;  // an interactive backup runs for this user: none of their jobs starts
+    // Users none of whose jobs starts: their interactive backup runs, or the client changes their
+    // stored items.
+    QSet<QString> busyUsers;
 };
 
 struct Pick

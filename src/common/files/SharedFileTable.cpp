@@ -134,6 +134,14 @@ QList<SharedFile> declarations()
          .readers = {"tools/daemon/main", "common/schedules/ScheduledBackupStatus"},
          .lock = "sidecar lock (\"<file>.lock\"): shared to read, exclusive for a read-modify-write; atomic replace",
          .damage = kLockedPlistDamage},
+        {.key = "StoredItemsChangeLockPath",
+         .owner = "common/scheduler/StoredItemsChangeLock",
+         .writers = {"client/common/pages/PageHost"},
+         .readers = {"tools/daemon/BackupDaemon"},
+         .lock = "the file is the lock (\"<file>.lock\"): held shared by each change of stored items the client runs, "
+                 "taken exclusive without waiting by the daemon to claim a job of the account",
+         .damage = "none: it holds nothing; a lock that cannot be tried refuses the change, or holds the job, with the "
+                   "reason"},
 
         // Files with no owner yet: their writers and readers open them themselves.
         {.key = "ApplicationPreferenceFile",

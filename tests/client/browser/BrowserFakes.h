@@ -100,6 +100,7 @@ public:
     void setRestoreRunning(bool running) override { restoreRunning = running; }
     bool isIndexCatchingUp() const override { return indexCatchingUp; }
     IndexGate::Writers indexWriters() const override { return {reIndexing, scheduledBackup, indexCatchingUp}; }
+    QString indexAccount() const override { return "tester"; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
 

@@ -4,10 +4,14 @@
 #include "client/browser/operations/RemoteOperations.h"
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/tree/RemoteTreeController.h"
+#include "common/login/UserFiles.h"
+#include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoDeleteController.h"
 #include "support/SandboxFixture.h"
 #include "support/ScriptedAlerts.h"
+
+#include <QDir>
 
 namespace {
 
@@ -149,6 +153,68 @@ TEST_F(OperationsGateTest, OperationsOnStoredItemsAreHeldWhereTheyActWhileAWrite
             EXPECT_EQ(node("Office/b.txt")->relativePath(), "b.txt");
         }
         *writer.writer = false;
+    }
+}
+
+// A delete or a rename takes the marker that keeps the account's scheduled jobs from starting
+// before it asks the gate. While the daemon is claiming a job the change is held with the job's
+// words; a marker that cannot be taken holds it with the reason. Nothing starts either way.
+TEST_F(OperationsGateTest, ChangesAreHeldWhileAJobIsClaimedOrTheirMarkerCannotBeTaken)
+{
+    using RemoteMenuRules::Action;
+    const QString marker = UserFiles::path("StoredItemsChangeLockPath", host.indexAccount()) + ".lock";
+    const struct
+    {
+        const char *name;
+        std::function<std::optional<SidecarLock>()> hold;
+        QString text;
+    } markers[] = {
+        {"a job being claimed", [&] { return StoredItemsChangeLock::forJobStart(host.indexAccount()).lock; },
+         QLLocalizedString(IndexGate::kScheduledBackupText)},
+        {"a marker that cannot be taken",
+         [&] {
+             QFile::remove(marker);
+             EXPECT_TRUE(QDir().mkpath(marker));  // a folder where the lock file belongs
+             return std::optional<SidecarLock>();
+         },
+         QLLocalizedString(PageHost::kChangeUntriedText).arg(marker + ": Is a directory")},
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> act;
+        QStringList askedFirst;
+    } changes[] = {
+        {"delete of a file",
+         [&] {
+             alerts.answers = {1};
+             operations.trigger(Action::Delete, node("Office/b.txt"));
+         },
+         {DeleteOperation::kQuestionText}},
+        {"delete of a folder",
+         [&] {
+             alerts.answers = {1};
+             operations.trigger(Action::Delete, node("Office/docs"));
+         },
+         {DeleteOperation::kQuestionText}},
+        {"rename of a file", [&] { EXPECT_FALSE(operations.rename().renameItem(*node("Office/b.txt"), "c.txt")); }, {}},
+        {"rename of a folder",
+         [&] { EXPECT_FALSE(operations.rename().renameItem(*node("Office/docs"), "docs3")); },
+         {}},
+    };
+    for (const auto &state : markers) {
+        std::optional<SidecarLock> held = state.hold();
+        for (const auto &change : changes) {
+            SCOPED_TRACE(std::string(change.name) + " during " + state.name);
+            alerts.shown.clear();
+            change.act();
+            EXPECT_EQ(alerts.texts(), change.askedFirst + QStringList{state.text});
+            EXPECT_FALSE(view.spinning);
+            EXPECT_FALSE(operations.deletion().isRunning());
+            EXPECT_FALSE(host.deletes.isRunning());
+            EXPECT_FALSE(operations.rename().isRunning());
+            EXPECT_EQ(node("Office/b.txt")->relativePath(), "b.txt");
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
+#include "common/scheduler/StoredItemsChangeLock.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
@@ -1321,6 +1322,41 @@ TEST_F(DaemonClockTest, AJobWaitingBehindTheUsersOwnBackupRunsWhenItEnds)
     now = at.addSecs(6 * 60);
     tickAndWait();
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run after it, not missed";
+    EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(1));
+}
+
+// While the client deletes or renames stored items of the account, its jobs are not claimed, an
+// immediate request among them too; another account's change holds none of them. Once the change
+// has let go, the request and the due job run, neither lost nor missed.
+TEST_F(DaemonClockTest, JobsDueWhileTheClientChangesTheAccountsStoredItemsRunAfterTheChange)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, at.addDays(3));  // only asked for
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const StoredItemsChangeLock::Attempt otherAccount = StoredItemsChangeLock::forChange("bob");
+    StoredItemsChangeLock::Attempt change = StoredItemsChangeLock::forChange("ann");
+    ASSERT_TRUE(otherAccount.lock && change.lock) << change.error.toStdString();
+    now = at.addSecs(-60);
+    daemon->start();
+    ASSERT_TRUE(SchedulerStateFile::write(SchedulerStateFile::kImmediate));
+    for (int minute = 0; minute <= 5; ++minute) {
+        now = at.addSecs(minute * 60 + 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob()) << "the client changes ann's stored items";
+    }
+    EXPECT_EQ(statusOf(daily), 0);
+    EXPECT_EQ(statusOf(once), 0);
+    EXPECT_EQ(daemonTrace().count("The job of ann waits while its stored items are changed"), 1)
+        << daemonTrace().toStdString();
+
+    change.lock.reset();
+    now = at.addSecs(6 * 60);
+    tickAndWait();
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Completed) << "the request was kept";
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run after the change, not missed";
     EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(1));
 }
 

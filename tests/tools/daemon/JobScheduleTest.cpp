@@ -30,7 +30,8 @@ TEST(JobScheduleTest, PicksTheDueJobInArchiveOrder)
         scan.rerun = rerun;
         scan.immediateRequested = immediate;
         scan.schedulesEnabled = enabled;
-        scan.busyUser = busy;
+        if (!busy.isEmpty())
+            scan.busyUsers = {busy};
         const auto found = pickNext(jobs, scan);
         if (!found)
             return std::nullopt;

@@ -17,6 +17,9 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 const QString kShareNotice = QStringLiteral(
@@ -35,6 +38,7 @@ ArchiveCleanupController::ArchiveCleanupController(BackupViewMainController &mai
     , mAlerts(alerts)
     , mBackupTab(std::move(backupTab))
     , mTimings(timings)
+    , mEndedChanges(mainController)
 {
     connect(this, &ArchiveCleanupController::scanFinished, this, &ArchiveCleanupController::scanEnded,
             Qt::QueuedConnection);
@@ -179,6 +183,13 @@ void ArchiveCleanupController::sync()
     question.alternateButton = QStringLiteral("No");
     if (mAlerts.runModalAlert(question) != AlertPresenter::kAnswerDefault)
         return;
+    // Where the deletion acts, after the question: a scheduled job's rows still in its memory, or
+    // journals not yet merged, would bring deleted items back into the list.
+    const bool folderAmongItems =
+        std::any_of(items.begin(), items.end(), [](const QString &item) { return item.endsWith('/'); });
+    std::optional<SidecarLock> change = mMainController.holdForChange(mAlerts, folderAmongItems);
+    if (!change)
+        return;
     const QString accountFolder =
         BackupDestination::accountFolder(BackupDestination::volumePath(mMainController.currentDestinationDrive()),
                                          mMainController.userObject(), mMainController.isAppInBackupMode());
@@ -193,6 +204,7 @@ void ArchiveCleanupController::sync()
                                                    mSyncDeleteLogger);
     mSessionLog->confirmed(mMainController.userObject().filesUserName(), QLUtility::getSessionLogTime());
     mTotalFiles = int(items.size());
+    mChange = std::move(change);
     QStringList indexPaths;
     for (const QString &item : items)
         indexPaths.append(mComputerFolder + item);
@@ -235,8 +247,15 @@ void ArchiveCleanupController::report(const QString &endTime)
         mMainController.sendSessionLogInformation(mSessionLog->report(endTime, mTotalFiles));
 }
 
+void ArchiveCleanupController::changeEnded()
+{
+    if (mChange)
+        mEndedChanges.keepUntilIndexed(std::move(*std::exchange(mChange, std::nullopt)));
+}
+
 void ArchiveCleanupController::deletionEnded()
 {
+    changeEnded();
     if (mView) {
         mView->setDeletingShown(false);
         mView->closeListWindow();
@@ -273,6 +292,7 @@ void ArchiveCleanupController::deleteDidFailWithError(const QString &error)
 void ArchiveCleanupController::deleteDidCancel()
 {
     const QString endTime = QLUtility::getSessionLogTime();
+    changeEnded();
     if (mSessionLog)
         mSessionLog->cancelled(endTime);
     OnlineLogController::SharedOnlineLogController().setOperationStatus(QStringLiteral("Cancelled"));

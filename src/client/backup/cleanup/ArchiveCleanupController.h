@@ -2,6 +2,7 @@
 
 #include "client/backup/cleanup/ArchiveCleanupDeleter.h"
 #include "client/backup/logs/ArchiveCleanupSessionLog.h"
+#include "client/common/pages/ChangeMarkers.h"
 #include "common/logging/QLBackupProgressLogger.h"
 
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class AlertPresenter;
@@ -86,6 +88,8 @@ private:
     void scanEnded(const QStringList &candidates, qsizetype entryCount, bool cancelled, bool indexRead);
     void stopScan();
     void deletionEnded();
+    // The run's marker goes to the ended changes: no scheduled job starts until the index has its rows.
+    void changeEnded();
     void report(const QString &endTime);
 
     BackupViewMainController &mMainController;
@@ -108,4 +112,6 @@ private:
     int mDeletedCount = 0;  // items the engine reported deleted in this run
     QLBackupProgressLogger mSyncDeleteLogger;
     std::unique_ptr<ArchiveCleanupSessionLog> mSessionLog;
+    std::optional<SidecarLock> mChange;  // the running deletion's marker: no scheduled job starts meanwhile
+    ChangeMarkers mEndedChanges;
 };

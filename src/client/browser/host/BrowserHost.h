@@ -29,12 +29,6 @@ public:
     // Whether the drive's index is still behind the drive: rows of the latest backup (or of a
     // delete) wait to be added. The page says so, and the tree keeps what was deleted out meanwhile.
     virtual bool isIndexCatchingUp() const = 0;
-    // Who writes the drive's index now: what every operation on stored items asks the index
-    // gate when it acts.
-    virtual IndexGate::Writers indexWriters() const = 0;
-    // The index gate for an operation on stored items at the moment it acts, after its
-    // questions: true to go; false once an alert has said why it is held.
-    bool passesIndexGate(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const;
 
     // The program's one version restore: a restore waits while it runs, and a stop reaches it first.
     virtual bool isVersionRestoreRunning() const = 0;

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 DeleteOperation::DeleteOperation(RemoteActivity &activity, RemoteTreeController &tree, DeleteTimings timings,
                                  QObject *parent)
@@ -43,6 +44,7 @@ DeleteOperation::DeleteOperation(RemoteActivity &activity, RemoveDeleted removeD
     , mActivity(activity)
     , mRemoveDeleted(std::move(removeDeleted))
     , mTimings(timings)
+    , mEndedChanges(activity.host())
 {}
 
 DeleteOperation::~DeleteOperation()
@@ -98,7 +100,8 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     // on the drive, out of the list, and a job's older rows would bring deleted files back.
     const bool folderAmongItems =
         std::any_of(items.begin(), items.end(), [](const RestoreRules::CheckedItem &item) { return item.isFolder; });
-    if (!mActivity.passesIndexGate(IndexGate::Use::Change, folderAmongItems))
+    std::optional<SidecarLock> change = mActivity.holdForChange(folderAmongItems);
+    if (!change)
         return false;
     const QString dataRoot = mActivity.dataRoot();
     if (dataRoot.isEmpty()) {
@@ -106,6 +109,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
         return false;
     }
     OperationsHost &host = mActivity.host();
+    mChange = std::move(change);
     mRun = DeleteRules::runOf(items);
     mComputerFolder = ComputerFolder::inIndex(host.mpcName(), host.isAppInBackupMode());
     mDeleted.clear();
@@ -241,6 +245,7 @@ void DeleteOperation::end(bool cancelled)
     const bool setFailed = cancelled || !mErrors.isEmpty();
     const DeleteRules::Outcome outcome = DeleteRules::outcome(*mRun, mDeleted, mFailed, setFailed);
     host.addFilesToDelete(outcome.indexDeletes);
+    mEndedChanges.keepUntilIndexed(std::move(*std::exchange(mChange, std::nullopt)));
     mRemoveDeleted(outcome.removedFromTree);
 
     const bool succeeded = !setFailed && mFailed.isEmpty();

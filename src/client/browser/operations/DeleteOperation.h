@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/browser/operations/DeleteRules.h"
+#include "client/common/pages/ChangeMarkers.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
 
@@ -91,6 +92,8 @@ private:
     const DeleteTimings mTimings;
     QLBackupProgressLogger mDeleteLogger;
     std::optional<DeleteRules::DeleteRun> mRun;
+    std::optional<SidecarLock> mChange;  // the running delete's marker: no scheduled job starts meanwhile
+    ChangeMarkers mEndedChanges;
     QString mComputerFolder;      // of the running delete, as the index names it
     QStringList mDeleted;         // tree paths
     QStringList mFailed;          // tree paths

@@ -29,6 +29,11 @@ bool RemoteActivity::passesIndexGate(IndexGate::Use use, bool folderAmongItems)
     return mHost.passesIndexGate(mAlerts, use, folderAmongItems);
 }
 
+std::optional<SidecarLock> RemoteActivity::holdForChange(bool folderAmongItems)
+{
+    return mHost.holdForChange(mAlerts, folderAmongItems);
+}
+
 void RemoteActivity::startAnimation(const void *operation, const QString &operationName)
 {
     mRunning.removeIf([operation](const auto &running) { return running.first == operation; });

@@ -2,9 +2,12 @@
 
 #include "index/manager/IndexGate.h"
 
+#include "platform/SidecarLock.h"
+
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 class AlertPresenter;
@@ -30,6 +33,9 @@ public:
     bool refusedWhileReIndexing();
     // The index gate at the moment an operation on stored items acts: true to go, false after the alert.
     bool passesIndexGate(IndexGate::Use use, bool folderAmongItems);
+    // The same for a change of stored items: the marker the change holds until it has ended
+    // (see PageHost::holdForChange); none after the alert.
+    std::optional<SidecarLock> holdForChange(bool folderAmongItems);
 
     // The drive's mount point ("" when no drive is chosen or it is not attached).
     QString volumePath() const;

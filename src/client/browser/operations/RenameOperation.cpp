@@ -21,12 +21,13 @@ RenameOperation::RenameOperation(RemoteActivity &activity, RemoteTreeController 
     : QObject(parent)
     , mActivity(activity)
     , mTree(tree)
+    , mEndedChanges(activity.host())
 {}
 
 RenameOperation::~RenameOperation()
 {
     for (auto &[key, entry] : mControllers)
-        entry.first->setDelegate(nullptr);
+        entry.controller->setDelegate(nullptr);
 }
 
 void RenameOperation::beginEdit()
@@ -60,7 +61,8 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
     }
     // Where the rename acts, once the name is typed: a journal older than the rename, merged after
     // it, would list the old name again.
-    if (!mActivity.passesIndexGate(IndexGate::Use::Change, !node.isAFile()))
+    std::optional<SidecarLock> change = mActivity.holdForChange(!node.isAFile());
+    if (!change)
         return false;
     const QString volume = mActivity.volumePath();
     if (volume.isEmpty() || mActivity.dataRoot().isEmpty()) {
@@ -92,7 +94,7 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
     const QString chosenFolder = mActivity.host().mpcName();
     controller->setComputerFolder(mActivity.computerFolderOnDrive(chosenFolder),
                                   ComputerFolder::inIndex(chosenFolder, mActivity.host().isAppInBackupMode()));
-    mControllers[started] = {std::move(controller), oldPath};
+    mControllers.emplace(started, Running{std::move(controller), oldPath, std::move(*change)});
     started->startRenameWithPaths(
         {QVariantMap{{IndexQueryKeys::kRenamedPath, newPath}, {IndexQueryKeys::kOriginalPath, oldPath}}});
     return true;
@@ -124,7 +126,7 @@ void RenameOperation::renameDidFailWithError(const QString &error, TXRenameContr
 {
     const auto found = mControllers.find(controller);
     if (found != mControllers.end())
-        mRenameItems.remove(found->second.second);
+        mRenameItems.remove(found->second.oldPath);
     release(controller);
     const QString line = QStringLiteral("Rename operation failed with error: %1").arg(error);
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(line, true);
@@ -142,7 +144,8 @@ void RenameOperation::release(TXRenameController *controller)
     const auto found = mControllers.find(controller);
     if (found == mControllers.end())
         return;
-    std::shared_ptr<TXRenameController> ended(std::move(found->second.first));
+    std::shared_ptr<TXRenameController> ended(std::move(found->second.controller));
+    mEndedChanges.keepUntilIndexed(std::move(found->second.change));
     mControllers.erase(found);
     ended->setDelegate(nullptr);
     // The controller is still inside its own call.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "client/common/pages/ChangeMarkers.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/controllers/TXRenameControllerDelegateProtocol.h"
+#include "platform/SidecarLock.h"
 
 #include <QObject>
 #include <QSet>
@@ -55,7 +57,14 @@ private:
     QLBackupProgressLogger mRenameLogger;
     // The "/"-prefixed old paths of the renames in progress.
     QSet<QString> mRenameItems;
-    // Each rename's controller with the old path it renames.
-    std::map<TXRenameController *, std::pair<std::unique_ptr<TXRenameController>, QString>> mControllers;
+    // Each rename's controller, with the old path it renames and the marker of the change it holds.
+    struct Running
+    {
+        std::unique_ptr<TXRenameController> controller;
+        QString oldPath;
+        SidecarLock change;
+    };
+    std::map<TXRenameController *, Running> mControllers;
+    ChangeMarkers mEndedChanges;
     QString mRenameSessionFilePath;
 };

@@ -4,7 +4,6 @@
 #include "client/shell/views/frame/ClientWindows.h"
 #include "client/shell/views/sidebar/Sidebar.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "common/files/TXSupportFileManager.h"
 #include "engine/controllers/RuvoVersionRestoreController.h"
 #include "index/manager/TarnixDBManager.h"
 
@@ -45,12 +44,6 @@ bool MainControllerBrowserHost::isIndexCatchingUp() const
 {
     TarnixDBManager *index = mMainController.dbManager();
     return index && index->isCatchingUp();
-}
-
-IndexGate::Writers MainControllerBrowserHost::indexWriters() const
-{
-    return IndexGate::now(mMainController.dbManager(), TXSupportFileManager::txFileManager().TarnixUserName(),
-                          mMainController.isReIndexInProgress());
 }
 
 bool MainControllerBrowserHost::isVersionRestoreRunning() const

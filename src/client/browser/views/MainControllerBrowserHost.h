@@ -24,7 +24,6 @@ public:
     void setSearchInProgress(bool running) override;
     void setRestoreRunning(bool running) override;
     bool isIndexCatchingUp() const override;
-    IndexGate::Writers indexWriters() const override;
     bool isVersionRestoreRunning() const override;
     void cancelVersionRestore() override;
     bool isOperationActive() const override;

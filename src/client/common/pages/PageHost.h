@@ -2,14 +2,20 @@
 
 #include "client/common/logs/SessionLogReport.h"
 #include "common/preferences/UserPreferences.h"
+#include "index/manager/IndexGate.h"
+#include "platform/SidecarLock.h"
 
 #include <QString>
 
+#include <optional>
+
+class AlertPresenter;
 class User;
 
 // What every page of the main window asks of the program around it: the account,
 // the mode, the destination drive and computer folder, the operation flag, the day
-// file of session logs, the log view, the upgrade page, the guide and the quota.
+// file of session logs, the log view, the upgrade page, the guide, the quota, and the
+// index gate of the operations on stored items.
 // The program implements it over the main controller and the sidebar; tests use fakes.
 class PageHost
 {
@@ -36,4 +42,21 @@ public:
     // An operation's engine refused the account's private key: the private-key page asks for
     // the account's own key (TXMainController::privateKeyRefused). True when it does.
     virtual bool privateKeyRefused(const QString &reason) = 0;
+
+    // Who writes the drive's index now: what every operation on stored items asks the index
+    // gate when it acts.
+    virtual IndexGate::Writers indexWriters() const = 0;
+    // The account whose stored items the pages act on, by the name its scheduled jobs carry.
+    virtual QString indexAccount() const = 0;
+
+    static inline const QString kChangeUntriedText =
+        QStringLiteral("Items on the backup drive cannot be changed now: %1");
+
+    // The index gate for an operation on stored items at the moment it acts, after its
+    // questions: true to go; false once an alert has said why it is held.
+    bool passesIndexGate(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const;
+    // The same for a change of stored items (delete, rename, Cleanup Now): the marker the change
+    // holds until it has ended, so that no scheduled job of the account starts beside it; none
+    // once an alert has said why it is held. A job that a change finds starting is running.
+    std::optional<SidecarLock> holdForChange(AlertPresenter &alerts, bool folderAmongItems) const;
 };

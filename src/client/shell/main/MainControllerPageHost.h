@@ -2,12 +2,13 @@
 
 #include "client/common/pages/PageHost.h"
 #include "client/shell/main/TXMainController.h"
+#include "common/files/TXSupportFileManager.h"
 
 #include <concepts>
 
 // What every page's host in the program answers from the client's TXMainController:
 // the account, the mode, the drive and computer folder, the operation flag, the
-// preferences, the day file of session logs and the upgrade page. A page's host
+// preferences, the day file of session logs, the upgrade page and the writers of the index. A page's host
 // derives from it over its own host interface and adds only what that page asks
 // beyond PageHost (the sidebar, the log view, the guide, the quota).
 template <std::derived_from<PageHost> Host>
@@ -38,6 +39,11 @@ public:
     }
     void upgrade() override { mMainController.upgrade(); }
     bool privateKeyRefused(const QString &reason) override { return mMainController.privateKeyRefused(reason); }
+    IndexGate::Writers indexWriters() const override
+    {
+        return IndexGate::now(mMainController.dbManager(), indexAccount(), mMainController.isReIndexInProgress());
+    }
+    QString indexAccount() const override { return TXSupportFileManager::txFileManager().TarnixUserName(); }
 
 protected:
     TXMainController &mMainController;

@@ -41,8 +41,11 @@ public:
         refusedKeys.append(reason);
         return true;
     }
+    IndexGate::Writers indexWriters() const override { return writers; }
+    QString indexAccount() const override { return "tester"; }
 
     QStringList refusedKeys;
+    IndexGate::Writers writers;
     bool reIndexing = false;
     QString volumeName;
     QString computerFolder = "/Studio";

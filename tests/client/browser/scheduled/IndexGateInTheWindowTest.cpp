@@ -1,5 +1,6 @@
 #include "ScheduledJobWindowFixture.h"
 
+#include "client/backup/views/ArchiveCleanupWindows.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/preferences/PreferenceFile.h"
 #include "index/journals/JournalMergeLock.h"
@@ -50,6 +51,8 @@ protected:
         EXPECT_EQ(stored.size(), files) << stored.join('\n').toStdString();
         EXPECT_EQ(indexedFiles(path), stored);
     }
+
+    static QString daemonTrace() { return QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath"))); }
 
     std::unique_ptr<JournalMergeLock> heldMerge;
 };
@@ -199,6 +202,87 @@ TEST_F(IndexGateInTheWindowTest, ADeleteAndARenameWhileAJobRunsAreHeldUntilItEnd
     expectIndexAsTheDrive(docs, 0);
     expectIndexAsTheDrive(source() + "/docsR", 1);
     expectIndexAsTheDrive(source() + "/docs2", 6);
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// A job of the folder comes due while the user's delete of its 3,000 files runs. Started beside the
+// delete, it stored files the delete then missed and the index lost them; it waits for the delete's
+// end instead, then runs, and the index lists exactly what the drive holds under the folder.
+TEST_F(IndexGateInTheWindowTest, AJobDueDuringALargeFolderDeleteRunsAfterItAndTheIndexListsTheDrive)
+{
+    const QString big = source() + "/big";
+    for (int i = 0; i < 3000; ++i)
+        writeText(QStringLiteral("%1/f%2.txt").arg(big).arg(i), "x");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    ASSERT_EQ(storedFiles(big).size(), 3000);
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());  // before the hold: the job's engine runs freely
+
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    const QModelIndex row = rowOnceIndexed(big);
+    ASSERT_TRUE(row.isValid()) << shownRows().toStdString();
+    alerts.shown.clear();
+    alerts.answers = {1};
+    ASSERT_TRUE(runFromMenu(row, Action::Delete));
+    ASSERT_TRUE(engineHolds()) << "the delete runs";
+    EXPECT_TRUE(operations().deletion().isRunning());
+    ASSERT_NO_FATAL_FAILURE(addScheduledJob());
+    EXPECT_TRUE(waitUntil(
+        [] { return daemonTrace().contains("The job of demo waits while its stored items are changed"); }, 30000))
+        << daemonTrace().toStdString();
+    EXPECT_EQ(jobStatus(), 0) << "not started beside the delete";
+
+    release();
+    ASSERT_TRUE(waitUntil([&] { return !operations().deletion().isRunning(); }, 60000));
+    EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
+    ASSERT_TRUE(jobEnds(daemon));
+    ASSERT_TRUE(untilTheListIsUpdated());
+    expectIndexAsTheDrive(big, 3000);  // the job stored the folder again
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// Cleanup Now while a scheduled job runs: what the job stored waits in its memory until its next
+// hand-over. After its question the deletion is held with the job's words and the drive keeps every
+// item; once the job has ended it goes, and the index lists what the drive holds.
+TEST_F(IndexGateInTheWindowTest, CleanupNowWhileAJobRunsIsHeldUntilItEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    const QString gone = source() + "/docs2/c.txt";
+    QFile::remove(gone);  // gone from the computer: Cleanup Now lists it
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    ASSERT_NO_FATAL_FAILURE(startScheduledJob(daemon));
+    ASSERT_TRUE(engineHolds()) << "the job stores its first file";
+    qunsetenv("TXRUVO_SCENARIO");
+    const QStringList stored = storedFiles(source());
+    ASSERT_TRUE(stored.contains(gone));
+
+    ArchiveCleanupController &cleanup = client->backup.cleanup();
+    QDialog &list = *client->backup.cleanupWindows().listWindow();
+    cleanup.onSync();
+    cleanup.continueSync();
+    ASSERT_TRUE(waitUntil([&] { return list.isVisible(); }, 60000)) << alerts.texts().join('\n').toStdString();
+    ASSERT_EQ(cleanup.candidates(), QStringList{gone});
+    const QString question = "Would you like to delete the listed item(s)?";
+    alerts.shown.clear();
+    alerts.answers = {1};
+    cleanup.sync();
+    EXPECT_EQ(alerts.texts(), (QStringList{question, QLLocalizedString(IndexGate::kScheduledBackupText)}));
+    EXPECT_EQ(storedFiles(source()), stored) << "nothing left the drive";
+
+    release();
+    ASSERT_TRUE(jobEnds(daemon));
+    ASSERT_TRUE(untilTheListIsUpdated());
+    alerts.shown.clear();
+    alerts.answers = {1, 0};
+    cleanup.sync();
+    ASSERT_TRUE(waitUntil([&] { return !list.isVisible(); }, 60000)) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts().first(), question);
+    ASSERT_TRUE(untilTheListIsUpdated());
+    expectIndexAsTheDrive(gone, 0);
+    expectIndexAsTheDrive(source() + "/docs", 2);
     EXPECT_EQ(daemon.stop(), 0);
 }
 

@@ -52,6 +52,13 @@ protected:
     // A one-off job of the demo account for the source folder, and the daemon program that runs it.
     void startScheduledJob(DaemonProgram &daemon)
     {
+        ASSERT_NO_FATAL_FAILURE(addScheduledJob());
+        ASSERT_TRUE(daemon.start());
+    }
+
+    // A one-off job of the demo account for the source folder, due now.
+    void addScheduledJob()
+    {
         const QString set = root() + "/scheduled-set.plist";
         ASSERT_TRUE(PropertyList::write(set, QVariantList{source()}));
         mJob.setFrequency(TarnixScheduleItem::Immediate);
@@ -61,7 +68,6 @@ protected:
         mJob.setDestination("MyTarnix");
         mJob.setProcessReferenceFile(set);
         ASSERT_TRUE(TarnixSchedulerController().tarnixaddSchedulerDetails(mJob).saved());
-        ASSERT_TRUE(daemon.start());
     }
 
     // The status of the job's record: its end is written once the job has ended.
