@@ -2,19 +2,20 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
-// The rule of a property-list dictionary that more than one program reads and
-// rewrites, kept by the one module that owns each such file:
+// The rule of a property-list dictionary (or list) that more than one program reads
+// and rewrites, kept by the one module that owns each such file:
 // - reading never writes;
 // - a change is a read-modify-write under the exclusive sidecar lock
 //   ("<file>.lock", see SidecarLock), so no writer writes over a change it never read;
 // - the file is replaced atomically, keeping its mode (a new file gets the owner's);
-// - a file that is not a dictionary is left byte for byte, and the change is
-//   refused with the reason, which is also traced.
+// - a file that is not a dictionary (a list, for the list files) is left byte for
+//   byte, and the change is refused with the reason, which is also traced.
 namespace LockedPlistFile {
 
 // The dictionary; empty when the file is missing; none, with the reason, when it is damaged.
@@ -26,5 +27,11 @@ using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
 // Read-modify-write of the file; false, with the reason (also traced), when the
 // file is damaged, the change refused, or the file could not be written.
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr);
+
+// The same for a file that holds a list.
+std::optional<QVariantList> readList(const QString &path, QString *error = nullptr);
+using ListChange = std::function<bool(QVariantList &entries, QString &reason)>;
+bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode,
+                QString *error = nullptr);
 
 }  // namespace LockedPlistFile
