@@ -4,6 +4,8 @@
 #include "common/account/MultipleComputerFile.h"
 #include "common/account/QuotaStatus.h"
 #include "common/account/SyncDetailsFile.h"
+#include "common/backupset/BackupSetFiles.h"
+#include "common/backupset/TimeMachineReferenceList.h"
 #include "common/files/ApplicationFile.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/LockedPlistFile.h"
@@ -13,6 +15,7 @@
 #include "common/messaging/MonitorLaunchWord.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerPreferences.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/schedules/ScheduledBackupStatus.h"
@@ -669,6 +672,144 @@ TEST_F(OneWordWriterProcess, WritesItsWords)
         if (kind == QLatin1String(file.name)) {
             EXPECT_GE(writeUntilStopped(file.write), 1);
         }
+}
+
+// The five files the client, the monitor and the daemon share, each with its owner: the
+// scheduler preferences (a dictionary), the two sets and the two Time Machine lists (lists).
+struct SharedList
+{
+    const char *name;
+    std::function<QString()> path;
+    QByteArray wrongShape;                     // well-formed, but not what the file holds
+    std::function<bool(QString *error)> read;  // true when the owner could read it
+    std::function<bool(QString *error)> write;
+};
+
+std::vector<SharedList> sharedLists()
+{
+    const QByteArray aDictionary = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>";
+    const auto list = [&aDictionary](const char *name, bool backupMode, bool timeMachine) {
+        const auto path = [=] {
+            return timeMachine ? BackupSetFiles::timeMachineListPath("ann", backupMode)
+                               : BackupSetFiles::setFilePath("ann", backupMode);
+        };
+        return SharedList{name, path, aDictionary,
+                          [path](QString *error) { return BackupSetFiles::readList(path(), error).has_value(); },
+                          [path](QString *error) {
+                              return BackupSetFiles::updateList(
+                                  path(),
+                                  [](QStringList &paths) {
+                                      paths.append("/home/ann/Documents");
+                                      return true;
+                                  },
+                                  error);
+                          }};
+    };
+    return {
+        {"scheduler preferences", [] { return SchedulerPreferences::path(); }, kNoDictionary,
+         [](QString *error) {
+             return SchedulerPreferences(SchedulerPreferences::path()).read("ann", error).has_value();
+         },
+         [](QString *error) {
+             return SchedulerPreferences(SchedulerPreferences::path()).apply("ann", {{}, {}, true, {}}, error);
+         }},
+        list("backup set", true, false),
+        list("sync set", false, false),
+        list("Time Machine backup list", true, true),
+        list("Time Machine sync list", false, true),
+    };
+}
+
+TEST_F(SharedFileOwnersTest, ADamagedSharedListIsLeftByteForByteAndToldOnReadAndWrite)
+{
+    for (const SharedList &file : sharedLists()) {
+        ASSERT_FALSE(file.path().isEmpty()) << file.name;
+        for (const QByteArray &damaged : {kTorn, file.wrongShape, QByteArray()}) {
+            writeText(file.path(), damaged);
+            QString error;
+            EXPECT_FALSE(file.read(&error)) << file.name << ": a damaged file is not read as empty";
+            EXPECT_TRUE(error.contains("damaged")) << file.name << ": " << error.toStdString();
+            error.clear();
+            EXPECT_FALSE(file.write(&error)) << file.name;
+            EXPECT_TRUE(error.contains("left as it is")) << file.name << ": " << error.toStdString();
+            EXPECT_EQ(readText(file.path()), damaged) << file.name;
+        }
+        QFile::remove(file.path());
+        EXPECT_TRUE(file.read(nullptr)) << file.name << ": a missing file reads as empty";
+        EXPECT_FALSE(QFileInfo::exists(file.path())) << file.name << ": reading makes nothing";
+        EXPECT_TRUE(file.write(nullptr)) << file.name << ": a missing file is made";
+        const QByteArray written = readText(file.path());
+        const QDateTime modified = QFileInfo(file.path()).lastModified();
+        QFile::remove(file.path() + ".lock");
+        EXPECT_TRUE(file.read(nullptr)) << file.name;
+        EXPECT_EQ(readText(file.path()), written) << file.name << ": reading writes nothing";
+        EXPECT_EQ(QFileInfo(file.path()).lastModified(), modified) << file.name;
+        EXPECT_FALSE(QFileInfo::exists(file.path() + ".lock")) << file.name << ": reading takes no lock file";
+    }
+}
+
+// A change applies what it names only: the other user's cut-off, the other shared setting and
+// keys this version does not know stay as they are.
+TEST_F(SharedFileOwnersTest, ASchedulerPreferenceChangeKeepsWhatItDoesNotName)
+{
+    const QString file = SchedulerPreferences::path();
+    const QDateTime cutoff(QDate(2026, 3, 2), QTime(22, 15));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    ASSERT_TRUE(PropertyList::write(
+        file, QVariantMap{{"bob", QVariantMap{{"EnableCutoffTimeKey", true}, {"CutoffTimeKey", cutoff}}},
+                          {"StartMissedScheduleBackupKey", true},
+                          {"Unknown", 7}}));
+    const SchedulerPreferences preferences(file);
+    SchedulerPreferences::Change change;
+    change.cutoff = cutoff;
+    ASSERT_TRUE(preferences.apply("ann", change));
+    const QVariantMap stored = PropertyList::readDictionary(file);
+    EXPECT_EQ(stored.value("Unknown").toInt(), 7);
+    EXPECT_TRUE(stored.value("StartMissedScheduleBackupKey").toBool());
+    EXPECT_FALSE(stored.contains("DesktopNotificationKey ")) << "not named, not written";
+    EXPECT_TRUE(preferences.read("bob")->cutoffOn);
+    EXPECT_EQ(preferences.read("ann")->cutoff, cutoff);
+    EXPECT_FALSE(preferences.read("ann")->cutoffOn);
+}
+
+// The client's set list and the monitor's General pane changing one Time Machine list, and two
+// editors of the scheduler preferences, each in its own process: no change is lost.
+TEST_F(SharedFileOwnersTest, TwoProcessesChangingASharedListAtOnceLoseNothing)
+{
+    const QString list = root() + "/TimeMachinebackupReferenceFile.plist";
+    runWritersTogether("SharedListWriterProcess.AddsItsPaths", {"client", "monitor"}, {{kWriterFile, list}});
+    EXPECT_EQ(BackupSetFiles::readList(list).value_or(QStringList()).size(), 2 * kWrites);
+
+    const QString preferences = root() + "/Scheduler.plist";
+    runWritersTogether("SharedListWriterProcess.SetsCutOffs", {"ann", "bob"}, {{kWriterFile, preferences}});
+    EXPECT_EQ(LockedPlistFile::read(preferences).value_or(QVariantMap()).size(), 2 * kWrites);
+}
+
+using SharedListWriterProcess = WriterProcessFixture;
+
+TEST_F(SharedListWriterProcess, AddsItsPaths)
+{
+    waitForTheStart();
+    const QString file = qEnvironmentVariable(kWriterFile, root() + "/alone.plist");
+    const QString prefix = writerRole().isEmpty() ? QStringLiteral("alone") : writerRole();
+    for (int i = 0; i < kWrites; ++i) {
+        const QString path = QStringLiteral("/Volumes/%1-%2/Backups.backupdb").arg(prefix).arg(i);
+        ASSERT_TRUE(TimeMachineReferenceList(file).add(path)) << path.toStdString();
+    }
+}
+
+TEST_F(SharedListWriterProcess, SetsCutOffs)
+{
+    waitForTheStart();
+    const SchedulerPreferences preferences(qEnvironmentVariable(kWriterFile, root() + "/alone.plist"));
+    const QString prefix = writerRole().isEmpty() ? QStringLiteral("alone") : writerRole();
+    SchedulerPreferences::Change change;
+    change.cutoffOn = true;
+    for (int i = 0; i < kWrites; ++i) {
+        QString error;
+        ASSERT_TRUE(preferences.apply(QStringLiteral("%1-%2").arg(prefix).arg(i), change, &error))
+            << error.toStdString();
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace SharedFileKeys {
 
 namespace {
@@ -68,6 +70,19 @@ QSet<QString> spelledKeys(const QString &text, const Tree &names)
     return keys;
 }
 
+// The text with each namespace alias ("namespace SLD = StoredLoginDetails;") spelled as the
+// namespace it stands for, so that a call through the alias is a call of that namespace.
+QString withoutNamespaceAliases(QString text)
+{
+    static const QRegularExpression alias(QStringLiteral(R"(\bnamespace\s+(\w+)\s*=\s*(?:::)?([\w:]+)\s*;)"));
+    for (auto match = alias.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch next = match.next();
+        text.replace(QRegularExpression(QStringLiteral("\\b") + next.captured(1) + QStringLiteral("::")),
+                     next.captured(2) + QStringLiteral("::"));
+    }
+    return text;
+}
+
 QSet<QString> headerModulesOf(const QMap<QString, QString> &sources)
 {
     QSet<QString> modules;
@@ -94,31 +109,77 @@ QRegularExpression ownerUse(const QString &owner)
     return QRegularExpression(QStringLiteral("\\b") + lastPart(owner) + QStringLiteral("::"));
 }
 
+// A call of the owner: anything of it but the names of its record's keys ("Owner::kUsername"),
+// which a module may use on a dictionary of its own; its file's key (kPathKey) is a call.
+QRegularExpression ownerCall(const QString &owner)
+{
+    const QString name = QStringLiteral("\\b") + lastPart(owner) + QStringLiteral("::");
+    return QRegularExpression(name + QStringLiteral("(?!k[A-Z]\\w*\\b)|") + name + QStringLiteral("kPathKey\\b"));
+}
+
 // The modules that may spell a declared file's key and names.
 QStringList allowedModules(const SharedFile &file)
 {
     return file.owner.isEmpty() ? file.writers + file.readers : QStringList{file.owner};
 }
 
-// A file opener of our own or of Qt's, up to the opening bracket of its arguments.
+// A file opener of our own, of Qt's (a QDir too, which removes what it is given) or of
+// POSIX, up to the opening bracket of its arguments.
 const QRegularExpression &fileOpener()
 {
     static const QRegularExpression pattern(QStringLiteral(
-        R"((?:\b(?:QFile|QSaveFile|QFileInfo|QSettings|std::[io]?fstream)(?:\s+\w+)?\s*[({]|)"
-        R"(\b(?:QFile|QFileInfo|PropertyList|TextFile|KeyedArchive|LockedPlistFile|LogFile)::\w+\s*\(|\bfopen\s*\())"));
+        R"((?:\b(?:QFile|QSaveFile|QFileInfo|QSettings|QDir|std::[io]?fstream)(?:\s+\w+)?\s*[({]|)"
+        R"(\b(?:QFile|QFileInfo|QDir|PropertyList|TextFile|KeyedArchive|LockedPlistFile|LogFile)::\w+\s*\(|)"
+        R"(\bfopen\s*\(|(?:(?<![\w:.>])::|(?<![\w:.>]))(?:open|unlink)\s*\(|(?<![\w:.>])::(?:remove|rename)\s*\())"));
     return pattern;
 }
 
-// Whether an argument of a file opener in text mentions one of the names.
-bool openerTakes(const QString &text, const QRegularExpression &names)
+// The functions a source defines whose body opens a file: a path handed to one is opened there.
+QStringList helpersOpeningFiles(const QString &text)
 {
-    for (auto match = fileOpener().globalMatch(text); match.hasNext();) {
+    static const QRegularExpression definition(
+        QStringLiteral(R"(\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?\{)"));
+    static const QStringList statements{"if", "for", "while", "switch", "catch", "return"};
+    QStringList helpers;
+    for (auto match = definition.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch next = match.next();
+        if (statements.contains(next.captured(1)))
+            continue;
+        qsizetype end = next.capturedEnd();
+        for (int depth = 1; end < text.size() && depth > 0; ++end)
+            depth += text.at(end) == u'{' ? 1 : text.at(end) == u'}' ? -1 : 0;
+        if (fileOpener().match(text.mid(next.capturedEnd(), end - next.capturedEnd())).hasMatch())
+            helpers.append(next.captured(1));
+    }
+    return helpers;
+}
+
+// Whether an argument of a call that opener matches in text mentions one of the names.
+bool callTakes(const QString &text, const QRegularExpression &opener, const QRegularExpression &names)
+{
+    for (auto match = opener.globalMatch(text); match.hasNext();) {
         const qsizetype start = match.next().capturedEnd();
         const qsizetype end = text.indexOf(u';', start);
         if (names.match(text.mid(start, end < 0 ? -1 : end - start)).hasMatch())
             return true;
     }
     return false;
+}
+
+// Whether a file opener, or a helper of the text that opens a file, takes one of the names.
+bool openerTakes(const QString &text, const QRegularExpression &names)
+{
+    if (callTakes(text, fileOpener(), names))
+        return true;
+    const QStringList helpers = helpersOpeningFiles(text);
+    return !helpers.isEmpty() &&
+           callTakes(text, QRegularExpression(QStringLiteral("\\b(?:%1)\\s*\\(").arg(helpers.join(u'|'))), names);
+}
+
+// Whether a string literal names the file: its base name, alone or at the end of a path.
+bool namesFile(const QString &literal, const QString &baseName)
+{
+    return literal == baseName || literal.endsWith(u'/' + baseName);
 }
 
 }  // namespace
@@ -149,26 +210,37 @@ Tree treeOf(const QMap<QString, QString> &sources, const Definitions &definition
         const QString &path = source.key();
         if (path == definitions.constants || path == definitions.enumeration || path == definitions.table)
             continue;
-        tree.texts.insert(path, normalizedSource(source.value()));
+        tree.texts.insert(path, withoutNamespaceAliases(normalizedSource(source.value())));
         tree.modules.insert(path, moduleOf(path, headers));
     }
     return tree;
 }
 
-QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared)
+QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared,
+                                                     const FileNames &fileNames)
 {
     QMap<QString, QStringList> allowedByName;
+    QMap<QString, QStringList> allowedByFileName;
     for (const SharedFile &file : declared) {
         for (const QString &name : QStringList{file.key} + file.ownNames)
             allowedByName.insert(name, allowedModules(file));
+        for (const QString &name : fileNames.value(file.key))
+            allowedByFileName.insert(name, allowedModules(file));
     }
     QMap<QString, QStringList> outside;
     for (auto text = tree.texts.cbegin(); text != tree.texts.cend(); ++text) {
         const QString &module = tree.modules.value(text.key());
-        for (const QString &key : spelledKeys(text.value(), tree)) {
+        const QSet<QString> spelled = spelledKeys(text.value(), tree);
+        for (const QString &key : spelled) {
             const auto allowed = allowedByName.constFind(key);
             if (allowed != allowedByName.cend() && !allowed->contains(module))
                 outside[key].append(text.key());
+        }
+        for (auto name = allowedByFileName.cbegin(); name != allowedByFileName.cend(); ++name) {
+            const bool named = std::any_of(spelled.cbegin(), spelled.cend(),
+                                           [&name](const QString &literal) { return namesFile(literal, name.key()); });
+            if (named && !name.value().contains(module) && !outside.value(name.key()).contains(text.key()))
+                outside[name.key()].append(text.key());
         }
     }
     return outside;
@@ -215,8 +287,11 @@ QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList
             if (tree.modules.value(source.key()) == owner || !text.contains(lastPart(owner) + QStringLiteral("::")))
                 continue;
             QStringList names{pathCall};
-            for (auto match = assigned.globalMatch(text); match.hasNext();)
-                names.append(QStringLiteral("\\b") + match.next().captured(1) + QStringLiteral("\\b"));
+            for (auto match = assigned.globalMatch(text); match.hasNext();) {
+                const QString name = match.next().captured(1);
+                if (name != QLatin1String("return"))  // "return {Owner::path(), ...}" names no variable
+                    names.append(QStringLiteral("\\b") + name + QStringLiteral("\\b"));
+            }
             if (openerTakes(text, QRegularExpression(names.join(u'|'))))
                 opened[owner].append(source.key());
         }
@@ -236,7 +311,7 @@ QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<Sh
     const QMap<QString, QString> modules = moduleTexts(tree);
     QMap<QString, QStringList> undeclared;
     for (auto owner = declaredUsers.cbegin(); owner != declaredUsers.cend(); ++owner) {
-        const QRegularExpression use = ownerUse(owner.key());
+        const QRegularExpression use = ownerCall(owner.key());
         for (auto module = modules.cbegin(); module != modules.cend(); ++module) {
             if (!owner.value().contains(module.key()) && use.match(module.value()).hasMatch())
                 undeclared[owner.key()].append(module.key());

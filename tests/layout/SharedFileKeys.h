@@ -11,7 +11,8 @@
 // texts by their path (under src/, or "tools/..."). A module opens a file when it
 // spells the file's key: a string literal of the key's text (however it is wrapped,
 // split into pieces or joined with + or %), a use of its named constant, or the
-// ApplicationFile enumerator of that name or number. Comments spell nothing.
+// ApplicationFile enumerator of that name or number; or when a string literal names
+// the file itself (its base name, alone or at the end of a path). Comments spell nothing.
 namespace SharedFileKeys {
 
 // Where the keys are defined, not opened: the named constants, the ApplicationFile
@@ -43,9 +44,13 @@ struct Tree
 };
 Tree treeOf(const QMap<QString, QString> &sources, const Definitions &definitions);
 
+// The base names of the files the text table's templates name, by key ("ProxySetting.plist").
+using FileNames = QMap<QString, QStringList>;
+
 // Each declared file, or name of it, spelled outside its owner (or, for a file with no
 // owner yet, outside its writers and readers), with the files that spell it.
-QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared);
+QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared,
+                                                     const FileNames &fileNames = {});
 
 // Each file key of the text table, neither declared nor a folder or program, that two or
 // more modules spell, with those modules.
@@ -54,12 +59,14 @@ QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QString
                                                  const QStringList &foldersAndPrograms);
 
 // Each owner whose path (Owner::path(), Owner::recordPath(), a variable set from one)
-// is handed to a file opener of another module, which then reads it by a rule of its
-// own, with those files.
+// is handed to a file opener of another module (Qt's, ours, POSIX open, a QDir that
+// removes it), or to a helper function of that source which opens a file, and so is read
+// by a rule of its own, with those files.
 QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList<SharedFile> &declared);
 
 // Each owner that a module calls which none of the owner's declarations names as a writer
-// or a reader, with those modules.
+// or a reader, with those modules. Naming a key of the owner's record (Owner::kName) on a
+// dictionary of the module's own is no call; naming its file's key (Owner::kPathKey) is.
 QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<SharedFile> &declared);
 
 // What is wrong with the table itself: a key (of a file, a folder or a program) the text

@@ -11,19 +11,31 @@ SharedFileKeys::Tree treeOf(const QMap<QString, QString> &sources)
     return SharedFileKeys::treeOf(sources, SharedFileKeys::kTreeDefinitions);
 }
 
-// The keys of the text table that name a path (their template starts at a root such as ${DATA}), of both brands.
-QStringList fileKeysOfTheTextTable()
+// The path templates of the text table (those that start at a root such as ${DATA}), of both brands, by key.
+QMultiMap<QString, QString> pathTemplatesOfTheTextTable()
 {
-    QSet<QString> keys;
+    QMultiMap<QString, QString> templates;
     for (const QString &brand : {QStringLiteral("Tarnix"), QStringLiteral("Quellon")}) {
         const QVariantMap table =
             PropertyList::readDictionary(QStringLiteral(TX_RESOURCE_TREE "/%1/Localizable.plist").arg(brand));
         for (auto entry = table.cbegin(); entry != table.cend(); ++entry) {
             if (entry.value().toString().startsWith(QLatin1String("${")))
-                keys.insert(entry.key());
+                templates.insert(entry.key(), entry.value().toString());
         }
     }
-    return keys.values();
+    return templates;
+}
+
+// The file name each template ends in, where it is one name and not a pattern ("%@.plist").
+SharedFileKeys::FileNames fileNamesOf(const QMultiMap<QString, QString> &templates)
+{
+    SharedFileKeys::FileNames names;
+    for (auto entry = templates.cbegin(); entry != templates.cend(); ++entry) {
+        const QString name = entry.value().section(u'/', -1);
+        if (!name.isEmpty() && !name.contains(u'%') && !name.contains(u'$') && !names[entry.key()].contains(name))
+            names[entry.key()].append(name);
+    }
+    return names;
 }
 
 // A small table: a file with an owner and names of its own, a file with no owner yet.
@@ -69,6 +81,24 @@ BackupModeFile::write(user, mode);)"},
     EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(treeOf(sources), kDeclared), expected);
 }
 
+TEST(SharedFileKeys, CheckerFindsADeclaredFileNamedByItsPath)
+{
+    const SharedFileKeys::FileNames names{{"BackupModePath", {"BackupMode.txt"}},
+                                          {"BackupsetPath", {"BackupSet.plist"}}};
+    const QMap<QString, QString> sources{
+        {"common/account/BackupModeFile.cpp", R"(QFile(home + "/.tarnix/BackupMode.txt");)"},
+        {"monitor/Record.cpp", R"(PropertyList::read(QDir::homePath() + "/Data/ann/BackupSet.plist");)"},
+        // A literal path outside the declaration, alone or at the end of a path.
+        {"engine/Mode.cpp", R"(TextFile::read(QDir::homePath() + u"/.tarnix/BackupMode.txt"_s);)"},
+        {"monitor/Schedule.cpp", R"(const QString set = "BackupSet.plist";)"},
+        // Not the file: a longer name, a name inside a path.
+        {"desktop/Other.cpp", R"(f("OldBackupSet.plist"); g("/BackupSet.plist.d/x");)"},
+    };
+    const QMap<QString, QStringList> expected{{"BackupMode.txt", {"engine/Mode.cpp"}},
+                                              {"BackupSet.plist", {"monitor/Schedule.cpp"}}};
+    EXPECT_EQ(SharedFileKeys::openedOutsideDeclarations(treeOf(sources), kDeclared, names), expected);
+}
+
 TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
 {
     const QMap<QString, QString> sources{
@@ -103,13 +133,20 @@ TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
         {"monitor/Mode.cpp", R"(const QString mode = BackupModeFile::path(user);
             const auto text = TextFile::read(mode);)"},
         {"engine/Mode.cpp", R"(if (QFileInfo::exists(BackupModeFile::path(user))) return;)"},
+        // By POSIX open, by a removal, by a helper of the source that opens what it is given.
+        {"index/Mode.cpp", R"(const QByteArray name = BackupModeFile::path(u).toLocal8Bit();
+            const int fd = ::open(name.constData(), O_RDONLY);)"},
+        {"uninstaller/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); QDir().remove(mode);)"},
+        {"desktop/Mode.cpp", R"(QStringList readLines(const QString &path) { QFile f(path); return lines(f); }
+            QStringList modeLines() { return readLines(BackupModeFile::path(user)); })"},
         // Handed back to the owner, or kept to hand on later, the path is no door.
         {"session/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); BackupModeFile::read(mode);
             QFile other(otherPath);)"},
         {"tools/daemon/Paths.cpp", R"(return Paths{BackupModeFile::path(user), QLLocalizedString(kOther)};)"},
     };
-    const QMap<QString, QStringList> expected{
-        {"common/account/BackupModeFile", {"client/Mode.cpp", "engine/Mode.cpp", "monitor/Mode.cpp"}}};
+    const QMap<QString, QStringList> expected{{"common/account/BackupModeFile",
+                                               {"client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp",
+                                                "index/Mode.cpp", "monitor/Mode.cpp", "uninstaller/Mode.cpp"}}};
     EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(treeOf(sources), kDeclared), expected);
 }
 
@@ -121,11 +158,16 @@ TEST(SharedFileKeys, CheckerFindsAModuleThatCallsAnOwnerUndeclared)
         {"client/Sidebar.cpp", R"(BackupModeFile::write(user, mode);)"},
         {"engine/Rename.h", R"(class Rename;)"},
         {"engine/RenameSteps.cpp", R"(if (BackupModeFile::read(user)) rename();)"},
-        // A comment, a longer name.
+        // Through a namespace alias.
+        {"monitor/Alias.cpp", R"(namespace Mode = BackupModeFile; Mode::read(user);)"},
+        // A comment, a longer name, a key of the owner's record on a dictionary of the module's own.
         {"session/Launch.cpp", R"(// asks BackupModeFile::read
-OtherBackupModeFile::read();)"},
+OtherBackupModeFile::read(); reply.insert(BackupModeFile::kMode, 1);)"},
+        // The file's key, for a removal.
+        {"uninstaller/Plan.cpp", R"(plan.remove({BackupModeFile::kPathKey});)"},
     };
-    const QMap<QString, QStringList> expected{{"common/account/BackupModeFile", {"engine/Rename"}}};
+    const QMap<QString, QStringList> expected{
+        {"common/account/BackupModeFile", {"engine/Rename", "monitor/Alias", "uninstaller/Plan"}}};
     EXPECT_EQ(SharedFileKeys::undeclaredOwnerUsers(treeOf(sources), kDeclared), expected);
 }
 
@@ -151,7 +193,8 @@ TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
 TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
 {
     const SharedFileKeys::Tree tree = treeOf(sourceTexts());
-    const QStringList fileKeys = fileKeysOfTheTextTable();
+    const QMultiMap<QString, QString> templates = pathTemplatesOfTheTextTable();
+    const QStringList fileKeys = templates.uniqueKeys();
     ASSERT_GT(fileKeys.size(), 50) << "no file keys found under " << TX_RESOURCE_TREE;
     const QList<SharedFile> &declared = SharedFileTable::files();
     const QStringList &foldersAndPrograms = SharedFileTable::foldersAndPrograms();
@@ -162,7 +205,7 @@ TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)
         ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened by " << key.value().join(", ").toStdString()
                       << " and not declared in common/files/SharedFileTable.cpp";
     }
-    const auto outside = SharedFileKeys::openedOutsideDeclarations(tree, declared);
+    const auto outside = SharedFileKeys::openedOutsideDeclarations(tree, declared, fileNamesOf(templates));
     for (auto key = outside.cbegin(); key != outside.cend(); ++key) {
         ADD_FAILURE() << "\"" << key.key().toStdString() << "\" is opened outside its declaration in "
                       << key.value().join(", ").toStdString() << "; go through its owner, or declare the opener";

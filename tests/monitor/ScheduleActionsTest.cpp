@@ -2,6 +2,8 @@
 // checks come before any change, records are found by identity, and the state
 // file asks the daemon for a run only when a record was stored.
 
+#include "common/backupset/BackupSetFiles.h"
+#include "common/login/StoredLoginDetails.h"
 #include "common/schedules/ScheduleArchive.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleMenuRules.h"
@@ -27,13 +29,14 @@ protected:
         mStore = std::make_unique<TarnixSchedulerController>(TarnixSchedulerController::Paths{
             root() + "/Schedules.archive", root() + "/SchedulerState", root() + "/MultipleMac.plist", "MyTarnix"});
         mActions = std::make_unique<ScheduleActionsController>(
-            *mStore, ScheduleActionsController::Paths{root() + "/LastUser.plist", root() + "/Preferences.plist"});
-        ASSERT_TRUE(PropertyList::write(root() + "/set.plist", QVariantList{root() + "/tree"}));
-        ASSERT_TRUE(PropertyList::write(root() + "/empty-set.plist", QVariantList{}));
+            *mStore, ScheduleActionsController::Paths{root() + "/Preferences.plist"});
+        for (const QString user : {"ann", "bob"})
+            ASSERT_TRUE(BackupSetFiles::writeList(setFile(user), {root() + "/tree"}));
     }
 
-    TarnixScheduleItem job(const QString &user, int frequency, int status = TarnixScheduleItem::NoStatus,
-                           const QString &set = QString()) const
+    static QString setFile(const QString &user) { return BackupSetFiles::setFilePath(user, true); }
+
+    TarnixScheduleItem job(const QString &user, int frequency, int status = TarnixScheduleItem::NoStatus) const
     {
         TarnixScheduleItem record;
         record.setUsername(user);
@@ -41,7 +44,7 @@ protected:
         record.setFrequency(frequency);
         record.setStatus(status);
         record.setDestination("MyTarnix");
-        record.setProcessReferenceFile(set.isEmpty() ? root() + "/set.plist" : set);
+        record.setProcessReferenceFile(setFile(user));
         return record;
     }
     // The daemon's hand: records written straight into the archive.
@@ -59,28 +62,43 @@ protected:
 TEST_F(ScheduleActionsTest, RunNowChecksBeforeItChangesAnything)
 {
     const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
+    const QByteArray torn = "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>/home";
     struct Case
     {
         const char *name;
         TarnixScheduleItem selected;
         QList<TarnixScheduleItem> others;
+        std::optional<QByteArray> set;  // ann's set file as it is on disk; none: missing
         QString message;
     };
     const QList<Case> cases{
-        {"running", job("ann", 2, TarnixScheduleItem::InProgress), {}, ScheduleActionsController::kAlreadyImmediate},
-        {"another user's one-off waits", job("ann", 2), {job("bob", 0)}, ScheduleActionsController::kAlreadyImmediate},
-        {"no backup set", job("ann", 2, 0, root() + "/missing.plist"), {}, ScheduleActionsController::kNoBackupSet},
-        {"empty backup set",
-         job("ann", 2, 0, root() + "/empty-set.plist"),
+        {"running",
+         job("ann", 2, TarnixScheduleItem::InProgress),
          {},
+         {},
+         ScheduleActionsController::kAlreadyImmediate},
+        {"another user's one-off waits",
+         job("ann", 2),
+         {job("bob", 0)},
+         {},
+         ScheduleActionsController::kAlreadyImmediate},
+        {"no backup set", job("ann", 2), {}, std::nullopt, ScheduleActionsController::kNoBackupSet},
+        {"empty backup set",
+         job("ann", 2),
+         {},
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>",
          ScheduleActionsController::kNoBackupSet},
+        {"damaged backup set", job("ann", 2), {}, torn, "The job's backup set cannot be read: "},
     };
     for (const Case &c : cases) {
+        QFile::remove(setFile("ann"));
+        if (c.set)
+            writeText(setFile("ann"), *c.set);
         writeArchive(QList<TarnixScheduleItem>{c.selected} + c.others);
         ASSERT_TRUE(mStore->writeSchedulerState("0"));
         const auto answer = mActions->runNow(c.selected.identityKey(), now);
         EXPECT_FALSE(answer.stored) << c.name;
-        EXPECT_EQ(answer.message, c.message) << c.name;
+        EXPECT_TRUE(answer.message.startsWith(c.message)) << c.name << ": " << answer.message.toStdString();
         EXPECT_EQ(archived().size(), c.others.size() + 1) << c.name << ": the user's jobs are all kept";
         EXPECT_EQ(mStore->schedulerState(), "0") << c.name << ": no run is asked for";
     }
@@ -153,9 +171,8 @@ TEST_F(ScheduleActionsTest, OneOffTurnedRepeatingReplacesTheUsersRepeatingJobs)
 
 TEST_F(ScheduleActionsTest, PanelCreatesAOneOffFromTheLoginWhenTheUserHasNoJob)
 {
-    ASSERT_TRUE(
-        PropertyList::write(root() + "/LastUser.plist",
-                            QVariantMap{{"Username", "ann"}, {"TarnixUsername", "ann"}, {"serverName", "srv"}}));
+    ASSERT_TRUE(StoredLoginDetails::writeLastUserDetails(
+        QVariantMap{{"Username", "ann"}, {"TarnixUsername", "ann"}, {"serverName", "srv"}}));
     SchedulePanel panel;
     panel.immediateOn = true;
     panel.time = QTime(10, 0);
@@ -179,16 +196,16 @@ TEST_F(ScheduleActionsTest, CutoffIsKeptUnderTheUsersTarnixName)
 {
     const SchedulerPreferences preferences = mActions->preferences();
     const QDateTime cutoff(QDate(2026, 3, 2), QTime(22, 15));
-    ASSERT_TRUE(preferences.write("ann", {true, cutoff, true, false}));
-    ASSERT_TRUE(preferences.writeCutoff("bob", false, cutoff));
+    ASSERT_TRUE(preferences.apply("ann", {true, cutoff, true, false}));
+    ASSERT_TRUE(preferences.apply("bob", {false, cutoff, {}, {}}));
     const QVariantMap file = PropertyList::readDictionary(root() + "/Preferences.plist");
     EXPECT_TRUE(file.value("ann").toMap().value("EnableCutoffTimeKey").toBool());
     EXPECT_TRUE(file.value("DesktopNotificationKey ").toBool());
-    const SchedulerPreferences::Settings ann = preferences.read("ann");
+    const SchedulerPreferences::Settings ann = preferences.read("ann").value();
     EXPECT_TRUE(ann.cutoffOn);
     EXPECT_EQ(ann.cutoff, cutoff);
-    EXPECT_FALSE(preferences.read("bob").cutoffOn);
-    EXPECT_TRUE(preferences.read("bob").desktopNotification) << "one value for every user";
+    EXPECT_FALSE(preferences.read("bob")->cutoffOn);
+    EXPECT_TRUE(preferences.read("bob")->desktopNotification) << "one value for every user";
 }
 
 TEST(ScheduleMenuRulesTest, CommandsFollowTheSelection)

@@ -237,8 +237,8 @@ void BackupDaemon::startDueJob()
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
-        ScheduledBackup::Job{mRunning->userName, claimed->processReferenceFile(), claimed->scheduleType()},
-        mTimings.session, mTimings.index, [this](const ScheduledBackup::Result &result) { jobEnded(result); });
+        ScheduledBackup::Job{mRunning->userName, claimed->scheduleType()}, mTimings.session, mTimings.index,
+        [this](const ScheduledBackup::Result &result) { jobEnded(result); });
     mPoll.setInterval(std::min(mTimings.poll, mTimings.runningPoll));
     mRunning->backup->start();
 }

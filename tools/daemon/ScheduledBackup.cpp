@@ -10,6 +10,7 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/preferences/PreferenceFile.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -48,21 +49,22 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     if (!account)
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
 
-    // The set and the Time Machine reference list, as Backup Now takes them; an unreadable set is an error.
+    // The set and the Time Machine reference list of the job's user, as Backup Now takes them; an unreadable
+    // set is an error.
     QString refusal;
-    const auto set = BackupSetFiles::readList(mJob.backupSetFile, &refusal);
+    const QString setFile = BackupSetFiles::setFilePath(user, true);
+    const auto set = BackupSetFiles::readList(setFile, &refusal);
     if (!set)
-        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).")
-            .arg(user, refusal.isEmpty() ? mJob.backupSetFile : refusal);
+        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).").arg(user, refusal);
     // A Time Machine list that is not the user's own is left out, and the log says why.
-    const auto timeMachine = BackupSetFiles::readList(BackupSetFiles(user, true).timeMachineListPath(), &refusal);
+    const auto timeMachine = BackupSetFiles::readList(BackupSetFiles::timeMachineListPath(user, true), &refusal);
     if (!timeMachine && !refusal.isEmpty())
         log(QStringLiteral("Time Machine list left out: %1").arg(refusal), true);
     selection = *set + timeMachine.value_or(QStringList());
     selection.removeAll(QString());
     selection.removeDuplicates();
     if (selection.isEmpty())
-        return QStringLiteral("The backup set of \"%1\" is empty (%2).").arg(user, mJob.backupSetFile);
+        return QStringLiteral("The backup set of \"%1\" is empty (%2).").arg(user, setFile);
 
     const QString volume = DestinationDriveFile::read(user);
     if (!isAttached(volume))
@@ -180,8 +182,7 @@ void ScheduledBackup::start()
     manager.setRestore(false);
     manager.userInfo().copyEngineFieldsFrom(mAccount, mAccount.Port());
     if (mAccount.isRuvoUser())
-        manager.setProxyObjectWithSettingsFile(
-            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
+        manager.setProxyObjectWithSettingsFile(ProxySettingFile::path());
     manager.setExecutorPath(QLLocalizedString(FileKeys::executorKey(true, mAccount.isRuvoUser())));
     manager.shouldBackupVersions(PreferenceFile::user(mJob.userName).enableVersion());
     manager.setBackedUpFileQueue(&mIndexQueue);

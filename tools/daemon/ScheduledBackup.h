@@ -32,9 +32,10 @@ class ScheduledBackup : public QObject, private RuvoBackupRestoreHandlerProtocol
 public:
     struct Job
     {
-        QString userName;       // the account ("username" of the record)
-        QString backupSetFile;  // "processReferenceFile": a plist array of paths
-        int scheduleType = 0;   // 0 backup; a restore is not run here
+        // The account ("username" of the record); its backup set is read through its owner,
+        // never from a path the record holds.
+        QString userName;
+        int scheduleType = 0;  // 0 backup; a restore is not run here
     };
 
     struct Result

@@ -22,7 +22,6 @@
 #include "monitor/views/sessionlogs/SessionLogListWindow.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
-#include "platform/PropertyList.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,12 +56,6 @@ bool save(const QString &folder, const QString &name, const QPixmap &picture)
 
 QString key(const QString &name) { return PathStandardizer::standardizePath(QLLocalizedString(name)); }
 
-void writePlist(const QString &path, const QVariant &value)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    PropertyList::write(path, value);
-}
-
 void writeText(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -74,8 +67,8 @@ void writeText(const QString &path, const QByteArray &text)
 // The demo account after a login in the client, a few of the daemon's logs, the install marker.
 void writeDemoAccount()
 {
-    writePlist(key(FileKeys::kLastUserLoginDetailsFilePath),
-               QVariantMap{{StoredLoginDetails::kTarnixUsername, "demo"}, {StoredLoginDetails::kUsername, "demo"}});
+    StoredLoginDetails::writeLastUserDetails(
+        QVariantMap{{StoredLoginDetails::kTarnixUsername, "demo"}, {StoredLoginDetails::kUsername, "demo"}});
     QuotaStatus::storeQuotaDetails("demo", {51200, 19456});
     QuotaStatus::storePlan("demo", "Personal");
     const QString logs = key(FileKeys::kSessionLogsFolderPath);

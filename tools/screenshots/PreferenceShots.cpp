@@ -12,14 +12,12 @@
 #include "monitor/views/PreferencesWindowView.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathRoots.h"
-#include "platform/PropertyList.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTextStream>
@@ -49,10 +47,9 @@ void writeDemoUser()
 {
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     files.setTarnixUserName(QStringLiteral("demo"));
-    const QString login = files.pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath);
-    QDir().mkpath(QFileInfo(login).path());
-    PropertyList::write(login, QVariantMap{{StoredLoginDetails::kTarnixUsername, QStringLiteral("demo")},
-                                           {StoredLoginDetails::kQuellonUserName, QStringLiteral("demo")}});
+    StoredLoginDetails::writeLastUserDetails(
+        QVariantMap{{StoredLoginDetails::kTarnixUsername, QStringLiteral("demo")},
+                    {StoredLoginDetails::kQuellonUserName, QStringLiteral("demo")}});
     const QString home = PathRoots::homeFolder();
     for (const char *folder : {"/Videos", "/Downloads/old", "/.cache"})
         QDir().mkpath(home + QLatin1String(folder));

@@ -5,22 +5,17 @@
 // Usage: txscheduleshots <folder>
 #include "common/context/ProgramContext.h"
 #include "common/login/StoredLoginDetails.h"
-#include "common/texts/FileKeys.h"
-#include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
-#include "platform/PathStandardizer.h"
-#include "platform/PropertyList.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTextStream>
 #include <QTimer>
@@ -86,10 +81,8 @@ int main(int argc, char *argv[])
     const QString folder = app.arguments().value(1, QStringLiteral("."));
     QDir().mkpath(folder);
 
-    const QString login = PathStandardizer::standardizePath(QLLocalizedString(FileKeys::kLastUserLoginDetailsFilePath));
-    QDir().mkpath(QFileInfo(login).absolutePath());
-    PropertyList::write(login, QVariantMap{{StoredLoginDetails::kUsername, QStringLiteral("ann")},
-                                           {StoredLoginDetails::kTarnixUsername, QStringLiteral("ann")}});
+    StoredLoginDetails::writeLastUserDetails(QVariantMap{{StoredLoginDetails::kUsername, QStringLiteral("ann")},
+                                                         {StoredLoginDetails::kTarnixUsername, QStringLiteral("ann")}});
     TarnixSchedulerController store;
     const QDateTime morning(QDate::currentDate().addDays(1), QTime(9, 30));
     const QList<TarnixScheduleItem> jobs{
@@ -129,8 +122,8 @@ int main(int argc, char *argv[])
     // Times typed on the 24-hour clock: an afternoon time into the panel, a cut-off the
     // user set, and a late time into the sheet.
     window.selectRecord(jobs[0].identityKey());
-    SchedulerPreferences(ScheduleActionsController::Paths::fromTexts().preferences)
-        .writeCutoff(QStringLiteral("ann"), true, QDateTime(QDate::currentDate(), QTime(22, 15)));
+    SchedulerPreferences(SchedulerPreferences::path())
+        .apply(QStringLiteral("ann"), {true, QDateTime(QDate::currentDate(), QTime(22, 15)), {}, {}});
     window.ReloadSchedules();
     typeTime(window.panelTimePicker(), QStringLiteral("1420"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);  // the panel stores it

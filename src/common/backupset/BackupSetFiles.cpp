@@ -1,6 +1,7 @@
 #include "common/backupset/BackupSetFiles.h"
 
 #include "common/files/DirectiryCreation.h"
+#include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/ErrorSlot.h"
@@ -22,10 +23,10 @@ namespace {
 
 const QString kArchiveRootKey = QStringLiteral("root");
 
-QStringList stringsOf(const QVariant &value)
+QStringList stringsOf(const QVariantList &items)
 {
     QStringList strings;
-    for (const QVariant &item : value.toList()) {
+    for (const QVariant &item : items) {
         if (item.typeId() == QMetaType::QString)
             strings.append(item.toString());
     }
@@ -66,13 +67,28 @@ BackupSetFiles::BackupSetFiles(const QString &userName, bool backupMode)
 
 QString BackupSetFiles::userPath(const QString &key) const
 {
+    // A name that is no single folder name would name another user's files, or none.
+    if (mUserName.isEmpty() || mUserName.contains(u'/') || mUserName == QLatin1String(".") ||
+        mUserName == QLatin1String("..")) {
+        qWarning().noquote() << "no usable user name for the per-user file" << key;
+        return {};
+    }
     return PathStandardizer::standardizePath(PathTemplate::fillTemplate(QLLocalizedString(key), {mUserName}));
+}
+
+QString BackupSetFiles::setFilePath(const QString &userName, bool backupMode)
+{
+    return BackupSetFiles(userName, backupMode).pathForDataFile();
+}
+
+QString BackupSetFiles::timeMachineListPath(const QString &userName, bool backupMode)
+{
+    return BackupSetFiles(userName, backupMode).timeMachineListPath();
 }
 
 QString BackupSetFiles::pathForDataFile() const
 {
-    return mBackupMode ? TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::BackupsetPath)
-                       : userPath(QStringLiteral("SyncsetPath"));
+    return userPath(mBackupMode ? QStringLiteral("BackupsetPath") : QStringLiteral("SyncsetPath"));
 }
 
 QString BackupSetFiles::pathForHistoryFile() const
@@ -114,19 +130,41 @@ std::optional<QStringList> BackupSetFiles::readList(const QString &path, QString
         return std::nullopt;
     }
     QString error;
-    const auto list = PropertyList::read(path, &error);
-    if (!list || list->typeId() != QMetaType::QVariantList) {
-        qWarning().noquote() << "not a list of paths:" << path << error;
+    const std::optional<QVariantList> list = LockedPlistFile::readList(path, &error);
+    if (!list) {
+        const QString reason = QStringLiteral("%1 is not a list of paths (%2)").arg(path, error);
+        qWarning().noquote() << reason;
+        ErrorSlot::fill(refusal, reason);
         return std::nullopt;
     }
     return stringsOf(*list);
 }
 
-bool BackupSetFiles::writeList(const QString &path, const QStringList &paths)
+bool BackupSetFiles::writeList(const QString &path, const QStringList &paths, QString *error)
 {
-    return writeInFolder(path, [&](QString *error) {
-        return PropertyList::write(path, QVariant(paths), PropertyList::kDefaultMode, PropertyList::Format::Xml, error);
-    });
+    return updateList(
+        path,
+        [&paths](QStringList &entries) {
+            entries = paths;
+            return true;
+        },
+        error);
+}
+
+bool BackupSetFiles::updateList(const QString &path, const ListChange &change, QString *error)
+{
+    return LockedPlistFile::updateList(
+        path,
+        [&change](QVariantList &entries, QString &reason) {
+            QStringList paths = stringsOf(entries);
+            if (!change(paths)) {
+                reason = QStringLiteral("nothing to change");
+                return false;
+            }
+            entries = QVariant(paths).toList();
+            return true;
+        },
+        PropertyList::kDefaultMode, error);
 }
 
 std::optional<QStringList> BackupSetFiles::readHistory(const QString &path)
@@ -139,7 +177,7 @@ std::optional<QStringList> BackupSetFiles::readHistory(const QString &path)
         qWarning().noquote() << "not a history archive:" << path << error;
         return std::nullopt;
     }
-    return stringsOf(archive->value(kArchiveRootKey));
+    return stringsOf(archive->value(kArchiveRootKey).toList());
 }
 
 bool BackupSetFiles::writeHistory(const QString &path, const QStringList &paths)

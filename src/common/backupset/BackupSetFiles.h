@@ -5,14 +5,32 @@
 
 #include <optional>
 
+#include <functional>
+
 // The files that keep a user's selection: the set file (backup set or sync set
 // by mode), its history archive, the size file and its flag file, and the Time
 // Machine reference list. Every write is atomic: readers (the session, the set
 // lists, the monitor) see the old file or the new one, never a part.
+//
+// The set files ("BackupsetPath", "SyncsetPath") and the Time Machine lists
+// ("TimeMachineBackupReferencePath", "TimeMachineSyncReferencePath") are lists of
+// paths that the client, the monitor and the backup daemon share; they are named
+// and opened here only.
+// Writers: the client's set list and local tree, the monitor's General pane (the
+// Time Machine lists). Readers: the client, the monitor's Backup now and schedule
+// records, the daemon's scheduled backup.
+// Lock: LockedPlistFile's rule (reading never writes; a change is a read-modify-write
+// under the sidecar lock; atomic replace; the mode kept).
+// Damage rule: a file that is not a list is left byte for byte; a read answers none
+// with the reason, and every change is refused with it.
 class BackupSetFiles
 {
 public:
     BackupSetFiles(const QString &userName, bool backupMode);
+
+    // The set file and the Time Machine list of a user and mode.
+    static QString setFilePath(const QString &userName, bool backupMode);
+    static QString timeMachineListPath(const QString &userName, bool backupMode);
 
     QString pathForDataFile() const;
     // "BackupSetHistory.plist" or "SyncSetHistory.plist" in the user's folder beside the set file.
@@ -22,12 +40,17 @@ public:
     QString timeMachineListPath() const;
 
     // The paths of a list file (set file, Time Machine list): empty when the file
-    // is missing, none when it is there but cannot be read as a list. A list
-    // another user could have written (not this user's own regular file, open
-    // to others' writes, or in a folder where others may replace it) is none
-    // too, with the reason in *refusal: its paths would be backed up as ours.
+    // is missing, none, with the reason in *refusal, when it is there but cannot be
+    // read as a list. A list another user could have written (not this user's own
+    // regular file, open to others' writes, or in a folder where others may replace
+    // it) is none too: its paths would be backed up as ours.
     static std::optional<QStringList> readList(const QString &path, QString *refusal = nullptr);
-    static bool writeList(const QString &path, const QStringList &paths);
+    // Replaces the list whole; false, with the reason (also traced), when the file is
+    // damaged or could not be written.
+    static bool writeList(const QString &path, const QStringList &paths, QString *error = nullptr);
+    // Read-modify-write of the list under its lock, for a change of some entries.
+    using ListChange = std::function<bool(QStringList &paths)>;
+    static bool updateList(const QString &path, const ListChange &change, QString *error = nullptr);
     std::optional<QStringList> readHistory() const { return readHistory(pathForHistoryFile()); }
     static std::optional<QStringList> readHistory(const QString &historyPath);
     bool writeHistory(const QStringList &paths) const { return writeHistory(pathForHistoryFile(), paths); }

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 const QString TimeMachineReferenceList::kDatabaseFolderName = QStringLiteral("Backups.backupdb");
 
 TimeMachineReferenceList::TimeMachineReferenceList(const QString &path)
@@ -21,20 +23,22 @@ QStringList TimeMachineReferenceList::paths() const { return BackupSetFiles::rea
 
 bool TimeMachineReferenceList::add(const QString &storedPath)
 {
-    QStringList entries = paths();
-    if (entries.contains(storedPath))
-        return true;
-    entries.append(storedPath);
-    return BackupSetFiles::writeList(mPath, entries);
+    return paths().contains(storedPath) || BackupSetFiles::updateList(mPath, [&storedPath](QStringList &entries) {
+               if (!entries.contains(storedPath))
+                   entries.append(storedPath);
+               return true;
+           });
 }
 
 bool TimeMachineReferenceList::remove(const QString &storedPath)
 {
-    QStringList entries = paths();
-    return exists() && entries.removeAll(storedPath) > 0 && BackupSetFiles::writeList(mPath, entries);
+    return exists() && BackupSetFiles::updateList(
+                           mPath, [&storedPath](QStringList &entries) { return entries.removeAll(storedPath) > 0; });
 }
 
 bool TimeMachineReferenceList::clear()
 {
-    return exists() && !paths().isEmpty() && BackupSetFiles::writeList(mPath, {});
+    return exists() && BackupSetFiles::updateList(mPath, [](QStringList &entries) {
+               return !std::exchange(entries, QStringList()).isEmpty();
+           });
 }

@@ -44,8 +44,11 @@ std::optional<SidecarLock> writeLock(const QString &path, QString &reason)
 // the caller then replaces the file whole, so it is never missing.
 bool keepDamagedCopy(const QString &path, QString &reason)
 {
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
+    const QString aside = path + kDamagedSuffix;
+    if (QFileInfo::exists(aside) && !QFile::remove(aside)) {
+        reason += QStringLiteral("; %1 cannot be replaced, so the file is left as it is").arg(aside);
+        return false;
+    }
     if (!QFile::copy(path, aside)) {
         reason += QStringLiteral("; its bytes could not be kept as %1, so the file is left as it is").arg(aside);
         return false;
@@ -54,42 +57,59 @@ bool keepDamagedCopy(const QString &path, QString &reason)
     return true;
 }
 
-}  // namespace
-
-std::optional<QVariantMap> read(const QString &path, QString *error)
+// The file's top value when it is of the expected type; empty of that type when the file is missing.
+template <typename Value>
+std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error)
 {
     if (!QFileInfo::exists(path))
-        return QVariantMap();
+        return Value();
     QString reason;
     const std::optional<QVariant> stored = PropertyList::read(path, &reason);
     if (!stored) {
         ErrorSlot::fill(error, QStringLiteral("damaged: %1").arg(reason));
         return std::nullopt;
     }
-    if (stored->typeId() != QMetaType::QVariantMap) {
-        ErrorSlot::fill(error, QStringLiteral("damaged: %1 holds no dictionary").arg(path));
+    if (stored->typeId() != type) {
+        ErrorSlot::fill(error, QStringLiteral("damaged: %1 holds no %2").arg(path, typeName));
         return std::nullopt;
     }
-    return stored->toMap();
+    return stored->value<Value>();
 }
 
-bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
-            OnDamage onDamage)
+template <typename Value>
+bool updateAs(const QString &path, const std::function<bool(Value &, QString &)> &change, QMetaType::Type type,
+              const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage)
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return refuse(path, reason, error);
-    std::optional<QVariantMap> entries = read(path, &reason);
+    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason);
     if (!entries && onDamage == OnDamage::SetAside && keepDamagedCopy(path, reason))
-        entries = QVariantMap();
+        entries = Value();
     if (!entries)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
     if (!change(*entries, reason))
         return refuse(path, reason, error);
-    if (!SettingsFileWriter::writeSettingsFile(path, *entries, modeOf(path, newFileMode), &reason))
+    if (!SettingsFileWriter::writeSettingsFile(path, QVariant::fromValue(*entries), modeOf(path, newFileMode), &reason))
         return refuse(path, reason, error);
     return true;
+}
+
+const QString kDictionary = QStringLiteral("dictionary");
+const QString kList = QStringLiteral("list");
+
+}  // namespace
+
+std::optional<QVariantMap> read(const QString &path, QString *error)
+{
+    return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error);
+}
+
+bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
+            OnDamage onDamage)
+{
+    return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage);
 }
 
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error)
@@ -106,6 +126,16 @@ bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode
     if (!SettingsFileWriter::writeSettingsFile(path, QVariantMap(), modeOf(path, newFileMode), &reason))
         return refuse(path, reason, error);
     return true;
+}
+
+std::optional<QVariantList> readList(const QString &path, QString *error)
+{
+    return readAs<QVariantList>(path, QMetaType::QVariantList, kList, error);
+}
+
+bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode, QString *error)
+{
+    return updateAs<QVariantList>(path, change, QMetaType::QVariantList, kList, newFileMode, error, OnDamage::Refuse);
 }
 
 }  // namespace LockedPlistFile

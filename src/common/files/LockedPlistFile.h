@@ -2,19 +2,21 @@
 
 #include <QFileDevice>
 #include <QString>
+#include <QVariantList>
+#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
-// The rule of a property-list dictionary that more than one program reads and
-// rewrites, kept by the one module that owns each such file:
+// The rule of a property-list dictionary (or list) that more than one program reads
+// and rewrites, kept by the one module that owns each such file:
 // - reading never writes;
 // - a change is a read-modify-write under the exclusive sidecar lock
 //   ("<file>.lock", see SidecarLock), so no writer writes over a change it never read;
 // - the file is replaced atomically, keeping its mode (a new file gets the owner's);
-// - a file that is not a dictionary is left byte for byte, and the change is
-//   refused with the reason, which is also traced.
+// - a file that is not a dictionary (a list, for the list files) is left byte for
+//   byte, and the change is refused with the reason, which is also traced.
 namespace LockedPlistFile {
 
 // The dictionary; empty when the file is missing; none, with the reason, when it is damaged.
@@ -40,5 +42,20 @@ bool update(const QString &path, const Change &change, QFileDevice::Permissions 
 // A damaged file of run-time state set aside and started anew, empty, in one locked step; a
 // sound file is left as it is. True when the file is sound now (false with the reason otherwise).
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr);
+
+// The same for a file that holds a list (a damaged one is always refused).
+std::optional<QVariantList> readList(const QString &path, QString *error = nullptr);
+using ListChange = std::function<bool(QVariantList &entries, QString &reason)>;
+bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode,
+                QString *error = nullptr);
+
+// Where a damaged file's bytes are kept when it is set aside.
+inline const QString kDamagedSuffix = QStringLiteral(".damaged");
+
+// The same for a file that holds a list.
+std::optional<QVariantList> readList(const QString &path, QString *error = nullptr);
+using ListChange = std::function<bool(QVariantList &entries, QString &reason)>;
+bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode,
+                QString *error = nullptr);
 
 }  // namespace LockedPlistFile

@@ -56,6 +56,13 @@ std::optional<QVariantMap> lastUserDetails()
     return details;
 }
 
+QString lastUserName() { return userNameOf(lastUserDetails().value_or(QVariantMap())); }
+
+bool writeLastUserDetails(const QVariantMap &details)
+{
+    return writePrivatePlist(pathOf(ApplicationFile::LastUserLoginDetailsFilePath), details);
+}
+
 bool isUserExists(const QString &userName)
 {
     TXSupportFileManager::txFileManager().setTarnixUserName(userName);
@@ -65,7 +72,7 @@ bool isUserExists(const QString &userName)
 
 bool writeLoginDetails(const QVariantMap &details)
 {
-    const bool lastUser = writePrivatePlist(pathOf(ApplicationFile::LastUserLoginDetailsFilePath), details);
+    const bool lastUser = writeLastUserDetails(details);
     return writePrivatePlist(pathOf(ApplicationFile::LoginDetailsFilePath), details) && lastUser;
 }
 

@@ -9,6 +9,13 @@
 // their companion files (key file, key plist, encryption-type plist, server
 // file). Files that hold scrambled passwords or keys are private to the user
 // (0600). Stored values are never shown or logged.
+//
+// The last-user plist ("LastUserLoginDetailsFilePath") is opened here only. Writer:
+// the client's login (and the screenshot tools' demo login). Readers: the client's
+// login window, the monitor and the error report, through lastUserDetails(); the
+// name that names the user's files is lastUserName() for every one of them.
+// Lock: none; the login replaces the file whole (atomic replace). Damage rule: a
+// damaged file reads as empty, traced.
 namespace StoredLoginDetails {
 
 // Keys of the login plists (the user-details dictionary the login builds).
@@ -47,6 +54,10 @@ QString passwordOf(const QVariantMap &details);
 
 // The last-user login plist; none when it does not exist. A corrupt file reads as empty.
 std::optional<QVariantMap> lastUserDetails();
+// The name of the last login's files (userNameOf its details); empty when nobody logged in.
+QString lastUserName();
+// Replaces the last-user login plist with the details, private to the user.
+bool writeLastUserDetails(const QVariantMap &details);
 // Whether the per-user login plist of this user exists and names a user; sets the
 // user as the current one of the application files.
 bool isUserExists(const QString &userName);

@@ -3,6 +3,7 @@
 
 #include "common/categories/QuellonExtension.h"
 #include "common/files/SettingsFileWriter.h"
+#include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/proxy/ProxyCheckBoxStateFile.h"
 #include "common/texts/QLLocalizedString.h"
@@ -24,6 +25,8 @@ int refuse(QString *reason, const char *key, int result = kSaveRefused)
 }
 
 }  // namespace
+
+QString path() { return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting); }
 
 std::optional<QVariantMap> read(const QString &path, QString *error)
 {

@@ -18,8 +18,16 @@ inline constexpr QLatin1String Password("ProxyPassword");  // stored scrambled
 }  // namespace ProxySettingKey
 
 // The proxy settings file (application file "ProxySetting"): reading it,
-// checking what goes into it, and saving it from the settings window.
+// checking what goes into it, and saving it from the settings window. Every
+// program finds it by path() and reads it by read().
+// Writers: the proxy settings windows (monitor, client). Readers: the engine's
+// and the session's launches, the daemon's job, the error report.
+// Lock: none; a save replaces the file whole (atomic replace). Damage rule: a
+// damaged file is no proxy for a run; read() says why.
 namespace ProxySettingFile {
+
+// The file of the running brand.
+QString path();
 
 // Results of save.
 inline constexpr int kSaveNoCheckStates = -1;  // the check-box state file is missing

@@ -9,9 +9,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/webservice/URLRequest.h"
-#include "platform/PropertyList.h"
 
-#include <QFile>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -22,11 +20,7 @@ namespace {
 const QString kServicePath = QStringLiteral("/cgi-bin/Notify_unicode");
 constexpr std::chrono::seconds kTimeout{60};
 
-QVariantMap lastLoginDetails()
-{
-    return PropertyList::readDictionary(
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath));
-}
+QVariantMap lastLoginDetails() { return StoredLoginDetails::lastUserDetails().value_or(QVariantMap()); }
 
 QByteArray formField(const char *name, const QString &value)
 {
@@ -43,8 +37,7 @@ Facts gatherFacts(const QString &userName)
     facts.releaseDate = QLLocalizedString(TextKeys::kReleaseDate);
     facts.operatingSystem = QSysInfo::prettyProductName();
     facts.operatingSystemVersion = QSysInfo::productVersion();
-    const QVariantMap proxy =
-        ProxySettingFile::read(files.pathForApplicationFile(ApplicationFile::ProxySetting)).value_or(QVariantMap());
+    const QVariantMap proxy = ProxySettingFile::read(ProxySettingFile::path()).value_or(QVariantMap());
     facts.connectsThroughProxy = ProxySettingFile::number(proxy, ProxySettingKey::Enable) != 0;
     facts.quota = QuotaStatus::readQuota(userName);
     facts.interactiveTraceTail =
@@ -124,11 +117,10 @@ QString userNameLabel() { return Brand::pick(QStringLiteral("Tarnix username"), 
 
 std::optional<QString> lastUserName()
 {
-    const QString path =
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LastUserLoginDetailsFilePath);
-    if (!QFile::exists(path))
+    const std::optional<QVariantMap> stored = StoredLoginDetails::lastUserDetails();
+    if (!stored)
         return std::nullopt;
-    const QVariantMap details = lastLoginDetails();
+    const QVariantMap &details = *stored;
     if (Brand::isTarnix())
         return details.value(StoredLoginDetails::kTarnixUsername).toString();
     const QString quellonName = details.value(StoredLoginDetails::kQuellonUserName).toString();

@@ -2,7 +2,7 @@
 
 #include "common/account/User.h"
 #include "common/context/ProgramContext.h"
-#include "common/files/TXSupportFileManager.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
@@ -17,8 +17,7 @@ void TXEngineApplicationDelegate::setUserAndProxyToObject(TXEngineController &co
 {
     controller.userInfo().copyEngineFieldsFrom(account, QLUtility::portParam());
     if (account.isRuvoUser()) {
-        controller.setProxyObjectWithSettingsFile(
-            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
+        controller.setProxyObjectWithSettingsFile(ProxySettingFile::path());
     }
     controller.setExecutorPath(QLLocalizedString(FileKeys::executorKey(true, account.isRuvoUser())));
 }

@@ -1,9 +1,5 @@
 #include "engine/controllers/EngineControllerFields.h"
 
-#include "common/files/TXSupportFileManager.h"
+#include "common/proxy/ProxySettingFile.h"
 
-void EngineControllerFields::reloadProxySettings()
-{
-    setProxyObjectWithSettingsFile(
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
-}
+void EngineControllerFields::reloadProxySettings() { setProxyObjectWithSettingsFile(ProxySettingFile::path()); }

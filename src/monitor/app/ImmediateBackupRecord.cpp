@@ -1,10 +1,9 @@
 #include "monitor/app/ImmediateBackupRecord.h"
 
 #include "common/account/MultipleComputerFile.h"
+#include "common/backupset/BackupSetFiles.h"
 #include "common/login/StoredLoginDetails.h"
-#include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
-#include "platform/PropertyList.h"
 
 namespace {
 
@@ -33,8 +32,9 @@ std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &wor
     if (tarnixUserName.isEmpty())
         return std::nullopt;
 
-    const QString backupSet = UserFiles::path(QStringLiteral("BackupsetPath"), tarnixUserName);
-    if (PropertyList::read(backupSet).value_or(QVariant()).toList().isEmpty())
+    // A set that cannot be read, or that another user could have written, is none (its owner traces why).
+    const QString backupSet = BackupSetFiles::setFilePath(tarnixUserName, true);
+    if (BackupSetFiles::readList(backupSet).value_or(QStringList()).isEmpty())
         return std::nullopt;
 
     TarnixScheduleItem record;

@@ -315,10 +315,7 @@ void TarnixMonitorController::cancelBackupFromSubmenu()
 
 void TarnixMonitorController::showStatusWindow()
 {
-    const QString user = StoredLoginDetails::lastUserDetails()
-                             .value_or(QVariantMap())
-                             .value(StoredLoginDetails::kTarnixUsername)
-                             .toString();
+    const QString user = StoredLoginDetails::lastUserName();
     const QuotaStatus::Plan plan = QuotaStatus::getPlanForUser(user);
     mIsBusinessUser = plan == QuotaStatus::Plan::Business;
     QVariantMap details =

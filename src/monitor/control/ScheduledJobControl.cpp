@@ -6,14 +6,13 @@
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
+#include "common/scheduler/SchedulerPreferences.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 #include "platform/DistributedNotificationCenter.h"
-#include "platform/PathStandardizer.h"
-#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 #include <QTimeZone>
@@ -28,7 +27,7 @@ const QString kSchedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
 ScheduledJobControl::Paths ScheduledJobControl::Paths::fromTexts()
 {
     return {SchedulerStatusFile::path(), QLLocalizedString(QStringLiteral("SchedulerProgress")),
-            PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationPreferenceFile")))};
+            SchedulerPreferences::path()};
 }
 
 ScheduledJobControl::ScheduledJobControl(TarnixSchedulerController &store, DistributedNotificationCenter *notifications,
@@ -41,7 +40,7 @@ ScheduledJobControl::ScheduledJobControl(TarnixSchedulerController &store, Distr
 QString ScheduledJobControl::currentUser() const
 {
     // The name the client and the daemon give the account's files and status entries.
-    return StoredLoginDetails::userNameOf(StoredLoginDetails::lastUserDetails().value_or(QVariantMap()));
+    return StoredLoginDetails::lastUserName();
 }
 
 bool ScheduledJobControl::isRuvoUser(const QString &userName) const
@@ -150,9 +149,19 @@ bool ScheduledJobControl::triggerCutOffBackup(const QDateTime &now)
     const auto user = usernameOfJobInProgress();
     if (!user)
         return false;
-    const QVariantMap settings = PropertyList::readDictionary(mPaths.schedulerPreferences).value(*user).toMap();
-    const QDateTime stored = settings.value(QStringLiteral("CutoffTimeKey")).toDateTime().toTimeZone(now.timeZone());
-    if (!settings.value(QStringLiteral("EnableCutoffTimeKey")).toBool() || !stored.isValid())
+    QString error;
+    const std::optional<SchedulerPreferences::Settings> settings =
+        SchedulerPreferences(mPaths.schedulerPreferences).read(*user, &error);
+    if (!settings) {
+        // Told once per reason, not at every tick.
+        if (std::exchange(mCutOffError, error) != error)
+            MonitorLogger::logMonitorTrace(
+                QStringLiteral("The cut-off time cannot be read, so no cut-off stops the job: %1").arg(error));
+        return false;
+    }
+    mCutOffError.clear();
+    const QDateTime stored = settings->cutoff.toTimeZone(now.timeZone());
+    if (!settings->cutoffOn || !stored.isValid())
         return false;
     // Only the hour and minute count, today.
     const QDateTime cutOff(now.date(), QTime(stored.time().hour(), stored.time().minute()), now.timeZone());

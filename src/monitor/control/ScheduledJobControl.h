@@ -21,7 +21,7 @@ public:
     {
         QString schedulerStatus;       // SchedulerStatusFile::path(): "0" all disabled, "1" enabled
         QString schedulerProgress;     // "SchedulerProgress": "1" when the user asks to see progress
-        QString schedulerPreferences;  // "ApplicationPreferenceFile": per user, the cut-off settings
+        QString schedulerPreferences;  // SchedulerPreferences::path(): per user, the cut-off settings
 
         static Paths fromTexts();
     };
@@ -89,4 +89,5 @@ private:
     std::optional<QString> mCurrentThrottleValue;
     std::optional<QDateTime> mLastCutOffCheck;
     QDateTime mCutOffFired;  // the cut-off moment last acted on
+    QString mCutOffError;    // why the cut-off time could not be read, as last traced
 };

@@ -10,16 +10,12 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PropertyList.h"
 
-namespace {
-
-QVariantMap lastUserLogin() { return StoredLoginDetails::lastUserDetails().value_or(QVariantMap()); }
-
-}  // namespace
+namespace {}  // namespace
 
 StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
 {
     Outcome outcome;
-    const QString user = lastUserLogin().value(StoredLoginDetails::kTarnixUsername).toString();
+    const QString user = StoredLoginDetails::lastUserName();
     // Without a record, or with a damaged one, the tray is left as it is.
     const std::optional<QuotaStatus::Quota> quota =
         Brand::isTarnix() && !user.isEmpty() ? QuotaStatus::readQuota(user) : std::nullopt;
@@ -58,10 +54,8 @@ QString StatusRefresh::scheduleToolTip(const QDateTime &now) const
 
 bool StatusRefresh::displayScheduleDetails() const
 {
-    const QString user =
-        lastUserLogin()
-            .value(Brand::pick(StoredLoginDetails::kTarnixUsername, StoredLoginDetails::kQuellonUserName))
-            .toString();
+    // The files are named by the login's name in both brands (an ordinary account's mapped name names none).
+    const QString user = StoredLoginDetails::lastUserName();
     if (user.isEmpty())
         return false;
     const QString path = UserFiles::path(QStringLiteral("BackupFailCountFilePath"), user);

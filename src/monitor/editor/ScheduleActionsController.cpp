@@ -1,21 +1,13 @@
 #include "monitor/editor/ScheduleActionsController.h"
 
+#include "common/backupset/BackupSetFiles.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/schedules/ScheduleDateRules.h"
-#include "common/texts/FileKeys.h"
-#include "common/texts/QLLocalizedString.h"
 #include "monitor/editor/ScheduleEditorState.h"
-#include "platform/PathStandardizer.h"
-#include "platform/PathTemplate.h"
-#include "platform/PropertyList.h"
 
 namespace {
 
-bool hasFilesToBackUp(const QString &backupSet)
-{
-    const auto set = PropertyList::read(backupSet);
-    return set && !set->toList().isEmpty();
-}
+QVariantMap lastLogin() { return StoredLoginDetails::lastUserDetails().value_or(QVariantMap()); }
 
 QStringList identitiesOf(const QList<TarnixScheduleItem> &records)
 {
@@ -29,8 +21,7 @@ QStringList identitiesOf(const QList<TarnixScheduleItem> &records)
 
 ScheduleActionsController::Paths ScheduleActionsController::Paths::fromTexts()
 {
-    return {PathStandardizer::standardizePath(QLLocalizedString(FileKeys::kLastUserLoginDetailsFilePath)),
-            PathStandardizer::standardizePath(QLLocalizedString(QStringLiteral("ApplicationPreferenceFile")))};
+    return {SchedulerPreferences::path()};
 }
 
 ScheduleActionsController::ScheduleActionsController(TarnixSchedulerController &store, Paths paths)
@@ -48,7 +39,7 @@ std::optional<TarnixScheduleItem> ScheduleActionsController::record(const QStrin
 
 QString ScheduleActionsController::loginUsername() const
 {
-    return PropertyList::readDictionary(mPaths.lastUserLogin).value(StoredLoginDetails::kUsername).toString();
+    return lastLogin().value(StoredLoginDetails::kUsername).toString();
 }
 
 void ScheduleActionsController::requestImmediateRun() const
@@ -72,7 +63,13 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
     });
     if (selected->status() == TarnixScheduleItem::InProgress || oneOffWaits)
         return {false, kAlreadyImmediate};
-    if (!hasFilesToBackUp(selected->processReferenceFile()))
+    // The set of the job's user, as the daemon reads it; one that cannot be read is not "no set".
+    QString unreadable;
+    const auto set =
+        BackupSetFiles::readList(BackupSetFiles::setFilePath(selected->tarnixUserName(), true), &unreadable);
+    if (!set)
+        return {false, QStringLiteral("The job's backup set cannot be read: %1").arg(unreadable)};
+    if (set->isEmpty())
         return {false, kNoBackupSet};
 
     TarnixScheduleItem oneOff = selected->copy();
@@ -125,7 +122,7 @@ ScheduleActionsController::savePanel(const QString &username, const SchedulePane
 TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const SchedulePanel &panel, const QDateTime &now) const
 {
     namespace Login = StoredLoginDetails;
-    const QVariantMap login = PropertyList::readDictionary(mPaths.lastUserLogin);
+    const QVariantMap login = lastLogin();
     TarnixScheduleItem record;
     record.setTarnixUserName(Login::userNameOf(login));
     record.setUsername(login.value(Login::kUsername).toString());
@@ -133,8 +130,7 @@ TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const ScheduleP
     record.setUserAtServer(login.value(Login::kUserAtServer).toString());
     record.setServerName(login.value(Login::kServerName).toString());
     record.setQuotaServerName(login.value(Login::kQuotaServerName).toString());
-    record.setProcessReferenceFile(PathStandardizer::standardizePath(
-        PathTemplate::fillTemplate(QLLocalizedString(QStringLiteral("BackupsetPath")), {record.tarnixUserName()})));
+    record.setProcessReferenceFile(BackupSetFiles::setFilePath(record.tarnixUserName(), true));
     record.setSSL(QStringLiteral("YES"));
     record.setFrequency(TarnixScheduleItem::Daily);
     SchedulePanel chosen = panel;
@@ -152,8 +148,7 @@ ScheduleActionsController::Outcome ScheduleActionsController::saveEdit(const Tar
     if (mStore.isScheduleBackupInProgress())
         return {TarnixSchedulerController::Saved::HeldBack, TarnixSchedulerController::kHeldBackMessage};
     if (edited.quotaServername().isEmpty())
-        edited.setQuotaServerName(
-            PropertyList::readDictionary(mPaths.lastUserLogin).value(StoredLoginDetails::kQuotaServerName).toString());
+        edited.setQuotaServerName(lastLogin().value(StoredLoginDetails::kQuotaServerName).toString());
     mStore.tarnixInitializeSchedulerSettings();
     if (!record(original.identityKey()))
         return {TarnixSchedulerController::Saved::Failed,

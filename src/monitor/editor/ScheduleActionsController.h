@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/scheduler/SchedulerPreferences.h"
 #include "monitor/editor/SchedulePanelRules.h"
-#include "monitor/editor/SchedulerPreferences.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 
 #include <QDateTime>
@@ -20,8 +20,7 @@ class ScheduleActionsController
 public:
     struct Paths
     {
-        QString lastUserLogin;  // "LastUserLoginDetailsFilePath"
-        QString preferences;    // "ApplicationPreferenceFile"
+        QString preferences;  // SchedulerPreferences::path()
 
         static Paths fromTexts();
     };

@@ -4,7 +4,6 @@
 #include "common/account/MultipleComputerFile.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
-#include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/utility/QLUtility.h"
@@ -14,6 +13,8 @@
 #include "platform/PathRoots.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 
@@ -92,20 +93,28 @@ void GeneralPreferences::loadPrefrences()
 bool GeneralPreferences::savePreferences()
 {
     // Every account keeps its versions and prompt choices; only the folder name
-    // belongs to storage-server accounts.
+    // belongs to storage-server accounts. Only the boxes the user changed are written:
+    // the client changes the restore prompt too, and what this pane loaded may be old.
+    const Changes changes = std::exchange(mChanges, Changes());
+    const bool userChanges = !mUserName.isEmpty() && (changes.enableVersion || changes.promptRestoreDestination);
     QString error;
-    const bool written = PreferenceFile::update(
-        [this](MonitorPreferences &preferences) {
-            preferences.setShowHiddenFiles(mShowHiddenFiles);
-            if (mUserName.isEmpty())
-                return;
-            UserPreferences user = preferences.user(mUserName);
-            user.setEnableVersion(mEnableVersion);
-            user.setPromptRestoreDestinationPanel(mPromptRestoreDestination);
-            preferences.setUser(mUserName, user);
-        },
-        &error);
+    const bool written = (!changes.showHiddenFiles && !userChanges) ||
+                         PreferenceFile::update(
+                             [&](MonitorPreferences &preferences) {
+                                 if (changes.showHiddenFiles)
+                                     preferences.setShowHiddenFiles(*changes.showHiddenFiles);
+                                 if (!userChanges)
+                                     return;
+                                 UserPreferences user = preferences.user(mUserName);
+                                 if (changes.enableVersion)
+                                     user.setEnableVersion(*changes.enableVersion);
+                                 if (changes.promptRestoreDestination)
+                                     user.setPromptRestoreDestinationPanel(*changes.promptRestoreDestination);
+                                 preferences.setUser(mUserName, user);
+                             },
+                             &error);
     if (!written) {
+        mChanges = changes;  // still the user's choice: the next save tries again
         emit saveFailed(error);
         return false;
     }
@@ -131,12 +140,14 @@ QString GeneralPreferences::multipleMacFolderNameFromFile() const
 void GeneralPreferences::setShowHiddenFiles(bool show)
 {
     mShowHiddenFiles = show;
+    mChanges.showHiddenFiles = show;
     savePreferences();
 }
 
 void GeneralPreferences::setEnableVersion(bool enable)
 {
     mEnableVersion = enable;
+    mChanges.enableVersion = enable;
     savePreferences();
 }
 
@@ -148,6 +159,7 @@ bool GeneralPreferences::versionsAvailable() const
 void GeneralPreferences::selectRestoreDestinationPath(bool prompt)
 {
     mPromptRestoreDestination = prompt;
+    mChanges.promptRestoreDestination = prompt;
     if (mSendToClient)
         mSendToClient(prompt ? QStringLiteral("1") : QStringLiteral("0"), IPCMessageType::HelloAnswer);
     savePreferences();
@@ -162,10 +174,7 @@ void GeneralPreferences::multipleMacOptionsBtnSelected(const QString &typed)
 
 QString GeneralPreferences::timeMachineListPath() const
 {
-    const bool backupMode = BackupModeFile::isAppInBackupMode(mUserName);
-    return UserFiles::path(backupMode ? QStringLiteral("TimeMachineBackupReferencePath")
-                                      : QStringLiteral("TimeMachineSyncReferencePath"),
-                           mUserName);
+    return BackupSetFiles::timeMachineListPath(mUserName, BackupModeFile::isAppInBackupMode(mUserName));
 }
 
 void GeneralPreferences::loadTimeMachineBackupSet()
@@ -190,17 +199,22 @@ void GeneralPreferences::toggleCheckBoxSate(int row)
     node.checkState = !node.checkState;
     const QString object = node.checkState ? Notices::kAdd : Notices::kRemove;
     mNotifications.postNotificationName(Notices::kTimeMachineFromMonitor, object, {{object, node.Path}});
-    saveTimeMachineBackupSet();
+    // Only this row's entry changes: the client may have changed others since the list was loaded.
+    const QString path = node.Path;
+    const bool checked = node.checkState;
+    QString error;
+    const bool saved = BackupSetFiles::updateList(
+        timeMachineListPath(),
+        [&path, checked](QStringList &entries) {
+            entries.removeAll(path);
+            if (checked)
+                entries.append(path);
+            return true;
+        },
+        &error);
+    if (!saved)
+        emit saveFailed(error);
     emit preferencesChanged();
-}
-
-bool GeneralPreferences::saveTimeMachineBackupSet() const
-{
-    QStringList checked;
-    for (const TimeMachineNode &node : mTimeMachineVolumes)
-        if (node.checkState)
-            checked.append(node.Path);
-    return BackupSetFiles::writeList(timeMachineListPath(), checked);
 }
 
 QString GeneralPreferences::timeMachineRowTitle(int row) const

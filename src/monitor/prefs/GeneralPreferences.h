@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DistributedNotificationCenter;
@@ -43,7 +44,8 @@ public:
 
     // Reads every setting; the preference file is not written (a missing key shows its default).
     void loadPrefrences();
-    // False when a file could not be written; saveFailed tells why.
+    // Writes the boxes changed since the last save, and nothing else; false when a file could
+    // not be written, and saveFailed tells why.
     bool savePreferences();
 
     bool showHiddenFiles() const { return mShowHiddenFiles; }
@@ -82,7 +84,6 @@ signals:
 private:
     QString multipleMacFolderNameFromFile() const;
     QString timeMachineListPath() const;
-    bool saveTimeMachineBackupSet() const;
     bool saveMultipleMacState();
 
     DistributedNotificationCenter &mNotifications;
@@ -92,6 +93,14 @@ private:
     bool mShowHiddenFiles = true;
     bool mEnableVersion = false;
     bool mPromptRestoreDestination = false;
+    // The boxes the user changed and the preference file does not hold yet.
+    struct Changes
+    {
+        std::optional<bool> showHiddenFiles;
+        std::optional<bool> enableVersion;
+        std::optional<bool> promptRestoreDestination;
+    };
+    Changes mChanges;
     QString mFolderName;
     std::vector<TimeMachineNode> mTimeMachineVolumes;
     std::unique_ptr<VolumeWatcher> mVolumeWatcher;

@@ -1,6 +1,6 @@
 #include "monitor/views/PreferencesWindowView.h"
 
-#include "common/files/TXSupportFileManager.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -37,8 +37,7 @@ PreferencesWindowView::PreferencesWindowView(AlertPresenter &alerts, Distributed
     , mAlerts(alerts)
     , mGeneral(std::make_unique<GeneralPreferences>(notifications, std::move(sendToClient)))
     , mExclude(std::make_unique<ExcludePreferences>(notifications, LocalVolumeLayout::current()))
-    , mProxy(std::make_unique<MonitorProxySettings>(
-          TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting)))
+    , mProxy(std::make_unique<MonitorProxySettings>(ProxySettingFile::path()))
     , mVersionCheck(
           std::make_unique<VersionCheck>([this](VersionCheck::Answer answer) { versionAnswered(int(answer)); }))
     , mContinuousProtection(std::make_unique<ContinuousProtection>(notifications))

@@ -4,6 +4,7 @@
 #include "common/files/ApplicationFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/utility/QLUtility.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "index/IndexFileOwner.h"
@@ -79,8 +80,7 @@ void RuvoBackupManager::setuserInfo(const User &user)
     mUserObject.copyEngineFieldsFrom(user, QLUtility::portParam());
     // A storage-server account's engines go through the user's proxy settings.
     if (user.isRuvoUser())
-        setProxyObjectWithSettingsFile(
-            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
+        setProxyObjectWithSettingsFile(ProxySettingFile::path());
 }
 
 void RuvoBackupManager::setProxyObjectWithSettingsFile(const QString &path) { mProxyObject = ProxyController(path); }
@@ -213,8 +213,7 @@ void RuvoBackupManager::resetSession()
     mRestoreSelection.reset();
     ++mSessionNumber;
     mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());
-    mProxyObject =
-        ProxyController(TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
+    mProxyObject = ProxyController(ProxySettingFile::path());
     mIsBackupCancel = false;
     mFilesEnumerationDone = false;
     mTotalBytes = 0;

@@ -1,8 +1,8 @@
 #include "session/upload/Backup.h"
 
-#include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/proxy/ProxyController.h"
+#include "common/proxy/ProxySettingFile.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/command/EngineArgumentsBuilder.h"
 #include "engine/command/TXCommandExcecuter.h"
@@ -53,8 +53,7 @@ EngineArguments Backup::uploadVector(const QString &listFile)
 
 EngineArguments Backup::storageEngineVector(const QString &listFile) const
 {
-    const ProxyController proxy(
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting));
+    const ProxyController proxy(ProxySettingFile::path());
     EngineArgumentsBuilder args;
     args.add("--encode").add("--no-versions").add("--portable-dest=", mServerPath).add("--portable").add("--enc-opt");
     args.add(kImageMetadata).add(kBackupLog).add("--relative").add("--add-progress");

@@ -1,6 +1,7 @@
 #include "uninstaller/removal/UninstallPlan.h"
 
 #include "common/files/ApplicationStatusFile.h"
+#include "common/scheduler/SchedulerPreferences.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathRoots.h"
@@ -155,7 +156,7 @@ QList<UninstallStep> forRunningBrand()
         .removeInstall(receipt, u"DesktopEntryPath"_s)
         .remove({u"ApplicationRootFolderPath"_s})
         .remove({u"ApplicationUserFolderPath"_s, u"ApplicationConfigFolderPath"_s})
-        .remove({u"ApplicationPreferenceFile"_s})
+        .remove({SchedulerPreferences::kPathKey})
         .remove({u"MonitorUserDefaultsFile"_s})
         .remove({receipt})
         .remove({u"ShortcutPath"_s, u"DesktopEntryPath"_s}, false)

@@ -210,14 +210,32 @@ TEST_F(ExcludePreferencesTest, GeneralSavesForEveryAccountAndTellsTheClientBefor
 
     general.selectRestoreDestinationPath(true);
     EXPECT_EQ(sent, QStringList{"8:1:0"}) << "the message goes before the file changes";
-    EXPECT_TRUE(PreferenceFile::readOrEmpty().entries().value(PreferenceKeys::kShowHiddenFilesKey).toBool())
-        << "the shown value is saved with the first change";
+    EXPECT_FALSE(PreferenceFile::readOrEmpty().entries().contains(PreferenceKeys::kShowHiddenFilesKey))
+        << "a box the user did not change is not written";
     general.setEnableVersion(true);
     const QVariantMap stored = PreferenceFile::user("demo").entries();
     EXPECT_TRUE(stored.value(PreferenceKeys::kPromptRestoreDestinationPanel).toBool())
         << "saved for an account of any kind";
     EXPECT_TRUE(stored.value(PreferenceKeys::kEnableVersion).toBool());
     EXPECT_EQ(stored.value("ArchiveCleanupDays").toInt(), 7);
+}
+
+// The client changes the restore prompt while the pane is open: the pane's saves (a box
+// changed, the window closed) write only the boxes the user changed there.
+TEST_F(ExcludePreferencesTest, TheGeneralPanesSaveKeepsTheClientsChangeMadeJustBefore)
+{
+    GeneralPreferences general(center, {});
+    general.setUser("demo", false);
+    general.loadPrefrences();
+    ASSERT_FALSE(general.promptRestoreDestination());
+    PreferenceFile::updateUser("demo", [](UserPreferences &user) { user.setPromptRestoreDestinationPanel(true); });
+    general.setEnableVersion(true);
+    general.setShowHiddenFiles(false);
+    ASSERT_TRUE(general.savePreferences()) << "the window closes";
+    const UserPreferences stored = PreferenceFile::user("demo");
+    EXPECT_TRUE(stored.promptRestoreDestinationPanel()) << "the client's change is kept";
+    EXPECT_TRUE(stored.enableVersion());
+    EXPECT_EQ(PreferenceFile::readOrEmpty().showHiddenFiles(), std::optional<bool>(false));
 }
 
 TEST_F(ExcludePreferencesTest, ADamagedFileIsLeftAsItIsAndEverySaveSaysWhy)

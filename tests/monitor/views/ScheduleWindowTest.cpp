@@ -3,10 +3,10 @@
 
 #include "tools/daemon/DaemonFixture.h"
 
+#include "common/scheduler/SchedulerPreferences.h"
 #include "common/schedules/ScheduleArchive.h"
 #include "common/schedules/ScheduleDateRules.h"
 #include "engine/EngineTestSupport.h"
-#include "monitor/editor/SchedulerPreferences.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
@@ -116,10 +116,7 @@ protected:
         const auto stored = archived(item);
         return stored ? std::optional(ScheduleDateRules::chosenTime(*stored)) : std::nullopt;
     }
-    static QString preferencesPath()
-    {
-        return PathStandardizer::standardizePath(QLLocalizedString("ApplicationPreferenceFile"));
-    }
+    static QString preferencesPath() { return SchedulerPreferences::path(); }
     static SchedulerPreferences schedulerPreferences() { return SchedulerPreferences(preferencesPath()); }
 
     ScriptedAlerts mAlerts;
@@ -417,8 +414,8 @@ TEST_F(ScheduleWindowTest, PanelShowsTheUsersCutOffAndTakesATypedOne)
     const TarnixScheduleItem daily =
         record(TarnixScheduleItem::Daily, QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)));
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    const SchedulerPreferences preferences(QLLocalizedString("ApplicationPreferenceFile"));
-    ASSERT_TRUE(preferences.writeCutoff("ann", true, QDateTime(QDate::currentDate(), QTime(6, 30))));
+    const SchedulerPreferences preferences(SchedulerPreferences::path());
+    ASSERT_TRUE(preferences.apply("ann", {true, QDateTime(QDate::currentDate(), QTime(6, 30)), {}, {}}));
     mWindow->ReloadSchedules();
     mWindow->selectRecord(daily.identityKey());
     QDateTimeEdit *cutoff = mWindow->panelCutoffPicker();
@@ -430,20 +427,20 @@ TEST_F(ScheduleWindowTest, PanelShowsTheUsersCutOffAndTakesATypedOne)
     typeTime(cutoff, "09");
     pressReturn(cutoff);
     EXPECT_EQ(cutoff->time(), QTime(9, 30));
-    EXPECT_EQ(preferences.read("ann").cutoffTime(), QTime(9, 30));
+    EXPECT_EQ(preferences.read("ann")->cutoffTime(), QTime(9, 30));
     typeTime(cutoff, "21");
     pressReturn(cutoff);
     EXPECT_EQ(cutoff->time(), QTime(21, 30)) << "an afternoon hour, typed";
-    SchedulerPreferences::Settings stored = preferences.read("ann");
+    SchedulerPreferences::Settings stored = preferences.read("ann").value();
     EXPECT_TRUE(stored.cutoffOn);
     EXPECT_EQ(stored.cutoffTime(), QTime(21, 30));
     typeTime(cutoff, "09");
     pressReturn(cutoff);
-    stored = preferences.read("ann");
+    stored = preferences.read("ann").value();
     EXPECT_EQ(stored.cutoffTime(), QTime(9, 30)) << "a morning hour typed over an afternoon one";
 
     // Without a cut-off on, the field shows the stored one and cannot be changed here.
-    ASSERT_TRUE(preferences.writeCutoff("ann", false, stored.cutoff));
+    ASSERT_TRUE(preferences.apply("ann", {false, stored.cutoff, {}, {}}));
     mWindow->ReloadSchedules();
     EXPECT_EQ(cutoff->time(), QTime(9, 30));
     EXPECT_FALSE(cutoff->isEnabled());
@@ -512,7 +509,7 @@ TEST_F(ScheduleWindowTest, SheetCutOffIsStoredOnlyByUpdate)
     const TarnixScheduleItem daily =
         record(TarnixScheduleItem::Daily, QDateTime(QDate::currentDate().addDays(1), QTime(10, 0)));
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    ASSERT_TRUE(schedulerPreferences().writeCutoff("ann", false, QDateTime(QDate::currentDate(), QTime(6, 30))));
+    ASSERT_TRUE(schedulerPreferences().apply("ann", {false, QDateTime(QDate::currentDate(), QTime(6, 30)), {}, {}}));
     const QByteArray storedBefore = readText(preferencesPath());
     mWindow->ReloadSchedules();
     mWindow->selectRecord(daily.identityKey());
@@ -545,7 +542,7 @@ TEST_F(ScheduleWindowTest, SheetCutOffIsStoredOnlyByUpdate)
     typeTime(sheet->cutoffPicker(), "2215");
     sheet->updateButton()->click();
     ASSERT_TRUE(sheetClosed());
-    const SchedulerPreferences::Settings stored = schedulerPreferences().read("ann");
+    const SchedulerPreferences::Settings stored = schedulerPreferences().read("ann").value();
     EXPECT_TRUE(stored.cutoffOn);
     EXPECT_EQ(stored.cutoffTime(), QTime(22, 15));
     EXPECT_EQ(archived(daily)->scheduleTime(), daily.scheduleTime()) << "only the cut-off was changed";

@@ -8,6 +8,7 @@
 #include "common/account/DestinationDriveFile.h"
 #include "common/account/DisconnectMarker.h"
 #include "common/account/User.h"
+#include "common/backupset/BackupSetFiles.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/SessionLogsFolder.h"
@@ -16,7 +17,6 @@
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "platform/PropertyList.h"
 #include "platform/VolumeFacts.h"
 
 #include <QDateTime>
@@ -30,18 +30,6 @@ const QString kNothingSelected =
                    "files or folders in the list first; no backup was started.");
 
 // The paths of a list file (the set file, a Time Machine list); empty when it is missing or not a list.
-QStringList readPathList(const QString &path)
-{
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return {};
-    QStringList paths;
-    for (const QVariant &item : PropertyList::read(path).value_or(QVariant()).toList()) {
-        if (item.typeId() == QMetaType::QString)
-            paths.append(item.toString());
-    }
-    return paths;
-}
-
 }  // namespace
 
 BackupViewController::BackupViewController(BackupViewMainController &mainController, AlertPresenter &alerts,
@@ -157,9 +145,16 @@ std::optional<QStringList> BackupViewController::confirmBackup()
     const QString userName = mMainController.userObject().filesUserName();
     mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName).enableVersion());
 
-    if (!destinationOutsideSet(volumeName, volumePath))
+    // A set or Time Machine list that cannot be read is no empty selection: Backup Now stops and says why.
+    QString unreadable;
+    const std::optional<QStringList> selected = selection(&unreadable);
+    if (!selected) {
+        alert(QStringLiteral("The backup set cannot be read: %1").arg(unreadable));
         return std::nullopt;
-    return selectionOrDefaultSet();
+    }
+    if (!destinationOutsideSet(volumeName, volumePath, *selected))
+        return std::nullopt;
+    return selectionOrDefaultSet(*selected);
 }
 
 bool BackupViewController::destinationIsUsable(const QString &volumeName, const QString &volumePath)
@@ -188,9 +183,9 @@ void BackupViewController::alertNoAccess()
           QLLocalizedString(QStringLiteral("Permission denied!")), QStringLiteral("alert_icon_small.png"));
 }
 
-bool BackupViewController::destinationOutsideSet(const QString &volumeName, const QString &volumePath)
+bool BackupViewController::destinationOutsideSet(const QString &volumeName, const QString &volumePath,
+                                                 const QStringList &set)
 {
-    const QStringList set = backupSet();
     if ((VolumeFacts::isStartupVolume(volumePath) && set.contains(QStringLiteral("/"))) || set.contains(volumePath)) {
         alert(QStringLiteral("You cannot select '%1' volume as your portable backup location.Reason: The selected "
                              "volume is part of your backup set.")
@@ -200,18 +195,25 @@ bool BackupViewController::destinationOutsideSet(const QString &volumeName, cons
     return true;
 }
 
-QStringList BackupViewController::selection() const
+std::optional<QStringList> BackupViewController::selection(QString *unreadable) const
 {
-    QStringList paths = backupSet();
+    if (mFileSysController)
+        mFileSysController->finishSaving();
     const QString userName = mMainController.userObject().filesUserName();
-    paths += readPathList(BackupDestination::timeMachineListPath(userName, mMainController.isAppInBackupMode()));
+    const std::optional<QStringList> set = BackupSetFiles::readList(mBackupSetFilePath, unreadable);
+    if (!set)
+        return std::nullopt;
+    const std::optional<QStringList> timeMachine = BackupSetFiles::readList(
+        BackupSetFiles::timeMachineListPath(userName, mMainController.isAppInBackupMode()), unreadable);
+    if (!timeMachine)
+        return std::nullopt;
+    QStringList paths = *set + *timeMachine;
     paths.removeDuplicates();
     return paths;
 }
 
-std::optional<QStringList> BackupViewController::selectionOrDefaultSet()
+std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QStringList &paths)
 {
-    const QStringList paths = selection();
     if (!paths.isEmpty())
         return paths;
     const QString question = QStringLiteral("There are no files/ folders selected for backup. Would you like %1 to "
@@ -222,7 +224,8 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet()
     if (mFileSysController)
         mFileSysController->addDefaultBackupset();
     // A home without any of the default folders leaves the set empty: nothing to back up.
-    const QStringList defaults = selection();
+    QString unreadable;
+    const QStringList defaults = selection(&unreadable).value_or(QStringList());
     if (defaults.isEmpty()) {
         alert(kNothingSelected);
         return std::nullopt;
@@ -271,7 +274,7 @@ QStringList BackupViewController::backupSet() const
 {
     if (mFileSysController)
         mFileSysController->finishSaving();
-    return readPathList(mBackupSetFilePath);
+    return BackupSetFiles::readList(mBackupSetFilePath).value_or(QStringList());
 }
 
 void BackupViewController::setControlsStatus(bool enabled)

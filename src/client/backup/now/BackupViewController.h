@@ -108,9 +108,10 @@ private:
     std::optional<QStringList> confirmBackup();
     bool destinationIsUsable(const QString &volumeName, const QString &volumePath);
     void alertNoAccess();
-    bool destinationOutsideSet(const QString &volumeName, const QString &volumePath);
-    std::optional<QStringList> selectionOrDefaultSet();
-    QStringList selection() const;
+    bool destinationOutsideSet(const QString &volumeName, const QString &volumePath, const QStringList &set);
+    std::optional<QStringList> selectionOrDefaultSet(const QStringList &paths);
+    // The saved set and the Time Machine list; none, with the reason, when one cannot be read.
+    std::optional<QStringList> selection(QString *unreadable) const;
     void startSession(const QStringList &selection);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});

@@ -2,6 +2,7 @@
 
 #include "client/backup/localtree/SerialWorker.h"
 #include "client/backup/setlist/SetListTreeActions.h"
+#include "common/backupset/BackupSetFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/MonitorLaunchWord.h"
 #include "common/texts/FileKeys.h"
@@ -22,14 +23,8 @@ namespace {
 const QString kNotSized = QStringLiteral("--");
 const QString &kViewExclude = DistributedNotificationNames::kViewExclude;
 
-QStringList readPaths(const QString &path)
-{
-    QStringList paths;
-    for (const QVariant &item : PropertyList::read(path).value_or(QVariant()).toList())
-        if (item.typeId() == QMetaType::QString)
-            paths.append(item.toString());
-    return paths;
-}
+// The list shows no rows for a list that cannot be read (traced by its owner); Backup Now says why.
+QStringList readPaths(const QString &path) { return BackupSetFiles::readList(path).value_or(QStringList()); }
 
 }  // namespace
 

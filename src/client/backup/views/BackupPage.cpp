@@ -9,6 +9,7 @@
 #include "client/shell/views/sidebar/TXTabViewController.h"
 #include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
+#include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/MonitorLaunchWord.h"
@@ -98,12 +99,12 @@ void BackupPage::useFilesOfAccount()
 {
     const QString user = mHost.userObject().filesUserName();
     TXSupportFileManager &files = TXSupportFileManager::txFileManager();
-    const BackupsetViewController::Files backupSet{files.pathForApplicationFile(ApplicationFile::BackupsetPath),
+    const BackupsetViewController::Files backupSet{BackupSetFiles::setFilePath(user, true),
                                                    files.pathForApplicationFile(ApplicationFile::BackupsetSizePath),
-                                                   BackupDestination::timeMachineListPath(user, true)};
-    const BackupsetViewController::Files syncSet{UserFiles::path(QStringLiteral("SyncsetPath"), user),
+                                                   BackupSetFiles::timeMachineListPath(user, true)};
+    const BackupsetViewController::Files syncSet{BackupSetFiles::setFilePath(user, false),
                                                  UserFiles::path(QStringLiteral("SyncsetSizePath"), user),
-                                                 BackupDestination::timeMachineListPath(user, false)};
+                                                 BackupSetFiles::timeMachineListPath(user, false)};
     setSetListFiles(backupSet, syncSet);
     mXattrFollowUp.setUserFolder(files.pathForApplicationFile(ApplicationFile::UserFolder));
     mController.BackupSetSavedAtPath(mHost.isAppInBackupMode() ? backupSet.setFile : syncSet.setFile);

@@ -1,7 +1,6 @@
 #include "client/common/destination/BackupDestination.h"
 
 #include "common/account/User.h"
-#include "common/login/UserFiles.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/utility/QLUtility.h"
@@ -50,13 +49,6 @@ QString destinationFolder(const QString &volumePath, const User &account, const 
     if (root.isEmpty() || computerFolder.size() < 2)
         return {};
     return PathStandardizer::standardizePath(root + '/' + computerFolder);
-}
-
-QString timeMachineListPath(const QString &userName, bool backupMode)
-{
-    const QString key =
-        backupMode ? QStringLiteral("TimeMachineBackupReferencePath") : QStringLiteral("TimeMachineSyncReferencePath");
-    return UserFiles::path(key, userName);
 }
 
 }  // namespace BackupDestination

@@ -34,7 +34,4 @@ bool isWritableDestination(const QString &destinationFolder);
 // The text key of the engine executable of the mode and account.
 using FileKeys::executorKey;
 
-// The Time Machine reference list of the user and mode.
-QString timeMachineListPath(const QString &userName, bool backupMode);
-
 }  // namespace BackupDestination

@@ -1,6 +1,5 @@
 #include "desktop/errorreport/views/SendErrorReportController.h"
 
-#include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLLogger.h"
 #include "common/proxy/ProxySettingFile.h"
 #include "common/texts/FileKeys.h"
@@ -135,8 +134,7 @@ bool SendErrorReportController::sendErrorReport()
 
     StatusRecorder recorder;
     SynchronousWrapper wrapper(&recorder);
-    if (const auto proxy = ProxySettingFile::requestCredentials(
-            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ProxySetting)))
+    if (const auto proxy = ProxySettingFile::requestCredentials(ProxySettingFile::path()))
         wrapper.SetUserName(proxy->userName, proxy->password);
     std::optional<RequestError> error;
     wrapper.ConnectRequest(ErrorReport::request(form, body), &error);

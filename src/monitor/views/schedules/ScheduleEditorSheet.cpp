@@ -177,7 +177,12 @@ void ScheduleEditorSheet::fill()
     mEmails->setText(mEdited.emailids());
     mLogExtract->setChecked(mEdited.sendLogExtract());
     (mEdited.notifyOnFailure() ? mNotifyOnFailure : mNotifyAlways)->setChecked(true);
-    const SchedulerPreferences::Settings settings = mActions.preferences().read(mEdited.tarnixUserName());
+    QString unreadable;
+    const std::optional<SchedulerPreferences::Settings> stored =
+        mActions.preferences().read(mEdited.tarnixUserName(), &unreadable);
+    if (!stored)
+        showNotSaved(text(QStringLiteral("The cut-off settings cannot be read: %1")).arg(unreadable));
+    const SchedulerPreferences::Settings settings = stored.value_or(SchedulerPreferences::Settings());
     mState.cutoffOn = settings.cutoffOn;
     mCutoffBox->setChecked(settings.cutoffOn);
     mCutoff->setTime(settings.cutoffTime());
@@ -277,13 +282,26 @@ void ScheduleEditorSheet::updateSchedule()
     }
     if (jobChanged && !storeJob())
         return;
-    const QDateTime cutoff(QDate::currentDate(), mCutoff->time());
-    if (!mActions.preferences().write(mEdited.tarnixUserName(),
-                                      {mCutoffBox->isChecked(), cutoff, mDesktop->isChecked(), mMissed->isChecked()}))
+    // Only what the user changed here is written: the other settings may have been changed
+    // meanwhile in the window's panel.
+    const JobEntries job = jobEntries();
+    SchedulerPreferences::Change change;
+    if (cutoffEntry() != mOpenedCutoff) {
+        change.cutoffOn = mCutoffBox->isChecked();
+        change.cutoff = QDateTime(QDate::currentDate(), mCutoff->time());
+    }
+    if (job.desktop != mOpenedJob.desktop)
+        change.desktopNotification = job.desktop;
+    if (job.missed != mOpenedJob.missed)
+        change.startMissed = job.missed;
+    const bool nothingToApply = !change.cutoffOn && !change.desktopNotification && !change.startMissed;
+    QString error;
+    if (!nothingToApply && !mActions.preferences().apply(mEdited.tarnixUserName(), change, &error))
         return showNotSaved(
             text(jobChanged ? QStringLiteral("The schedule was saved, but its cut-off and notification settings "
                                              "could not be.")
-                            : QStringLiteral("The cut-off time could not be saved.")));
+                            : QStringLiteral("The cut-off time could not be saved.")) +
+            u' ' + error);
     accept();
 }
 

@@ -326,9 +326,10 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
 
 void ScheduleWindow::showCutoff(const TarnixScheduleItem &record, bool editable)
 {
-    const SchedulerPreferences::Settings settings = mActions.preferences().read(record.tarnixUserName());
-    mPanelCutoff->setTime(settings.cutoffTime());
-    mPanelCutoff->setEnabled(editable && settings.cutoffOn);
+    const std::optional<SchedulerPreferences::Settings> settings = mActions.preferences().read(record.tarnixUserName());
+    // A damaged file is not shown as a cut-off that is off: the field stays closed (the editor sheet tells why).
+    mPanelCutoff->setTime(settings.value_or(SchedulerPreferences::Settings()).cutoffTime());
+    mPanelCutoff->setEnabled(editable && settings && settings->cutoffOn);
 }
 
 void ScheduleWindow::saveCutoff()
@@ -337,12 +338,15 @@ void ScheduleWindow::saveCutoff()
     if (!record || !mPanelCutoff->isEnabled())
         return;
     const SchedulerPreferences preferences = mActions.preferences();
-    const SchedulerPreferences::Settings settings = preferences.read(record->tarnixUserName());
+    const std::optional<SchedulerPreferences::Settings> settings = preferences.read(record->tarnixUserName());
     const QDateTime typed(QDate::currentDate(), mPanelCutoff->time());
-    if (settings.cutoff.isValid() && settings.cutoff.toLocalTime().time() == typed.time())
+    if (settings && settings->cutoff.isValid() && settings->cutoff.toLocalTime().time() == typed.time())
         return;
-    if (!preferences.writeCutoff(record->tarnixUserName(), settings.cutoffOn, typed))
-        mNote->setText(windowText(QStringLiteral("The cut-off time could not be saved.")));
+    SchedulerPreferences::Change change;
+    change.cutoff = typed;
+    QString error;
+    if (!preferences.apply(record->tarnixUserName(), change, &error))
+        mNote->setText(windowText(QStringLiteral("The cut-off time could not be saved.")) + u' ' + error);
 }
 
 SchedulePanel ScheduleWindow::panelFromControls(bool kindChosen) const
