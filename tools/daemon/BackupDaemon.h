@@ -99,6 +99,7 @@ private:
     std::unique_ptr<RunningJob> mRunning;
     QDateTime mWatchingSince;
     bool mStatusUnreadable = false;  // traced once while the status file cannot be read
+    QString mArchiveRefusal;         // the schedules archive's refusal, traced once while it lasts
     QDateTime mLastLook;
     QSet<QString> mRerun;
     bool mStopping = false;

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace LockedPlistFile {
@@ -47,7 +48,31 @@ std::optional<QVariantMap> read(const QString &path, QString *error)
     return stored->toMap();
 }
 
-bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error)
+namespace {
+
+// Keeps the damaged bytes beside the file, replacing an older copy; the file itself stays until it is rewritten.
+bool copyAside(const QString &path, QString &reason)
+{
+    const QString aside = path + kDamagedSuffix;
+    if (QFileInfo::exists(aside) && !QFile::remove(aside)) {
+        reason = QStringLiteral("%1 cannot be replaced").arg(aside);
+        return false;
+    }
+    if (!QFile::copy(path, aside)) {
+        reason = QStringLiteral("the damaged file cannot be kept as %1").arg(aside);
+        return false;
+    }
+    return true;
+}
+
+enum class Damage
+{
+    Refuse,
+    SetAside
+};
+
+bool applyChange(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, Damage damage,
+                 QString *error)
 {
     // A missing configuration key must not make a lock and a file in the working folder.
     if (path.isEmpty() || QFileInfo(path).isRelative())
@@ -57,13 +82,31 @@ bool update(const QString &path, const Change &change, QFileDevice::Permissions 
     if (!lock)
         return refuse(path, reason, error);
     std::optional<QVariantMap> entries = read(path, &reason);
-    if (!entries)
+    if (!entries && damage == Damage::Refuse)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
+    if (!entries) {
+        if (!copyAside(path, reason))
+            return refuse(path, reason, error);
+        entries = QVariantMap();
+    }
     if (!change(*entries, reason))
         return refuse(path, reason, error);
     if (!SettingsFileWriter::writeSettingsFile(path, *entries, modeOf(path, newFileMode), &reason))
         return refuse(path, reason, error);
     return true;
+}
+
+}  // namespace
+
+bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error)
+{
+    return applyChange(path, change, newFileMode, Damage::Refuse, error);
+}
+
+bool updateSettingDamageAside(const QString &path, const Change &change, QFileDevice::Permissions newFileMode,
+                              QString *error)
+{
+    return applyChange(path, change, newFileMode, Damage::SetAside, error);
 }
 
 }  // namespace LockedPlistFile

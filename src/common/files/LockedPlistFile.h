@@ -27,4 +27,12 @@ using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
 // file is damaged, the change refused, or the file could not be written.
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr);
 
+// As update, for a file the user chose to start again: a damaged file is first copied
+// aside byte for byte ("<file>.damaged") and the change made on an empty dictionary,
+// in the same locked step. A readable file is updated as update does.
+bool updateSettingDamageAside(const QString &path, const Change &change, QFileDevice::Permissions newFileMode,
+                              QString *error = nullptr);
+
+inline const QString kDamagedSuffix = QStringLiteral(".damaged");
+
 }  // namespace LockedPlistFile

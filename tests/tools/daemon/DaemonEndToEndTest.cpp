@@ -85,7 +85,7 @@ protected:
     {
         FakeApplicationDelegate account;
         account.account.setUserName("ann");
-        account.computerFolder = ComputerFolder::chosen("ann");  // as the client names it
+        account.computerFolder = ComputerFolder::chosen("ann").value();  // as the client names it
         account.backupPath = dataRoot();
         TXSupportFileManager &files = TXSupportFileManager::txFileManager();
         files.setTarnixUserName("ann");
@@ -193,6 +193,35 @@ TEST_F(DaemonEndToEndTest, AChosenComputerFolderNamesTheDriveFolderAndTheIndexPa
     QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
     indexed.sort();
     EXPECT_EQ(indexed, expected);
+}
+
+// A cut computer-folder file is no choice of the machine's own folder: the job stores nothing,
+// fails with the reason the user is told, and the file is left for the user to choose again.
+TEST_F(DaemonEndToEndTest, ACutComputerFolderFileRefusesTheJobWithTheReasonAndStoresNothing)
+{
+    listenAsMonitor();
+    const QString state =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+    QDir().mkpath(QFileInfo(state).path());
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>ann</key><dict><key>Multiple";
+    writeText(state, cut);
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000))
+        << daemon.describe();
+    EXPECT_EQ(daemon.stop(), 0);
+    const QString error = messagesOfType(IPCMessageType::DesktopNotification)
+                              .first()
+                              .toMap()
+                              .value(DesktopNotificationKeys::kErrorMessage)
+                              .toString();
+    EXPECT_TRUE(error.contains("The computer folder setting cannot be read")) << error.toStdString();
+    EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/TarnixVidezud/ann")) << "nothing stored under any computer folder";
+    EXPECT_EQ(readText(state), cut);
 }
 
 // The stop acts while the job runs, not at the next scan: the scans here are ten minutes apart.

@@ -161,7 +161,7 @@ TEST_F(ArchiveCleanupTest, AnEditedListCanOnlyShrink)
 
 TEST_F(ArchiveCleanupTest, WithoutAComputerFolderPathsStayAsTheyAreAndTheDriveIsStillTheAccountsFolder)
 {
-    main.computerFolder.clear();
+    main.computerFolder = QString();
     for (int i = 0; i < 8; ++i)
         index.entries.append(local(QString("/f%1").arg(i)));
     writeText(local("/f0"), "x");
