@@ -1255,6 +1255,32 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "it runs once Backup Now is over";
 }
 
+// A cut schedules file runs no job and is traced once while it lasts, not at every scan; the
+// file is left as it is, and once it is whole again the job runs.
+TEST_F(DaemonClockTest, ACutScheduleFileIsTracedOnceWhileItLasts)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    const QString archive = store().paths().archive;
+    const QByteArray whole = readText(archive);
+    writeText(archive, whole.left(whole.size() / 2));
+    now = at.addSecs(-60);
+    daemon->start();
+    for (int minute = 0; minute <= 3; ++minute) {
+        now = at.addSecs(minute * 60 + 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob());
+    }
+    EXPECT_EQ(daemonTrace().count("Cannot use the schedules"), 1) << daemonTrace().toStdString();
+    EXPECT_EQ(readText(archive), whole.left(whole.size() / 2));
+
+    writeText(archive, whole);
+    now = at.addSecs(4 * 60 + 5);
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+}
+
 TEST_F(DaemonClockTest, AJobAKilledDaemonLeftRunningRunsAgainAfterARestartHoursLater)
 {
     const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));

@@ -104,9 +104,12 @@ TEST_F(ArchiveCleanupTest, RefusalsBeforeTheScan)
     backupRunning = false;
     main.reIndexing = true;
     cleanup->onSync();
+    main.reIndexing = false;
+    main.computerFolder = std::nullopt;  // an unreadable setting would list another computer's files
+    cleanup->onSync();
     EXPECT_EQ(alerts.texts(),
               (QStringList{"Unable to proceed as your backup set is empty", "Backup is underway. Try later.",
-                           "Unable to proceed as database re-indexing is underway."}));
+                           "Unable to proceed as database re-indexing is underway.", main.computerFolderRefusal}));
     EXPECT_FALSE(view.messageOpen);
 }
 
