@@ -7,7 +7,6 @@
 #include "client/backup/views/BackupPageView.h"
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "common/account/MultipleComputerFile.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
@@ -18,7 +17,6 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextStream>
@@ -52,38 +50,6 @@ void writeHomeFiles(const QString &home)
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(20000 * (i + 1), 'x'));
     }
-}
-
-std::optional<QByteArray> readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt;
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
-
-// Backup Now over a cut computer-folder file: refused with the reason, nothing stored.
-void saveComputerFolderRefusal(BackupPage &page, PictureAlerts &alerts, const BackupPagePictures &pictures)
-{
-    const QString state = MultipleComputerFile::path();
-    const std::optional<QByteArray> before = readBytes(state);
-    writeBytes(state, "<?xml version=\"1.0\"?><plist><dict><key>demo</key><dict><key>Multiple");
-    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
-        if (alert.message.startsWith(QLatin1String("The computer folder setting cannot be read")))
-            pictures.saveWith("backup-page-refused-computer-folder", panel);
-    };
-    page.page()->backupButton()->click();
-    alerts.shown = nullptr;
-    if (before)
-        writeBytes(state, *before);
-    else
-        QFile::remove(state);
 }
 
 }  // namespace
@@ -132,7 +98,6 @@ void saveBackupPage(TXTabViewController &tabs, BackupPage &page, LocalTreeConnec
     if (waitFor([&cleanup] { return cleanup.isVisible(); }))
         pictures.saveWith("backup-page-cleanup", &cleanup);
     cleanup.close();
-    saveComputerFolderRefusal(page, alerts, pictures);
 
     // The stand-in engine reports its files slowly enough for a picture of the pane.
     const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-scenario.plist");

@@ -1,7 +1,6 @@
 // Renders the monitor's preferences panes and its error report window of the running brand to PNG files in a folder,
 // for a person to look at; scripts/screenshots runs it once per brand under
 // Xvfb, inside a sandbox. Usage: txpreferenceshots <folder>
-#include "common/account/MultipleComputerFile.h"
 #include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
@@ -20,7 +19,6 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -92,16 +90,6 @@ int main(int argc, char *argv[])
     saved = save(folder, QStringLiteral("monitor-preferences-general-proxy"), &window) && saved;
     window.selectPane(1);
     saved = save(folder, QStringLiteral("monitor-preferences-exclude"), &window) && saved;
-    window.close();
-
-    // A cut computer-folder file: the pane says backups are refused and offers to choose again.
-    QFile state(MultipleComputerFile::path());
-    if (state.open(QIODevice::ReadWrite))
-        state.resize(state.size() / 2);
-    state.close();
-    window.showPreferences(QStringLiteral("demo"), true);
-    window.selectPane(0);
-    saved = save(folder, QStringLiteral("monitor-preferences-general-damaged-computer-folder"), &window) && saved;
     window.close();
 
     SendErrorReportController report(alerts, ErrorReport::monitorHeading());

@@ -192,7 +192,7 @@ void GeneralViewController::refreshView()
         mChooseFolderAgain->setVisible(damaged);
         mFolderDamageNote->setText(
             tr("The computer folder setting cannot be read (%1). Backups are refused until you choose this "
-               "computer's folder again; the damaged file is kept aside.")
+               "computer's folder again, which keeps the damaged file aside.")
                 .arg(mPreferences.folderSettingDamage()));
         const auto &volumes = mPreferences.timeMachineVolumes();
         mTableView->setRowCount(int(volumes.size()));

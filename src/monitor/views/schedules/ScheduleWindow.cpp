@@ -336,9 +336,14 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
     mPanelEmails->setText(panel.emails);
     mPanelDesktop->setChecked(panel.desktopNotification);
     mPanelMissed->setChecked(panel.startMissed);
+    setPanelEditable(editable);
+}
+
+void ScheduleWindow::setPanelEditable(bool editable)
+{
     for (QWidget *control : mPanelControls)
         control->setEnabled(editable);
-    mPanelEmails->setEnabled(editable && panel.emailOn);
+    mPanelEmails->setEnabled(editable && mPanelEmailBox->isChecked());
 }
 
 void ScheduleWindow::showNoJob()
@@ -347,6 +352,7 @@ void ScheduleWindow::showNoJob()
     mDailyBox->setText(windowText(SchedulePanelRules::dailyTitle(0)));
     mImmediateBox->setChecked(false);
     mDayCells->setState(DayRowState());
+    setPanelEditable(true);  // a first job can be made
 }
 
 void ScheduleWindow::showCutoff(const TarnixScheduleItem &record, bool editable)

@@ -88,6 +88,7 @@ private:
     void showPanel(const SchedulePanel &panel, bool editable);
     // With no job stored to show: no kind of job is chosen.
     void showNoJob();
+    void setPanelEditable(bool editable);
     // The cut-off the job's user set (midnight when none was ever set); it can be changed while it is on.
     void showCutoff(const TarnixScheduleItem &record, bool editable);
     void saveCutoff();
