@@ -100,7 +100,7 @@ public:
     }
     bool isReIndexInProgress() const override { return false; }
     QString currentDestinationDrive() const override { return kDrive; }
-    QString mpcName() const override { return QStringLiteral("/Office"); }
+    std::optional<QString> chosenComputerFolder(QString *) const override { return QStringLiteral("/Office"); }
     bool isAppInBackupMode() const override { return true; }
     const User &userObject() override { return account; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override { return {}; }

@@ -142,7 +142,7 @@ public:
     {}
     bool isReIndexInProgress() const override { return false; }
     QString currentDestinationDrive() const override { return kDrive; }
-    QString mpcName() const override { return QStringLiteral("/Bench"); }
+    std::optional<QString> chosenComputerFolder(QString *) const override { return QStringLiteral("/Bench"); }
     bool isAppInBackupMode() const override { return true; }
     const User &userObject() override { return mAccount; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override { return {}; }

@@ -1,4 +1,5 @@
 #include "common/account/BackupModeFile.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/DestinationDriveFile.h"
 #include "common/account/DisconnectMarker.h"
 #include "common/account/MultipleComputerFile.h"
@@ -261,12 +262,14 @@ TEST_F(SharedFileOwnersTest, ReadingTheComputerFolderWritesNothing)
 {
     const QString file = MultipleComputerFile::path();
     QFile::remove(file);
-    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("ann")), "");
+    EXPECT_EQ(ComputerFolder::chosen("ann"), "") << "no file: no folder chosen";
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(QFileInfo::exists(file + ".lock"));
 
     writeText(file, kTorn);
-    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("ann")), "") << "damage: no entries";
+    QString reason;
+    EXPECT_EQ(ComputerFolder::chosen("ann", &reason), std::nullopt) << "damage is no choice of the machine's folder";
+    EXPECT_TRUE(reason.startsWith("The computer folder setting cannot be read")) << reason.toStdString();
     EXPECT_EQ(readText(file), kTorn);
 
     QFile::remove(file);
@@ -278,6 +281,25 @@ TEST_F(SharedFileOwnersTest, ReadingTheComputerFolderWritesNothing)
     EXPECT_EQ(readText(file), stored);
     EXPECT_EQ(QFileInfo(file).lastModified(), modified);
     EXPECT_FALSE(QFileInfo::exists(file + ".lock")) << "no change, no write";
+}
+
+// Only the user's choosing again writes over a damaged file: its bytes are kept aside and the
+// new file holds the choice, which every reader then finds.
+TEST_F(SharedFileOwnersTest, ChoosingTheComputerFolderAgainSetsTheDamagedFileAside)
+{
+    const QString file = MultipleComputerFile::path();
+    writeText(file, kTorn);
+    QString error;
+    EXPECT_FALSE(MultipleComputerFile::storeFolderName("ann", "Studio", &error));
+    EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+    EXPECT_EQ(readText(file), kTorn);
+
+    ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("ann", "Studio", &error)) << error.toStdString();
+    EXPECT_EQ(readText(file + ".damaged"), kTorn);
+    EXPECT_EQ(ComputerFolder::chosen("ann"), "/Studio");
+    ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("bob", "Bobs"));
+    EXPECT_EQ(ComputerFolder::chosen("ann"), "/Studio") << "a readable file keeps the other users";
+    EXPECT_EQ(readText(file + ".damaged"), kTorn);
 }
 
 TEST_F(SharedFileOwnersTest, TheBackupModeFileHasOneRuleAndOneWriter)

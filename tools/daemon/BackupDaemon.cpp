@@ -218,8 +218,10 @@ void BackupDaemon::startDueJob()
             return changed;
         },
         &error);
-    if (!read)
+    // Traced once for each refusal, not at every scan while it lasts.
+    if (!read && error != mArchiveRefusal)
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
+    mArchiveRefusal = read ? QString() : error;
     noteHeldByChange(heldByChange);
     mImmediateHeld = !claimed && scan.immediateRequested && !heldByChange.isEmpty();
     if (!claimed)

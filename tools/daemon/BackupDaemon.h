@@ -105,6 +105,7 @@ private:
     QDateTime mWatchingSince;
     QDateTime mStatusHeldSince;      // the scan that first found the status file damaged
     bool mStatusMendFailed = false;  // traced once while the damaged status file cannot be set aside
+    QString mArchiveRefusal;         // the schedules archive's refusal, traced once while it lasts
     QDateTime mLastLook;
     QSet<QString> mRerun;
     QSet<QString> mKilledInJob;  // accounts whose job an earlier daemon left In progress

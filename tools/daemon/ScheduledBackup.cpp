@@ -73,9 +73,14 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     if (selection.contains(volume) || (VolumeFacts::isStartupVolume(volume) && selection.contains(QStringLiteral("/"))))
         return QStringLiteral("The destination drive %1 is part of the backup set.").arg(volume);
 
+    // Named as the client names it, so that the client's backups and these share their index rows;
+    // read once for the whole job.
+    QString folderRefusal;
+    const std::optional<QString> chosenFolder = ComputerFolder::chosen(user, &folderRefusal);
+    if (!chosenFolder)
+        return folderRefusal;
     mAccount = *account;
-    // Named as the client names it, so that the client's backups and these share their index rows.
-    mComputerFolder = ComputerFolder::chosen(user);
+    mComputerFolder = *chosenFolder;
     mDataRoot = PathStandardizer::standardizePath(volume + '/' + DriveFolders::brandFolderName() + '/' + user +
                                                   ComputerFolder::onDrive(mComputerFolder));
     // Made only below the drive's own folder, never in its place on the system disk.

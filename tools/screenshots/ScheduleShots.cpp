@@ -13,9 +13,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTextStream>
 #include <QTimer>
@@ -153,5 +156,15 @@ int main(int argc, char *argv[])
     window.selectRecord(jobs[0].identityKey());
     settleShots();
     ok = saveShot(folder, QStringLiteral("schedule-panel-in-progress"), window.grab()) && ok;
+
+    // A cut schedules file: the window says why no job runs, and a tick of Immediate is refused.
+    QFile archive(store.paths().archive);
+    if (archive.open(QIODevice::ReadWrite))
+        archive.resize(archive.size() / 2);
+    archive.close();
+    window.ReloadSchedules();
+    window.immediateBox()->click();
+    settleShots();
+    ok = saveShot(folder, QStringLiteral("schedule-window-damaged-archive"), window.grab()) && ok;
     return ok ? 0 : 1;
 }

@@ -2,14 +2,24 @@
 
 #include "common/account/MultipleComputerFile.h"
 #include "common/utility/QLUtility.h"
+#include "platform/ErrorSlot.h"
 
 namespace ComputerFolder {
 
-QString chosen(const QString &userName)
+std::optional<QString> chosen(const QString &userName, QString *error)
 {
     if (userName.isEmpty())
-        return {};
-    const QString folder = MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf(userName));
+        return QString();
+    QString reason;
+    const std::optional<MultipleComputerFile::Entry> entry = MultipleComputerFile::entryOf(userName, &reason);
+    if (!entry) {
+        ErrorSlot::fill(error, QStringLiteral("The computer folder setting cannot be read (%1). Choose this "
+                                              "computer's folder again in Preferences > General; until then "
+                                              "nothing is backed up.")
+                                   .arg(reason));
+        return std::nullopt;
+    }
+    const QString folder = MultipleComputerFile::chosenFolderName(*entry);
     return folder.isEmpty() ? QString() : QLatin1Char('/') + folder;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The computer folder of a user's backups, named by one rule for every
 // program that writes to the drive or its index (the client and the backup
 // daemon), so that one file is never indexed under two paths. The user may
@@ -12,8 +14,11 @@
 namespace ComputerFolder {
 
 // "/" and the folder the user chose for this computer, "" when none is
-// chosen. Reads the state file at each call.
-QString chosen(const QString &userName);
+// chosen. Nothing, with the reason for the user, while the state file cannot
+// be read: a damaged choice is no choice of the computer's own folder, so
+// nothing may be stored until the user chooses again. Reads the state file:
+// an operation reads it once and passes the folder down.
+std::optional<QString> chosen(const QString &userName, QString *error = nullptr);
 
 // The computer's folder on the drive for a chosen one ("" for none): the
 // chosen folder, else "/" and this computer's own name, so that a backup

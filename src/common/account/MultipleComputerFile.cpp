@@ -5,8 +5,6 @@
 #include "platform/ErrorSlot.h"
 #include "platform/PropertyList.h"
 
-#include <QtDebug>
-
 namespace MultipleComputerFile {
 
 namespace {
@@ -40,15 +38,10 @@ Entry entryOf(const QVariantMap &entries, const QString &userName)
     return {stringAt(entry, kEnableMultipleMacBackupKey), stringAt(entry, kMultipleMacFolderName)};
 }
 
-Entry entryOf(const QString &userName, const QString &file)
+std::optional<Entry> entryOf(const QString &userName, QString *error, const QString &file)
 {
-    QString reason;
-    const std::optional<QVariantMap> entries = read(file, &reason);
-    if (!entries) {
-        qWarning().noquote() << "the multiple-computer state reads as no entries:" << reason;
-        return {};
-    }
-    return entryOf(*entries, userName);
+    const std::optional<QVariantMap> entries = read(file, error);
+    return entries ? std::optional<Entry>(entryOf(*entries, userName)) : std::nullopt;
 }
 
 QString chosenFolderName(const Entry &entry) { return entry.folderName.value_or(QString()); }
@@ -80,30 +73,51 @@ std::optional<QString> backupNowDestination(const Entry &entry, const QString &d
     return std::nullopt;
 }
 
+namespace {
+
+// The user's switch on with the folder name, keeping every other user and key.
+LockedPlistFile::Change folderChange(const QString &userName, const QString &folderName)
+{
+    return [userName, folderName](QVariantMap &entries, QString &reason) {
+        const QVariant stored = entries.value(userName);
+        if (stored.isValid() && stored.typeId() != QMetaType::QVariantMap) {
+            reason =
+                QStringLiteral("damaged: the entry of %1 is no dictionary; the file is left as it is").arg(userName);
+            return false;
+        }
+        QVariantMap entry = stored.toMap();
+        entry.insert(kEnableMultipleMacBackupKey, kEnabled);
+        entry.insert(kMultipleMacFolderName, folderName);
+        entries.insert(userName, entry);
+        return true;
+    };
+}
+
+bool refuseWithoutUser(const QString &file, QString *error)
+{
+    return ErrorSlot::refuse(error, QStringLiteral("%1 not written: no user name").arg(file));
+}
+
+}  // namespace
+
 bool storeFolderName(const QString &userName, const QString &folderName, QString *error, const QString &file)
 {
     if (userName.isEmpty())
-        return ErrorSlot::refuse(error, QStringLiteral("%1 not written: no user name").arg(file));
+        return refuseWithoutUser(file, error);
     // A load that finds the folder stored already leaves the file alone.
     if (const std::optional<QVariantMap> entries = read(file);
         entries && holdsFolder(entryOf(*entries, userName), folderName))
         return true;
-    return LockedPlistFile::update(
-        file,
-        [&](QVariantMap &entries, QString &reason) {
-            const QVariant stored = entries.value(userName);
-            if (stored.isValid() && stored.typeId() != QMetaType::QVariantMap) {
-                reason = QStringLiteral("damaged: the entry of %1 is no dictionary; the file is left as it is")
-                             .arg(userName);
-                return false;
-            }
-            QVariantMap entry = stored.toMap();
-            entry.insert(kEnableMultipleMacBackupKey, kEnabled);
-            entry.insert(kMultipleMacFolderName, folderName);
-            entries.insert(userName, entry);
-            return true;
-        },
-        PropertyList::kDefaultMode, error);
+    return LockedPlistFile::update(file, folderChange(userName, folderName), PropertyList::kDefaultMode, error);
+}
+
+bool chooseFolderAgain(const QString &userName, const QString &folderName, QString *error, const QString &file)
+{
+    if (userName.isEmpty())
+        return refuseWithoutUser(file, error);
+    // The user chose to start again: a damaged file's bytes are kept beside it.
+    return LockedPlistFile::update(file, folderChange(userName, folderName), PropertyList::kDefaultMode, error,
+                                   LockedPlistFile::OnDamage::SetAside);
 }
 
 }  // namespace MultipleComputerFile

@@ -14,7 +14,8 @@
 // Concurrency rule: a change is a read-modify-write under the exclusive sidecar lock
 // (LockedPlistFile), applying only the user's two keys; other users and unknown keys stay.
 // Damage rule: a file that is not a dictionary is left byte for byte and the change
-// refused with the reason; a reader takes it as holding no entries, and traces why.
+// refused with the reason; a reader gets no entry but the reason, which the caller tells
+// the user. Only the user's choosing the folder again sets the damaged file aside.
 // Reading never writes.
 namespace MultipleComputerFile {
 
@@ -35,8 +36,8 @@ struct Entry
 
 // The file as it is; empty when missing; none, with the reason, when damaged.
 std::optional<QVariantMap> read(const QString &file = path(), QString *error = nullptr);
-// The user's entry; a damaged file holds none (traced).
-Entry entryOf(const QString &userName, const QString &file = path());
+// The user's entry; none, with the reason, while the file is damaged.
+std::optional<Entry> entryOf(const QString &userName, QString *error = nullptr, const QString &file = path());
 Entry entryOf(const QVariantMap &entries, const QString &userName);
 
 // The readings of an entry, one for each reader.
@@ -54,5 +55,9 @@ std::optional<QString> backupNowDestination(const Entry &entry, const QString &d
 // empty user name, a damaged file, or a file that could not be written.
 bool storeFolderName(const QString &userName, const QString &folderName, QString *error = nullptr,
                      const QString &file = path());
+// As storeFolderName, over a damaged file too: its bytes are kept as "<file>.damaged" and a new
+// file holds the user's entry alone.
+bool chooseFolderAgain(const QString &userName, const QString &folderName, QString *error = nullptr,
+                       const QString &file = path());
 
 }  // namespace MultipleComputerFile

@@ -3,7 +3,6 @@
 #include <QFileDevice>
 #include <QString>
 #include <QVariantList>
-#include <QVariantList>
 #include <QVariantMap>
 
 #include <functional>
@@ -51,11 +50,5 @@ bool updateList(const QString &path, const ListChange &change, QFileDevice::Perm
 
 // Where a damaged file's bytes are kept when it is set aside.
 inline const QString kDamagedSuffix = QStringLiteral(".damaged");
-
-// The same for a file that holds a list.
-std::optional<QVariantList> readList(const QString &path, QString *error = nullptr);
-using ListChange = std::function<bool(QVariantList &entries, QString &reason)>;
-bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode,
-                QString *error = nullptr);
 
 }  // namespace LockedPlistFile

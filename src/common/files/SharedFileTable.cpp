@@ -123,7 +123,8 @@ QList<SharedFile> declarations()
          .readers = {"common/account/ComputerFolder", "monitor/app/ImmediateBackupRecord",
                      "monitor/schedules/TarnixSchedulerController"},
          .lock = kLockedPlist,
-         .damage = "left byte for byte, every change refused; a reader takes it as no entries (traced)"},
+         .damage = "left byte for byte, every change refused; a reader gets the reason and refuses its backup; "
+                   "the user's choosing again keeps it as .damaged and starts a new file"},
         {.key = "DestinationDrivePath",
          .owner = "common/account/DestinationDriveFile",
          .writers = {"client/shell/main/TXMainController"},

@@ -14,7 +14,9 @@ constexpr int kSecondsAhead = 45;
 QString destinationFor(const QString &userName, const QString &current)
 {
     const QString label = Brand::pick(QStringLiteral("MyTarnix"), QStringLiteral("MyQuellon"));
-    return MultipleComputerFile::backupNowDestination(MultipleComputerFile::entryOf(userName), label).value_or(current);
+    // An unreadable file leaves the record's own: the daemon refuses the job and says why.
+    const auto entry = MultipleComputerFile::entryOf(userName);
+    return entry ? MultipleComputerFile::backupNowDestination(*entry, label).value_or(current) : current;
 }
 
 }  // namespace

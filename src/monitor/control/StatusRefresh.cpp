@@ -36,19 +36,27 @@ StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
                 outcome.toolTip = scheduleToolTip(now);
         }
     }
+    // No job runs while the schedules cannot be read: said whatever the quota record holds.
+    if (!mBlinking) {
+        QString error;
+        if (!mStore.tarnixSchedulerDetailsForAllUsers(&error))
+            outcome.toolTip = TarnixSchedulerController::archiveErrorText(error);
+    }
     outcome.openScheduleWindow = displayScheduleDetails();
     return outcome;
 }
 
 QString StatusRefresh::scheduleToolTip(const QDateTime &now) const
 {
+    QString error;
+    const std::optional<QList<TarnixScheduleItem>> records = mStore.tarnixSchedulerDetailsForAllUsers(&error);
+    if (!records)
+        return TarnixSchedulerController::archiveErrorText(error);
     if (SchedulerStatusFile::areAllSchedulesDisabled())
         return QLLocalizedString(QStringLiteral("You have disabled all your scheduled job(s)"));
-    const QList<TarnixScheduleItem> records =
-        mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());
-    if (const auto next = ScheduleDateRules::nextScheduledItem(records, now))
+    if (const auto next = ScheduleDateRules::nextScheduledItem(*records, now))
         return QLLocalizedString(QStringLiteral("Your next scheduled backup will start on %@"))
-            .replace(QStringLiteral("%@"), records[*next].scheduleTimeString());
+            .replace(QStringLiteral("%@"), (*records)[*next].scheduleTimeString());
     return QLLocalizedString(QStringLiteral("You have no scheduled jobs"));
 }
 

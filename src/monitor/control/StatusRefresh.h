@@ -38,7 +38,7 @@ public:
     Outcome checkForTotalQuota(const QDateTime &now);
     bool isBlinking() const { return mBlinking; }
 
-    // The tool tip while nothing warns: disabled jobs, the next job's time, or no jobs.
+    // The tool tip while nothing warns: unreadable schedules, disabled jobs, the next job's time, or no jobs.
     QString scheduleToolTip(const QDateTime &now) const;
     // Once when the client asked for it ("ViewScheduleDetails" of the user's
     // BackupFailCountFilePath plist), which is then written back as false.

@@ -76,11 +76,15 @@ void GeneralPreferences::loadPrefrences()
     // for the user to see, and a missing key keeps its default until the user changes it.
     const MonitorPreferences file = PreferenceFile::readOrEmpty();
     const UserPreferences user = file.user(mUserName);
+    mFolderSettingDamage.clear();
     if (mIsRuvoUser) {
-        const QString stored = multipleMacFolderNameFromFile();
+        const std::optional<MultipleComputerFile::Entry> entry =
+            MultipleComputerFile::entryOf(mUserName, &mFolderSettingDamage);
+        const QString stored = entry ? MultipleComputerFile::enabledFolderName(*entry) : QString();
         mFolderName = stored.isEmpty() ? getRemoteFolderName(QLUtility::machineName()) : stored;
-        // The client finds this computer's folder in its own file, so it is kept there from the start.
-        if (stored.isEmpty() && !mUserName.isEmpty())
+        // The client finds this computer's folder in its own file, so it is kept there from the start;
+        // a damaged file waits for the user's choice.
+        if (entry && stored.isEmpty() && !mUserName.isEmpty())
             saveMultipleMacState();
     }
     mShowHiddenFiles = file.showHiddenFiles().value_or(true);
@@ -124,17 +128,12 @@ bool GeneralPreferences::savePreferences()
 bool GeneralPreferences::saveMultipleMacState()
 {
     if (mFolderName.isEmpty())
-        mFolderName = getRemoteFolderName(QLUtility::machineName());
+        useTypedFolderName({});
     QString error;
     if (MultipleComputerFile::storeFolderName(mUserName, mFolderName, &error))
         return true;
     emit saveFailed(error);
     return false;
-}
-
-QString GeneralPreferences::multipleMacFolderNameFromFile() const
-{
-    return MultipleComputerFile::enabledFolderName(MultipleComputerFile::entryOf(mUserName));
 }
 
 void GeneralPreferences::setShowHiddenFiles(bool show)
@@ -165,11 +164,31 @@ void GeneralPreferences::selectRestoreDestinationPath(bool prompt)
     savePreferences();
 }
 
-void GeneralPreferences::multipleMacOptionsBtnSelected(const QString &typed)
+void GeneralPreferences::useTypedFolderName(const QString &typed)
 {
     mFolderName = getRemoteFolderName(typed.left(kFolderNameLength));
+    if (mFolderName.isEmpty())
+        mFolderName = getRemoteFolderName(QLUtility::machineName());
+}
+
+void GeneralPreferences::multipleMacOptionsBtnSelected(const QString &typed)
+{
+    useTypedFolderName(typed);
     savePreferences();
     emit preferencesChanged();
+}
+
+bool GeneralPreferences::chooseFolderAgain(const QString &typed)
+{
+    useTypedFolderName(typed);
+    QString error;
+    const bool stored = MultipleComputerFile::chooseFolderAgain(mUserName, mFolderName, &error);
+    if (stored)
+        mFolderSettingDamage.clear();
+    else
+        emit saveFailed(error);
+    emit preferencesChanged();
+    return stored;
 }
 
 QString GeneralPreferences::timeMachineListPath() const

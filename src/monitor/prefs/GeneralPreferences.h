@@ -62,6 +62,12 @@ public:
     const QString &folderName() const { return mFolderName; }
     // The typed name, cleaned; an empty result falls back to the computer's name.
     void multipleMacOptionsBtnSelected(const QString &typed);
+    // Why the computer folder setting cannot be read ("" while it can): backups are refused
+    // until the user chooses the folder again.
+    const QString &folderSettingDamage() const { return mFolderSettingDamage; }
+    // Stores the typed name (cleaned as above) as this computer's folder, setting a damaged
+    // file aside; false, after saveFailed, when it could not be written.
+    bool chooseFolderAgain(const QString &typed);
 
     const std::vector<TimeMachineNode> &timeMachineVolumes() const { return mTimeMachineVolumes; }
     void loadTimeMachineBackupSet();
@@ -82,9 +88,10 @@ signals:
     void saveFailed(const QString &reason);
 
 private:
-    QString multipleMacFolderNameFromFile() const;
     QString timeMachineListPath() const;
     bool saveMultipleMacState();
+    // The typed name cleaned; the computer's own name when nothing is left.
+    void useTypedFolderName(const QString &typed);
 
     DistributedNotificationCenter &mNotifications;
     ClientMessageSender mSendToClient;
@@ -102,6 +109,7 @@ private:
     };
     Changes mChanges;
     QString mFolderName;
+    QString mFolderSettingDamage;
     std::vector<TimeMachineNode> mTimeMachineVolumes;
     std::unique_ptr<VolumeWatcher> mVolumeWatcher;
 };

@@ -67,9 +67,17 @@ QList<TarnixScheduleItem> TarnixSchedulerController::tarnixSchedulerDetailsForUs
     return records;
 }
 
-std::optional<QList<TarnixScheduleItem>> TarnixSchedulerController::tarnixSchedulerDetailsForAllUsers() const
+QString TarnixSchedulerController::archiveErrorText(const QString &archiveError)
 {
-    const auto contents = ScheduleArchive::load(mPaths.archive);
+    return QStringLiteral("The schedules file cannot be read, so your scheduled backups do not run and no change to "
+                          "them can be saved (%1).")
+        .arg(archiveError);
+}
+
+std::optional<QList<TarnixScheduleItem>>
+TarnixSchedulerController::tarnixSchedulerDetailsForAllUsers(QString *error) const
+{
+    const auto contents = ScheduleArchive::load(mPaths.archive, error);
     if (!contents)
         return std::nullopt;
     return contents->records;

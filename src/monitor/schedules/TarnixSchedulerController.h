@@ -66,10 +66,12 @@ public:
     const QList<TarnixScheduleItem> &configuredSchedules() const { return mConfiguredSchedules; }
     // Why the last read found no usable archive although the file exists; empty otherwise.
     QString archiveError() const { return mArchiveError; }
+    // What the user is told while the archive cannot be read, for the reason archiveError gives.
+    static QString archiveErrorText(const QString &archiveError);
     // The working records of one user.
     QList<TarnixScheduleItem> tarnixSchedulerDetailsForUser(const QString &userName) const;
-    // The archive's records of all users; none when it cannot be read.
-    std::optional<QList<TarnixScheduleItem>> tarnixSchedulerDetailsForAllUsers() const;
+    // The archive's records of all users; none, with the reason, when it cannot be read.
+    std::optional<QList<TarnixScheduleItem>> tarnixSchedulerDetailsForAllUsers(QString *error = nullptr) const;
     // Whether a record of the archive file (not the working list) is In progress.
     bool isScheduleBackupInProgress() const;
     // Whether this user's backup daemon runs: it holds the lock "<archive>.daemon.lock"

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -41,7 +42,13 @@ GeneralViewController::GeneralViewController(GeneralPreferences &preferences, Mo
     mFolderName->setMaxLength(GeneralPreferences::kFolderNameLength);
     folderRow->addWidget(mFolderLabel);
     folderRow->addWidget(mFolderName, 1);
+    mChooseFolderAgain = new QPushButton(tr("Choose Again"), this);
+    folderRow->addWidget(mChooseFolderAgain);
     layout->addLayout(folderRow);
+    mFolderDamageNote = new QLabel(this);
+    mFolderDamageNote->setWordWrap(true);
+    mFolderDamageNote->setStyleSheet(QStringLiteral("color: #b00020;"));
+    layout->addWidget(mFolderDamageNote);
 
     layout->addWidget(new QLabel(tr("Time Machine backups to include:"), this));
     mTableView = new QTableWidget(0, 1, this);
@@ -61,8 +68,13 @@ GeneralViewController::GeneralViewController(GeneralPreferences &preferences, Mo
     connect(mRestoreDestination, &QCheckBox::toggled, this,
             [this](bool on) { mPreferences.selectRestoreDestinationPath(on); });
     connect(mCDPCheckBox, &QCheckBox::clicked, this, &GeneralViewController::ContinuousDataProtectionSelected);
-    connect(mFolderName, &QLineEdit::editingFinished, this,
-            [this] { mPreferences.multipleMacOptionsBtnSelected(mFolderName->text()); });
+    connect(mFolderName, &QLineEdit::editingFinished, this, [this] {
+        // While the setting cannot be read, only Choose Again writes it.
+        if (mPreferences.folderSettingDamage().isEmpty())
+            mPreferences.multipleMacOptionsBtnSelected(mFolderName->text());
+    });
+    connect(mChooseFolderAgain, &QPushButton::clicked, this,
+            [this] { mPreferences.chooseFolderAgain(mFolderName->text()); });
     connect(mTableView, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         const bool checked = item->checkState() == Qt::Checked;
         if (checked != mPreferences.timeMachineVolumes().at(size_t(item->row())).checkState)
@@ -175,6 +187,13 @@ void GeneralViewController::refreshView()
         mFolderLabel->setVisible(mPreferences.isRuvoUser());
         mFolderName->setVisible(mPreferences.isRuvoUser());
         mFolderName->setText(mPreferences.folderName());
+        const bool damaged = mPreferences.isRuvoUser() && !mPreferences.folderSettingDamage().isEmpty();
+        mFolderDamageNote->setVisible(damaged);
+        mChooseFolderAgain->setVisible(damaged);
+        mFolderDamageNote->setText(
+            tr("The computer folder setting cannot be read (%1). Backups are refused until you choose this "
+               "computer's folder again, which keeps the damaged file aside.")
+                .arg(mPreferences.folderSettingDamage()));
         const auto &volumes = mPreferences.timeMachineVolumes();
         mTableView->setRowCount(int(volumes.size()));
         for (int row = 0; row < int(volumes.size()); ++row) {

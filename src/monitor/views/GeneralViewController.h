@@ -10,6 +10,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 // The General pane of the monitor's preferences: hidden files, versions, the
@@ -33,6 +34,9 @@ public:
     QCheckBox *restoreDestinationButton() const { return mRestoreDestination; }
     QCheckBox *cdpCheckBox() const { return mCDPCheckBox; }
     QLineEdit *folderNameField() const { return mFolderName; }
+    // Shown while the computer folder setting cannot be read.
+    QLabel *folderDamageNote() const { return mFolderDamageNote; }
+    QPushButton *chooseFolderAgainButton() const { return mChooseFolderAgain; }
     QTableWidget *timeMachineTable() const { return mTableView; }
     QButtonGroup *proxyModes() const { return mProxyEnable; }
     QLineEdit *proxyAddressField() const { return mProxyAddress; }
@@ -58,6 +62,8 @@ private:
     QCheckBox *mCDPCheckBox = nullptr;
     QLabel *mFolderLabel = nullptr;
     QLineEdit *mFolderName = nullptr;
+    QLabel *mFolderDamageNote = nullptr;
+    QPushButton *mChooseFolderAgain = nullptr;
     QTableWidget *mTableView = nullptr;
     QLabel *mDefaultLabel = nullptr;
     QButtonGroup *mProxyEnable = nullptr;

@@ -69,7 +69,7 @@ public:
 
     bool isReIndexInProgress() const override { return reIndexing; }
     QString currentDestinationDrive() const override { return volumeName; }
-    QString mpcName() const override { return "/Office"; }
+    std::optional<QString> chosenComputerFolder(QString *) const override { return "/Office"; }
     bool isAppInBackupMode() const override { return backupMode; }
     const User &userObject() override { return account; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override

@@ -259,7 +259,8 @@ TEST_F(ExcludePreferencesTest, ADamagedFileIsLeftAsItIsAndEverySaveSaysWhy)
 
 // A storage-server account's pane keeps this computer's folder in the multiple-computer file,
 // which the client and the daemon read: the first load stores it, a later load writes
-// nothing, another user's entry stays, and a damaged file is left as it is with the reason.
+// nothing, another user's entry stays, and a damaged file is left as it is: the load tells why
+// without writing, and a change is refused with the reason.
 TEST_F(ExcludePreferencesTest, TheComputerFolderIsStoredOnceAndADamagedStateFileIsLeftAsItIs)
 {
     const QString file = MultipleComputerFile::path();
@@ -270,13 +271,14 @@ TEST_F(ExcludePreferencesTest, TheComputerFolderIsStoredOnceAndADamagedStateFile
     general.setUser("demo", true);
     general.loadPrefrences();
     ASSERT_FALSE(general.folderName().isEmpty());
-    EXPECT_EQ(MultipleComputerFile::enabledFolderName(MultipleComputerFile::entryOf("demo")), general.folderName());
+    EXPECT_EQ(MultipleComputerFile::enabledFolderName(MultipleComputerFile::entryOf("demo").value()),
+              general.folderName());
     const QByteArray stored = readText(file);
     general.loadPrefrences();
     EXPECT_EQ(readText(file), stored) << "loading what is stored writes nothing";
     general.multipleMacOptionsBtnSelected("Studio 2");
-    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("demo")), "Studio2");
-    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("bob")), "Bobs");
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("demo").value()), "Studio2");
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("bob").value()), "Bobs");
     EXPECT_TRUE(reasons.isEmpty()) << reasons.join('\n').toStdString();
 
     const QByteArray torn = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>demo</key>";
@@ -285,9 +287,11 @@ TEST_F(ExcludePreferencesTest, TheComputerFolderIsStoredOnceAndADamagedStateFile
     QObject::connect(&other, &GeneralPreferences::saveFailed, [&reasons](const QString &why) { reasons << why; });
     other.setUser("demo", true);
     other.loadPrefrences();
+    EXPECT_TRUE(other.folderSettingDamage().contains("damaged")) << other.folderSettingDamage().toStdString();
+    EXPECT_TRUE(reasons.isEmpty()) << "loading tries no write";
     other.multipleMacOptionsBtnSelected("Office");
     EXPECT_EQ(readText(file), torn);
-    ASSERT_EQ(reasons.size(), 2) << reasons.join('\n').toStdString();
+    ASSERT_EQ(reasons.size(), 1) << reasons.join('\n').toStdString();
     for (const QString &reason : reasons)
         EXPECT_TRUE(reason.contains("damaged")) << reason.toStdString();
 }

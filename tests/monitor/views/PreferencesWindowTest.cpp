@@ -2,6 +2,8 @@
 
 #include "client/backup/localtree/FileSystemController.h"
 #include "client/backup/now/BackupViewController.h"
+#include "common/account/ComputerFolder.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
@@ -29,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -192,6 +195,29 @@ TEST_F(PreferencesWindowTest, OpeningTheWindowLeavesThePreferenceFileByteForByte
     window->showPreferences("alice", false);
     EXPECT_EQ(readText(PreferenceFile::path()), before);
     EXPECT_EQ(exclude().exclusionTable()->rowCount(), 27) << "the 26 defaults, shown, and the client's row";
+}
+
+// A cut computer-folder file: loading writes nothing, the pane says that backups are refused and
+// offers to choose the folder again; choosing keeps the damaged bytes aside and stores the name.
+TEST_F(PreferencesWindowTest, ACutComputerFolderFileIsToldAndChoosingAgainSetsItAside)
+{
+    const QString file = MultipleComputerFile::path();
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>alice</key><dict><key>Multiple";
+    writeText(file, cut);
+    window->showPreferences("alice", true);
+    EXPECT_EQ(readText(file), cut);
+    EXPECT_FALSE(general().folderDamageNote()->isHidden());
+    EXPECT_FALSE(general().chooseFolderAgainButton()->isHidden());
+    EXPECT_TRUE(general().folderDamageNote()->text().contains("Backups are refused"))
+        << general().folderDamageNote()->text().toStdString();
+
+    typeInto(general().folderNameField(), "Studio");
+    EXPECT_EQ(readText(file), cut) << "only Choose Again writes over the damage";
+    general().chooseFolderAgainButton()->click();
+    EXPECT_EQ(readText(file + ".damaged"), cut);
+    EXPECT_EQ(ComputerFolder::chosen("alice"), "/Studio");
+    EXPECT_TRUE(general().folderDamageNote()->isHidden());
+    EXPECT_TRUE(general().chooseFolderAgainButton()->isHidden());
 }
 
 TEST_F(PreferencesWindowTest, SwitchingPanesSavesTheProxyAndNoProxyEmptiesEveryField)

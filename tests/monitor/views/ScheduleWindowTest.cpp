@@ -7,6 +7,7 @@
 #include "common/schedules/ScheduleArchive.h"
 #include "common/schedules/ScheduleDateRules.h"
 #include "engine/EngineTestSupport.h"
+#include "monitor/control/StatusRefresh.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
@@ -580,6 +581,45 @@ TEST_F(ScheduleWindowTest, NothingChangedIsNeverCalledNotSaved)
     typeTime(mWindow->panelTimePicker(), "0101");
     pressReturn(mWindow->panelTimePicker());
     EXPECT_EQ(mWindow->noteText()->text(), TarnixSchedulerController::kHeldBackMessage);
+}
+
+// A cut schedules file stops every job: the window says so above the list, a refused tick of
+// Immediate is unticked and told, and the tray's tool tip says the same. A first save refused
+// for a bad address is told too, though no job is there to select.
+TEST_F(ScheduleWindowTest, ACutArchiveAndARefusedFirstSaveAreToldAlthoughNoJobIsListed)
+{
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    const QString archivePath = store().paths().archive;
+    const QByteArray whole = readText(archivePath);
+    const QByteArray cut = whole.left(whole.size() / 2);
+    writeText(archivePath, cut);
+    mWindow->ReloadSchedules();
+    EXPECT_EQ(mWindow->table()->rowCount(), 0);
+    EXPECT_TRUE(mWindow->archiveNote()->isVisible());
+    const QString told = mWindow->archiveNote()->text();
+    EXPECT_TRUE(told.contains("your scheduled backups do not run")) << told.toStdString();
+
+    mWindow->immediateBox()->click();
+    EXPECT_FALSE(mWindow->immediateBox()->isChecked()) << "nothing was saved";
+    EXPECT_TRUE(mWindow->noteText()->text().contains("could not be saved"))
+        << mWindow->noteText()->text().toStdString();
+    EXPECT_EQ(readText(archivePath), cut);
+
+    StatusRefresh tray(store());
+    EXPECT_EQ(tray.scheduleToolTip(QDateTime::currentDateTime()), told);
+    EXPECT_EQ(tray.checkForTotalQuota(QDateTime::currentDateTime()).toolTip, told) << "without a quota record too";
+
+    ASSERT_TRUE(QFile::remove(archivePath));  // the user starts the schedules anew
+    mWindow->ReloadSchedules();
+    EXPECT_FALSE(mWindow->archiveNote()->isVisible());
+    mWindow->panelEmailBox()->setChecked(true);
+    mWindow->panelEmailField()->setEnabled(true);
+    mWindow->panelEmailField()->setText("not an address");
+    mWindow->dayCells()->item(1)->click();
+    EXPECT_TRUE(archive().isEmpty());
+    EXPECT_EQ(mWindow->noteText()->text(), "\"not an address\" is not an e-mail address.");
+    EXPECT_FALSE(mWindow->dailyBox()->isChecked()) << "no job kind was stored";
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ protected:
     {
         FakeApplicationDelegate account;
         account.account.setUserName("ann");
-        account.computerFolder = ComputerFolder::chosen("ann");  // as the client names it
+        account.computerFolder = ComputerFolder::chosen("ann").value();  // as the client names it
         account.backupPath = dataRoot();
         TXSupportFileManager &files = TXSupportFileManager::txFileManager();
         files.setTarnixUserName("ann");
@@ -196,6 +196,35 @@ TEST_F(DaemonEndToEndTest, AChosenComputerFolderNamesTheDriveFolderAndTheIndexPa
     QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
     indexed.sort();
     EXPECT_EQ(indexed, expected);
+}
+
+// A cut computer-folder file is no choice of the machine's own folder: the job stores nothing,
+// fails with the reason the user is told, and the file is left for the user to choose again.
+TEST_F(DaemonEndToEndTest, ACutComputerFolderFileRefusesTheJobWithTheReasonAndStoresNothing)
+{
+    listenAsMonitor();
+    const QString state =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
+    QDir().mkpath(QFileInfo(state).path());
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>ann</key><dict><key>Multiple";
+    writeText(state, cut);
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000))
+        << daemon.describe();
+    EXPECT_EQ(daemon.stop(), 0);
+    const QString error = messagesOfType(IPCMessageType::DesktopNotification)
+                              .first()
+                              .toMap()
+                              .value(DesktopNotificationKeys::kErrorMessage)
+                              .toString();
+    EXPECT_TRUE(error.contains("The computer folder setting cannot be read")) << error.toStdString();
+    EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/TarnixVidezud/ann")) << "nothing stored under any computer folder";
+    EXPECT_EQ(readText(state), cut);
 }
 
 // The stop acts while the job runs, not at the next scan: the scans here are ten minutes apart.
@@ -1434,6 +1463,32 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
     EXPECT_EQ(readText(status + ".damaged"), lost) << "the damaged bytes are kept";
     EXPECT_EQ(daemonTrace().count("The damaged status file was kept"), 1) << daemonTrace().toStdString();
+}
+
+// A cut schedules file runs no job and is traced once while it lasts, not at every scan; the
+// file is left as it is, and once it is whole again the job runs.
+TEST_F(DaemonClockTest, ACutScheduleFileIsTracedOnceWhileItLasts)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    const QString archive = store().paths().archive;
+    const QByteArray whole = readText(archive);
+    writeText(archive, whole.left(whole.size() / 2));
+    now = at.addSecs(-60);
+    daemon->start();
+    for (int minute = 0; minute <= 3; ++minute) {
+        now = at.addSecs(minute * 60 + 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob());
+    }
+    EXPECT_EQ(daemonTrace().count("Cannot use the schedules"), 1) << daemonTrace().toStdString();
+    EXPECT_EQ(readText(archive), whole.left(whole.size() / 2));
+
+    writeText(archive, whole);
+    now = at.addSecs(4 * 60 + 5);
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
 }
 
 TEST_F(DaemonClockTest, AJobAKilledDaemonLeftRunningRunsAgainAfterARestartHoursLater)

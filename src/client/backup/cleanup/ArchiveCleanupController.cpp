@@ -58,11 +58,13 @@ void ArchiveCleanupController::alert(const QString &text, bool modal)
         mAlerts.showAlert(request);
 }
 
-QString ArchiveCleanupController::computerFolder() const
+std::optional<QString> ArchiveCleanupController::computerFolder(QString *error) const
 {
     // As the index manager forms its paths: with the main controller's folder only.
-    const QString folder = mMainController.mpcName();
-    return folder.size() > 1 ? folder : QString();
+    const std::optional<QString> folder = mMainController.chosenComputerFolder(error);
+    if (!folder)
+        return std::nullopt;
+    return folder->size() > 1 ? *folder : QString();
 }
 
 void ArchiveCleanupController::onSync()
@@ -87,6 +89,15 @@ void ArchiveCleanupController::onSync()
         alert(QStringLiteral("Backup is underway. Try later."), false);
         return;
     }
+    // Read once for the cleanup: an unreadable choice would list another computer's files for deletion.
+    QString refusal;
+    const std::optional<QString> folder = computerFolder(&refusal);
+    if (!folder) {
+        qWarning().noquote() << refusal;
+        alert(refusal, false);
+        return;
+    }
+    mComputerFolder = *folder;
     mMessageWindowOpen = true;
     if (mView)
         mView->showMessageWindow();
@@ -103,7 +114,6 @@ void ArchiveCleanupController::continueSync()
         mView->setPreparingListShown(true);
     QStringList setPaths = mBackupTab.backupSet();
     setPaths.removeDuplicates();
-    mComputerFolder = computerFolder();
     mScanThread = std::thread([this, setPaths, folder = mComputerFolder] { checkForFilesToDelete(setPaths, folder); });
 }
 

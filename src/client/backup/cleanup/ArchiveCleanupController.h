@@ -83,7 +83,7 @@ signals:
 private:
     void alert(const QString &text, bool modal);
     // The computer folder the index paths begin with; "" when there is none.
-    QString computerFolder() const;
+    std::optional<QString> computerFolder(QString *error) const;
     void checkForFilesToDelete(const QStringList &setPaths, const QString &computerFolder);
     void scanEnded(const QStringList &candidates, qsizetype entryCount, bool cancelled, bool indexRead);
     void stopScan();
@@ -107,7 +107,7 @@ private:
     QStringList mCandidates;
     // The computer folder of the clean-up, read once when its scan starts: the
     // deletion names the items the scan found by the same paths.
-    QString mComputerFolder;
+    QString mComputerFolder;  // of the running cleanup, read when it was asked for
     int mTotalFiles = 0;
     int mDeletedCount = 0;  // items the engine reported deleted in this run
     QLBackupProgressLogger mSyncDeleteLogger;

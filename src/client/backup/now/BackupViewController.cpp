@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QtDebug>
 
 namespace {
 
@@ -126,11 +127,19 @@ std::optional<QStringList> BackupViewController::confirmBackup()
     if (!ask(question.arg(volumeName)))
         return std::nullopt;
 
+    // Read once for the whole session: an unreadable choice stores nothing, rather than under the machine's name.
+    QString refusal;
+    const std::optional<QString> chosenFolder = mMainController.chosenComputerFolder(&refusal);
+    if (!chosenFolder) {
+        qWarning().noquote() << refusal;
+        alert(refusal);
+        return std::nullopt;
+    }
     mProgressViewController.setHiddenPauseButton(false);
     mDriver->setuserInfo(mMainController.userObject());
     const bool backupMode = mMainController.isAppInBackupMode();
     const QString destination = BackupDestination::destinationFolder(
-        volumePath, mMainController.userObject(), ComputerFolder::onDrive(mMainController.mpcName()), backupMode);
+        volumePath, mMainController.userObject(), ComputerFolder::onDrive(*chosenFolder), backupMode);
     if (destination.isEmpty()) {
         // Without an account folder the engine would write beside other accounts' data.
         alert(QStringLiteral("Please select destination drive."));

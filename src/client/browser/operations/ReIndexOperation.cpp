@@ -88,10 +88,13 @@ std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild
         return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
     if (const std::optional<QString> death = IndexHealth::unlistedFilesReason(indexPath))
         return RebuildReason{QStringLiteral("may lack stored files (%1)").arg(death->trimmed()), kUnlistedFilesText};
-    const QString chosenFolder = mActivity.host().mpcName();
-    const QString computerFolder = mActivity.computerFolderOnDrive(chosenFolder);
+    // An unreadable computer folder tells nothing of which folder is this computer's.
+    const std::optional<QString> chosenFolder = mActivity.host().chosenComputerFolder();
+    if (!chosenFolder)
+        return std::nullopt;
+    const QString computerFolder = mActivity.computerFolderOnDrive(*chosenFolder);
     const QString dataRoot = mActivity.dataRoot();
-    if (chosenFolder.isEmpty() && !computerFolder.isEmpty() && !dataRoot.isEmpty() &&
+    if (chosenFolder->isEmpty() && !computerFolder.isEmpty() && !dataRoot.isEmpty() &&
         IndexHealth::listsPhantomComputerFolder(indexPath, dataRoot + computerFolder))
         return RebuildReason{QStringLiteral("lists the backup a second time under %1").arg(computerFolder),
                              kOneCopyText};
@@ -117,12 +120,19 @@ bool ReIndexOperation::start()
         mActivity.inform(RemoteActivity::kNoDriveText);
         return false;
     }
+    // Read once for the rebuild, which names this computer's rows by it.
+    QString refusal;
+    const std::optional<QString> chosenFolder = host.chosenComputerFolder(&refusal);
+    if (!chosenFolder) {
+        mActivity.inform(refusal);
+        return false;
+    }
     mErrors.clear();
     mStarted = false;
     mController = mFactory();
     mController->setUser(host.userObject());
     mController->setDestinationDrive(dataRoot);
-    mController->setMpcName(host.mpcName());
+    mController->setMpcName(*chosenFolder);
     mController->setMBackupMode(host.isAppInBackupMode());
     mController->setMExecutorPath(mActivity.executorPath());
     mController->setDelegate(this);

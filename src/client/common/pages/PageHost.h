@@ -25,8 +25,11 @@ public:
     virtual bool isReIndexInProgress() const = 0;
     // The destination volume's name; "" when none is chosen.
     virtual QString currentDestinationDrive() const = 0;
-    // "/" and this computer's folder name; null when there is none.
-    virtual QString mpcName() const = 0;
+    // "/" and this computer's folder name; "" when there is none; nothing, with the reason
+    // for the user, while the setting cannot be read. An operation reads it once, before it acts.
+    virtual std::optional<QString> chosenComputerFolder(QString *error = nullptr) const = 0;
+    // The folder for what only shows or lists stored items: "" also while it cannot be read.
+    QString mpcName() const { return chosenComputerFolder().value_or(QString()); }
     virtual bool isAppInBackupMode() const = 0;
     virtual const User &userObject() = 0;
     // The monitor's preferences of a user (versions, the restore prompt, exclusions, ...).

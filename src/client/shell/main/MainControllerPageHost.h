@@ -21,7 +21,10 @@ public:
 
     bool isReIndexInProgress() const override { return mMainController.isReIndexInProgress(); }
     QString currentDestinationDrive() const override { return mMainController.currentDestinationDrive(); }
-    QString mpcName() const override { return mMainController.mpcName(); }
+    std::optional<QString> chosenComputerFolder(QString *error) const override
+    {
+        return mMainController.chosenComputerFolder(error);
+    }
     bool isAppInBackupMode() const override { return mMainController.isAppInBackupMode(); }
     const User &userObject() override { return mMainController.userObject(); }
     UserPreferences getPreferencesSettingForUser(const QString &user) const override

@@ -95,7 +95,10 @@ public:
     // --- Application delegate ---
     User &userObject() override { return mUserObj; }
     bool isAppInBackupMode() const override { return mBackupMode; }
+    // The computer folder for the index ("" while it cannot be read: every operation that
+    // stores or acts on stored items reads chosenComputerFolder first and refuses).
     QString mpcName() const override;
+    std::optional<QString> chosenComputerFolder(QString *error = nullptr) const;
     QString currentBackupPath() const override;
     // A record for a finished operation in the day's session-log file.
     void sendSessionLogInformation(const QString &operation, int totalFileCount, int syncFileCount,

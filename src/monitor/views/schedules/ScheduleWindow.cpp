@@ -4,6 +4,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleMenuRules.h"
+#include "monitor/schedules/TarnixSchedulerController.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/TimePicker.h"
@@ -69,8 +70,17 @@ ScheduleWindow::ScheduleWindow(TarnixSchedulerController &store, AlertPresenter 
     connect(mTable, &QTableWidget::itemSelectionChanged, this, &ScheduleWindow::updateUIForSelectedItem);
     connect(mTable->horizontalHeader(), &QHeaderView::sectionClicked, this, &ScheduleWindow::ReloadSchedules);
 
+    auto *list = new QWidget(this);
+    auto *listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    mArchiveNote = new QLabel(list);
+    mArchiveNote->setWordWrap(true);
+    mArchiveNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    mArchiveNote->hide();
+    listLayout->addWidget(mArchiveNote);
+    listLayout->addWidget(mTable);
     auto *split = new QSplitter(this);
-    split->addWidget(mTable);
+    split->addWidget(list);
     split->addWidget(buildPanel());
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -264,6 +274,10 @@ void ScheduleWindow::ReloadSchedules()
 {
     const QString selected = selectedIdentity();
     mActions.store().ReloadSchedules();
+    const QString archiveError = mActions.store().archiveError();
+    mArchiveNote->setText(archiveError.isEmpty() ? QString()
+                                                 : TarnixSchedulerController::archiveErrorText(archiveError));
+    mArchiveNote->setVisible(!archiveError.isEmpty());
     {
         const QSignalBlocker quiet(mTable);
         showRecords();
@@ -300,8 +314,11 @@ void ScheduleWindow::showRecords()
 void ScheduleWindow::updateUIForSelectedItem()
 {
     const auto record = selectedRecord();
-    if (!record)
+    if (!record) {
+        showNoJob();
+        mNote->setText(mRefusal);
         return;
+    }
     const bool running = record->status() == TarnixScheduleItem::InProgress;
     showPanel(SchedulePanelRules::panelFor(*record), !running);
     showCutoff(*record, !running);
@@ -319,9 +336,23 @@ void ScheduleWindow::showPanel(const SchedulePanel &panel, bool editable)
     mPanelEmails->setText(panel.emails);
     mPanelDesktop->setChecked(panel.desktopNotification);
     mPanelMissed->setChecked(panel.startMissed);
+    setPanelEditable(editable);
+}
+
+void ScheduleWindow::setPanelEditable(bool editable)
+{
     for (QWidget *control : mPanelControls)
         control->setEnabled(editable);
-    mPanelEmails->setEnabled(editable && panel.emailOn);
+    mPanelEmails->setEnabled(editable && mPanelEmailBox->isChecked());
+}
+
+void ScheduleWindow::showNoJob()
+{
+    mDailyBox->setChecked(false);
+    mDailyBox->setText(windowText(SchedulePanelRules::dailyTitle(0)));
+    mImmediateBox->setChecked(false);
+    mDayCells->setState(DayRowState());
+    setPanelEditable(true);  // a first job can be made
 }
 
 void ScheduleWindow::showCutoff(const TarnixScheduleItem &record, bool editable)

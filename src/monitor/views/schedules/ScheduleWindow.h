@@ -72,6 +72,8 @@ public:
     QCheckBox *panelDesktopBox() const { return mPanelDesktop; }
     QCheckBox *panelMissedBox() const { return mPanelMissed; }
     QLabel *noteText() const { return mNote; }
+    // Above the list while the schedules file cannot be read.
+    QLabel *archiveNote() const { return mArchiveNote; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -84,6 +86,9 @@ private:
     std::optional<TarnixScheduleItem> selectedRecord() const;
     void updateUIForSelectedItem();
     void showPanel(const SchedulePanel &panel, bool editable);
+    // With no job stored to show: no kind of job is chosen.
+    void showNoJob();
+    void setPanelEditable(bool editable);
     // The cut-off the job's user set (midnight when none was ever set); it can be changed while it is on.
     void showCutoff(const TarnixScheduleItem &record, bool editable);
     void saveCutoff();
@@ -116,5 +121,6 @@ private:
     QCheckBox *mPanelMissed = nullptr;
     QList<QWidget *> mPanelControls;
     QLabel *mNote = nullptr;
+    QLabel *mArchiveNote = nullptr;
     QString mRefusal;  // why the panel's last change was not saved
 };

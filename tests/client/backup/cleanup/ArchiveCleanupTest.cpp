@@ -104,9 +104,12 @@ TEST_F(ArchiveCleanupTest, RefusalsBeforeTheScan)
     backupRunning = false;
     main.reIndexing = true;
     cleanup->onSync();
+    main.reIndexing = false;
+    main.computerFolder = std::nullopt;  // an unreadable setting would list another computer's files
+    cleanup->onSync();
     EXPECT_EQ(alerts.texts(),
               (QStringList{"Unable to proceed as your backup set is empty", "Backup is underway. Try later.",
-                           "Unable to proceed as database re-indexing is underway."}));
+                           "Unable to proceed as database re-indexing is underway.", main.computerFolderRefusal}));
     EXPECT_FALSE(view.messageOpen);
 }
 
@@ -161,7 +164,7 @@ TEST_F(ArchiveCleanupTest, AnEditedListCanOnlyShrink)
 
 TEST_F(ArchiveCleanupTest, WithoutAComputerFolderPathsStayAsTheyAreAndTheDriveIsStillTheAccountsFolder)
 {
-    main.computerFolder.clear();
+    main.computerFolder = QString();
     for (int i = 0; i < 8; ++i)
         index.entries.append(local(QString("/f%1").arg(i)));
     writeText(local("/f0"), "x");

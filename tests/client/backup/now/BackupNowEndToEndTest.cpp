@@ -1,6 +1,8 @@
 #include "BackupNowFakes.h"
 
 #include "client/backup/now/BackupViewController.h"
+#include "common/account/ComputerFolder.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
@@ -29,7 +31,14 @@ class IndexedMainController : public FakeBackupMainController
 {
 public:
     BackedUpFileQueue *backedUpFileQueue() override { return &index; }
+    // As the program reads it: the user's entry of the multiple-computer file.
+    std::optional<QString> chosenComputerFolder(QString *error) const override
+    {
+        return readsComputerFolderFile ? ComputerFolder::chosen("alice", error)
+                                       : FakeBackupMainController::chosenComputerFolder(error);
+    }
     RecordingIndexQueue index;
+    bool readsComputerFolderFile = false;
 };
 
 // Backup Now as a user presses it: the tab, the session driver and the stand-in
@@ -146,6 +155,33 @@ TEST_F(BackupNowEndToEndTest, ExclusionsOfTheMonitorsPreferenceFileAreLeftOutOfT
     QStringList indexed = main.index.files;
     indexed.sort();
     EXPECT_EQ(indexed, expected);
+}
+
+// A cut computer-folder file is no choice of the machine's own folder: Backup Now stores
+// nothing and says why; once the user chose the folder again, it backs up into that one.
+TEST_F(BackupNowEndToEndTest, ACutComputerFolderFileRefusesBackupNowWithTheReasonUntilChosenAgain)
+{
+    main.readsComputerFolderFile = true;
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>alice</key><dict><key>Multiple";
+    writeText(MultipleComputerFile::path(), cut);
+    alerts.answers = {1, 0};
+    controller->backupNow();
+    EXPECT_FALSE(controller->isBackupRunning());
+    ASSERT_FALSE(alerts.texts().isEmpty());
+    EXPECT_TRUE(alerts.texts().last().startsWith("The computer folder setting cannot be read"))
+        << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(volumes() + "/BackupDrive/TarnixVidezud/alice")) << "nothing stored";
+    EXPECT_TRUE(main.reports.isEmpty());
+    EXPECT_EQ(SandboxFixture::readText(MultipleComputerFile::path()), cut);
+
+    ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("alice", "Studio"));
+    alerts.answers = {1, 0};
+    controller->backupNow();
+    ASSERT_TRUE(controller->isBackupRunning()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([this] { return !main.reports.isEmpty(); }, 30000));
+    const QString dataRoot = volumes() + "/BackupDrive/TarnixVidezud/alice/Studio";
+    for (const QString &file : sourceFiles())
+        EXPECT_TRUE(QFileInfo::exists(dataRoot + file)) << file.toStdString();
 }
 
 }  // namespace

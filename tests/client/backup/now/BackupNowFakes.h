@@ -20,7 +20,12 @@ class FakeBackupMainController : public BackupViewMainController
 public:
     bool isReIndexInProgress() const override { return reIndexing; }
     QString currentDestinationDrive() const override { return volumeName; }
-    QString mpcName() const override { return computerFolder; }
+    std::optional<QString> chosenComputerFolder(QString *error) const override
+    {
+        if (!computerFolder && error)
+            *error = computerFolderRefusal;
+        return computerFolder;
+    }
     bool isAppInBackupMode() const override { return backupMode; }
     const User &userObject() override { return account; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override
@@ -48,7 +53,8 @@ public:
     IndexGate::Writers writers;
     bool reIndexing = false;
     QString volumeName;
-    QString computerFolder = "/Studio";
+    std::optional<QString> computerFolder = "/Studio";  // none: the setting cannot be read
+    QString computerFolderRefusal = "The computer folder setting cannot be read.";
     bool backupMode = true;
     User account;
     QVariantMap preferences;

@@ -235,7 +235,7 @@ TEST_F(BackupNowTest, SessionIsSetUpForTheBrandModeAndAccount)
 
 TEST_F(BackupNowTest, WithoutAComputerFolderTheBackupGoesToThisComputersFolderNeverTheAccountRoot)
 {
-    main.computerFolder.clear();
+    main.computerFolder = QString();
     controller->backupInitialise();
     ASSERT_EQ(setups.size(), 2);
     EXPECT_GT(setups.last().destinationPath.size(), 1);

@@ -2,6 +2,8 @@
 
 #include "client/backup/views/ArchiveCleanupWindows.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/account/ComputerFolder.h"
+#include "common/account/MultipleComputerFile.h"
 #include "common/preferences/PreferenceFile.h"
 #include "index/journals/JournalMergeLock.h"
 #include "index/manager/IndexGate.h"
@@ -284,6 +286,23 @@ TEST_F(IndexGateInTheWindowTest, CleanupNowWhileAJobRunsIsHeldUntilItEnds)
     expectIndexAsTheDrive(gone, 0);
     expectIndexAsTheDrive(source() + "/docs", 2);
     EXPECT_EQ(daemon.stop(), 0);
+}
+
+// A cut computer-folder file names no folder of this computer: a delete and a rename are
+// refused with the reason, and the drive and the index keep every file.
+TEST_F(IndexGateInTheWindowTest, ACutComputerFolderFileRefusesADeleteAndARenameWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    const QString docs = source() + "/docs";
+    writeText(MultipleComputerFile::path(), "<?xml version=\"1.0\"?><plist><dict><key>demo</key><dict>");
+
+    QString refusal;
+    ASSERT_FALSE(ComputerFolder::chosen("demo", &refusal));
+    EXPECT_EQ(deleteFromMenu(rowOnceIndexed(docs + "/a.txt")), (QStringList{DeleteOperation::kQuestionText, refusal}));
+    EXPECT_EQ(renameTo(rowOnceIndexed(docs), "docsR"), QStringList{refusal});
+    expectIndexAsTheDrive(docs, 2);
+    EXPECT_TRUE(storedFiles(source() + "/docsR").isEmpty());
 }
 
 }  // namespace
