@@ -108,7 +108,7 @@ private:
     QString mArchiveRefusal;         // the schedules archive's refusal, traced once while it lasts
     QDateTime mLastLook;
     QSet<QString> mRerun;
-    QSet<QString> mKilledInJob;  // accounts whose job an earlier daemon left In progress
+    QSet<QString> mKilledInJob;            // accounts whose job an earlier daemon left In progress
     QMap<QString, QString> mHeldByChange;  // as the last scan found them
     bool mImmediateHeld = false;           // an immediate request whose job a change held
     bool mStopping = false;

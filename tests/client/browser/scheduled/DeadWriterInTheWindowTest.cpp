@@ -17,8 +17,8 @@ namespace {
 struct KillCase
 {
     const char *name;
-    int newFiles;         // the job's new files
-    bool whileItsJournal; // killed while it writes its journal; else while its engine runs, before any hand-over
+    int newFiles;          // the job's new files
+    bool whileItsJournal;  // killed while it writes its journal; else while its engine runs, before any hand-over
 };
 
 void PrintTo(const KillCase &c, std::ostream *out) { *out << c.name; }
@@ -65,8 +65,7 @@ protected:
         return waitUntil(
             [&] {
                 const IndexGate::Writers writers = restoreTab->host.indexWriters();
-                return !writers.rebuilding && !writers.catchingUp && !writers.unlistedFiles &&
-                       !writers.scheduledBackup;
+                return !writers.rebuilding && !writers.catchingUp && !writers.unlistedFiles && !writers.scheduledBackup;
             },
             120000);
     }
