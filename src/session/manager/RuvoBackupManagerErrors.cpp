@@ -122,8 +122,11 @@ void RuvoBackupManager::noteEngineEnd(const EngineSlot &slot, const QString &las
         QString end = engine.crashed()
                           ? QStringLiteral("the backup engine crashed (signal %1)").arg(engine.terminationStatus())
                           : QStringLiteral("the backup engine ended with status %1").arg(engine.terminationStatus());
-        if (!lastWords.isEmpty())
-            end += QStringLiteral(": ") + lastWords;
+        // The engine's own words, when the text that ended it named none: the last it wrote.
+        const QString words =
+            lastWords.isEmpty() ? mEngineErrorStr.trimmed().split(QLatin1Char('\n')).last().trimmed() : lastWords;
+        if (!words.isEmpty())
+            end += QStringLiteral(": ") + words;
         mEngineEnd = QStringLiteral("Unable to continue the operation. Reason: %1.").arg(end);
         trace(QStringLiteral("Engine %1: %2").arg(slot.number).arg(*mEngineEnd));
     }

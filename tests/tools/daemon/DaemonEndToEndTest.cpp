@@ -1125,6 +1125,13 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
                reported("a link, so no encryption verification failed verdict"),
                TarnixScheduleItem::Completed,
                {}},
+          Case{"an engine that crashes", "PRIVATE", with({{"stopMode", "crash"}}), TarnixScheduleItem::Canceled,
+               "the backup engine crashed"},
+          Case{"the engine's own end over a record it cannot read", "PRIVATE",
+               with({{"errorText", "txruvo error: account record " + record + ": Permission denied"},
+                     {"stopMode", "exit"},
+                     {"exitCode", 1}}),
+               TarnixScheduleItem::Canceled, "Permission denied"},
           Case{"a default-key account's verdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
                TarnixScheduleItem::Canceled,
                ControllerTexts::keyRefusedText(
