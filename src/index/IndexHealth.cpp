@@ -18,6 +18,18 @@ const QString kToldSuffix = QStringLiteral(".damaged-told");
 // The note of a writer that died.
 const QString kUnlistedSuffix = QStringLiteral(".unlisted");
 
+// A note of this user beside the index: its text; none when there is none.
+std::optional<QString> readOwnNote(const QString &path)
+{
+    // Another user's file in a shared folder says nothing of this user's index; removed where it can be.
+    if (!IndexFileOwner::claimPrivateFile(path, nullptr))
+        return std::nullopt;
+    QFile note(path);
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(note.readAll());
+}
+
 }  // namespace
 
 void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
@@ -47,14 +59,7 @@ void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
 
 std::optional<QString> IndexHealth::untoldDamage(const QString &indexPath)
 {
-    const QString path = indexPath + kNoteSuffix;
-    // Another user's file in a shared folder says nothing of this user's index; removed where it can be.
-    if (!IndexFileOwner::claimPrivateFile(path, nullptr))
-        return std::nullopt;
-    QFile note(path);
-    if (!note.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(note.readAll());
+    return readOwnNote(indexPath + kNoteSuffix);
 }
 
 void IndexHealth::markDamageTold(const QString &indexPath)
@@ -94,13 +99,7 @@ void IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &re
 
 std::optional<QString> IndexHealth::unlistedFilesReason(const QString &indexPath)
 {
-    const QString path = indexPath + kUnlistedSuffix;
-    if (!IndexFileOwner::claimPrivateFile(path, nullptr))
-        return std::nullopt;
-    QFile note(path);
-    if (!note.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(note.readAll());
+    return readOwnNote(indexPath + kUnlistedSuffix);
 }
 
 void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &reason)
