@@ -124,6 +124,9 @@ void BackupDaemon::finishStopping()
 {
     mPoll.stop();
     mRetiredIndexes.finishNow();
+    // The job's end told just before must reach the monitor before the program ends.
+    if (mMessenger)
+        mMessenger->finishSends();
     emit stopped();
 }
 

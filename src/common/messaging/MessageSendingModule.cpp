@@ -90,6 +90,12 @@ void MessageSendingModule::sendIPCMessage(const QVariant &payload, IPCMessageTyp
         mSenderThread.start([this, message = *message] { sendMessageInternal(message, false); });
 }
 
+void MessageSendingModule::finishSends()
+{
+    mSenderThread.waitForDone();
+    mMessageThreads.waitForDone();
+}
+
 void MessageSendingModule::didReceiveDataFromOtherProcess(const QVariantList &message)
 {
     if (IPCMessageDelegate *delegate = mDelegate)

@@ -55,6 +55,9 @@ public:
     // sender thread and its connection.
     // A payload that is neither a text nor a dictionary sends nothing.
     void sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread);
+    // Waits until every message given so far has gone (or met its time-out): a program that ends
+    // right after telling something calls it, as the module's end drops what is still queued.
+    void finishSends();
 
     void didReceiveDataFromOtherProcess(const QVariantList &message) override;
 

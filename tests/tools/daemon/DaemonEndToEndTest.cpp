@@ -1207,7 +1207,10 @@ TEST_F(DaemonQuotaTest, SigtermWhileTheQuotaIsMeasuredEndsTheDaemon)
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(ProcessTable::process(engine).has_value()) << "the quota query went with the daemon";
     EXPECT_TRUE(daemonTrace().contains("the daemon is stopping")) << daemonTrace().toStdString();
-    EXPECT_EQ(messagesOfType(IPCMessageType::DesktopNotification).size(), 1) << "the job's end is still told";
+    // The daemon wrote it before it ended; this end of the connection reads it when it next runs.
+    EXPECT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 30000))
+        << "the job's end is still told";
+    EXPECT_EQ(messagesOfType(IPCMessageType::DesktopNotification).size(), 1);
 }
 
 TEST_F(DaemonQuotaTest, AQuotaQueryThatDoesNotAnswerIsGivenUpAndTheJobsEndIsTold)
