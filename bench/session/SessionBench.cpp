@@ -154,7 +154,6 @@ public:
     BenchMainController() { account.setUserName(kUser); }
     User &userObject() override { return account; }
     bool isAppInBackupMode() const override { return true; }
-    QString mpcName() const override { return "/" + kComputer; }
     QString currentBackupPath() const override { return userFolder(); }
     void sendSessionLogInformation(const QString &, int, int, const QString &, const QString &) override {}
     User account;
@@ -220,6 +219,7 @@ SessionTime sessionBackup(IndexForwarder *index, const QString &folder = tree())
         manager.setFileFolderSetForOperation({folder});
         if (index)
             manager.setBackedUpFileQueue(index);
+        manager.setChosenComputerFolder("/" + kComputer);
     });
 }
 

@@ -273,18 +273,20 @@ QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QString
 
 QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList<SharedFile> &declared)
 {
-    QSet<QString> owners;
+    QMap<QString, QSet<QString>> damagersByOwner;
     for (const SharedFile &file : declared) {
         if (!file.owner.isEmpty())
-            owners.insert(file.owner);
+            damagersByOwner[file.owner].unite(QSet<QString>(file.damagedBy.cbegin(), file.damagedBy.cend()));
     }
     QMap<QString, QStringList> opened;
-    for (const QString &owner : owners) {
+    for (auto damagers = damagersByOwner.cbegin(); damagers != damagersByOwner.cend(); ++damagers) {
+        const QString &owner = damagers.key();
         const QString pathCall = QStringLiteral("\\b") + lastPart(owner) + QStringLiteral(R"(::\w*[Pp]ath\w*\b)");
         const QRegularExpression assigned(QStringLiteral(R"(\b(\w+)\s*(?:=|\{|\()\s*)") + pathCall);
         for (auto source = tree.texts.cbegin(); source != tree.texts.cend(); ++source) {
             const QString &text = source.value();
-            if (tree.modules.value(source.key()) == owner || !text.contains(lastPart(owner) + QStringLiteral("::")))
+            const QString &module = tree.modules.value(source.key());
+            if (module == owner || damagers->contains(module) || !text.contains(lastPart(owner) + QStringLiteral("::")))
                 continue;
             QStringList names{pathCall};
             for (auto match = assigned.globalMatch(text); match.hasNext();) {
@@ -340,6 +342,11 @@ QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QLi
         seen.insert(file.key);
         if (!file.owner.isEmpty() && !modules.contains(file.owner))
             errors.append(file.key + QStringLiteral(": no module ") + file.owner);
+        for (const QString &module : file.damagedBy) {
+            if (file.owner.isEmpty() || !file.writers.contains(module))
+                errors.append(file.key + QStringLiteral(": ") + module +
+                              QStringLiteral(" writes damaged bytes but is no writer of a file with an owner"));
+        }
         for (const QString &module : file.writers + file.readers) {
             const bool opens = file.owner.isEmpty() ? spelledKeys(modules.value(module), tree).contains(file.key)
                                                     : ownerUse(file.owner).match(modules.value(module)).hasMatch();

@@ -61,7 +61,8 @@ QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QString
 // Each owner whose path (Owner::path(), Owner::recordPath(), a variable set from one)
 // is handed to a file opener of another module (Qt's, ours, POSIX open, a QDir that
 // removes it), or to a helper function of that source which opens a file, and so is read
-// by a rule of its own, with those files.
+// by a rule of its own, with those files. A picture tool the owner's declaration names as
+// writing damaged bytes (SharedFile::damagedBy) may.
 QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList<SharedFile> &declared);
 
 // Each owner that a module calls which none of the owner's declarations names as a writer
@@ -72,7 +73,8 @@ QMap<QString, QStringList> undeclaredOwnerUsers(const Tree &tree, const QList<Sh
 // What is wrong with the table itself: a key (of a file, a folder or a program) the text
 // table lacks, a file declared twice, a declared folder or program, an owner that is no
 // module, a writer or reader that does not open the file (calls neither its owner nor,
-// while it has none, spells its key).
+// while it has none, spells its key), a writer of damaged bytes that is no declared writer
+// of a file with an owner.
 QStringList tableErrors(const Tree &tree, const QStringList &fileKeys, const QList<SharedFile> &declared,
                         const QStringList &foldersAndPrograms);
 

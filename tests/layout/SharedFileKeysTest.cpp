@@ -40,7 +40,14 @@ SharedFileKeys::FileNames fileNamesOf(const QMultiMap<QString, QString> &templat
 
 // A small table: a file with an owner and names of its own, a file with no owner yet.
 const QList<SharedFile> kDeclared{
-    {"BackupModePath", "common/account/BackupModeFile", {"client/Sidebar"}, {"monitor/Prefs"}, "none", "none"},
+    {"BackupModePath",
+     "common/account/BackupModeFile",
+     {"client/Sidebar", "tools/screenshots/ModeShots"},
+     {"monitor/Prefs"},
+     "none",
+     "none",
+     {},
+     {"tools/screenshots/ModeShots"}},
     {"SchedulerStatus", "common/scheduler/SchedulerPauseFiles", {}, {}, "none", "none", {"pause.txt"}},
     {"BackupsetPath", {}, {"client/BackupPage"}, {"monitor/Record"}, "none", "empty"},
 };
@@ -143,10 +150,14 @@ TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
         {"session/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); BackupModeFile::read(mode);
             QFile other(otherPath);)"},
         {"tools/daemon/Paths.cpp", R"(return Paths{BackupModeFile::path(user), QLLocalizedString(kOther)};)"},
+        // The picture tool declared to write damaged bytes into it; another tool, undeclared.
+        {"tools/screenshots/ModeShots.cpp", R"(QFile file(BackupModeFile::path(user)); file.resize(3);)"},
+        {"tools/screenshots/OtherShots.cpp", R"(QFile file(BackupModeFile::path(user)); file.resize(3);)"},
     };
-    const QMap<QString, QStringList> expected{{"common/account/BackupModeFile",
-                                               {"client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp",
-                                                "index/Mode.cpp", "monitor/Mode.cpp", "uninstaller/Mode.cpp"}}};
+    const QMap<QString, QStringList> expected{
+        {"common/account/BackupModeFile",
+         {"client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp", "index/Mode.cpp", "monitor/Mode.cpp",
+          "tools/screenshots/OtherShots.cpp", "uninstaller/Mode.cpp"}}};
     EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(treeOf(sources), kDeclared), expected);
 }
 
@@ -179,15 +190,21 @@ TEST(SharedFileKeys, CheckerFindsErrorsOfTheTable)
         {"monitor/Prefs.cpp", "QLLocalizedString(\"BackupModePath\");"},
         {"client/BackupPage.cpp", "QLLocalizedString(\"BackupsetPath\");"},
         {"monitor/Record.cpp", "BackupModeFile::read(user);"},
+        {"tools/screenshots/ModeShots.cpp", "QFile(BackupModeFile::path(user)).resize(3);"},
     };
-    const QList<SharedFile> declared = kDeclared + QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none"}};
+    // Damaged bytes are written only into a file with an owner, by one of its declared writers.
+    const QList<SharedFile> declared =
+        kDeclared +
+        QList<SharedFile>{{"BackupsetPath", {}, {}, {}, "none", "none", {}, {"tools/screenshots/SetShots"}}};
     EXPECT_EQ(
         SharedFileKeys::tableErrors(treeOf(sources), {"BackupModePath", "BackupsetPath", "UserFolder"}, declared,
                                     {"BackupModePath", "GoneFolder"}),
         (QStringList{"GoneFolder: no file key of the text table", "BackupModePath: declared as a folder or program too",
                      "BackupModePath: monitor/Prefs does not open it", "SchedulerStatus: no file key of the text table",
                      "SchedulerStatus: no module common/scheduler/SchedulerPauseFiles",
-                     "BackupsetPath: monitor/Record does not open it", "BackupsetPath: declared twice"}));
+                     "BackupsetPath: monitor/Record does not open it", "BackupsetPath: declared twice",
+                     "BackupsetPath: tools/screenshots/SetShots writes damaged bytes but is no writer of a file with "
+                     "an owner"}));
 }
 
 TEST(SharedFileKeys, EverySharedFileIsDeclaredAndOpenedAsDeclared)

@@ -79,6 +79,7 @@ protected:
             makeBackupManager(timings, delegate, applicationFolder(), destination.isEmpty() ? dataRoot() : destination,
                               QLLocalizedString("ExecuterPathRuvo"));
         manager->setBackedUpFileQueue(&index);
+        manager->setChosenComputerFolder("/Office");  // as Backup Now read it
         manager->shouldBackupVersions(true);
         manager->setFileFolderSetForOperation({tree()});
     }
@@ -180,7 +181,6 @@ protected:
         bool changed = false;
         files.setDestinationDrive("Drive", &changed);
         mainController.account.setUserName("ann");
-        mainController.computerFolder = "/Office";
         mainController.backupPath = userFolder();
         IndexManagerTimings timings;
         timings.tickInterval = std::chrono::hours(1);

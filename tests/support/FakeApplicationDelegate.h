@@ -15,7 +15,6 @@ class FakeApplicationDelegateOf : public Delegate
 public:
     User &userObject() override { return account; }
     bool isAppInBackupMode() const override { return backupMode; }
-    QString mpcName() const override { return computerFolder; }
     QString currentBackupPath() const override { return backupPath; }
     void sendSessionLogInformation(const QString &operation, int totalFileCount, int syncFileCount,
                                    const QString &sessionLogFilePath, const QString &duration) override
@@ -28,7 +27,6 @@ public:
 
     User account;
     bool backupMode = true;
-    QString computerFolder;  // null: no computer folder set
     QString backupPath;
     std::optional<QString> mappedName;
     std::optional<QString> actualName;

@@ -130,7 +130,6 @@ std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &use
         {}
         User &userObject() override { return mAccount; }
         bool isAppInBackupMode() const override { return true; }
-        QString mpcName() const override { return {}; }
         QString currentBackupPath() const override { return {}; }
         void sendSessionLogInformation(const QString &, int, int, const QString &, const QString &) override {}
 
@@ -191,6 +190,7 @@ void ScheduledBackup::start()
     manager.setExecutorPath(QLLocalizedString(FileKeys::executorKey(true, mAccount.isRuvoUser())));
     manager.shouldBackupVersions(PreferenceFile::user(mJob.userName).enableVersion());
     manager.setBackedUpFileQueue(&mIndexQueue);
+    manager.setChosenComputerFolder(mComputerFolder);
     manager.setFileFolderSetForOperation(selection);
     manager.startBackup();
 }

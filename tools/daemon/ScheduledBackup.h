@@ -112,7 +112,6 @@ private:
     // QLApplicationDelegate: what the drive's index asks of the account.
     User &userObject() override { return mAccount; }
     bool isAppInBackupMode() const override { return true; }
-    QString mpcName() const override { return mComputerFolder; }
     QString currentBackupPath() const override { return mDataRoot; }
     void sendSessionLogInformation(const QString &operation, int totalFileCount, int syncFileCount,
                                    const QString &sessionLogFilePath, const QString &duration) override;

@@ -1,4 +1,5 @@
 #include "BackupPageShots.h"
+#include "DamagedComputerFolderFile.h"
 
 #include "client/backup/localtree/LocalTreeConnection.h"
 #include "client/backup/now/BackupViewController.h"
@@ -52,6 +53,18 @@ void writeHomeFiles(const QString &home)
     }
 }
 
+// Backup Now over a cut computer-folder file: refused with the reason, nothing stored.
+void saveComputerFolderRefusal(BackupPage &page, PictureAlerts &alerts, const BackupPagePictures &pictures)
+{
+    const DamagedComputerFolderFile damaged;
+    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
+        if (alert.message.startsWith(QLatin1String("The computer folder setting cannot be read")))
+            pictures.saveWith("backup-page-refused-computer-folder", panel);
+    };
+    page.page()->backupButton()->click();
+    alerts.shown = nullptr;
+}
+
 }  // namespace
 
 int PictureAlerts::runModalAlert(const AlertRequest &alert)
@@ -98,6 +111,7 @@ void saveBackupPage(TXTabViewController &tabs, BackupPage &page, LocalTreeConnec
     if (waitFor([&cleanup] { return cleanup.isVisible(); }))
         pictures.saveWith("backup-page-cleanup", &cleanup);
     cleanup.close();
+    saveComputerFolderRefusal(page, alerts, pictures);
 
     // The stand-in engine reports its files slowly enough for a picture of the pane.
     const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-scenario.plist");

@@ -1,6 +1,8 @@
 // Renders the monitor's preferences panes and its error report window of the running brand to PNG files in a folder,
 // for a person to look at; scripts/screenshots runs it once per brand under
 // Xvfb, inside a sandbox. Usage: txpreferenceshots <folder>
+#include "DamagedComputerFolderFile.h"
+
 #include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
@@ -87,6 +89,16 @@ int main(int argc, char *argv[])
     saved = save(folder, QStringLiteral("monitor-preferences-general-proxy"), &window) && saved;
     window.selectPane(1);
     saved = save(folder, QStringLiteral("monitor-preferences-exclude"), &window) && saved;
+    window.close();
+
+    // A cut computer-folder file: the pane says backups are refused and offers to choose again. The
+    // file is put back before the window closes, whose save would be refused over it with an alert.
+    {
+        const DamagedComputerFolderFile damaged;
+        window.showPreferences(QStringLiteral("demo"), true);
+        window.selectPane(0);
+        saved = save(folder, QStringLiteral("monitor-preferences-general-damaged-computer-folder"), &window) && saved;
+    }
     window.close();
 
     SendErrorReportController report(alerts, ErrorReport::monitorHeading());

@@ -17,8 +17,6 @@ public:
     virtual User &userObject() = 0;
     // Backup mode (true) or sync mode (false) of the running client.
     virtual bool isAppInBackupMode() const = 0;
-    // "/" and this computer's folder name in multiple-computer backups; null when none is set.
-    virtual QString mpcName() const = 0;
     // The data root of the account on the destination drive.
     virtual QString currentBackupPath() const = 0;
     // Appends one record for a finished run to the day's session-log file.

@@ -26,6 +26,9 @@ struct SharedFile
     // Other names of the file that only its owner spells: file names beside it, its
     // keys inside ("logsFrom"), its parts' keys.
     QStringList ownNames = {};
+    // Picture tools, among the writers, that write damaged bytes into the file by its owner's
+    // path, to show what the user is told of a damaged file; the one way past the owner.
+    QStringList damagedBy = {};
 };
 
 namespace SharedFileTable {

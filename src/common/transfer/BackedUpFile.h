@@ -19,6 +19,9 @@ struct BackedUpFile
     QString encFilename;
     qint64 size = -1;
     qint64 modificationTime = -1;  // seconds since the epoch
+    // "/" and the folder chosen for this computer as the session that stored the file read it
+    // ("" for none): the index puts it in front of the file's path.
+    QString chosenComputerFolder = {};
 
     static BackedUpFile of(const ProgressReport &report)
     {

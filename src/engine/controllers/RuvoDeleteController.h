@@ -54,6 +54,7 @@ public:
     // The computer folder on the drive ("/Office"), in backup mode: an index path that does not
     // begin with it (an index kept without computer folders) lies below it on the drive.
     void setComputerFolder(const QString &folder) { mComputerFolder = folder; }
+    QString computerFolder() const { return mComputerFolder; }
     // Selected folders, each as the tree gives its path.
     void setMFolderSetFordelete(const QStringList &folders) { mFolderSetFordelete = folders; }
     // Selected files: each entry maps one parent folder to the selected file names in it.

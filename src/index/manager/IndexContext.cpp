@@ -11,7 +11,6 @@ IndexContext IndexContext::of(QLApplicationDelegate &mainController)
     context.backupMode = mainController.isAppInBackupMode();
     const User &account = mainController.userObject();
     context.userName = context.backupMode ? account.filesUserName() : account.mSyncUserName();
-    context.computerFolder = mainController.mpcName();
     context.backupPath = mainController.currentBackupPath();
     const TXSupportFileManager &files = TXSupportFileManager::txFileManager();
     context.account = files.TarnixUserName();

@@ -11,9 +11,8 @@ struct IndexContext
     QString userName;  // whose main index: the account's in backup mode, the sync user's in sync mode
     QString account;   // the signed-in account, as the status plist names whose scheduled backup runs
     bool backupMode = true;
-    QString computerFolder;  // "/Office", or empty
-    QString backupPath;      // the data root on the drive
-    QString indexFolder;     // where the journals and the main index lie; empty when unknown
+    QString backupPath;   // the data root on the drive
+    QString indexFolder;  // where the journals and the main index lie; empty when unknown
 
     static IndexContext of(QLApplicationDelegate &mainController);
     // Whether journals can be written and merged.

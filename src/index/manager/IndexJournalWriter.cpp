@@ -36,7 +36,8 @@ IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerT
 
 StoredFileRecord StoredFileRecord::of(const BackedUpFile &file)
 {
-    return {file.versionNumber, file.folderID, file.mpcName, file.encFilename, file.size, file.modificationTime};
+    return {file.versionNumber,       file.folderID, file.mpcName, file.encFilename, file.size, file.modificationTime,
+            file.chosenComputerFolder};
 }
 
 QVariantList IndexJournalWriter::journalValues(const QString &indexPath, qint64 size, qint64 modificationTime,
@@ -54,7 +55,8 @@ QVariantList IndexJournalWriter::journalValues(const QString &indexPath, qint64 
     return values;
 }
 
-QString IndexJournalWriter::indexPathOf(const QString &localPath, const BackedUpFiles &files) const
+QString IndexJournalWriter::indexPathOf(const QString &localPath, const StoredFileRecord &record,
+                                        const BackedUpFiles &files) const
 {
     QString path = localPath;
     if (!mContext.backupMode && !files.relativePaths.isEmpty())
@@ -62,7 +64,7 @@ QString IndexJournalWriter::indexPathOf(const QString &localPath, const BackedUp
     // Lists the session keeps on the drive are indexed by their place below the data root.
     if (path.endsWith(kListFileSuffix) && !mContext.backupPath.isEmpty())
         path.remove(mContext.backupPath);
-    return IndexPathRule::indexPath(path, true, mContext.computerFolder, mContext.backupMode);
+    return IndexPathRule::indexPath(path, true, record.chosenComputerFolder, mContext.backupMode);
 }
 
 void IndexJournalWriter::writeBackedUpFiles(BackedUpFiles files)
@@ -91,7 +93,7 @@ void IndexJournalWriter::writeBackedUpFiles(BackedUpFiles files)
             modificationTime = item.st_mtime;
         }
         if (journal && modificationTime >= 0) {
-            QVariantList values = journalValues(indexPathOf(localPath, files), size, modificationTime, record);
+            QVariantList values = journalValues(indexPathOf(localPath, record, files), size, modificationTime, record);
             if (!values.isEmpty())
                 rows.push_back(std::move(values));
         }

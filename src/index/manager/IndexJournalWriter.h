@@ -28,6 +28,7 @@ struct StoredFileRecord
     QString encFilename;
     qint64 size = -1;  // taken when stored; -1: read from the local file
     qint64 modificationTime = -1;
+    QString chosenComputerFolder;  // as the session that stored the file read it (see BackedUpFile)
 };
 
 // What one tick hands the backup writer: per local path, what the record the
@@ -72,7 +73,8 @@ private:
     static void close(std::unique_ptr<TXDatabaseWrapper> journal);
     // After every kRowsPerPause paths visited.
     void pace(int visited) const;
-    QString indexPathOf(const QString &localPath, const BackedUpFiles &files) const;
+    // Below the computer folder the record's session read.
+    QString indexPathOf(const QString &localPath, const StoredFileRecord &record, const BackedUpFiles &files) const;
 
     IndexContext mContext;
     IndexManagerTimings mTimings;

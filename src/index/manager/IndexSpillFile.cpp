@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr quint32 kFormat = 1;
+constexpr quint32 kFormat = 2;
 
 // Each file: its local path, its relative path (null when none) and its record.
 void writeFiles(QDataStream &out, const BackedUpFiles &files)
@@ -19,7 +19,8 @@ void writeFiles(QDataStream &out, const BackedUpFiles &files)
     for (auto entry = files.records.cbegin(); entry != files.records.cend(); ++entry) {
         const StoredFileRecord &record = entry.value();
         out << entry.key() << files.relativePaths.value(entry.key()) << record.versionNumber << record.folderId
-            << record.mpcName << record.encFilename << record.size << record.modificationTime;
+            << record.mpcName << record.encFilename << record.size << record.modificationTime
+            << record.chosenComputerFolder;
     }
 }
 
@@ -33,7 +34,7 @@ BackedUpFiles readFiles(QDataStream &in)
         QString relativePath;
         StoredFileRecord record;
         in >> path >> relativePath >> record.versionNumber >> record.folderId >> record.mpcName >> record.encFilename >>
-            record.size >> record.modificationTime;
+            record.size >> record.modificationTime >> record.chosenComputerFolder;
         if (!relativePath.isNull())
             files.relativePaths.insert(path, relativePath);
         files.records.insert(path, record);

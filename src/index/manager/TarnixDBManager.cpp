@@ -443,15 +443,8 @@ TarnixDBManager::WriterCounts TarnixDBManager::writersStarted() const
     return mWriterCounts;
 }
 
-QString TarnixDBManager::ldbWindowsPathWithString(const QString &path, bool forBackup) const
-{
-    QLApplicationDelegate *mainController = mMainController.load();
-    if (!mainController)
-        return path;
-    return IndexPathRule::indexPath(path, forBackup, mainController->mpcName(), mainController->isAppInBackupMode());
-}
-
-std::optional<QStringList> TarnixDBManager::getAllEntriesFromMainDBWithPathLike(const QString &indexPath)
+std::optional<QStringList> TarnixDBManager::getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
+                                                                                const QString &computerFolder)
 {
     QLApplicationDelegate *mainController = mMainController.load();
     if (!mainController)
@@ -462,7 +455,7 @@ std::optional<QStringList> TarnixDBManager::getAllEntriesFromMainDBWithPathLike(
     TXDatabaseWrapper index(mTimings.index);
     if (!index.initializeDatabaseAtPath(context.indexFolder, context.userName, 1))
         return std::nullopt;
-    if (QLUtility::isDirectory(IndexPathRule::localPath(indexPath, context.computerFolder)))
+    if (QLUtility::isDirectory(IndexPathRule::localPath(indexPath, computerFolder)))
         return index.getAllFilesInside(indexPath);
     const std::optional<bool> exists = index.doesFileExistOnPortable(indexPath);
     if (!exists)

@@ -60,9 +60,9 @@ public:
     TarnixDBManager(const TarnixDBManager &) = delete;
     TarnixDBManager &operator=(const TarnixDBManager &) = delete;
 
-    // Not owned; must outlive the manager. Set once. Its account, mode,
-    // computer folder and data root are asked for on the manager's own
-    // thread at each tick.
+    // Not owned; must outlive the manager. Set once. Its account, mode
+    // and data root are asked for on the manager's own thread at each tick;
+    // each backed-up file brings the computer folder its session read.
     void setMainController(QLApplicationDelegate *mainController);
 
     // A later record for the same path replaces the earlier one; in sync
@@ -110,8 +110,10 @@ public:
     // for a folder on this machine, every file and folder the index holds
     // below it; for a file, the path itself when the index holds it. None when
     // the index cannot be read, so that no caller takes a failure for "not
-    // indexed". On the caller's thread.
-    std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath);
+    // indexed". computerFolder: the one the index path begins with, as the caller read it
+    // ("" for none). On the caller's thread.
+    std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
+                                                                   const QString &computerFolder);
 
     // One tick: finishes the journals of writers that ended (noteEndedWriters), snapshots the
     // queues and starts the writers that have work.
@@ -122,9 +124,6 @@ public:
     // Blocks until every writer started so far has merged.
     void waitForWriters();
     WriterCounts writersStarted() const;
-
-    // The index path of a local path under the current computer folder.
-    QString ldbWindowsPathWithString(const QString &path, bool forBackup) const;
 
 private:
     // What the main controller says now, or said at the stop; none before it is set.

@@ -95,6 +95,7 @@ public:
     // Where stored files are recorded for the drive's index: by default the
     // main controller's index manager.
     void setBackedUpFileQueue(BackedUpFileQueue *queue) override { mBackedUpFileQueue = queue; }
+    void setChosenComputerFolder(const QString &folder) override { mChosenComputerFolder = folder; }
 
     // --- The operation folder and its control files ---
 
@@ -263,6 +264,7 @@ private:
     RuvoBackupRestoreHandlerProtocol *delegate_ = nullptr;
     MainControllerIndexQueue mMainControllerIndexQueue;
     BackedUpFileQueue *mBackedUpFileQueue = &mMainControllerIndexQueue;
+    QString mChosenComputerFolder;
     User mUserObject;
     ProxyController mProxyObject;
     OperationFolder mOperationFolder;

@@ -92,6 +92,8 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
         read.storedPath.resize(0);
         read.storedPath.append(mDestinationPath)
             .append(toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
-        mBackedUpFileQueue->addBackedUpFile(storedFile(*toSend, read.storedPath, read.storedFolders));
+        BackedUpFile stored = storedFile(*toSend, read.storedPath, read.storedFolders);
+        stored.chosenComputerFolder = mChosenComputerFolder;
+        mBackedUpFileQueue->addBackedUpFile(stored);
     }
 }

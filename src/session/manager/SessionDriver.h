@@ -23,7 +23,7 @@ public:
     {
         bool backupMode = true;
         QString applicationSupportFolder;
-        QString destinationPath;  // "/" and the computer folder until Backup Now sets the real one
+        QString destinationPath;  // the data root of a restore; Backup Now sets its own when it starts
     };
     // What one restore brings back: the picked folders (relative to the data root,
     // no leading "/"), the picked files (their index paths), and the local folder
@@ -47,6 +47,9 @@ public:
     virtual void setMBackupMode(bool backupMode) = 0;
     virtual void setExecutorPath(const QString &path) = 0;
     virtual void setBackedUpFileQueue(BackedUpFileQueue *queue) = 0;
+    // The computer folder the operation read at its start (ComputerFolder::chosen): every file
+    // the session hands to the index carries it, so that the index names it where it was stored.
+    virtual void setChosenComputerFolder(const QString &folder) = 0;
 
     // A backup of these paths. A first backup to a drive makes the account's folder on it.
     virtual void setFileFolderSetForOperation(const QStringList &paths) = 0;

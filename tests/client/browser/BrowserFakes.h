@@ -69,7 +69,17 @@ public:
 
     bool isReIndexInProgress() const override { return reIndexing; }
     QString currentDestinationDrive() const override { return volumeName; }
-    std::optional<QString> chosenComputerFolder(QString *) const override { return "/Office"; }
+    // "/Office"; with cutAfterRead the file is cut once it has been read: every later read finds it damaged.
+    std::optional<QString> chosenComputerFolder(QString *error) const override
+    {
+        if (computerFolderCut) {
+            if (error)
+                *error = kComputerFolderRefusal;
+            return std::nullopt;
+        }
+        computerFolderCut = cutAfterRead;
+        return "/Office";
+    }
     bool isAppInBackupMode() const override { return backupMode; }
     const User &userObject() override { return account; }
     UserPreferences getPreferencesSettingForUser(const QString &) const override
@@ -93,7 +103,7 @@ public:
         refusedKeys.append(reason);
         return true;
     }
-    void setUserAndProxyToObject(TXEngineController &) override {}
+    void setUserAndProxyToObject(TXEngineController &controller) override { controller.userInfo() = account; }
     void setRestoreMiniProgressHidden(bool hidden) override { miniProgressHidden = hidden; }
     void setRestoreMiniPercentage(const QString &text) override { miniPercentage = text; }
     void setSearchInProgress(bool) override {}
@@ -103,6 +113,10 @@ public:
     QString indexAccount() const override { return "tester"; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
+
+    static inline const QString kComputerFolderRefusal = "The computer folder setting cannot be read (cut).";
+    bool cutAfterRead = false;
+    mutable bool computerFolderCut = false;
 
     QStringList refusedKeys;
     bool reIndexing = false;

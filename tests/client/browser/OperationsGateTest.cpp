@@ -4,10 +4,12 @@
 #include "client/browser/operations/RemoteOperations.h"
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/tree/RemoteTreeController.h"
+#include "common/files/TXSupportFileManager.h"
 #include "common/login/UserFiles.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/RuvoDeleteController.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/ScriptedAlerts.h"
 
@@ -216,6 +218,36 @@ TEST_F(OperationsGateTest, ChangesAreHeldWhileAJobIsClaimedOrTheirMarkerCannotBe
             EXPECT_EQ(node("Office/b.txt")->relativePath(), "b.txt");
         }
     }
+}
+
+// A change reads the computer folder once, where it passes the gate, and acts in that folder: a
+// file cut after that read does not send a delete or a rename to this computer's own folder.
+TEST_F(OperationsGateTest, AChangeActsInTheComputerFolderItsGateReadThoughTheFileIsCutAfterwards)
+{
+    using RemoteMenuRules::Action;
+    TXSupportFileManager &files = TXSupportFileManager::txFileManager();
+    files.setTarnixUserName("ann");
+    bool changed = false;
+    files.setDestinationDrive(host.volumeName, &changed);
+    const QString dataRoot = volumes() + "/Drive/TarnixVidezud/ann";
+    writeText(dataRoot + "/Office/b.txt", "b");
+
+    host.cutAfterRead = true;
+    alerts.answers = {1};
+    operations.trigger(Action::Delete, node("Office/b.txt"));
+    EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
+    ASSERT_TRUE(operations.deletion().isRunning());
+    EXPECT_EQ(host.deletes.computerFolder(), "/Office");
+    host.deletes.cancelDelete();
+    ASSERT_TRUE(waitUntil([&] { return !operations.deletion().isRunning(); }, 20000));
+
+    host.computerFolderCut = false;
+    alerts.shown.clear();
+    EXPECT_TRUE(operations.rename().renameItem(*node("Office/b.txt"), "c.txt"));
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dataRoot + "/Office/c.txt"));
+    EXPECT_FALSE(QFileInfo::exists(dataRoot + "/Office/b.txt"));
+    ASSERT_TRUE(waitUntil([&] { return !operations.rename().isRunning(); }, 20000));
 }
 
 TEST_F(OperationsGateTest, WithoutAnIndexRebuildTheHandOversAndChecksGoAhead)

@@ -226,6 +226,7 @@ public:
     void setMBackupMode(bool) override {}
     void setExecutorPath(const QString &) override {}
     void setBackedUpFileQueue(BackedUpFileQueue *) override {}
+    void setChosenComputerFolder(const QString &) override {}
     void setFileFolderSetForOperation(const QStringList &) override {}
     void startBackup() override {}
     void setBackupSourceFolder(const QString &path) override { source = path; }
@@ -403,6 +404,38 @@ TEST_F(RestoreControllerTest, WithTheVersionPaneOpenRestoreTakesTheSelectedVersi
     EXPECT_EQ(runner.requests.first().version.version(), "2");
     EXPECT_EQ(runner.requests.first().restoreDestination, "/restore/here");
     EXPECT_EQ(driver->source, elsewhere);
+}
+
+// A restore reads the computer folder once, at its entry: with the file cut after that read, its
+// question, its items and a version's place still follow the folder it read, never another.
+TEST_F(RestoreControllerTest, ARestoreActsInTheComputerFolderItReadAtItsEntryThoughTheFileIsCutAfterwards)
+{
+    RecordingVersionPage page;
+    ManualVersionSource source;
+    RecordingVersionRunner runner;
+    VersionBrowser versions({host, page, alerts, workspace, source, runner});
+    controller->setVersionBrowser(&versions);
+
+    checkAFile();
+    host.cutAfterRead = true;
+    alerts.answers = {1};
+    controller->RstoreFileFromServer();
+    ASSERT_EQ(driver->starts, 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(alerts.texts().last().contains("'" + home() + "/Tarnix Rizered Downloads/docs'"))
+        << alerts.texts().last().toStdString();
+    EXPECT_EQ(driver->files, QStringList{"/Office/a.txt"});
+    controller->operationDidCancel(driver);
+
+    // A version put back where the file was: into its folder below the computer folder.
+    versions.showVersionHistory(StoredFileIdentity{"/Office/Users/ann/a.txt", "f1", "61", "/Office"});
+    source.listAnswers.last()({true, {versionRow("1", 13, "d1")}, {}});
+    page.destination = "/";
+    versions.versionViewController().setSelectedRows({0});
+    host.computerFolderCut = false;
+    alerts.answers = {1};
+    controller->RstoreFileFromServer();
+    ASSERT_EQ(runner.requests.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(runner.requests.first().restoreDestination, "/Users/ann");
 }
 
 TEST_F(RestoreControllerTest, TheChooserKeepsTheDestinationOnCancelAndAsksAgainForAnUnwritableFolder)

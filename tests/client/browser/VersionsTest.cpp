@@ -175,12 +175,12 @@ TEST_F(VersionBrowserTest, AnAnswerThatIsNoListStopsTheIndicatorUnderTheFailureC
 TEST_F(VersionBrowserTest, PerformVersionRestoreHandsTheSelectedVersionOverAfterClosingThePane)
 {
     ASSERT_NO_FATAL_FAILURE(listTwoVersions());
-    versions->performVersionRestore();
+    versions->performVersionRestore("/Office");
     EXPECT_TRUE(runner.requests.isEmpty()) << "no version selected";
 
     pane().setSelectedRows({0});
     EXPECT_TRUE(versions->isVersionSelected());
-    versions->performVersionRestore();
+    versions->performVersionRestore("/Office");
     ASSERT_EQ(runner.requests.size(), 1);
     EXPECT_FALSE(page.shown);
     const VersionRestoreRequest &request = runner.requests.first();
@@ -203,7 +203,7 @@ TEST_F(VersionBrowserTest, OneRestoreAtATimeAcrossTheSessionAndTheVersionRestore
     for (auto busy : {&runner.restoring, &page.sessionRunning}) {
         *busy = true;
         alerts.shown.clear();
-        versions->performVersionRestore();
+        versions->performVersionRestore("/Office");
         EXPECT_TRUE(runner.requests.isEmpty());
         ASSERT_EQ(alerts.shown.size(), 1);
         EXPECT_EQ(alerts.shown.first().title, "Restore in progress");
@@ -215,7 +215,7 @@ TEST_F(VersionBrowserTest, OneRestoreAtATimeAcrossTheSessionAndTheVersionRestore
     // The engine of a stopped restore has not ended yet: the start is held back, and said so.
     runner.earlierRunEnding = true;
     alerts.shown.clear();
-    versions->performVersionRestore();
+    versions->performVersionRestore("/Office");
     ASSERT_EQ(alerts.shown.size(), 1);
     EXPECT_EQ(alerts.shown.first().title, "Restore in progress");
     runner.earlierRunEnding = false;
@@ -225,7 +225,7 @@ TEST_F(VersionBrowserTest, OneRestoreAtATimeAcrossTheSessionAndTheVersionRestore
     // Without the drive the versions cannot be reached: said, not started.
     QDir(volumes() + "/Drive").removeRecursively();
     alerts.shown.clear();
-    versions->performVersionRestore();
+    versions->performVersionRestore("/Office");
     EXPECT_TRUE(runner.requests.isEmpty());
     EXPECT_EQ(alerts.shown.size(), 1);
 }
@@ -253,7 +253,7 @@ TEST_F(VersionBrowserTest, TheVersionRestoresEndsGiveTheControlsBack)
     };
     for (const auto &c : cases) {
         page.events.clear();
-        versions->performVersionRestore();
+        versions->performVersionRestore("/Office");
         ASSERT_NE(runner.delegate, nullptr);
         VersionRestoreProtocol &delegate = *runner.delegate;
         EXPECT_FALSE(host.miniProgressHidden) << c.end;

@@ -139,7 +139,6 @@ protected:
     {
         FakeApplicationDelegate mainController;
         mainController.account = account();
-        mainController.computerFolder = "/Office";
         mainController.backupPath = dataRoot() + "/Office";
         IndexManagerTimings shortened;
         shortened.index = timings();

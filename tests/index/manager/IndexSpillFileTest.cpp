@@ -14,8 +14,8 @@ class IndexSpillFileTest : public SandboxFixture
 TEST_F(IndexSpillFileTest, FilesComeBackWholeFromAPrivateFileThatIsThenGone)
 {
     BackedUpFiles files;
-    files.records.insert("/home/ann/a.txt", {"2", "fid", "/Office", "612e", 5, 1600000000});
-    files.records.insert(QString::fromUtf8("/home/ann/caf\xC3\xA9"), {"1", "fid", "/Office", "", -1, -1});
+    files.records.insert("/home/ann/a.txt", {"2", "fid", "/Office", "612e", 5, 1600000000, "/Studio"});
+    files.records.insert(QString::fromUtf8("/home/ann/caf\xC3\xA9"), {"1", "fid", "/Office", "", -1, -1, ""});
     files.relativePaths.insert("/home/ann/a.txt", "/a.txt");
 
     const std::optional<QString> path = IndexSpillFile::write(root() + "/spill", files);
@@ -36,6 +36,7 @@ TEST_F(IndexSpillFileTest, FilesComeBackWholeFromAPrivateFileThatIsThenGone)
         EXPECT_EQ(got.encFilename.isNull(), entry->encFilename.isNull());
         EXPECT_EQ(got.size, entry->size);
         EXPECT_EQ(got.modificationTime, entry->modificationTime);
+        EXPECT_EQ(got.chosenComputerFolder, entry->chosenComputerFolder);
     }
     EXPECT_FALSE(IndexSpillFile::take(*path)) << "a file that is gone gives nothing";
 }

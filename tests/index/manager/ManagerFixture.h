@@ -30,7 +30,6 @@ protected:
         bool changed = false;
         files.setDestinationDrive("Backup", &changed);
         mainController.account.setUserName(kUser);
-        mainController.computerFolder = "/Office";
         mainController.backupPath = dataRoot();
         // As a first backup leaves it: the index folder is made only in a folder on the drive.
         QDir().mkpath(dataRoot());
@@ -72,9 +71,12 @@ protected:
         return path;
     }
 
+    // As a session that read "/Office" for this computer's folder reports a stored file.
     static BackedUpFile backedUp(const QString &path, const QString &version = "1", const QString &encName = "enc")
     {
-        return {path, QString(), version, "fid", "/Office", encName};
+        BackedUpFile file{path, QString(), version, "fid", "/Office", encName};
+        file.chosenComputerFolder = "/Office";
+        return file;
     }
 
     void tickAndWait()

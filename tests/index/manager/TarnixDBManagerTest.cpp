@@ -238,7 +238,7 @@ TEST_F(TarnixDBManagerTest, AKeptJournalIsMergedAtALaterTickAndADeleteGoesInAtOn
     EXPECT_EQ(fileRows().size(), 2);
     EXPECT_FALSE(index.isCatchingUp());
 
-    index.addFileToDelete(index.ldbWindowsPathWithString(first, true));
+    index.addFileToDelete("/Office" + first);
     index.handOverNow();
     ASSERT_TRUE(waitUntil([&] { return index.writersStarted().deletions == 1; }, 20000)) << "no tick came";
     // Watched without opening the index: a reader polling it would keep the short-waiting merge out.
@@ -354,26 +354,48 @@ TEST_F(TarnixDBManagerTest, TheIndexDetailsFileKeepsOtherKeysAndIsForItsOwnerOnl
     }
 }
 
+// A stored file is indexed below the computer folder its session read when it stored it, never
+// by what the setting says when the rows are written: two sessions' folders in one tick.
+TEST_F(TarnixDBManagerTest, EachStoredFileIsIndexedBelowTheComputerFolderItsSessionRead)
+{
+    startManager();
+    BackedUpFile studio = backedUp(localFile("Docs/a.txt"));
+    studio.chosenComputerFolder = "/Studio";
+    BackedUpFile none = backedUp(localFile("Docs/b.txt"));
+    none.chosenComputerFolder = QString();
+    manager->addBackedUpFile(studio);
+    manager->addBackedUpFile(none);
+    tickAndWait();
+    QStringList rows = fileRows();
+    QStringList expected = {"/Studio" + home() + "/Docs/a.txt v1 enc", home() + "/Docs/b.txt v1 enc"};
+    rows.sort();
+    expected.sort();
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(TarnixDBManagerTest, ArchiveCleanupFindsTheEntriesInsideAFolderOrTheFileItself)
 {
     for (const QString &computerFolder : {QString("/Office"), QString()}) {
         SCOPED_TRACE(computerFolder.toStdString());
         QFile::remove(mainIndexPath());
-        mainController.computerFolder = computerFolder;
         startManager();
         const QString docs = home() + "/Docs";
         const QString inside = localFile("Docs/sub/a.txt");
         const QString sibling = localFile("Docs2/b.txt");
-        manager->addBackedUpFile(backedUp(inside));
-        manager->addBackedUpFile(backedUp(sibling));
+        for (const QString &path : {inside, sibling}) {
+            BackedUpFile file = backedUp(path);
+            file.chosenComputerFolder = computerFolder;
+            manager->addBackedUpFile(file);
+        }
         tickAndWait();
 
         const QString indexed = computerFolder + docs;
-        EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(indexed),
+        EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(indexed, computerFolder),
                   (QStringList{computerFolder + inside, indexed + "/", indexed + "/sub/"}));
-        EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(computerFolder + sibling),
+        EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(computerFolder + sibling, computerFolder),
                   QStringList{computerFolder + sibling});
-        EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(computerFolder + docs + "/none.txt"), QStringList());
+        EXPECT_EQ(manager->getAllEntriesFromMainDBWithPathLike(computerFolder + docs + "/none.txt", computerFolder),
+                  QStringList());
         manager.reset();
     }
 }

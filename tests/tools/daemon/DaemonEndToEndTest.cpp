@@ -88,7 +88,6 @@ protected:
     {
         FakeApplicationDelegate account;
         account.account.setUserName("ann");
-        account.computerFolder = ComputerFolder::chosen("ann").value();  // as the client names it
         account.backupPath = dataRoot();
         TXSupportFileManager &files = TXSupportFileManager::txFileManager();
         files.setTarnixUserName("ann");
@@ -103,7 +102,9 @@ protected:
         }
         TarnixDBManager index;
         index.setMainController(&account);
-        return index.getAllEntriesFromMainDBWithPathLike(account.computerFolder + tree()).value_or(QStringList());
+        const QString computerFolder = ComputerFolder::chosen("ann").value();  // as the client names it
+        return index.getAllEntriesFromMainDBWithPathLike(computerFolder + tree(), computerFolder)
+            .value_or(QStringList());
     }
 
     // How many files of the tree the drive's index holds now, read without merging anything.

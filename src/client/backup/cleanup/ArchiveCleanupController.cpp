@@ -124,7 +124,7 @@ void ArchiveCleanupController::checkForFilesToDelete(const QStringList &setPaths
     for (const QString &path : setPaths) {
         if (mScanCancelled || !indexRead)
             break;
-        const std::optional<QStringList> found = mIndex->getAllEntriesFromMainDBWithPathLike(folder + path);
+        const std::optional<QStringList> found = mIndex->getAllEntriesFromMainDBWithPathLike(folder + path, folder);
         indexRead = found.has_value();
         entries += found.value_or(QStringList());
     }
@@ -197,7 +197,7 @@ void ArchiveCleanupController::sync()
     // journals not yet merged, would bring deleted items back into the list.
     const bool folderAmongItems =
         std::any_of(items.begin(), items.end(), [](const QString &item) { return item.endsWith('/'); });
-    std::optional<SidecarLock> change = mMainController.holdForChange(mAlerts, folderAmongItems);
+    std::optional<PageHost::Change> change = mMainController.holdForChange(mAlerts, folderAmongItems);
     if (!change)
         return;
     const QString accountFolder =
@@ -214,7 +214,7 @@ void ArchiveCleanupController::sync()
                                                    mSyncDeleteLogger);
     mSessionLog->confirmed(mMainController.userObject().filesUserName(), QLUtility::getSessionLogTime());
     mTotalFiles = int(items.size());
-    mChange = std::move(change);
+    mChange = std::move(change->marker);  // the list and its index paths keep the folder its scan read
     QStringList indexPaths;
     for (const QString &item : items)
         indexPaths.append(mComputerFolder + item);

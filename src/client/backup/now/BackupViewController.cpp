@@ -62,9 +62,9 @@ void BackupViewController::backupInitialise()
     setup.backupMode = mMainController.isAppInBackupMode();
     setup.applicationSupportFolder =
         files.TarnixUserName().isEmpty() ? QString() : files.pathForApplicationFile(ApplicationFile::UserFolder);
-    setup.destinationPath = ComputerFolder::onDrive(mMainController.mpcName());
+    // No destination until Backup Now has read the computer folder: it sets the driver's.
     const QStringList driverFor = {mMainController.userObject().filesUserName(), setup.applicationSupportFolder,
-                                   setup.destinationPath, mMainController.currentDestinationDrive(),
+                                   mMainController.currentDestinationDrive(),
                                    setup.backupMode ? QStringLiteral("backup") : QStringLiteral("sync")};
     // The same account, mode and drive keep their driver (a sync confirmation tells the account again).
     if (mDriver && driverFor == mDriverFor)
@@ -151,6 +151,7 @@ std::optional<QStringList> BackupViewController::confirmBackup()
         return std::nullopt;
     }
     mDriver->setDestinationPath(destination);
+    mDriver->setChosenComputerFolder(*chosenFolder);
     const QString userName = mMainController.userObject().filesUserName();
     mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName).enableVersion());
 

@@ -126,9 +126,14 @@ void BackupPage::loadPrefrences()
 
 void BackupPage::showBackupPath()
 {
-    mPage->setBackupPath(BackupDestination::destinationFolder(
-        BackupDestination::volumePath(mHost.currentDestinationDrive()), mHost.userObject(),
-        ComputerFolder::onDrive(mHost.mpcName()), mHost.isAppInBackupMode()));
+    // While the computer folder setting cannot be read, nothing goes anywhere: the label says why.
+    QString refusal;
+    const std::optional<QString> chosenFolder = mHost.chosenComputerFolder(&refusal);
+    mPage->setBackupPath(chosenFolder
+                             ? BackupDestination::destinationFolder(
+                                   BackupDestination::volumePath(mHost.currentDestinationDrive()), mHost.userObject(),
+                                   ComputerFolder::onDrive(*chosenFolder), mHost.isAppInBackupMode())
+                             : refusal);
 }
 
 void BackupPage::setTree(QWidget *treeView, BackupTreeActions *treeActions, SetListTreeActions *setListActions)

@@ -39,10 +39,11 @@ void MainControllerBackupHost::addBackedUpFile(const BackedUpFile &file)
         index->addBackedUpFile(file);
 }
 
-std::optional<QStringList> MainControllerBackupHost::getAllEntriesFromMainDBWithPathLike(const QString &indexPath)
+std::optional<QStringList> MainControllerBackupHost::getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
+                                                                                         const QString &computerFolder)
 {
     TarnixDBManager *index = mMainController.dbManager();
-    return index ? index->getAllEntriesFromMainDBWithPathLike(indexPath) : std::nullopt;
+    return index ? index->getAllEntriesFromMainDBWithPathLike(indexPath, computerFolder) : std::nullopt;
 }
 
 void MainControllerBackupHost::addFileToDelete(const QString &indexPath)

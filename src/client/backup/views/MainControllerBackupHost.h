@@ -29,7 +29,8 @@ public:
     void calQuota() override;
 
     // --- ArchiveCleanupIndex ---
-    std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath) override;
+    std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
+                                                                   const QString &computerFolder) override;
     void addFileToDelete(const QString &indexPath) override;
 
 private:

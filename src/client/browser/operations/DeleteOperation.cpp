@@ -100,7 +100,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     // on the drive, out of the list, and a job's older rows would bring deleted files back.
     const bool folderAmongItems =
         std::any_of(items.begin(), items.end(), [](const RestoreRules::CheckedItem &item) { return item.isFolder; });
-    std::optional<SidecarLock> change = mActivity.holdForChange(folderAmongItems);
+    std::optional<PageHost::Change> change = mActivity.holdForChange(folderAmongItems);
     if (!change)
         return false;
     const QString dataRoot = mActivity.dataRoot();
@@ -109,9 +109,9 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
         return false;
     }
     OperationsHost &host = mActivity.host();
-    mChange = std::move(change);
+    mChange = std::move(change->marker);
     mRun = DeleteRules::runOf(items);
-    mComputerFolder = ComputerFolder::inIndex(host.mpcName(), host.isAppInBackupMode());
+    mComputerFolder = ComputerFolder::inIndex(change->computerFolder, host.isAppInBackupMode());
     mDeleted.clear();
     mFailed.clear();
     mErrors.clear();
@@ -142,7 +142,7 @@ bool DeleteOperation::start(const QList<RestoreRules::CheckedItem> &items)
     controller.setMFileSetForDelete(mRun->fileSet());
     controller.setExecutorPath(mActivity.executorPath());
     controller.setDestinationPath(dataRoot);
-    controller.setComputerFolder(mActivity.computerFolderOnDrive(host.mpcName()));
+    controller.setComputerFolder(mActivity.computerFolderOnDrive(change->computerFolder));
     controller.startDelete();
     return true;
 }

@@ -24,12 +24,12 @@ bool RemoteActivity::refusedWhileReIndexing()
     return true;
 }
 
-bool RemoteActivity::passesIndexGate(IndexGate::Use use, bool folderAmongItems)
+std::optional<QString> RemoteActivity::passesIndexGate(IndexGate::Use use, bool folderAmongItems)
 {
     return mHost.passesIndexGate(mAlerts, use, folderAmongItems);
 }
 
-std::optional<SidecarLock> RemoteActivity::holdForChange(bool folderAmongItems)
+std::optional<PageHost::Change> RemoteActivity::holdForChange(bool folderAmongItems)
 {
     return mHost.holdForChange(mAlerts, folderAmongItems);
 }

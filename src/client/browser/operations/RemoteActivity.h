@@ -1,8 +1,7 @@
 #pragma once
 
+#include "client/common/pages/PageHost.h"
 #include "index/manager/IndexGate.h"
-
-#include "platform/SidecarLock.h"
 
 #include <QList>
 #include <QString>
@@ -31,11 +30,12 @@ public:
 
     // True (after the alert) while the index is rebuilt: the action starts nothing.
     bool refusedWhileReIndexing();
-    // The index gate at the moment an operation on stored items acts: true to go, false after the alert.
-    bool passesIndexGate(IndexGate::Use use, bool folderAmongItems);
-    // The same for a change of stored items: the marker the change holds until it has ended
-    // (see PageHost::holdForChange); none after the alert.
-    std::optional<SidecarLock> holdForChange(bool folderAmongItems);
+    // The index gate at the moment an operation on stored items acts: the computer folder it acts
+    // in, read there for the whole operation, to go; nothing after the alert.
+    std::optional<QString> passesIndexGate(IndexGate::Use use, bool folderAmongItems);
+    // The same for a change of stored items: the marker the change holds until it has ended, and
+    // its computer folder (see PageHost::holdForChange); none after the alert.
+    std::optional<PageHost::Change> holdForChange(bool folderAmongItems);
 
     // The drive's mount point ("" when no drive is chosen or it is not attached).
     QString volumePath() const;

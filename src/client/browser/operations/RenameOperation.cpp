@@ -61,7 +61,7 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
     }
     // Where the rename acts, once the name is typed: a journal older than the rename, merged after
     // it, would list the old name again.
-    std::optional<SidecarLock> change = mActivity.holdForChange(!node.isAFile());
+    std::optional<PageHost::Change> change = mActivity.holdForChange(!node.isAFile());
     if (!change)
         return false;
     const QString volume = mActivity.volumePath();
@@ -91,10 +91,10 @@ bool RenameOperation::renameItem(const TreeViewNode &node, const QString &newNam
     mActivity.host().setUserAndProxyToObject(*controller);
     controller->setDelegate(this);
     controller->setDestinationDrive(volume + QLatin1Char('/'));
-    const QString chosenFolder = mActivity.host().mpcName();
-    controller->setComputerFolder(mActivity.computerFolderOnDrive(chosenFolder),
-                                  ComputerFolder::inIndex(chosenFolder, mActivity.host().isAppInBackupMode()));
-    mControllers.emplace(started, Running{std::move(controller), oldPath, std::move(*change)});
+    controller->setComputerFolder(
+        mActivity.computerFolderOnDrive(change->computerFolder),
+        ComputerFolder::inIndex(change->computerFolder, mActivity.host().isAppInBackupMode()));
+    mControllers.emplace(started, Running{std::move(controller), oldPath, std::move(change->marker)});
     started->startRenameWithPaths(
         {QVariantMap{{IndexQueryKeys::kRenamedPath, newPath}, {IndexQueryKeys::kOriginalPath, oldPath}}});
     return true;

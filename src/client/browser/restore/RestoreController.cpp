@@ -140,16 +140,26 @@ void RestoreController::restoreItems(const RestoreRules::Selection &selection, P
             inform(nothingSelectedText);
         return;
     }
+    // Read once for the whole restore, its questions too.
+    const std::optional<QString> chosenFolder = mHost.computerFolderForOperation(mAlerts);
+    if (!chosenFolder)
+        return;
     const VersionBrowser *versions = mPages[pageIndex(page)].versions;
     const bool version = isVersionSelected(page);
-    if (mDestination.settleForRestore(
-            prompt, {selection.contents, version, version ? versions->restoredFilePath() : QString()}))
-        restoreSelection(selection, page);
+    if (mDestination.settleForRestore(prompt,
+                                      {selection.contents, version, version ? versions->restoredFilePath() : QString(),
+                                       ComputerFolder::inIndex(*chosenFolder, mHost.isAppInBackupMode())}))
+        restoreSelection(selection, page, *chosenFolder);
 }
 
-void RestoreController::restoreFiles() { restoreSelection(treeSelection(), Page::Restore); }
+void RestoreController::restoreFiles()
+{
+    if (const std::optional<QString> chosenFolder = mHost.computerFolderForOperation(mAlerts))
+        restoreSelection(treeSelection(), Page::Restore, *chosenFolder);
+}
 
-bool RestoreController::restoreSelection(const RestoreRules::Selection &selection, Page page)
+bool RestoreController::restoreSelection(const RestoreRules::Selection &selection, Page page,
+                                         const QString &chosenFolder)
 {
     if (!mDriver) {
         inform(kNoDataRootText);
@@ -159,11 +169,11 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
         return false;
     // Where the restore acts, after every question: the index may have changed while they were open.
     const bool version = isVersionSelected(page);
-    if (!mHost.passesIndexGate(mAlerts, IndexGate::Use::Read, !version && !selection.folders.isEmpty()))
+    if (!mHost.indexLetsGo(mAlerts, IndexGate::Use::Read, !version && !selection.folders.isEmpty()))
         return false;
     VersionBrowser *versions = mPages[pageIndex(page)].versions;
     if (version) {
-        versions->performVersionRestore();
+        versions->performVersionRestore(chosenFolder);
         return true;
     }
     if (versions)
@@ -174,7 +184,7 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     beginRunOf(page);
     mProgressViewController.setHiddenPauseButton(true);
     mRestoreFilesList = selection.contents;
-    mRestoreComputerFolder = ComputerFolder::inIndex(mHost.mpcName(), mHost.isAppInBackupMode());
+    mRestoreComputerFolder = ComputerFolder::inIndex(chosenFolder, mHost.isAppInBackupMode());
 
     // The log is ready before the session starts: its first callbacks write to it.
     const QString sessionLogPath = SessionLogsFolder::fromApplicationFiles().newSessionLogPath(

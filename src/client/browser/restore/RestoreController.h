@@ -93,7 +93,8 @@ public:
     using Page = RestoreSessionLog::Page;
     // Starts a restore of the given items into the destination, without asking, with the
     // page's own session-log wording; false when no restore can start (no drive or one runs).
-    bool restoreSelection(const RestoreRules::Selection &selection, Page page);
+    // chosenFolder: the computer folder the restore read at its entry (PageHost::chosenComputerFolder).
+    bool restoreSelection(const RestoreRules::Selection &selection, Page page, const QString &chosenFolder);
     bool isRestoreRunning() const;
     // The sidebar's restore box: the pane comes forward.
     void showProgressView();

@@ -65,16 +65,11 @@ void RestoreDestinationController::canHideBrowseButton(const QString &monitorVal
         canHideBrowseButton(monitorValue.trimmed().toInt() != 0);
 }
 
-QString RestoreDestinationController::computerFolderInIndex() const
-{
-    return ComputerFolder::inIndex(mHost.mpcName(), mHost.isAppInBackupMode());
-}
-
-QString RestoreDestinationController::unwritableFolder(const QString &destination, const QStringList &items) const
+QString RestoreDestinationController::unwritableFolder(const QString &destination, const QStringList &items,
+                                                       const QString &computerFolder) const
 {
     if (items.isEmpty())
         return destination == kOriginalPlaces || QLUtility::isWritableFileAtPath(destination) ? QString() : destination;
-    const QString computerFolder = computerFolderInIndex();
     for (const QString &item : items) {
         // The restore makes the missing folders on the way, in the deepest one that exists.
         QFileInfo written(RestoreRules::restoredLocation(destination, item, computerFolder));
@@ -88,7 +83,7 @@ QString RestoreDestinationController::unwritableFolder(const QString &destinatio
 
 QString RestoreDestinationController::versionFolder(const Restored &restored) const
 {
-    return RestoreRules::landingFolder(mDestination, {restored.versionPath.mid(1)}, computerFolderInIndex());
+    return RestoreRules::landingFolder(mDestination, {restored.versionPath.mid(1)}, restored.computerFolder);
 }
 
 void RestoreDestinationController::informNotWritable(const QString &chosen, const QString &folder)
@@ -103,7 +98,8 @@ void RestoreDestinationController::informNotWritable(const QString &chosen, cons
     mAlerts.inform(denied);
 }
 
-std::optional<QString> RestoreDestinationController::chooseWritableFolder(bool withPromptBox, const QStringList &items)
+std::optional<QString> RestoreDestinationController::chooseWritableFolder(bool withPromptBox, const QStringList &items,
+                                                                          const QString &computerFolder)
 {
     for (;;) {
         const std::optional<QString> folder =
@@ -112,7 +108,7 @@ std::optional<QString> RestoreDestinationController::chooseWritableFolder(bool w
                           : mChooser.chooseFolder(mDestination);
         if (!folder)
             return std::nullopt;
-        const QString unwritable = unwritableFolder(*folder, items);
+        const QString unwritable = unwritableFolder(*folder, items, computerFolder);
         if (unwritable.isEmpty())
             return folder;
         informNotWritable(*folder, unwritable);
@@ -127,8 +123,12 @@ void RestoreDestinationController::useDestination(const QString &folder)
 
 void RestoreDestinationController::openPanel()
 {
-    if (const std::optional<QString> folder =
-            chooseWritableFolder(false, mDisplay.checkedItems ? mDisplay.checkedItems() : QStringList()))
+    // The checked items are judged where they land below their computer folder. While its setting
+    // cannot be read only the chosen folder itself is: a restore then refuses with the reason.
+    const std::optional<QString> chosen = mHost.chosenComputerFolder();
+    const QStringList items = chosen && mDisplay.checkedItems ? mDisplay.checkedItems() : QStringList();
+    const QString computerFolder = chosen ? ComputerFolder::inIndex(*chosen, mHost.isAppInBackupMode()) : QString();
+    if (const std::optional<QString> folder = chooseWritableFolder(false, items, computerFolder))
         useDestination(*folder);
 }
 
@@ -166,7 +166,8 @@ QStringList RestoreDestinationController::writtenItems(const Restored &restored)
 bool RestoreDestinationController::settleForRestore(bool prompt, const Restored &restored)
 {
     if (prompt) {
-        const std::optional<QString> folder = chooseWritableFolder(true, writtenItems(restored));
+        const std::optional<QString> folder =
+            chooseWritableFolder(true, writtenItems(restored), restored.computerFolder);
         if (!folder) {
             finalRestoreDestinationPath(false);  // a ticked box is undone
             return false;
@@ -174,7 +175,7 @@ bool RestoreDestinationController::settleForRestore(bool prompt, const Restored 
         useDestination(*folder);
         return replacedFile(restored).isEmpty() || mAlerts.confirm(landingQuestion(restored));
     }
-    const QString unwritable = unwritableFolder(mDestination, writtenItems(restored));
+    const QString unwritable = unwritableFolder(mDestination, writtenItems(restored), restored.computerFolder);
     if (!unwritable.isEmpty()) {
         informNotWritable(mDestination, unwritable);
         return false;
@@ -206,7 +207,7 @@ QString RestoreDestinationController::landingQuestion(const Restored &restored) 
     const QString first =
         restored.items.isEmpty()
             ? mDestination
-            : RestoreRules::restoredLocation(mDestination, restored.items.first(), computerFolderInIndex());
+            : RestoreRules::restoredLocation(mDestination, restored.items.first(), restored.computerFolder);
     return QStringLiteral("Selected files/ folders will be restored to '%1' folder, each under its original path "
                           "(for example '%2'). Would you like to proceed?")
         .arg(mDestination, first);

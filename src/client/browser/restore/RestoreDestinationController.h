@@ -32,6 +32,8 @@ public:
         QStringList items;     // below the data root
         bool version = false;  // one version of a file: it lands in the destination itself
         QString versionPath;   // the version's file as the index names it ("/Office/Users/ann/a.txt")
+        // In front of the items' index paths (ComputerFolder::inIndex), as the restore read it at its entry.
+        QString computerFolder;
     };
 
     RestoreDestinationController(BrowserHost &host, AlertPresenter &alerts, FolderChooser &chooser, Display display);
@@ -51,8 +53,9 @@ public:
     // may not ("" when it may write everywhere): the deepest existing folder on each item's
     // way, or the destination itself when nothing is named. "/" passes for a user when the
     // items lie where the user may write, and when nothing is named yet: it means where the
-    // items were, judged for each item when the restore runs.
-    QString unwritableFolder(const QString &destination, const QStringList &items) const;
+    // items were, judged for each item when the restore runs. computerFolder: in front of the
+    // items' index paths.
+    QString unwritableFolder(const QString &destination, const QStringList &items, const QString &computerFolder) const;
 
     // The prompt preference as the user's preferences hold it now; the controls follow
     // it when the user has preferences at all.
@@ -66,15 +69,14 @@ public:
 private:
     bool promptsForDestination();
     // Asks until a writable folder is chosen; none for Cancel.
-    std::optional<QString> chooseWritableFolder(bool withPromptBox, const QStringList &items);
+    std::optional<QString> chooseWritableFolder(bool withPromptBox, const QStringList &items,
+                                                const QString &computerFolder);
     // "Permission denied!", naming the folder when it is not the chosen one.
     void informNotWritable(const QString &chosen, const QString &folder);
     // What a restore writes, for the checks: the items, or a version's file for "/".
     QStringList writtenItems(const Restored &restored) const;
     // The folder a version comes back into: the destination, or for "/" the folder the file was in.
     QString versionFolder(const Restored &restored) const;
-    // The computer folder in front of the items' paths, read once for each question.
-    QString computerFolderInIndex() const;
     // The question before a restore: where the items will land, and the file a version replaces.
     QString landingQuestion(const Restored &restored) const;
     // The file of the destination a restored version takes the place of; "" when there is none.

@@ -6,6 +6,7 @@
 #include "client/browser/versions/VersionPaneHost.h"
 #include "client/browser/versions/VersionRestoreRunner.h"
 #include "client/common/destination/BackupDestination.h"
+#include "common/account/ComputerFolder.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
@@ -131,7 +132,7 @@ bool VersionBrowser::isVersionSelected() const
     return mServices.page.isVersionViewShown() && mPane.selectedVersion().has_value();
 }
 
-void VersionBrowser::performVersionRestore()
+void VersionBrowser::performVersionRestore(const QString &chosenFolder)
 {
     const std::optional<FileSystemNode> row = mPane.selectedVersion();
     if (!row)
@@ -152,7 +153,7 @@ void VersionBrowser::performVersionRestore()
     // "/" puts the version back into the folder the file was in.
     request.restoreDestination =
         RestoreRules::landingFolder(mServices.page.restoreDestination(), {mDisplayPath.mid(1)},
-                                    mServices.host.isAppInBackupMode() ? mServices.host.mpcName() : QString());
+                                    ComputerFolder::inIndex(chosenFolder, mServices.host.isAppInBackupMode()));
     request.destination = destination;
     mRestoreDestination = request.restoreDestination;
     mRestoreStarted = false;

@@ -50,8 +50,9 @@ public:
     bool isVersionSelected() const;
     // The file whose version is restored, as the index names it ("/Office/Users/ann/a.txt").
     QString restoredFilePath() const { return mDisplayPath; }
-    // Restores the selected version into the page's restore destination.
-    void performVersionRestore();
+    // Restores the selected version into the page's restore destination; chosenFolder is the
+    // computer folder the restore read at its entry (see PageHost::chosenComputerFolder).
+    void performVersionRestore(const QString &chosenFolder);
     // The page restores its checked items instead, or its account or drive changed: the pane goes.
     void closePane();
 

@@ -6,22 +6,36 @@
 
 #include <QtDebug>
 
-bool PageHost::passesIndexGate(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const
+std::optional<QString> PageHost::computerFolderForOperation(AlertPresenter &alerts) const
 {
     // An unreadable computer folder would send the operation to another computer's items.
     QString refusal;
-    if (!chosenComputerFolder(&refusal)) {
+    std::optional<QString> folder = chosenComputerFolder(&refusal);
+    if (!folder) {
         qWarning().noquote() << refusal;
         alerts.inform(refusal);
-        return false;
     }
+    return folder;
+}
+
+bool PageHost::indexLetsGo(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const
+{
     const IndexGate::Answer answer = IndexGate::answer(indexWriters(), use, folderAmongItems);
     if (!answer.go)
         alerts.inform(QLLocalizedString(answer.message));
     return answer.go;
 }
 
-std::optional<SidecarLock> PageHost::holdForChange(AlertPresenter &alerts, bool folderAmongItems) const
+std::optional<QString> PageHost::passesIndexGate(AlertPresenter &alerts, IndexGate::Use use,
+                                                 bool folderAmongItems) const
+{
+    std::optional<QString> folder = computerFolderForOperation(alerts);
+    if (!folder || !indexLetsGo(alerts, use, folderAmongItems))
+        return std::nullopt;
+    return folder;
+}
+
+std::optional<PageHost::Change> PageHost::holdForChange(AlertPresenter &alerts, bool folderAmongItems) const
 {
     // The marker first, the gate after: a job the daemon claimed before it is named in the
     // status plist by now, and none is claimed while the marker is held.
@@ -31,7 +45,8 @@ std::optional<SidecarLock> PageHost::holdForChange(AlertPresenter &alerts, bool 
                                   : QLLocalizedString(kChangeUntriedText).arg(change.error));
         return std::nullopt;
     }
-    if (!passesIndexGate(alerts, IndexGate::Use::Change, folderAmongItems))
+    std::optional<QString> folder = passesIndexGate(alerts, IndexGate::Use::Change, folderAmongItems);
+    if (!folder)
         return std::nullopt;
-    return std::move(change.lock);
+    return Change{std::move(*change.lock), std::move(*folder)};
 }

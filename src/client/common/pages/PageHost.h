@@ -26,10 +26,9 @@ public:
     // The destination volume's name; "" when none is chosen.
     virtual QString currentDestinationDrive() const = 0;
     // "/" and this computer's folder name; "" when there is none; nothing, with the reason
-    // for the user, while the setting cannot be read. An operation reads it once, before it acts.
+    // for the user, while the setting cannot be read. An operation reads it once, at its entry,
+    // and passes what it read down to everything it calls.
     virtual std::optional<QString> chosenComputerFolder(QString *error = nullptr) const = 0;
-    // The folder for what only shows or lists stored items: "" also while it cannot be read.
-    QString mpcName() const { return chosenComputerFolder().value_or(QString()); }
     virtual bool isAppInBackupMode() const = 0;
     virtual const User &userObject() = 0;
     // The monitor's preferences of a user (versions, the restore prompt, exclusions, ...).
@@ -55,11 +54,24 @@ public:
     static inline const QString kChangeUntriedText =
         QStringLiteral("Items on the backup drive cannot be changed now: %1");
 
-    // The index gate for an operation on stored items at the moment it acts, after its
-    // questions: true to go; false once an alert has said why it is held.
-    bool passesIndexGate(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const;
-    // The same for a change of stored items (delete, rename, Cleanup Now): the marker the change
-    // holds until it has ended, so that no scheduled job of the account starts beside it; none
-    // once an alert has said why it is held. A job that a change finds starting is running.
-    std::optional<SidecarLock> holdForChange(AlertPresenter &alerts, bool folderAmongItems) const;
+    // The computer folder an operation acts in (see chosenComputerFolder), read once at its entry;
+    // nothing once an alert has said why the setting cannot be read.
+    std::optional<QString> computerFolderForOperation(AlertPresenter &alerts) const;
+    // The index's writers at the moment an operation on stored items acts, after its questions:
+    // true to go; false once an alert has said why it is held.
+    bool indexLetsGo(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const;
+    // Both, for an operation whose entry is the gate: the computer folder it acts in, to go;
+    // nothing once an alert has said why it is held.
+    std::optional<QString> passesIndexGate(AlertPresenter &alerts, IndexGate::Use use, bool folderAmongItems) const;
+
+    // A change of stored items let go: the marker it holds until it has ended, so that no
+    // scheduled job of the account starts beside it, and the computer folder it acts in.
+    struct Change
+    {
+        SidecarLock marker;
+        QString computerFolder;
+    };
+    // The gate for a change of stored items (delete, rename, Cleanup Now); none once an alert
+    // has said why it is held. A job that a change finds starting is running.
+    std::optional<Change> holdForChange(AlertPresenter &alerts, bool folderAmongItems) const;
 };

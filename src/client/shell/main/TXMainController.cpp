@@ -130,8 +130,6 @@ UserPreferences TXMainController::getPreferencesSettingForUser(const QString &us
     return PreferenceFile::user(userName);
 }
 
-QString TXMainController::mpcName() const { return chosenComputerFolder().value_or(QString()); }
-
 std::optional<QString> TXMainController::chosenComputerFolder(QString *error) const
 {
     return ComputerFolder::chosen(TXSupportFileManager::txFileManager().TarnixUserName(), error);

@@ -95,9 +95,9 @@ public:
     // --- Application delegate ---
     User &userObject() override { return mUserObj; }
     bool isAppInBackupMode() const override { return mBackupMode; }
-    // The computer folder for the index ("" while it cannot be read: every operation that
-    // stores or acts on stored items reads chosenComputerFolder first and refuses).
-    QString mpcName() const override;
+    // "/" and the folder chosen for this computer, "" for none; nothing, with the reason, while
+    // the setting cannot be read (ComputerFolder::chosen). Every operation that stores or acts
+    // on stored items reads it once at its entry, refuses there, and passes it down.
     std::optional<QString> chosenComputerFolder(QString *error = nullptr) const;
     QString currentBackupPath() const override;
     // A record for a finished operation in the day's session-log file.

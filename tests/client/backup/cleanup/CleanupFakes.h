@@ -14,8 +14,10 @@
 class FakeIndex : public ArchiveCleanupIndex
 {
 public:
-    std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath) override
+    std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
+                                                                   const QString &computerFolder) override
     {
+        lookupFolders.append(computerFolder);
         if (lookupStarted)
             lookupStarted();
         if (unreadable)
@@ -30,6 +32,7 @@ public:
 
     QStringList entries;
     QStringList removed;
+    QStringList lookupFolders;  // the computer folder of each lookup
     std::function<void()> lookupStarted;
     bool unreadable = false;
 };

@@ -80,6 +80,7 @@ public:
     void setFileFolderSetForOperation(const QStringList &paths) override { selection = paths; }
     void setExecutorPath(const QString &path) override { executor = path; }
     void setBackedUpFileQueue(BackedUpFileQueue *) override {}
+    void setChosenComputerFolder(const QString &folder) override { chosenComputerFolder = folder; }
     void startBackup() override
     {
         ++starts;
@@ -107,6 +108,7 @@ public:
 
     QString userName;
     QString destination;
+    QString chosenComputerFolder;  // the one its stored files are indexed under
     bool versions = false;
     bool keyRefused = false;
     bool backupMode = true;

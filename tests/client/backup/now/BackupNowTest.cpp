@@ -5,6 +5,7 @@
 #include "common/logging/OnlineLogController.h"
 #include "common/login/UserFiles.h"
 #include "common/transfer/ProgressReport.h"
+#include "common/utility/QLUtility.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
@@ -222,6 +223,7 @@ TEST_F(BackupNowTest, SessionIsSetUpForTheBrandModeAndAccount)
     saveSet({home() + "/Documents", home() + "/Documents", home() + "/Music"});
     startBackup();
     EXPECT_EQ(driver->destination, drivePath() + "/TarnixVidezud/alice/Studio");
+    EXPECT_EQ(driver->chosenComputerFolder, "/Studio") << "its stored files are indexed below the folder it read";
     EXPECT_TRUE(driver->versions);
     EXPECT_EQ(driver->selection, (QStringList{home() + "/Documents", home() + "/Music"}));
     EXPECT_TRUE(driver->executor.endsWith("/txruvo"));
@@ -236,12 +238,9 @@ TEST_F(BackupNowTest, SessionIsSetUpForTheBrandModeAndAccount)
 TEST_F(BackupNowTest, WithoutAComputerFolderTheBackupGoesToThisComputersFolderNeverTheAccountRoot)
 {
     main.computerFolder = QString();
-    controller->backupInitialise();
-    ASSERT_EQ(setups.size(), 2);
-    EXPECT_GT(setups.last().destinationPath.size(), 1);
     startBackup();
-    EXPECT_GT(driver->destination.size(), QString(drivePath() + "/TarnixVidezud/alice/").size());
-    EXPECT_TRUE(driver->destination.startsWith(drivePath() + "/TarnixVidezud/alice/"));
+    EXPECT_EQ(driver->destination, drivePath() + "/TarnixVidezud/alice/" + QLUtility::machineName());
+    EXPECT_EQ(driver->chosenComputerFolder, "") << "indexed as they are, as the computer's folder is";
 }
 
 TEST_F(BackupNowTest, ProgressShowsScanningUntilTheSizeIsKnownAndDropsASyncTransferMode)

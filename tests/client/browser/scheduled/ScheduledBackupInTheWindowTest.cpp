@@ -118,11 +118,13 @@ TEST_F(ScheduledBackupInTheWindowTest, AnIndexDoubledByAnEarlierDaemonIsRebuiltO
         // As that daemon indexed its job: the computer's folder in front of every path.
         FakeApplicationDelegate earlierDaemon;
         earlierDaemon.account.setUserName("demo");
-        earlierDaemon.computerFolder = "/Office";
         TarnixDBManager index;
         index.setMainController(&earlierDaemon);
-        for (const QString &file : files)
-            index.addBackedUpFile({file, {}, "1", "f1", "/Office", "656e63"});
+        for (const QString &file : files) {
+            BackedUpFile stored{file, {}, "1", "f1", "/Office", "656e63"};
+            stored.chosenComputerFolder = "/Office";
+            index.addBackedUpFile(stored);
+        }
         index.stopDBOperation();
         index.waitUntilStopped();
     }
