@@ -231,23 +231,23 @@ TEST_F(OperationsGateTest, AChangeActsInTheComputerFolderItsGateReadThoughTheFil
     files.setDestinationDrive(host.volumeName, &changed);
     const QString dataRoot = volumes() + "/Drive/TarnixVidezud/ann";
     writeText(dataRoot + "/Office/b.txt", "b");
+    QDir().mkpath(files.pathForApplicationFile(ApplicationFile::LDBFolder));  // as the first backup left it
 
     host.cutAfterRead = true;
+    EXPECT_TRUE(operations.rename().renameItem(*node("Office/b.txt"), "c.txt"));
+    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dataRoot + "/Office/c.txt")) << view.messages.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataRoot + "/Office/b.txt"));
+    ASSERT_TRUE(waitUntil([&] { return !operations.rename().isRunning(); }, 20000));
+
+    host.computerFolderCut = false;
     alerts.answers = {1};
-    operations.trigger(Action::Delete, node("Office/b.txt"));
+    operations.trigger(Action::Delete, node("Office/c.txt"));
     EXPECT_EQ(alerts.texts(), QStringList{DeleteOperation::kQuestionText});
     ASSERT_TRUE(operations.deletion().isRunning());
     EXPECT_EQ(host.deletes.computerFolder(), "/Office");
     host.deletes.cancelDelete();
     ASSERT_TRUE(waitUntil([&] { return !operations.deletion().isRunning(); }, 20000));
-
-    host.computerFolderCut = false;
-    alerts.shown.clear();
-    EXPECT_TRUE(operations.rename().renameItem(*node("Office/b.txt"), "c.txt"));
-    EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dataRoot + "/Office/c.txt"));
-    EXPECT_FALSE(QFileInfo::exists(dataRoot + "/Office/b.txt"));
-    ASSERT_TRUE(waitUntil([&] { return !operations.rename().isRunning(); }, 20000));
 }
 
 TEST_F(OperationsGateTest, WithoutAnIndexRebuildTheHandOversAndChecksGoAhead)
