@@ -279,11 +279,11 @@ void BackupViewController::BackupSetSavedAtPath(const QString &path)
     emit backupSetSaved(path, mProgressViewController.isHidden());
 }
 
-QStringList BackupViewController::backupSet() const
+std::optional<QStringList> BackupViewController::backupSet(QString *unreadable) const
 {
     if (mFileSysController)
         mFileSysController->finishSaving();
-    return BackupSetFiles::readList(mBackupSetFilePath).value_or(QStringList());
+    return BackupSetFiles::readList(mBackupSetFilePath, unreadable);
 }
 
 void BackupViewController::setControlsStatus(bool enabled)

@@ -68,8 +68,10 @@ public:
     void setBackupNowButtonState();
     // The local tree saved the set file of the mode.
     void BackupSetSavedAtPath(const QString &path);
-    // The paths of the saved set; empty when there is none.
-    QStringList backupSet() const;
+    // The paths of the saved set; empty when there is none, none (with the reason) when it cannot be read.
+    std::optional<QStringList> backupSet(QString *unreadable = nullptr) const;
+    // What the last session was asked to back up (the set and the Time Machine list, read when it started).
+    const QStringList &sessionSelection() const { return mSelection; }
     void setControlsStatus(bool enabled);
 
     // --- Panes ---
