@@ -289,7 +289,7 @@ bool FileSystemController::selectionSaveRefused()
 
 void FileSystemController::writeSet(const std::function<QStringList()> &paths)
 {
-    // The tree shows no ticks for a selection it could not read: saving them would replace the set.
+    // The tree's ticks are not the selection it could not read: saving them would replace the set.
     if (selectionSaveRefused())
         return;
     const BackupSetFiles setFiles = files();

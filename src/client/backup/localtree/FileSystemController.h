@@ -88,8 +88,8 @@ public:
     // waits until everything saved so far is on disk (a backup about to read the set, a
     // quit), a running load handed to the tree first with the saves that wait for it.
     void finishSaving();
-    // Why the last load could not read the selection ("" once it could): the tree then shows
-    // no ticks, and no tick or save is taken, so that nothing is written over the files.
+    // Why the last load could not read the selection ("" once it could): meanwhile no tick or
+    // save is taken, so that nothing is written over the files.
     const QString &selectionRefusal() const { return mSelectionRefusal; }
 
     // --- What the user does in the outline ---

@@ -30,6 +30,7 @@ public:
     void setTreeNote(const QString &note);
     QLabel *treeNote() const;
     void setSetListViews(QWidget *backupSetList, QWidget *syncSetList);
+    QWidget *setListView(bool backupMode) const { return backupMode ? mBackupSetList : mSyncSetList; }
 
     QPushButton *backupButton() const { return mBackupButton; }
     QPushButton *cleanupButton() const { return mArchiveCleanupButton; }

@@ -37,14 +37,13 @@ BackupTab::BackupTab(ClientShell &shell, AlertPresenter *alerts, const LocalVolu
                      });
     // A selection that cannot be read is told above the tree, and each change refused with it.
     BackupPageView &page = *backup.page();
-    QObject::connect(&tree.fileSystem(), &FileSystemController::selectionRefusalChanged, &page,
-                     [&page](const QString &refusal) {
-                         page.setTreeNote(refusal.isEmpty() ? QString()
-                                                            : QStringLiteral("Your selection cannot be read, so "
-                                                                             "nothing is shown checked and no change "
-                                                                             "is saved: %1")
-                                                                  .arg(refusal));
-                     });
+    QObject::connect(
+        &tree.fileSystem(), &FileSystemController::selectionRefusalChanged, &page, [&page](const QString &refusal) {
+            page.setTreeNote(
+                refusal.isEmpty()
+                    ? QString()
+                    : QStringLiteral("Your selection cannot be read, so no change to it is saved: %1").arg(refusal));
+        });
     QObject::connect(&tree.fileSystem(), &FileSystemController::selectionNotSaved, &tree.fileSystem(),
                      [&messages](const QString &reason) {
                          messages.inform(QStringLiteral("Your change of the selection was not saved: %1").arg(reason));
