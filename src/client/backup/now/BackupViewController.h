@@ -114,6 +114,8 @@ private:
     std::optional<QStringList> selectionOrDefaultSet(const QStringList &paths);
     // The saved set and the Time Machine list; none, with the reason, when one cannot be read.
     std::optional<QStringList> selection(QString *unreadable) const;
+    // The same, the user told why when there is none.
+    std::optional<QStringList> readableSelection();
     void startSession(const QStringList &selection);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});

@@ -81,14 +81,17 @@ TEST_F(DamagedSelectionInTheWindowTest, ACutFileIsToldKeptAndNeverWrittenOver)
         ASSERT_TRUE(music.isValid());
         if (c.damaged.isEmpty()) {
             // The sound selection loads and takes ticks as ever.
-            ASSERT_TRUE(waitUntil([&] { return row({"DataDrive", "Documents"}).data(Qt::CheckStateRole) == Qt::Checked; }));
+            ASSERT_TRUE(waitUntil([&] {
+                return row({"DataDrive", "Documents"}).data(Qt::CheckStateRole) == Qt::Checked;
+            }));
             check("DataDrive", "Music");
             EXPECT_TRUE(treeNote()->isHidden());
             EXPECT_TRUE(setList()->unreadableNote()->isHidden());
             EXPECT_TRUE(alerts.texts().isEmpty()) << alerts.texts().join('\n').toStdString();
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return treeNote()->text().contains(c.damaged); })) << treeNote()->text().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return treeNote()->text().contains(c.damaged); }))
+            << treeNote()->text().toStdString();
         EXPECT_FALSE(treeNote()->isHidden());
         EXPECT_TRUE(treeNote()->text().contains("move it away")) << treeNote()->text().toStdString();
         if (c.setListTells)
