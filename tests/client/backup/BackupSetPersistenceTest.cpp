@@ -118,6 +118,7 @@ TEST_F(BackupSetPersistenceTest, ASaveOverASetCutSinceItLoadedIsRefusedAndTold)
     writeSet({QStringLiteral("/Users/me/Documents")});
     logIn();
     ASSERT_TRUE(controller().selectionRefusal().isEmpty());
+    controller().finishSaving();  // the load's own save is written before the cut, not over it
     QStringList told;
     QObject::connect(&controller(), &FileSystemController::selectionNotSaved,
                      [&told](const QString &reason) { told.append(reason); });
