@@ -65,6 +65,33 @@ void saveComputerFolderRefusal(BackupPage &page, PictureAlerts &alerts, const Ba
     alerts.shown = nullptr;
 }
 
+// The set file cut short, as the tree and the set list tell it; the file is put back after.
+void saveDamagedSetPicture(BackupPage &page, LocalTreeConnection &tree, const BackupPagePictures &pictures)
+{
+    page.controller().showBackupsetView();
+    QFile setFile(page.controller().backupSetFilePath());
+    if (!setFile.open(QIODevice::ReadWrite))
+        return;
+    const QByteArray whole = setFile.readAll();
+    setFile.resize(whole.size() / 2);
+    setFile.close();
+    const auto reload = [&page, &tree] {
+        tree.fileSystem().loadDataFromDisk();
+        page.backupsetViewController().UpdateBackupSetSize(false);
+    };
+    reload();
+    const QLabel &treeNote = *page.page()->treeNote();
+    if (waitFor([&page, &treeNote] {
+            return !treeNote.isHidden() && !page.backupsetViewController().unreadableReason().isEmpty();
+        }))
+        pictures.save("backup-page-damaged-set");
+    if (setFile.open(QIODevice::WriteOnly))
+        setFile.write(whole);
+    setFile.close();
+    reload();
+    waitFor([&treeNote] { return treeNote.isHidden(); });
+}
+
 }  // namespace
 
 int PictureAlerts::runModalAlert(const AlertRequest &alert)
@@ -136,4 +163,5 @@ void saveBackupPage(TXTabViewController &tabs, BackupPage &page, LocalTreeConnec
     waitFor([&finished] { return finished; }, std::chrono::seconds(120));
     qunsetenv("TXRUVO_SCENARIO");
     alerts.shown = nullptr;
+    saveDamagedSetPicture(page, tree, pictures);
 }

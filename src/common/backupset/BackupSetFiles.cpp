@@ -58,6 +58,16 @@ std::optional<QString> foreignListReason(const QString &path, const struct stat 
     return std::nullopt;
 }
 
+// A damaged file is named to the user with how to get going again: nothing here writes over it.
+void refuseDamaged(const QString &damage, QString *refusal)
+{
+    const QString reason =
+        damage + QStringLiteral(". It is kept as it is and nothing is written over it: move it away to make a new "
+                                "selection.");
+    qWarning().noquote() << reason;
+    ErrorSlot::fill(refusal, reason);
+}
+
 }  // namespace
 
 BackupSetFiles::BackupSetFiles(const QString &userName, bool backupMode)
@@ -132,9 +142,7 @@ std::optional<QStringList> BackupSetFiles::readList(const QString &path, QString
     QString error;
     const std::optional<QVariantList> list = LockedPlistFile::readList(path, &error);
     if (!list) {
-        const QString reason = QStringLiteral("%1 is not a list of paths (%2)").arg(path, error);
-        qWarning().noquote() << reason;
-        ErrorSlot::fill(refusal, reason);
+        refuseDamaged(QStringLiteral("%1 is not a list of paths (%2)").arg(path, error), refusal);
         return std::nullopt;
     }
     return stringsOf(*list);
@@ -167,14 +175,14 @@ bool BackupSetFiles::updateList(const QString &path, const ListChange &change, Q
         PropertyList::kDefaultMode, error);
 }
 
-std::optional<QStringList> BackupSetFiles::readHistory(const QString &path)
+std::optional<QStringList> BackupSetFiles::readHistory(const QString &path, QString *refusal)
 {
     if (!QFileInfo::exists(path))
         return QStringList();
     QString error;
     const auto archive = KeyedArchive::read(path, &error);
     if (!archive) {
-        qWarning().noquote() << "not a history archive:" << path << error;
+        refuseDamaged(QStringLiteral("%1 is not a history of the selection (%2)").arg(path, error), refusal);
         return std::nullopt;
     }
     return stringsOf(archive->value(kArchiveRootKey).toList());

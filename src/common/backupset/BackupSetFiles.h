@@ -51,8 +51,9 @@ public:
     // Read-modify-write of the list under its lock, for a change of some entries.
     using ListChange = std::function<bool(QStringList &paths)>;
     static bool updateList(const QString &path, const ListChange &change, QString *error = nullptr);
+    // The paths of the history archive: empty when it is missing, none, with the reason, when damaged.
     std::optional<QStringList> readHistory() const { return readHistory(pathForHistoryFile()); }
-    static std::optional<QStringList> readHistory(const QString &historyPath);
+    static std::optional<QStringList> readHistory(const QString &historyPath, QString *refusal = nullptr);
     bool writeHistory(const QStringList &paths) const { return writeHistory(pathForHistoryFile(), paths); }
     static bool writeHistory(const QString &historyPath, const QStringList &paths);
 

@@ -19,26 +19,44 @@ bool TimeMachineReferenceList::isDatabaseFolder(const QString &path)
 
 bool TimeMachineReferenceList::exists() const { return QFileInfo::exists(mPath); }
 
-QStringList TimeMachineReferenceList::paths() const { return BackupSetFiles::readList(mPath).value_or(QStringList()); }
-
-bool TimeMachineReferenceList::add(const QString &storedPath)
+std::optional<QStringList> TimeMachineReferenceList::paths(QString *refusal) const
 {
-    return paths().contains(storedPath) || BackupSetFiles::updateList(mPath, [&storedPath](QStringList &entries) {
-               if (!entries.contains(storedPath))
-                   entries.append(storedPath);
-               return true;
-           });
+    return BackupSetFiles::readList(mPath, refusal);
 }
 
-bool TimeMachineReferenceList::remove(const QString &storedPath)
+bool TimeMachineReferenceList::add(const QString &storedPath, QString *error)
 {
-    return exists() && BackupSetFiles::updateList(
-                           mPath, [&storedPath](QStringList &entries) { return entries.removeAll(storedPath) > 0; });
+    const std::optional<QStringList> entries = paths(error);
+    if (!entries)
+        return false;
+    return entries->contains(storedPath) || BackupSetFiles::updateList(
+                                                mPath,
+                                                [&storedPath](QStringList &current) {
+                                                    if (!current.contains(storedPath))
+                                                        current.append(storedPath);
+                                                    return true;
+                                                },
+                                                error);
 }
 
-bool TimeMachineReferenceList::clear()
+bool TimeMachineReferenceList::remove(const QString &storedPath, QString *error)
 {
-    return exists() && BackupSetFiles::updateList(mPath, [](QStringList &entries) {
-               return !std::exchange(entries, QStringList()).isEmpty();
-           });
+    return changeEntries([&storedPath](QStringList &entries) { return entries.removeAll(storedPath) > 0; }, error);
+}
+
+bool TimeMachineReferenceList::clear(QString *error)
+{
+    return changeEntries([](QStringList &entries) { return !std::exchange(entries, QStringList()).isEmpty(); }, error);
+}
+
+bool TimeMachineReferenceList::changeEntries(const BackupSetFiles::ListChange &change, QString *error)
+{
+    // A change that finds nothing to do is no failure: only a list that cannot be read or written gives a reason.
+    if (!exists())
+        return false;
+    const std::optional<QStringList> entries = paths(error);
+    if (!entries)
+        return false;
+    QStringList changed = *entries;
+    return change(changed) && BackupSetFiles::updateList(mPath, change, error);
 }

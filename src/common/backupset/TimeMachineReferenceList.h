@@ -1,7 +1,11 @@
 #pragma once
 
+#include "common/backupset/BackupSetFiles.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The list of selected Time Machine databases ("Backups.backupdb" folders) of
 // one user and mode, shared with the monitor: stored-form paths, compared
@@ -15,14 +19,20 @@ public:
 
     static bool isDatabaseFolder(const QString &path);
     bool exists() const;
-    QStringList paths() const;
-    // Adds the path; a missing list is created with it.
-    bool add(const QString &storedPath);
-    // Removes the entry equal to the path; false when there is none or no list.
-    bool remove(const QString &storedPath);
-    // Empties a list that holds entries; false when there was nothing to empty.
-    bool clear();
+    // The entries; none, with the reason, when the list cannot be read.
+    std::optional<QStringList> paths(QString *refusal = nullptr) const;
+    // Adds the path; a missing list is created with it. False, with the reason, when the
+    // list cannot be read or written.
+    bool add(const QString &storedPath, QString *error = nullptr);
+    // Removes the entry equal to the path; false when there is none or no list (the reason
+    // given only when the list cannot be read or written).
+    bool remove(const QString &storedPath, QString *error = nullptr);
+    // Empties a list that holds entries; false when there was nothing to empty (or, with the
+    // reason, when it could not be done).
+    bool clear(QString *error = nullptr);
 
 private:
+    bool changeEntries(const BackupSetFiles::ListChange &change, QString *error);
+
     QString mPath;
 };

@@ -4,6 +4,7 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/texts/Brand.h"
+#include "platform/ErrorSlot.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ QString destinationFor(const QString &userName, const QString &current)
 
 namespace ImmediateBackupRecord {
 
-std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &working, const QDateTime &now)
+std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &working, const QDateTime &now,
+                                            QString *refusal)
 {
     const auto login = StoredLoginDetails::lastUserDetails();
     if (!login)
@@ -34,9 +36,15 @@ std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &wor
     if (tarnixUserName.isEmpty())
         return std::nullopt;
 
-    // A set that cannot be read, or that another user could have written, is none (its owner traces why).
+    // A set that cannot be read, or that another user could have written, is refused with its owner's reason.
     const QString backupSet = BackupSetFiles::setFilePath(tarnixUserName, true);
-    if (BackupSetFiles::readList(backupSet).value_or(QStringList()).isEmpty())
+    QString unreadable;
+    const std::optional<QStringList> set = BackupSetFiles::readList(backupSet, &unreadable);
+    if (!set) {
+        ErrorSlot::fill(refusal, QStringLiteral("The backup set cannot be read: %1").arg(unreadable));
+        return std::nullopt;
+    }
+    if (set->isEmpty())
         return std::nullopt;
 
     TarnixScheduleItem record;

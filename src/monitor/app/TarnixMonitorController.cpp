@@ -261,8 +261,8 @@ void TarnixMonitorController::backupNow()
     }
     const ScheduledJobControl::Answer answer = mContext.jobControl().backupNow([&store, this] {
         store.tarnixInitializeSchedulerSettings();
-        ScheduledJobControl::StoredItem stored{ImmediateBackupRecord::backupNow(store.configuredSchedules(), mClock()),
-                                               {}};
+        ScheduledJobControl::StoredItem stored;
+        stored.item = ImmediateBackupRecord::backupNow(store.configuredSchedules(), mClock(), &stored.refusal);
         if (stored.item)
             stored.saved = store.tarnixaddSchedulerDetails(*stored.item);
         return stored;

@@ -60,6 +60,8 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
                 QLLocalizedString(
                     QStringLiteral("Immediate schedule has already been scheduled. Please try after it completes."))};
     const StoredItem stored = makeItem();
+    if (!stored.item && !stored.refusal.isEmpty())
+        return {BackupNow::SetUnreadable, stored.refusal};
     if (!stored.item)
         return {BackupNow::NoBackupSet,
                 QLLocalizedString(QStringLiteral("Please login to the Tarnix and configure a backup set"))};

@@ -32,6 +32,7 @@ public:
         Scheduled,
         AlreadyScheduled,
         NoBackupSet,
+        SetUnreadable,
         NotSaved,
         InteractiveRunning
     };
@@ -41,11 +42,13 @@ public:
         QString message;  // shown to the user; empty for none
     };
     // Makes and stores the immediate record (the schedule store's Backup now):
-    // none without a backup set; the store's outcome tells whether it was saved.
+    // none without a backup set, or with the refusal when the set cannot be read;
+    // the store's outcome tells whether it was saved.
     struct StoredItem
     {
         std::optional<TarnixScheduleItem> item;
         TarnixSchedulerController::SaveOutcome saved;
+        QString refusal;
     };
     using MakeImmediateItem = std::function<StoredItem()>;
 

@@ -199,10 +199,12 @@ QString GeneralPreferences::timeMachineListPath() const
 void GeneralPreferences::loadTimeMachineBackupSet()
 {
     mTimeMachineVolumes.clear();
+    mTimeMachineListDamage.clear();
     if (mUserName.isEmpty())
         return;
-    // A missing list leaves every row unchecked.
-    const QStringList checked = BackupSetFiles::readList(timeMachineListPath()).value_or(QStringList());
+    // A missing list leaves every row unchecked; a damaged one too, with the reason shown.
+    const QStringList checked =
+        BackupSetFiles::readList(timeMachineListPath(), &mTimeMachineListDamage).value_or(QStringList());
     const LocalVolumeLayout layout = LocalVolumeLayout::current();
     for (const QString &folder : QLUtility::timeMachineFolders()) {
         const QString stored = layout.storedForm(layout.treePathOfDiskPath(folder));
@@ -214,6 +216,11 @@ void GeneralPreferences::toggleCheckBoxSate(int row)
 {
     if (row < 0 || size_t(row) >= mTimeMachineVolumes.size())
         return;
+    if (!mTimeMachineListDamage.isEmpty()) {
+        emit saveFailed(mTimeMachineListDamage);
+        emit preferencesChanged();  // the row shows its state again
+        return;
+    }
     TimeMachineNode &node = mTimeMachineVolumes[size_t(row)];
     node.checkState = !node.checkState;
     const QString object = node.checkState ? Notices::kAdd : Notices::kRemove;

@@ -71,7 +71,11 @@ public:
 
     const std::vector<TimeMachineNode> &timeMachineVolumes() const { return mTimeMachineVolumes; }
     void loadTimeMachineBackupSet();
-    // Flips the row, tells the client and saves the list of the current mode.
+    // Why the Time Machine list cannot be read ("" while it can): the rows then show unchecked
+    // and no row can be changed.
+    const QString &timeMachineListDamage() const { return mTimeMachineListDamage; }
+    // Flips the row, tells the client and saves the list of the current mode; while the list
+    // cannot be read, saveFailed tells why and nothing changes.
     void toggleCheckBoxSate(int row);
     // "Time Machine backup" for the first row, "Time Machine backup - <drive>" for the others.
     QString timeMachineRowTitle(int row) const;
@@ -111,5 +115,6 @@ private:
     QString mFolderName;
     QString mFolderSettingDamage;
     std::vector<TimeMachineNode> mTimeMachineVolumes;
+    QString mTimeMachineListDamage;
     std::unique_ptr<VolumeWatcher> mVolumeWatcher;
 };

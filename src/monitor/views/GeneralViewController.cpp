@@ -1,6 +1,7 @@
 #include "monitor/views/GeneralViewController.h"
 
 #include "desktop/alerts/AlertPresenter.h"
+#include "desktop/kit/views/WarningNote.h"
 #include "monitor/prefs/ContinuousProtection.h"
 #include "monitor/prefs/GeneralPreferences.h"
 #include "monitor/prefs/MonitorProxySettings.h"
@@ -57,6 +58,8 @@ GeneralViewController::GeneralViewController(GeneralPreferences &preferences, Mo
     mTableView->horizontalHeader()->setStretchLastSection(true);
     mTableView->setFixedHeight(80);
     layout->addWidget(mTableView);
+    mTimeMachineDamageNote = new WarningNote(this);
+    layout->addWidget(mTimeMachineDamageNote);
     mDefaultLabel = new QLabel(tr("No Time Machine backup is attached."), mTableView);
     mDefaultLabel->move(8, 8);
     layout->addWidget(buildProxyBox());
@@ -172,6 +175,8 @@ void GeneralViewController::ContinuousDataProtectionSelected()
     mCDPCheckBox->setChecked(on);
 }
 
+QLabel *GeneralViewController::timeMachineDamageNote() const { return mTimeMachineDamageNote; }
+
 void GeneralViewController::refreshView()
 {
     {
@@ -203,6 +208,13 @@ void GeneralViewController::refreshView()
             mTableView->setItem(row, 0, item);
         }
         mDefaultLabel->setVisible(volumes.empty());
+        const QString damage = mPreferences.timeMachineListDamage();
+        mTimeMachineDamageNote->setNote(
+            damage.isEmpty()
+                ? QString()
+                : tr("The list of Time Machine backups to include cannot be read, so none is shown checked and "
+                     "no change can be saved: %1")
+                      .arg(damage));
     }
     refreshProxy();
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class WarningNote;
 
 // The General pane of the monitor's preferences: hidden files, versions, the
 // restore prompt, the computer's folder name, the Time Machine list and the
@@ -38,6 +39,8 @@ public:
     QLabel *folderDamageNote() const { return mFolderDamageNote; }
     QPushButton *chooseFolderAgainButton() const { return mChooseFolderAgain; }
     QTableWidget *timeMachineTable() const { return mTableView; }
+    // Shown while the Time Machine list cannot be read.
+    QLabel *timeMachineDamageNote() const;
     QButtonGroup *proxyModes() const { return mProxyEnable; }
     QLineEdit *proxyAddressField() const { return mProxyAddress; }
     QLineEdit *proxyPortField() const { return mProxyPort; }
@@ -65,6 +68,7 @@ private:
     QLabel *mFolderDamageNote = nullptr;
     QPushButton *mChooseFolderAgain = nullptr;
     QTableWidget *mTableView = nullptr;
+    WarningNote *mTimeMachineDamageNote = nullptr;
     QLabel *mDefaultLabel = nullptr;
     QButtonGroup *mProxyEnable = nullptr;
     QLineEdit *mProxyAddress = nullptr;

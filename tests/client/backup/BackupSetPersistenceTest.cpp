@@ -107,6 +107,29 @@ TEST_F(BackupSetPersistenceTest, AnUnreadableSetFileIsLeftAsItIs)
     controller().finishSaving();
     EXPECT_EQ(readText(controller().pathForDataFile()), "not a list");
     EXPECT_TRUE(controller().mController().mBackupSet().isEmpty());
+    EXPECT_TRUE(controller().selectionRefusal().startsWith(controller().pathForDataFile()))
+        << controller().selectionRefusal().toStdString();
+}
+
+// Another program cuts the set after it was loaded: the next save is refused with the reason
+// and the cut bytes stay.
+TEST_F(BackupSetPersistenceTest, ASaveOverASetCutSinceItLoadedIsRefusedAndTold)
+{
+    writeSet({QStringLiteral("/Users/me/Documents")});
+    logIn();
+    ASSERT_TRUE(controller().selectionRefusal().isEmpty());
+    controller().finishSaving();  // the load's own save is written before the cut, not over it
+    QStringList told;
+    QObject::connect(&controller(), &FileSystemController::selectionNotSaved,
+                     [&told](const QString &reason) { told.append(reason); });
+    writeText(controller().pathForDataFile(), "<plist><array><str");
+    open(tree("/Users/me"));
+    ASSERT_NE(node(tree("/Users/me/Desktop")), nullptr);
+    controller().toggleCheckBoxState(node(tree("/Users/me/Desktop")));
+    controller().finishSaving();
+    ASSERT_TRUE(waitFor([&] { return !told.isEmpty(); }));
+    EXPECT_TRUE(told.first().contains(controller().pathForDataFile())) << told.first().toStdString();
+    EXPECT_EQ(readText(controller().pathForDataFile()), "<plist><array><str");
 }
 
 TEST_F(BackupSetPersistenceTest, ReadersOfTheSetFileNeverSeeAPartialWrite)

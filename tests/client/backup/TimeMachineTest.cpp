@@ -20,7 +20,7 @@ protected:
         open(volumes() + "/Drive");
     }
 
-    QStringList list() { return TimeMachineReferenceList(listPath()).paths(); }
+    QStringList list() { return TimeMachineReferenceList(listPath()).paths().value_or(QStringList()); }
     QString listPath() { return BackupSetFiles(QStringLiteral("me"), true).timeMachineListPath(); }
     int changesPosted() { return mPosted.count(QStringLiteral("TarnixPortableMonitorTimeMachineFileBackup")); }
 

@@ -414,6 +414,21 @@ TEST_F(MonitorProgramTest, StatusWithADamagedQuotaRecordSaysTheQuotaIsUnknown)
     EXPECT_EQ(readText(record), "<plist><dict><key>TOTALQUOTASIZE") << "the damaged record is left as it is";
 }
 
+// A cut backup set: the menu's Backup now says which file and what to do, stores no job and
+// leaves the file as it is.
+TEST_F(MonitorProgramTest, BackupNowOverACutSetTellsWhyAndStoresNothing)
+{
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><array><string>/home";
+    writeText(backupSet(), cut);
+    startMonitor();
+    menuItem("Backup now")->trigger();
+    EXPECT_TRUE(alertText().contains("The backup set cannot be read: " + backupSet())) << alertText().toStdString();
+    EXPECT_TRUE(alertText().contains("move it away")) << alertText().toStdString();
+    EXPECT_TRUE(store().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()).isEmpty());
+    EXPECT_NE(store().schedulerState(), "2") << "no request for the daemon";
+    EXPECT_EQ(readText(backupSet()), cut);
+}
+
 TEST_F(MonitorProgramTest, ShowProgressWithNothingRunningSaysSo)
 {
     startMonitor();

@@ -2,8 +2,10 @@
 
 #include "client/backup/localtree/FileSystemController.h"
 #include "client/backup/now/BackupViewController.h"
+#include "common/account/BackupModeFile.h"
 #include "common/account/ComputerFolder.h"
 #include "common/account/MultipleComputerFile.h"
+#include "common/backupset/BackupSetFiles.h"
 #include "common/backupset/MonitorExclusionPreferences.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
@@ -218,6 +220,38 @@ TEST_F(PreferencesWindowTest, ACutComputerFolderFileIsToldAndChoosingAgainSetsIt
     EXPECT_EQ(ComputerFolder::chosen("alice"), "/Studio");
     EXPECT_TRUE(general().folderDamageNote()->isHidden());
     EXPECT_TRUE(general().chooseFolderAgainButton()->isHidden());
+}
+
+// A cut Time Machine list: the pane says which file, shows no row checked, and a click on a row
+// is refused with the reason, writing nothing over the list.
+TEST_F(PreferencesWindowTest, ACutTimeMachineListIsToldAndNoRowChangesIt)
+{
+    QDir().mkpath(volumes() + "/Archive/Backups.backupdb");
+    const QString list = BackupSetFiles::timeMachineListPath("alice", BackupModeFile::isAppInBackupMode("alice"));
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><array><string>/Arch";
+    writeText(list, cut);
+    window->showPreferences("alice", false);
+    EXPECT_EQ(readText(list), cut);
+    EXPECT_FALSE(general().timeMachineDamageNote()->isHidden());
+    EXPECT_TRUE(general().timeMachineDamageNote()->text().contains(list))
+        << general().timeMachineDamageNote()->text().toStdString();
+    QTableWidget *rows = general().timeMachineTable();
+    ASSERT_EQ(rows->rowCount(), 1);
+    EXPECT_EQ(rows->item(0, 0)->checkState(), Qt::Unchecked);
+
+    rows->item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(readText(list), cut);
+    ASSERT_FALSE(alerts.texts().isEmpty());
+    EXPECT_TRUE(alerts.texts().last().startsWith("The preferences could not be saved: " + list))
+        << alerts.texts().last().toStdString();
+    EXPECT_EQ(general().timeMachineTable()->item(0, 0)->checkState(), Qt::Unchecked);
+
+    // Moved away: the row is checked and saved.
+    ASSERT_TRUE(QFile::rename(list, list + ".cut"));
+    window->showPreferences("alice", false);
+    EXPECT_TRUE(general().timeMachineDamageNote()->isHidden());
+    general().timeMachineTable()->item(0, 0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(BackupSetFiles::readList(list).value_or(QStringList()).size(), 1);
 }
 
 TEST_F(PreferencesWindowTest, SwitchingPanesSavesTheProxyAndNoProxyEmptiesEveryField)

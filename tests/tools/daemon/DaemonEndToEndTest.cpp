@@ -1617,7 +1617,7 @@ TEST_F(DaemonClockTest, TheMonitorsDisableAllHoldsTheTimedJobsWhileItsBackupNowR
     writeText(SchedulerStateFile::path(), "0\n");
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, at.addSecs(3600));  // only asked for
     const ScheduledJobControl::Answer answer = menu.backupNow([&] {
-        return ScheduledJobControl::StoredItem{once, store().tarnixaddSchedulerDetails(once)};
+        return ScheduledJobControl::StoredItem{once, store().tarnixaddSchedulerDetails(once), {}};
     });
     ASSERT_EQ(answer.result, ScheduledJobControl::BackupNow::Scheduled) << answer.message.toStdString();
     now = at.addSecs(10);

@@ -81,7 +81,13 @@ void ArchiveCleanupController::onSync()
             mView->showMessageWindow();
         return;
     }
-    if (mBackupTab.backupSet().isEmpty()) {
+    QString unreadable;
+    const std::optional<QStringList> set = mBackupTab.backupSet(&unreadable);
+    if (!set) {
+        alert(QStringLiteral("Unable to proceed as your backup set cannot be read: %1").arg(unreadable), false);
+        return;
+    }
+    if (set->isEmpty()) {
         alert(QStringLiteral("Unable to proceed as your backup set is empty"), false);
         return;
     }
@@ -98,6 +104,8 @@ void ArchiveCleanupController::onSync()
         return;
     }
     mComputerFolder = *folder;
+    mSetPaths = *set;
+    mSetPaths.removeDuplicates();
     mMessageWindowOpen = true;
     if (mView)
         mView->showMessageWindow();
@@ -112,9 +120,8 @@ void ArchiveCleanupController::continueSync()
     mScanEnded = false;
     if (mView)
         mView->setPreparingListShown(true);
-    QStringList setPaths = mBackupTab.backupSet();
-    setPaths.removeDuplicates();
-    mScanThread = std::thread([this, setPaths, folder = mComputerFolder] { checkForFilesToDelete(setPaths, folder); });
+    mScanThread = std::thread(
+        [this, setPaths = mSetPaths, folder = mComputerFolder] { checkForFilesToDelete(setPaths, folder); });
 }
 
 void ArchiveCleanupController::checkForFilesToDelete(const QStringList &setPaths, const QString &folder)

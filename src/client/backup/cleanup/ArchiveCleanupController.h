@@ -36,10 +36,11 @@ class ArchiveCleanupController : public QObject, public ArchiveCleanupDeleteEven
     Q_OBJECT
 
 public:
-    // What the cleanup reads of the Backup tab: the saved set and whether a backup runs.
+    // What the cleanup reads of the Backup tab: the saved set (none, with the reason, when it
+    // cannot be read) and whether a backup runs.
     struct BackupTab
     {
-        std::function<QStringList()> backupSet;
+        std::function<std::optional<QStringList>(QString *unreadable)> backupSet;
         std::function<bool()> isBackupRunning;
     };
 
@@ -108,6 +109,7 @@ private:
     // The computer folder of the clean-up, read once when its scan starts: the
     // deletion names the items the scan found by the same paths.
     QString mComputerFolder;  // of the running cleanup, read when it was asked for
+    QStringList mSetPaths;    // the same for the set
     int mTotalFiles = 0;
     int mDeletedCount = 0;  // items the engine reported deleted in this run
     QLBackupProgressLogger mSyncDeleteLogger;

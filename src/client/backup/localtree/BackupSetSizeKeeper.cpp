@@ -143,8 +143,11 @@ void BackupSetSizeKeeper::saveBackupSetForSizeCalculation(const std::function<QS
     mWorker.post(work, [this, sizeFile = mSizeFile, files = mFiles, layout = mLayout, timings = mTimings, pathsToSave,
                         setFilePath, saved] {
         const QStringList savedPaths = pathsToSave();
-        if (!setFilePath.isEmpty() && !BackupSetFiles::writeList(setFilePath, savedPaths))
+        QString refusal;
+        if (!setFilePath.isEmpty() && !BackupSetFiles::writeList(setFilePath, savedPaths, &refusal)) {
+            QMetaObject::invokeMethod(this, [this, refusal] { emit setNotSaved(refusal); });
             return;
+        }
         sizeFile->use(files.sizeFile);
         const QStringList folders = sizeFile->update(layout, savedPaths);
         const bool written = sizeFile->write(files, timings);

@@ -38,8 +38,8 @@ public:
     void setFiles(const QString &sizeFilePath, const QString &flagFilePath, const QString &userName);
     // Called after each save of the set file with the saved paths. Given the set file, the
     // worker first writes the paths there and goes on only when that succeeded; saved() is
-    // then called on this object's thread. Saves of one file in quick succession are written
-    // once, with the newest paths.
+    // then called on this object's thread, or else setNotSaved emitted. Saves of one file in quick succession are
+    // written once, with the newest paths.
     void saveBackupSetForSizeCalculation(const QStringList &savedPaths, const QString &setFilePath = {},
                                          const std::function<void()> &saved = {});
     // The same with the paths worked out on the worker.
@@ -50,6 +50,8 @@ public:
 signals:
     // The size file was written.
     void sizesWritten();
+    // The set file could not be written (damaged, or the folder not writable): the sizes stay as they were.
+    void setNotSaved(const QString &reason);
 
 private:
     struct SizeFile;

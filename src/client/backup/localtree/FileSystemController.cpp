@@ -63,6 +63,7 @@ FileSystemController::FileSystemController(const LocalVolumeLayout &layout, cons
     if (!sizeCalculator)
         sizeCalculator = std::make_unique<WalkingFolderSizeCalculator>(timings.sizeWalkPause);
     mSizes = std::make_unique<BackupSetSizeKeeper>(std::move(sizeCalculator), mLayout, mTimings, *mWriter);
+    connect(mSizes.get(), &BackupSetSizeKeeper::setNotSaved, this, &FileSystemController::selectionNotSaved);
     mTree.setDelegate(this);
     mModel = std::make_unique<LocalTreeModel>(mTree, *this);
     connect(mLister.get(), &FolderLister::folderListed, this, &FileSystemController::folderListed);
@@ -278,8 +279,19 @@ void FileSystemController::addDefaultBackupset()
 
 // --- The set's files ---
 
+bool FileSystemController::selectionSaveRefused()
+{
+    if (mSelectionRefusal.isEmpty())
+        return false;
+    emit selectionNotSaved(mSelectionRefusal);
+    return true;
+}
+
 void FileSystemController::writeSet(const std::function<QStringList()> &paths)
 {
+    // The tree's ticks are not the selection it could not read: saving them would replace the set.
+    if (selectionSaveRefused())
+        return;
     const BackupSetFiles setFiles = files();
     const QString setFile = setFiles.pathForDataFile();
     mSizes->setFiles(setFiles.sizeFilePath(), setFiles.sizeFlagFilePath(), mUser);
@@ -318,6 +330,9 @@ void FileSystemController::saveHistoryDataToDisk()
         mSaveAfterLoad = true;
         return;
     }
+    // Always saved beside the set, whose refusal tells the user.
+    if (!mSelectionRefusal.isEmpty())
+        return;
     const QString historyFile = files().pathForHistoryFile();
     mWriter->post(historyFile, [historyFile, layout = mLayout, history = mTree.getHistorySet()] {
         QStringList stored;
@@ -343,13 +358,17 @@ struct FileSystemController::PendingLoad
     };
 
     // Sorts the saved paths into those that exist now (the backup set) and those that do not
-    // (the history); none when a file cannot be read.
-    static std::optional<Selection> read(const Files &files, const LocalVolumeLayout &layout)
+    // (the history); none, with the reason, when a file cannot be read.
+    static std::optional<Selection> read(const Files &files, const LocalVolumeLayout &layout, QString *refusal)
     {
-        const auto saved = BackupSetFiles::readList(files.setFile);
-        const auto history = BackupSetFiles::readHistory(files.historyFile);
-        const auto timeMachine = BackupSetFiles::readList(files.timeMachineList);
-        if (!saved || !history || !timeMachine)
+        const auto saved = BackupSetFiles::readList(files.setFile, refusal);
+        if (!saved)
+            return std::nullopt;
+        const auto history = BackupSetFiles::readHistory(files.historyFile, refusal);
+        if (!history)
+            return std::nullopt;
+        const auto timeMachine = BackupSetFiles::readList(files.timeMachineList, refusal);
+        if (!timeMachine)
             return std::nullopt;
         Selection selection;
         const auto sortIn = [&](const QString &storedPath) {
@@ -370,6 +389,7 @@ struct FileSystemController::PendingLoad
 
     // None when a file could not be read: the selection is left as it is.
     std::optional<Selection> selection;
+    QString refusal;  // why there is none
 };
 
 void FileSystemController::loadDataFromDisk()
@@ -381,7 +401,7 @@ void FileSystemController::loadDataFromDisk()
     mLoad = load;
     // On the worker, after the saves waiting there: what was saved last is what loads.
     mWriter->post([this, load, loadFrom, layout = mLayout] {
-        load->selection = PendingLoad::read(loadFrom, layout);
+        load->selection = PendingLoad::read(loadFrom, layout, &load->refusal);
         QMetaObject::invokeMethod(this, [this, load] {
             if (mLoad == load)
                 applyLoaded();
@@ -392,6 +412,11 @@ void FileSystemController::loadDataFromDisk()
 void FileSystemController::applyLoaded()
 {
     const std::shared_ptr<PendingLoad> load = std::exchange(mLoad, nullptr);
+    const QString refusal = load->selection ? QString() : load->refusal;
+    if (refusal != mSelectionRefusal) {
+        mSelectionRefusal = refusal;
+        emit selectionRefusalChanged(refusal);
+    }
     if (load->selection) {
         mTree.setBackupSet(std::move(load->selection->backupSet));
         mTree.setHistorySet(load->selection->historySet);
@@ -409,7 +434,7 @@ void FileSystemController::applyLoaded()
 
 void FileSystemController::toggleCheckBoxState(TreeViewNode *node)
 {
-    if (!node || node->isPlaceholder())
+    if (!node || node->isPlaceholder() || selectionSaveRefused())
         return;
     handleTimeMachineNode(node);
     mTree.toggleCheckboxStateforNode(node);
@@ -526,25 +551,36 @@ void FileSystemController::handleTimeMachineNode(TreeViewNode *node)
         return;
     TimeMachineReferenceList list(files().timeMachineListPath());
     const QString storedPath = mLayout.storedForm(node->fullPath());
+    QString error;
     if (node->checkState() == TreeViewNode::Checked)
-        list.remove(storedPath);
+        list.remove(storedPath, &error);
     else
-        list.add(storedPath);
-    postToMonitor(kTimeMachineListChanged);
+        list.add(storedPath, &error);
+    timeMachineListChanged(error);
 }
 
 void FileSystemController::handleTimeMachinePath(const QString &storedPath)
 {
     if (!TimeMachineReferenceList::isDatabaseFolder(storedPath))
         return;
-    TimeMachineReferenceList(files().timeMachineListPath()).remove(storedPath);
-    postToMonitor(kTimeMachineListChanged);
+    QString error;
+    TimeMachineReferenceList(files().timeMachineListPath()).remove(storedPath, &error);
+    timeMachineListChanged(error);
 }
 
 void FileSystemController::handleTimeMachine()
 {
-    if (TimeMachineReferenceList(files().timeMachineListPath()).clear())
+    QString error;
+    if (TimeMachineReferenceList(files().timeMachineListPath()).clear(&error) || !error.isEmpty())
+        timeMachineListChanged(error);
+}
+
+void FileSystemController::timeMachineListChanged(const QString &error)
+{
+    if (error.isEmpty())
         postToMonitor(kTimeMachineListChanged);
+    else
+        emit selectionNotSaved(error);
 }
 
 // --- Notifications ---

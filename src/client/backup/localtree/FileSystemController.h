@@ -88,6 +88,9 @@ public:
     // waits until everything saved so far is on disk (a backup about to read the set, a
     // quit), a running load handed to the tree first with the saves that wait for it.
     void finishSaving();
+    // Why the last load could not read the selection ("" once it could): meanwhile no tick or
+    // save is taken, so that nothing is written over the files.
+    const QString &selectionRefusal() const { return mSelectionRefusal; }
 
     // --- What the user does in the outline ---
     void toggleCheckBoxState(TreeViewNode *node) override;
@@ -125,6 +128,10 @@ signals:
     // An exclusion (or its removal) could not be written to the monitor's preferences:
     // the row keeps its state.
     void exclusionNotSaved(const QString &path);
+    // The last load read the selection, or could not (with the reason).
+    void selectionRefusalChanged(const QString &refusal);
+    // A change of the selection was not saved, for this reason.
+    void selectionNotSaved(const QString &reason);
 
 private:
     struct PendingLoad;
@@ -140,7 +147,11 @@ private:
     void volumeUnmounted(const QString &devicePath);
     void notificationReceived(const QString &name, const QString &object, const QVariantMap &userInfo);
     void postToMonitor(const QString &name, const QVariantMap &userInfo = {});
+    // The monitor learns of a change of the Time Machine list; a change refused (the reason given) is told instead.
+    void timeMachineListChanged(const QString &error);
     void writeSet(const std::function<QStringList()> &paths);
+    // True, and the user told, while the selection could not be read.
+    bool selectionSaveRefused();
     // A path from outside the tree (stored form or a path on disk) as a tree path.
     QString treePathFor(const QString &path) const;
 
@@ -167,6 +178,7 @@ private:
     QTimer mInstallTimer;
     std::shared_ptr<PendingLoad> mLoad;  // while a load runs
     bool mSaveAfterLoad = false;
+    QString mSelectionRefusal;
     QString mUser;
     bool mIsBackupMode = true;
     QStringList mUserSpecifiedExclusion;

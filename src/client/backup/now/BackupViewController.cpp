@@ -156,12 +156,9 @@ std::optional<QStringList> BackupViewController::confirmBackup()
     mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName).enableVersion());
 
     // A set or Time Machine list that cannot be read is no empty selection: Backup Now stops and says why.
-    QString unreadable;
-    const std::optional<QStringList> selected = selection(&unreadable);
-    if (!selected) {
-        alert(QStringLiteral("The backup set cannot be read: %1").arg(unreadable));
+    const std::optional<QStringList> selected = readableSelection();
+    if (!selected)
         return std::nullopt;
-    }
     if (!destinationOutsideSet(volumeName, volumePath, *selected))
         return std::nullopt;
     return selectionOrDefaultSet(*selected);
@@ -222,6 +219,15 @@ std::optional<QStringList> BackupViewController::selection(QString *unreadable) 
     return paths;
 }
 
+std::optional<QStringList> BackupViewController::readableSelection()
+{
+    QString unreadable;
+    const std::optional<QStringList> selected = selection(&unreadable);
+    if (!selected)
+        alert(QStringLiteral("The backup set cannot be read: %1").arg(unreadable));
+    return selected;
+}
+
 std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QStringList &paths)
 {
     if (!paths.isEmpty())
@@ -234,9 +240,10 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QSt
     if (mFileSysController)
         mFileSysController->addDefaultBackupset();
     // A home without any of the default folders leaves the set empty: nothing to back up.
-    QString unreadable;
-    const QStringList defaults = selection(&unreadable).value_or(QStringList());
-    if (defaults.isEmpty()) {
+    const std::optional<QStringList> defaults = readableSelection();
+    if (!defaults)
+        return std::nullopt;
+    if (defaults->isEmpty()) {
         alert(kNothingSelected);
         return std::nullopt;
     }
@@ -280,11 +287,11 @@ void BackupViewController::BackupSetSavedAtPath(const QString &path)
     emit backupSetSaved(path, mProgressViewController.isHidden());
 }
 
-QStringList BackupViewController::backupSet() const
+std::optional<QStringList> BackupViewController::backupSet(QString *unreadable) const
 {
     if (mFileSysController)
         mFileSysController->finishSaving();
-    return BackupSetFiles::readList(mBackupSetFilePath).value_or(QStringList());
+    return BackupSetFiles::readList(mBackupSetFilePath, unreadable);
 }
 
 void BackupViewController::setControlsStatus(bool enabled)

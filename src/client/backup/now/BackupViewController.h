@@ -68,8 +68,10 @@ public:
     void setBackupNowButtonState();
     // The local tree saved the set file of the mode.
     void BackupSetSavedAtPath(const QString &path);
-    // The paths of the saved set; empty when there is none.
-    QStringList backupSet() const;
+    // The paths of the saved set; empty when there is none, none (with the reason) when it cannot be read.
+    std::optional<QStringList> backupSet(QString *unreadable = nullptr) const;
+    // What the last session was asked to back up (the set and the Time Machine list, read when it started).
+    const QStringList &sessionSelection() const { return mSelection; }
     void setControlsStatus(bool enabled);
 
     // --- Panes ---
@@ -112,6 +114,8 @@ private:
     std::optional<QStringList> selectionOrDefaultSet(const QStringList &paths);
     // The saved set and the Time Machine list; none, with the reason, when one cannot be read.
     std::optional<QStringList> selection(QString *unreadable) const;
+    // The same, the user told why when there is none.
+    std::optional<QStringList> readableSelection();
     void startSession(const QStringList &selection);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});

@@ -23,9 +23,6 @@ namespace {
 const QString kNotSized = QStringLiteral("--");
 const QString &kViewExclude = DistributedNotificationNames::kViewExclude;
 
-// The list shows no rows for a list that cannot be read (traced by its owner); Backup Now says why.
-QStringList readPaths(const QString &path) { return BackupSetFiles::readList(path).value_or(QStringList()); }
-
 }  // namespace
 
 BackupsetViewController::BackupsetViewController(AlertPresenter &alerts, SetListTimings timings, QObject *parent)
@@ -88,9 +85,11 @@ BackupsetViewController::Rows BackupsetViewController::rowsFromFiles(const Files
     // The size file is only read here: the tree's size keeper is its one writer and keeps it
     // to the paths of the set. A second writer would put back figures the keeper has just
     // replaced, or an empty file over a new set's sizes.
-    const QStringList setPaths = readPaths(files.setFile);
-    const QSet<QString> inSet(setPaths.begin(), setPaths.end());
     Rows built;
+    const std::optional<QStringList> setPaths = BackupSetFiles::readList(files.setFile, &built.unreadable);
+    if (!setPaths)
+        return built;
+    const QSet<QString> inSet(setPaths->begin(), setPaths->end());
     const QVariantMap sizes = inSet.isEmpty() ? QVariantMap() : PropertyList::readDictionary(files.sizeFile);
     built.rows.reserve(sizes.size());
     for (auto entry = sizes.cbegin(); entry != sizes.cend(); ++entry) {
@@ -119,6 +118,7 @@ void BackupsetViewController::showRows(const Rows &built)
                                        : QStringLiteral("Estimated backup set size: %1")
                                              .arg(QLUtility::formatedFileSizeForOutlineView(built.total));
     mBackupSetArray = built.rows;
+    mUnreadable = built.unreadable;
     emit rowsChanged();
 }
 
@@ -182,7 +182,8 @@ void BackupsetViewController::handleTimeMachinePathRemoval(const QStringList &re
         return;
     }
     const QSet<QString> chosen(removed.begin(), removed.end());
-    for (const QString &path : readPaths(mFiles.timeMachineList))
+    // A list that cannot be read holds nothing to take out; the tree tells why it cannot be changed.
+    for (const QString &path : BackupSetFiles::readList(mFiles.timeMachineList).value_or(QStringList()))
         if (chosen.contains(path))
             mTree->handleTimeMachinePath(path);
 }

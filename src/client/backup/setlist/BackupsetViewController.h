@@ -58,7 +58,9 @@ public:
     const QList<SetListRow> &backupSet() const { return mBackupSetArray; }
     // "Estimated backup set size: ..."; "" when the total is 0 (the button hides).
     const QString &totalSizeTitle() const { return mTotalSizeTitle; }
-    bool isEmptyHintShown() const { return mBackupSetArray.isEmpty(); }
+    bool isEmptyHintShown() const { return mBackupSetArray.isEmpty() && mUnreadable.isEmpty(); }
+    // Why the set file cannot be read ("" while it can): the list then shows no rows and says why.
+    const QString &unreadableReason() const { return mUnreadable; }
     bool controlsEnabled() const { return mControlsEnabled; }
     void setControlsStatus(bool enabled);
 
@@ -82,6 +84,7 @@ private:
     {
         QList<SetListRow> rows;
         double total = 0;
+        QString unreadable;  // why the set file could not be read
     };
     static Rows rowsFromFiles(const Files &files);
     void rebuildRows();
@@ -99,6 +102,7 @@ private:
     QDateTime mSizeFileSeen;
     QList<SetListRow> mBackupSetArray;
     QString mTotalSizeTitle;
+    QString mUnreadable;
     bool mControlsEnabled = true;
     quint64 mRowsRequest = 0;
     std::unique_ptr<SerialWorker> mWorker;  // last: its work reports to this object

@@ -28,7 +28,8 @@ BackupPage::BackupPage(TXMainController &mainController, TXTabViewController &ta
     , mBackupsetViewController(mAlerts)
     , mSyncsetViewController(mAlerts)
     , mCleanup(mHost, mAlerts,
-               {[this] { return mController.backupSet(); }, [this] { return mController.isBackupRunning(); }})
+               {[this](QString *unreadable) { return mController.backupSet(unreadable); },
+                [this] { return mController.isBackupRunning(); }})
     , mCleanupDeleter(
           *mainController.deleteController(),
           [&mainController](RuvoDeleteController &deletion) { mainController.fillEngineController(deletion); })
@@ -82,8 +83,9 @@ BackupPage::BackupPage(TXMainController &mainController, TXTabViewController &ta
     });
     mController.setFollowUp([this, &mainController](const SessionDriver &driver) {
         const User &account = mainController.userObject();
+        // The session's own selection: the set file may have changed, or been damaged, since it started.
         mXattrFollowUp.backupXattributes(
-            mController.backupSet(), account,
+            mController.sessionSelection(), account,
             QLLocalizedString(BackupDestination::executorKey(mainController.isAppInBackupMode(), account.isRuvoUser())),
             driver.DestinationPath());
     });

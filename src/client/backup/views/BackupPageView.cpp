@@ -2,6 +2,7 @@
 
 #include "client/backup/now/BackupViewController.h"
 #include "client/common/views/ProgressPaneView.h"
+#include "desktop/kit/views/WarningNote.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -22,6 +23,7 @@ BackupPageView::BackupPageView(BackupViewController &controller, QWidget *parent
     : QWidget(parent)
     , mSplitView(new QSplitter(Qt::Vertical, this))
     , mTreeSlot(new QWidget(mSplitView))
+    , mTreeNote(new WarningNote(mTreeSlot))
     , mLowerPane(new QStackedWidget(mSplitView))
     , mProgressPane(new ProgressPaneView(controller.progressViewController(), mLowerPane))
     , mFooter(new QWidget(this))
@@ -33,6 +35,7 @@ BackupPageView::BackupPageView(BackupViewController &controller, QWidget *parent
 {
     new QVBoxLayout(mTreeSlot);
     mTreeSlot->layout()->setContentsMargins(0, 0, 0, 0);
+    mTreeSlot->layout()->addWidget(mTreeNote);
     mLowerPane->addWidget(mProgressPane);
     mSplitView->setChildrenCollapsible(false);
     mSplitView->setStretchFactor(0, 1);
@@ -68,6 +71,10 @@ void BackupPageView::setTreeView(QWidget *tree)
 }
 
 void BackupPageView::setTreeEnabled(bool enabled) { mTreeSlot->setEnabled(enabled); }
+
+void BackupPageView::setTreeNote(const QString &note) { mTreeNote->setNote(note); }
+
+QLabel *BackupPageView::treeNote() const { return mTreeNote; }
 
 void BackupPageView::setSetListViews(QWidget *backupSetList, QWidget *syncSetList)
 {

@@ -11,6 +11,7 @@ class QLabel;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
+class WarningNote;
 
 // The Backup tab's page: the local tree above, below it the set list of the
 // mode or the progress pane, and the volume chooser, backup path, Backup Now
@@ -25,7 +26,11 @@ public:
     // The local tree's view, and the set lists of the two modes.
     void setTreeView(QWidget *tree);
     void setTreeEnabled(bool enabled);
+    // Above the tree: why the selection cannot be read ("" hides it).
+    void setTreeNote(const QString &note);
+    QLabel *treeNote() const;
     void setSetListViews(QWidget *backupSetList, QWidget *syncSetList);
+    QWidget *setListView(bool backupMode) const { return backupMode ? mBackupSetList : mSyncSetList; }
 
     QPushButton *backupButton() const { return mBackupButton; }
     QPushButton *cleanupButton() const { return mArchiveCleanupButton; }
@@ -51,6 +56,7 @@ private:
 
     QSplitter *mSplitView;
     QWidget *mTreeSlot;
+    WarningNote *mTreeNote;
     QStackedWidget *mLowerPane;
     ProgressPaneView *mProgressPane;
     QWidget *mBackupSetList = nullptr;

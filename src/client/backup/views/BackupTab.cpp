@@ -35,6 +35,19 @@ BackupTab::BackupTab(ClientShell &shell, AlertPresenter *alerts, const LocalVolu
                                                         "be written.")
                                              .arg(path));
                      });
+    // A selection that cannot be read is told above the tree, and each change refused with it.
+    BackupPageView &page = *backup.page();
+    QObject::connect(
+        &tree.fileSystem(), &FileSystemController::selectionRefusalChanged, &page, [&page](const QString &refusal) {
+            page.setTreeNote(
+                refusal.isEmpty()
+                    ? QString()
+                    : QStringLiteral("Your selection cannot be read, so no change to it is saved: %1").arg(refusal));
+        });
+    QObject::connect(&tree.fileSystem(), &FileSystemController::selectionNotSaved, &tree.fileSystem(),
+                     [&messages](const QString &reason) {
+                         messages.inform(QStringLiteral("Your change of the selection was not saved: %1").arg(reason));
+                     });
     LocalTreeView::bindVolumesPopUp(*backup.page()->volumesPopUpButton(), tree.fileSystem().volumesPopUpButton());
     shell.windows().tabViewController()->setPageView(Tab::Backup, backup.page());
 }

@@ -2,6 +2,7 @@
 
 #include "client/backup/setlist/BackupsetViewController.h"
 #include "client/backup/views/SetListModel.h"
+#include "desktop/kit/views/WarningNote.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ SetListView::SetListView(BackupsetViewController &controller, QWidget *parent)
     , mBackupsetTableView(new QTableView(this))
     , mDefaultLabel(
           new QLabel(QStringLiteral("Check the files and folders above to add them to your backup set."), this))
+    , mUnreadableNote(new WarningNote(this))
     , mDeleteSelectedFiles(new QPushButton(QStringLiteral("Delete"), this))
     , totalBackupSizeButton(new QPushButton(this))
     , mExclusionButton(new QPushButton(QStringLiteral("Exclusions..."), this))
@@ -44,6 +46,7 @@ SetListView::SetListView(BackupsetViewController &controller, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 4);
     layout->addWidget(mBackupsetTableView, 1);
     layout->addWidget(mDefaultLabel);
+    layout->addWidget(mUnreadableNote);
     layout->addLayout(buttons);
 
     const auto deleteRows = [this] { mController.deleteIndexes(selectedRows()); };
@@ -54,6 +57,8 @@ SetListView::SetListView(BackupsetViewController &controller, QWidget *parent)
     connect(&mController, &BackupsetViewController::rowsChanged, this, &SetListView::reload);
     reload();
 }
+
+QLabel *SetListView::unreadableNote() const { return mUnreadableNote; }
 
 QList<int> SetListView::selectedRows() const
 {
@@ -68,6 +73,11 @@ void SetListView::reload()
     mBackupsetTableView->resizeColumnToContents(1);
     mBackupsetTableView->resizeColumnToContents(2);
     mDefaultLabel->setVisible(mController.isEmptyHintShown());
+    const QString unreadable = mController.unreadableReason();
+    mUnreadableNote->setNote(
+        unreadable.isEmpty()
+            ? QString()
+            : QStringLiteral("Your selection cannot be read, so it is not listed: %1").arg(unreadable));
     totalBackupSizeButton->setText(mController.totalSizeTitle());
     totalBackupSizeButton->setHidden(mController.totalSizeTitle().isEmpty());
     const bool enabled = mController.controlsEnabled();

@@ -6,6 +6,7 @@ class BackupsetViewController;
 class QLabel;
 class QPushButton;
 class QTableView;
+class WarningNote;
 
 // A set list's widgets: the table of items with icon, size and date, the hint
 // of an empty set, the estimated total, and the removal of chosen rows (button
@@ -19,6 +20,7 @@ public:
 
     QTableView *table() const { return mBackupsetTableView; }
     QLabel *emptyHint() const { return mDefaultLabel; }
+    QLabel *unreadableNote() const;
     QPushButton *totalSizeButton() const { return totalBackupSizeButton; }
     QPushButton *exclusionButton() const { return mExclusionButton; }
 
@@ -29,6 +31,7 @@ private:
     BackupsetViewController &mController;
     QTableView *mBackupsetTableView;
     QLabel *mDefaultLabel;
+    WarningNote *mUnreadableNote;
     QPushButton *mDeleteSelectedFiles;
     QPushButton *totalBackupSizeButton;
     QPushButton *mExclusionButton;

@@ -54,7 +54,13 @@ protected:
         QDir().mkpath(volumes() + "/BackupDrive");
         writeText(local("/kept.txt"), "here");
         cleanup = std::make_unique<ArchiveCleanupController>(
-            main, alerts, ArchiveCleanupController::BackupTab{[this] { return set; }, [this] { return backupRunning; }},
+            main, alerts,
+            ArchiveCleanupController::BackupTab{[this](QString *unreadable) {
+                                                    if (!set)
+                                                        *unreadable = "set.plist is damaged";
+                                                    return set;
+                                                },
+                                                [this] { return backupRunning; }},
             ArchiveCleanupTimings{std::chrono::milliseconds(1)});
         cleanup->setView(&view);
         cleanup->setIndex(&index);
@@ -89,16 +95,18 @@ protected:
     FakeIndex index;
     FakeDeleter deleter;
     FakeCleanupView view;
-    QStringList set{home() + "/Docs"};
+    std::optional<QStringList> set = QStringList{home() + "/Docs"};  // none: the set file cannot be read
     bool backupRunning = false;
     std::unique_ptr<ArchiveCleanupController> cleanup;
 };
 
 TEST_F(ArchiveCleanupTest, RefusalsBeforeTheScan)
 {
-    set.clear();
+    set = QStringList();
     cleanup->onSync();
-    set = {home() + "/Docs"};
+    set = std::nullopt;
+    cleanup->onSync();
+    set = QStringList{home() + "/Docs"};
     backupRunning = true;
     cleanup->onSync();
     backupRunning = false;
@@ -108,8 +116,10 @@ TEST_F(ArchiveCleanupTest, RefusalsBeforeTheScan)
     main.computerFolder = std::nullopt;  // an unreadable setting would list another computer's files
     cleanup->onSync();
     EXPECT_EQ(alerts.texts(),
-              (QStringList{"Unable to proceed as your backup set is empty", "Backup is underway. Try later.",
-                           "Unable to proceed as database re-indexing is underway.", main.computerFolderRefusal}));
+              (QStringList{"Unable to proceed as your backup set is empty",
+                           "Unable to proceed as your backup set cannot be read: set.plist is damaged",
+                           "Backup is underway. Try later.", "Unable to proceed as database re-indexing is underway.",
+                           main.computerFolderRefusal}));
     EXPECT_FALSE(view.messageOpen);
 }
 

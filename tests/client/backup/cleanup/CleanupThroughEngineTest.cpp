@@ -54,7 +54,8 @@ protected:
         });
         cleanup = std::make_unique<ArchiveCleanupController>(
             main, alerts,
-            ArchiveCleanupController::BackupTab{[this] { return QStringList{local()}; }, [] { return false; }},
+            ArchiveCleanupController::BackupTab{[this](QString *) { return std::optional(QStringList{local()}); },
+                                                [] { return false; }},
             ArchiveCleanupTimings{std::chrono::milliseconds(1)});
         cleanup->setView(&view);
         cleanup->setIndex(&index);

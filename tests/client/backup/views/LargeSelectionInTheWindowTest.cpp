@@ -131,7 +131,7 @@ TEST_F(LargeSelectionInTheWindowTest, BackupNowReadsTheSetAsLastClicked)
     click(row({"Many"}), Qt::Checked);
     // What Backup Now, the cleanup and the follow-ups read: the set as it stands after the click,
     // though its file is written on a worker.
-    EXPECT_EQ(client->backup.controller().backupSet(), QStringList{folder()});
+    EXPECT_EQ(client->backup.controller().backupSet(), std::optional(QStringList{folder()}));
 }
 
 TEST_F(LargeSelectionInTheWindowTest, AClickOnAFolderDrawsItsRowsOnScreenAgain)

@@ -122,8 +122,9 @@ protected:
         ASSERT_TRUE(folder.isValid());
         ASSERT_TRUE(model.setData(folder, Qt::Checked, Qt::CheckStateRole));
         const QString path = volumes() + "/" + volume + "/" + folderName;
-        ASSERT_TRUE(waitUntil([&] { return client->backup.controller().backupSet().contains(path); }))
-            << client->backup.controller().backupSet().join(", ").toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return client->backup.controller().backupSet().value_or(QStringList()).contains(path);
+        })) << client->backup.controller().backupSet().value_or(QStringList()).join(", ").toStdString();
     }
 
     // Answers the next modal alert of the program's alert panel (those of the main controller):

@@ -63,7 +63,7 @@ TEST_F(ModeSwitchInTheWindowTest, EachModeHasItsOwnSet)
     tabs().sidebar()->switchModeButton()->click();
     ASSERT_FALSE(inBackupMode());
     EXPECT_NE(backup.backupSetFilePath(), backupSetFile);
-    EXPECT_FALSE(backup.backupSet().contains(volumes() + "/DataDrive/Documents"));
+    EXPECT_FALSE(backup.backupSet().value_or(QStringList()).contains(volumes() + "/DataDrive/Documents"));
     QAbstractItemModel &model = *client->treeView->model();
     const QModelIndex documents = childNamed(model, childNamed(model, {}, "DataDrive"), "Documents");
     EXPECT_TRUE(waitUntil([&] { return documents.data(Qt::CheckStateRole).toInt() == Qt::Unchecked; }));
@@ -71,5 +71,5 @@ TEST_F(ModeSwitchInTheWindowTest, EachModeHasItsOwnSet)
     tabs().sidebar()->switchModeButton()->click();
     ASSERT_TRUE(inBackupMode());
     EXPECT_EQ(backup.backupSetFilePath(), backupSetFile);
-    EXPECT_TRUE(backup.backupSet().contains(volumes() + "/DataDrive/Documents"));
+    EXPECT_TRUE(backup.backupSet().value_or(QStringList()).contains(volumes() + "/DataDrive/Documents"));
 }
