@@ -101,9 +101,11 @@ protected:
         for (const QString &text : QString::fromUtf8(readText(operation + "/out")).split('\n', Qt::SkipEmptyParts)) {
             ASSERT_EQ(QLSYNCParser::ParseLineStr(text, line, 0), QLSYNCParser::Parsed);
             if (line.per() == u"100") {
-                manager->addBackedUpFile({line.fname().toString(), QString(), line.file_ver().toString(),
-                                          line.folder_id().toString(), line.mpc().toString(),
-                                          line.enc_name().toString()});
+                BackedUpFile stored{line.fname().toString(),    QString(),
+                                    line.file_ver().toString(), line.folder_id().toString(),
+                                    line.mpc().toString(),      line.enc_name().toString()};
+                stored.chosenComputerFolder = "/Office";  // as the session read it
+                manager->addBackedUpFile(stored);
             }
         }
         manager.reset();
