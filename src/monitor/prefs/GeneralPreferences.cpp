@@ -97,8 +97,9 @@ void GeneralPreferences::loadPrefrences()
 bool GeneralPreferences::savePreferences()
 {
     // Every account keeps its versions and prompt choices; only the folder name
-    // belongs to storage-server accounts. Only the boxes the user changed are written:
-    // the client changes the restore prompt too, and what this pane loaded may be old.
+    // belongs to storage-server accounts. Only the boxes and the name the user changed are
+    // written: the client changes the restore prompt too, what this pane loaded may be old,
+    // and a damaged folder setting waits for "Choose Again".
     const Changes changes = std::exchange(mChanges, Changes());
     const bool userChanges = !mUserName.isEmpty() && (changes.enableVersion || changes.promptRestoreDestination);
     QString error;
@@ -122,7 +123,10 @@ bool GeneralPreferences::savePreferences()
         emit saveFailed(error);
         return false;
     }
-    return !mIsRuvoUser || mUserName.isEmpty() || saveMultipleMacState();
+    if (!changes.folderName || !mIsRuvoUser || mUserName.isEmpty() || saveMultipleMacState())
+        return true;
+    mChanges.folderName = changes.folderName;
+    return false;
 }
 
 bool GeneralPreferences::saveMultipleMacState()
@@ -174,6 +178,7 @@ void GeneralPreferences::useTypedFolderName(const QString &typed)
 void GeneralPreferences::multipleMacOptionsBtnSelected(const QString &typed)
 {
     useTypedFolderName(typed);
+    mChanges.folderName = mFolderName;
     savePreferences();
     emit preferencesChanged();
 }

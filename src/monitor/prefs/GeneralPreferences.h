@@ -44,7 +44,7 @@ public:
 
     // Reads every setting; the preference file is not written (a missing key shows its default).
     void loadPrefrences();
-    // Writes the boxes changed since the last save, and nothing else; false when a file could
+    // Writes the boxes and the folder name changed since the last save, and nothing else; false when a file could
     // not be written, and saveFailed tells why.
     bool savePreferences();
 
@@ -104,9 +104,10 @@ private:
     bool mShowHiddenFiles = true;
     bool mEnableVersion = false;
     bool mPromptRestoreDestination = false;
-    // The boxes the user changed and the preference file does not hold yet.
+    // The boxes and the folder name the user changed and the files do not hold yet.
     struct Changes
     {
+        std::optional<QString> folderName;
         std::optional<bool> showHiddenFiles;
         std::optional<bool> enableVersion;
         std::optional<bool> promptRestoreDestination;

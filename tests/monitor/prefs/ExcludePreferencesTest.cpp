@@ -276,6 +276,10 @@ TEST_F(ExcludePreferencesTest, TheComputerFolderIsStoredOnceAndADamagedStateFile
     const QByteArray stored = readText(file);
     general.loadPrefrences();
     EXPECT_EQ(readText(file), stored) << "loading what is stored writes nothing";
+    ASSERT_TRUE(MultipleComputerFile::storeFolderName("demo", "Elsewhere")) << "another writer's choice";
+    ASSERT_TRUE(general.savePreferences()) << "the window closes";
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("demo").value()), "Elsewhere")
+        << "closing the pane writes back no name the user did not type";
     general.multipleMacOptionsBtnSelected("Studio 2");
     EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("demo").value()), "Studio2");
     EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf("bob").value()), "Bobs");
@@ -289,6 +293,8 @@ TEST_F(ExcludePreferencesTest, TheComputerFolderIsStoredOnceAndADamagedStateFile
     other.loadPrefrences();
     EXPECT_TRUE(other.folderSettingDamage().contains("damaged")) << other.folderSettingDamage().toStdString();
     EXPECT_TRUE(reasons.isEmpty()) << "loading tries no write";
+    EXPECT_TRUE(other.savePreferences()) << "closing the pane over it changes nothing";
+    EXPECT_TRUE(reasons.isEmpty()) << "closing tries no write";
     other.multipleMacOptionsBtnSelected("Office");
     EXPECT_EQ(readText(file), torn);
     ASSERT_EQ(reasons.size(), 1) << reasons.join('\n').toStdString();
