@@ -121,12 +121,9 @@ bool ReIndexOperation::start()
         return false;
     }
     // Read once for the rebuild, which names this computer's rows by it.
-    QString refusal;
-    const std::optional<QString> chosenFolder = host.chosenComputerFolder(&refusal);
-    if (!chosenFolder) {
-        mActivity.inform(refusal);
+    const std::optional<QString> chosenFolder = mActivity.computerFolderForOperation();
+    if (!chosenFolder)
         return false;
-    }
     mErrors.clear();
     mStarted = false;
     mController = mFactory();

@@ -24,6 +24,11 @@ bool RemoteActivity::refusedWhileReIndexing()
     return true;
 }
 
+std::optional<QString> RemoteActivity::computerFolderForOperation()
+{
+    return mHost.computerFolderForOperation(mAlerts);
+}
+
 std::optional<QString> RemoteActivity::passesIndexGate(IndexGate::Use use, bool folderAmongItems)
 {
     return mHost.passesIndexGate(mAlerts, use, folderAmongItems);

@@ -30,6 +30,9 @@ public:
 
     // True (after the alert) while the index is rebuilt: the action starts nothing.
     bool refusedWhileReIndexing();
+    // The computer folder an operation acts in, read once at its start; none after the alert
+    // (traced) while the setting cannot be read.
+    std::optional<QString> computerFolderForOperation();
     // The index gate at the moment an operation on stored items acts: the computer folder it acts
     // in, read there for the whole operation, to go; nothing after the alert.
     std::optional<QString> passesIndexGate(IndexGate::Use use, bool folderAmongItems);
