@@ -125,6 +125,7 @@ private:
             : mOwner(owner)
         {}
         void addBackedUpFile(const BackedUpFile &file) override;
+        void withdrawBackedUpFile(const BackedUpFile &file) override;
 
     private:
         ScheduledBackup &mOwner;

@@ -79,6 +79,22 @@ void TarnixDBManager::addBackedUpFile(const BackedUpFile &file)
         handOverNow();
 }
 
+void TarnixDBManager::withdrawBackedUpFile(const BackedUpFile &file)
+{
+    {
+        std::lock_guard lock(mBLock);
+        if (mRuvoInfo.remove(file.filename)) {
+            mLDBFilePaths.remove(file.filename);
+            return;
+        }
+    }
+    const std::optional<IndexContext> context = currentContext();
+    if (!context)
+        return;
+    const QString &path = !context->backupMode && !file.relativePath.isNull() ? file.relativePath : file.filename;
+    addFileToDelete(IndexPathRule::indexPath(path, true, context->computerFolder, context->backupMode));
+}
+
 void TarnixDBManager::addFileToDelete(const QString &indexPath)
 {
     if (indexPath.isNull())

@@ -235,6 +235,8 @@ void RuvoBackupManager::resetSession()
     mCleanupCalledOnce = false;
     mEndScheduled = false;
     mDriveLost = false;
+    mStoredItems.reset(mDestinationPath, mBackupMode);
+    mStoredItemsGone = {};
     mEngineErrorStr.clear();
     mProgress.reset(isRestore, mBackupMode);
     mRetries.reset();
@@ -355,5 +357,12 @@ long RuvoBackupManager::succesFileCount() const
 {
     if (mDriveLost)
         return 0;
-    return std::max(0L, mProgress.successCount() - mVerificationFailedCount);
+    return std::max(0L, mProgress.successCount() - mVerificationFailedCount - mStoredItemsGone.copied);
+}
+
+long RuvoBackupManager::incSuccessFileCount() const
+{
+    if (mDriveLost)
+        return 0;
+    return std::max(0L, mProgress.incSuccessCount() - mStoredItemsGone.inSync);
 }
