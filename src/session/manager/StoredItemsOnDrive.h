@@ -28,8 +28,8 @@ public:
 
     struct Gone
     {
-        long copied = 0;  // gone of those the engines copied in this session
-        long inSync = 0;  // gone of those they found in sync
+        long copied = 0;            // gone of those the engines copied in this session
+        long inSync = 0;            // gone of those they found in sync
         QList<BackedUpFile> files;  // each gone item, as the index was told of it
         // The topmost gone folder of each gone item, below the data root, by its
         // path with a "/" at the end (the index's rows below it go with it).
