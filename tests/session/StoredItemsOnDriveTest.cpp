@@ -70,8 +70,8 @@ TEST(StoredItemsOnDriveTest, FindsWhatIsGoneUnderTheStoredNamesAndTheTopmostGone
         QStringList goneFiles;
         for (const BackedUpFile &file : gone.files)
             goneFiles << file.filename;
-        EXPECT_EQ(goneFiles, QStringList({c.local + "/docs/gone.txt", c.local + "/old/year/1.txt",
-                                          c.local + "/old/year/2.txt"}));
+        EXPECT_EQ(goneFiles,
+                  QStringList({c.local + "/docs/gone.txt", c.local + "/old/year/1.txt", c.local + "/old/year/2.txt"}));
         ASSERT_EQ(gone.folders.size(), 1);
         EXPECT_EQ(gone.folders.first().filename, c.local + "/old/");
         EXPECT_EQ(gone.folders.first().relativePath, c.backupMode ? QString() : QStringLiteral("/old/"));

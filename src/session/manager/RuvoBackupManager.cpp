@@ -52,6 +52,7 @@ RuvoBackupManager::~RuvoBackupManager()
 {
     mIsBackupCancel = true;
     joinWorker();
+    joinStoredItemsLook();
     mRestoreSelection.reset();
     for (EngineSlot &slot : mEngines)
         slot.process->stopProcess();
@@ -210,6 +211,7 @@ QString RuvoBackupManager::indexFolderRefusal()
 void RuvoBackupManager::resetSession()
 {
     joinWorker();
+    joinStoredItemsLook();
     mRestoreSelection.reset();
     ++mSessionNumber;
     mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());

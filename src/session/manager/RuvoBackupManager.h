@@ -248,7 +248,10 @@ private:
     // An engine that crashed or ended with a status, naming no network trouble: the session ends
     // and says how the engine ended, with its last words when it left any.
     void noteEngineEnd(const EngineSlot &slot, const QString &lastWords);
-    void withdrawGoneItems();
+    void joinStoredItemsLook();
+    void withdrawGoneItems(StoredItemsOnDrive::Gone gone);
+    // What the end tells, once it is known whether stored items left the drive.
+    void endSession();
     void parseErrorFileforEngine(EngineSlot &slot);
     void applyRetryDecision(EngineSlot &slot);
     void clearRetries();
@@ -335,6 +338,7 @@ private:
     QStringList mMissingSelections;             // selected items found gone by the walk (main thread)
     StoredItemsOnDrive mStoredItems;            // what the engines stored in this session (main thread)
     StoredItemsOnDrive::Gone mStoredItemsGone;  // of those, what was no longer on the drive at the end
+    std::thread mStoredItemsLook;               // looks for them on the drive at the end
     bool mRetriesUsedUp = false;                // an engine's retries ran out: the session ends
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;

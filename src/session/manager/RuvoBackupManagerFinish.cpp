@@ -31,14 +31,14 @@ QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
     return QStringLiteral("%1 of the %2 selected items are no longer on the backup drive.").arg(unresolved).arg(picks);
 }
 
-QString storedItemsGoneText(const StoredItemsOnDrive::Gone &gone, qsizetype stored)
+QString storedItemsGoneText(const StoredItemsOnDrive::Gone &gone)
 {
     if (gone.total() == 1)
         return QStringLiteral("The backed up file %1 is no longer on the backup drive.")
             .arg(gone.files.first().filename);
     return QStringLiteral("%1 of the %2 backed up files are no longer on the backup drive.")
         .arg(gone.total())
-        .arg(stored);
+        .arg(gone.looked);
 }
 
 QString missingSelectionsText(const QStringList &missing)
@@ -137,8 +137,31 @@ void RuvoBackupManager::cleanUpSection()
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
     mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
-    if (!isRestore && !mDriveLost)
-        withdrawGoneItems();
+    if (isRestore || mDriveLost || mStoredItems.count() == 0) {
+        endSession();
+        return;
+    }
+    // A folder of the drive emptied while the engines wrote (its contents removed, the folder
+    // itself left) took stored items with it. One status call per item, tens of thousands at
+    // times: they are made on a thread of their own, and the session ends once they are.
+    joinStoredItemsLook();
+    mStoredItemsLook = std::thread([this, items = std::exchange(mStoredItems, {})]() mutable {
+        StoredItemsOnDrive::Gone gone = items.findGone();
+        postToSession([this, gone = std::move(gone)]() mutable {
+            withdrawGoneItems(std::move(gone));
+            endSession();
+        });
+    });
+}
+
+void RuvoBackupManager::joinStoredItemsLook()
+{
+    if (mStoredItemsLook.joinable())
+        mStoredItemsLook.join();
+}
+
+void RuvoBackupManager::endSession()
+{
     const SessionErrors errors = parseError(mEngineErrorStr);
     mFailureCount += errors.failedFiles;
     mVerificationFailedCount += errors.verificationFailures;
@@ -159,12 +182,10 @@ void RuvoBackupManager::cleanUpSection()
     sendEndState(state, message);
 }
 
-// A folder of the drive emptied while the engines wrote (its contents removed, the folder
-// itself left) took stored items with it: they count as stored no more, and the index is
-// told to forget them.
-void RuvoBackupManager::withdrawGoneItems()
+// Stored items no longer on the drive count as stored no more, and the index forgets them.
+void RuvoBackupManager::withdrawGoneItems(StoredItemsOnDrive::Gone gone)
 {
-    mStoredItemsGone = mStoredItems.findGone();
+    mStoredItemsGone = std::move(gone);
     if (mStoredItemsGone.total() == 0)
         return;
     trace(QStringLiteral("%1 stored items are no longer on the drive").arg(mStoredItemsGone.total()));
@@ -183,7 +204,7 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
     if (mDriveLost)
         return {EndState::Failure, kDriveDisconnected};
     if (mStoredItemsGone.total() > 0)
-        return {EndState::Failure, storedItemsGoneText(mStoredItemsGone, mStoredItems.count())};
+        return {EndState::Failure, storedItemsGoneText(mStoredItemsGone)};
     if (mCriticalError)
         return {EndState::Failure, *mCriticalError};
     if (mEngineEnd)

@@ -34,6 +34,7 @@ void StoredItemsOnDrive::noteStored(const QString &drivePath, const BackedUpFile
 StoredItemsOnDrive::Gone StoredItemsOnDrive::findGone() const
 {
     Gone gone;
+    gone.looked = mItems.size();
     // The engines report the items of a folder one after the other: one folder look-up each.
     FolderByFolderStat folders;
     QSet<QString> checkedFolders;

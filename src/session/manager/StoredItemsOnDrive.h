@@ -28,6 +28,7 @@ public:
 
     struct Gone
     {
+        qsizetype looked = 0;       // items looked for
         long copied = 0;            // gone of those the engines copied in this session
         long inSync = 0;            // gone of those they found in sync
         QList<BackedUpFile> files;  // each gone item, as the index was told of it
