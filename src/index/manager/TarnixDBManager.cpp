@@ -83,11 +83,10 @@ void TarnixDBManager::withdrawBackedUpFile(const BackedUpFile &file)
 {
     {
         std::lock_guard lock(mBLock);
-        if (mRuvoInfo.remove(file.filename)) {
-            mLDBFilePaths.remove(file.filename);
-            return;
-        }
+        mRuvoInfo.remove(file.filename);
+        mLDBFilePaths.remove(file.filename);
     }
+    // A row an earlier backup gave it goes too.
     const std::optional<IndexContext> context = currentContext();
     if (!context)
         return;

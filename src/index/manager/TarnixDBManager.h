@@ -69,8 +69,8 @@ public:
     // mode the file is indexed under its relative path. Any thread.
     void addBackedUpFile(const BackedUpFile &file);
     // A file added before that is not on the drive after all: taken out of the
-    // queue while it waits there, else its row is deleted; a folder's path ends
-    // in "/" and takes its rows and all below. Any thread.
+    // queue if it waits there, and its row deleted; a folder's path ends in "/"
+    // and takes its rows and all below. Any thread.
     void withdrawBackedUpFile(const BackedUpFile &file);
     // An index path whose rows are to go (a folder's ends in "/"). Any thread.
     void addFileToDelete(const QString &indexPath);
