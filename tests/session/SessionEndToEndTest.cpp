@@ -671,8 +671,9 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
 
 // A folder of the drive emptied while the engine is held mid-backup (its
 // contents removed, the folder itself left): the session ends as a failure
-// that says how many of the files it stored are gone, counts as stored only
-// the files still on the drive, and the index names those and no other.
+// that says how many of the files it stored (or found unchanged) are gone,
+// counts as stored only the files still on the drive, and the index names
+// those and no other, rows of an earlier backup included.
 TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOnTheDrive)
 {
     const auto empty = [](const QString &folder) {
@@ -687,19 +688,28 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
     {
         const char *name;
         std::function<QString()> folder;
+        bool backedUpBefore;  // the files are in the index already, and found in sync
     } cases[] = {
-        {"the computer folder emptied", [&] { return dataRoot(); }},
+        {"the computer folder emptied", [&] { return dataRoot(); }, false},
         {"the folder of the first stored file emptied",
-         [&] { return QFileInfo(dataRoot() + index.records.first().filename).path(); }},
+         [&] { return QFileInfo(dataRoot() + index.records.first().filename).path(); }, false},
+        {"the folder of the first file found in sync emptied",
+         [&] { return QFileInfo(dataRoot() + index.records.first().filename).path(); }, true},
     };
     const QString release = root() + "/release";
     for (const auto &c : cases) {
         ASSERT_TRUE(QDir(userFolder()).removeRecursively());
         QDir().mkpath(dataRoot());
+        startIndexManager();
+        if (c.backedUpBefore) {
+            setScenario({});
+            backUp();
+            ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << c.name;
+            mergeIndex();
+        }
         writeText(release, "");  // the run holds while it is there
         index.records.clear();
         index.withdrawn.clear();
-        startIndexManager();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
         manager->startBackup();
@@ -720,7 +730,10 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
                                   .arg(gone)
                                   .arg(reported.size())})
             << c.name << ": " << delegate.events.join(" | ").toStdString();
-        EXPECT_EQ(manager->succesFileCount(), onDrive.size()) << c.name;
+        EXPECT_EQ(manager->succesFileCount() + manager->incSuccessFileCount(), onDrive.size()) << c.name;
+        if (c.backedUpBefore) {
+            EXPECT_EQ(manager->succesFileCount(), 0) << c.name << ": nothing was copied";
+        }
         const auto withdrawnFiles = std::count_if(index.withdrawn.cbegin(), index.withdrawn.cend(),
                                                   [](const QString &path) { return !path.endsWith(u'/'); });
         EXPECT_EQ(withdrawnFiles, gone) << c.name;
