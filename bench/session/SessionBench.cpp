@@ -164,6 +164,7 @@ class IndexForwarder : public BackedUpFileQueue
 {
 public:
     void addBackedUpFile(const BackedUpFile &file) override { index->addBackedUpFile(file); }
+    void withdrawBackedUpFile(const BackedUpFile &file) override { index->withdrawBackedUpFile(file); }
     TarnixDBManager *index = nullptr;
 };
 

@@ -20,6 +20,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -47,7 +49,14 @@ public:
         if (indexManager)
             indexManager->addBackedUpFile(file);
     }
+    void withdrawBackedUpFile(const BackedUpFile &file) override
+    {
+        withdrawn << file.filename;
+        if (indexManager)
+            indexManager->withdrawBackedUpFile(file);
+    }
     QList<BackedUpFile> records;
+    QStringList withdrawn;
     TarnixDBManager *indexManager = nullptr;
 };
 
@@ -624,6 +633,9 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
     } cases[] = {
         // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
         {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }},
+        // The drive stays; the backups' folder on it goes.
+        {"its brand folder removed",
+         [&] { return waitUntil([&] { return QDir(brandFolder()).removeRecursively(); }, 10000); }},
         {"renamed", [&] { return QDir().rename(volume, moved); }},
     };
     const QString release = root() + "/release";
@@ -645,7 +657,7 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         EXPECT_EQ(manager->succesFileCount(), 0) << c.name;
         mergeIndex();
         indexManager.reset();
-        EXPECT_FALSE(QFileInfo::exists(volume)) << c.name << ": nothing is made in the drive's place";
+        EXPECT_FALSE(QFileInfo::exists(brandFolder())) << c.name << ": nothing is made in the drive's place";
     }
     // The renamed drive's index names only files that are on it.
     const QString indexFolder = moved + "/TarnixVidezud/ann/.index";
@@ -655,6 +667,129 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
     EXPECT_FALSE(indexed.isEmpty());
     for (const QString &path : indexed)
         EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann" + path)) << path.toStdString();
+}
+
+// A folder of the drive emptied while the engine is held mid-backup (its
+// contents removed, the folder itself left): the session ends as a failure
+// that says how many of the files it stored (or found unchanged) are gone,
+// counts as stored only the files still on the drive, and the index names
+// those and no other, rows of an earlier backup included.
+TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOnTheDrive)
+{
+    const auto empty = [](const QString &folder) {
+        for (const QFileInfo &entry :
+             QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            if (!(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                      : QFile::remove(entry.filePath())))
+                return false;
+        return true;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<QString()> folder;
+        bool backedUpBefore;  // the files are in the index already, and found in sync
+    } cases[] = {
+        {"the computer folder emptied", [&] { return dataRoot(); }, false},
+        {"the folder of the first stored file emptied",
+         [&] { return QFileInfo(dataRoot() + index.records.first().filename).path(); }, false},
+        {"the folder of the first file found in sync emptied",
+         [&] { return QFileInfo(dataRoot() + index.records.first().filename).path(); }, true},
+    };
+    const QString release = root() + "/release";
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QDir(userFolder()).removeRecursively());
+        QDir().mkpath(dataRoot());
+        startIndexManager();
+        if (c.backedUpBefore) {
+            setScenario({});
+            backUp();
+            ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << c.name;
+            mergeIndex();
+        }
+        writeText(release, "");  // the run holds while it is there
+        index.records.clear();
+        index.withdrawn.clear();
+        setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
+        delegate.endStates.clear();
+        manager->startBackup();
+        ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
+        mergeIndex();  // the drive's index learns the files stored so far
+        ASSERT_TRUE(empty(c.folder())) << c.name;
+        QFile::remove(release);
+        ASSERT_TRUE(delegate.waitForEnd(30000)) << c.name;
+
+        const QStringList onDrive = storedFiles();
+        QSet<QString> reported;
+        for (const BackedUpFile &file : std::as_const(index.records))
+            reported.insert(file.filename);
+        const qsizetype gone = reported.size() - onDrive.size();
+        ASSERT_GT(gone, 0) << c.name;
+        EXPECT_EQ(delegate.settledEndStates(),
+                  QStringList{QStringLiteral("failure: %1 of the %2 backed up files are no longer on the backup drive.")
+                                  .arg(gone)
+                                  .arg(reported.size())})
+            << c.name << ": " << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->succesFileCount() + manager->incSuccessFileCount(), onDrive.size()) << c.name;
+        if (c.backedUpBefore) {
+            EXPECT_EQ(manager->succesFileCount(), 0) << c.name << ": nothing was copied";
+        }
+        const auto withdrawnFiles = std::count_if(index.withdrawn.cbegin(), index.withdrawn.cend(),
+                                                  [](const QString &path) { return !path.endsWith(u'/'); });
+        EXPECT_EQ(withdrawnFiles, gone) << c.name;
+        mergeIndex();
+        indexManager.reset();
+        TXDatabaseWrapper driveIndex(IndexTimings{});
+        ASSERT_TRUE(
+            driveIndex.initializeDatabaseAtPath(userFolder() + "/.index", "ann", TXDatabaseWrapper::kListingMode))
+            << c.name;
+        QStringList indexed = driveIndex.getAllFilesInside("/Office" + tree()).value_or(QStringList());
+        indexed.sort();
+        QStringList onDriveIndexed;
+        for (const QString &path : std::as_const(indexed)) {
+            const QString item = path.mid(QStringLiteral("/Office").size());
+            if (item.endsWith(u'/') ? QFileInfo(dataRoot() + item).isDir() : onDrive.contains(item))
+                onDriveIndexed << path;
+        }
+        EXPECT_EQ(indexed, onDriveIndexed) << c.name << ": the index names only what is on the drive";
+        EXPECT_EQ(indexed.size() - indexed.filter(QRegularExpression("/$")).size(), onDrive.size()) << c.name;
+    }
+}
+
+// Stored items whose names or kinds the engine stores in its own way are
+// found on the drive at the end: the session succeeds with every file counted.
+TEST_F(SessionEndToEndTest, EveryItemStoredInItsOwnWayIsFoundOnTheDriveAtTheEnd)
+{
+    const QString folder = tree() + "/own ways";
+    QDir().mkpath(folder);
+    // Names that look like the engine's bookkeeping are stored escaped.
+    for (const char *name : {"a.txt_.chk", ".TXRUVO-notes", "x_.usr", "photo_THSML"})
+        writeText(folder + "/" + name, name);
+    // Links, one of them to nothing on the drive: never followed.
+    ASSERT_EQ(::symlink("../d1", QFile::encodeName(folder + "/to-folder").constData()), 0);
+    ASSERT_EQ(::symlink("/nowhere/at/all", QFile::encodeName(folder + "/broken").constData()), 0);
+    const qsizetype items = treeFiles().size() + 2;
+
+    const struct
+    {
+        const char *name;
+        QVariantMap scenario;
+        bool syncMode;
+    } cases[] = {
+        {"backup mode", {}, false},
+        {"names written in Mac Roman", {{"macRomanNames", true}}, false},
+        {"sync mode", {}, true},
+    };
+    for (const auto &c : cases) {
+        if (c.syncMode)
+            useSyncMode();
+        setScenario(c.scenario);
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"})
+            << c.name << ": " << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->succesFileCount() + manager->incSuccessFileCount(), items) << c.name;
+        EXPECT_EQ(index.withdrawn, QStringList()) << c.name;
+    }
 }
 
 TEST_F(SessionEndToEndTest, RestoresAFolderAndFilesPickedFromTheIndex)

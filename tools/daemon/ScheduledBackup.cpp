@@ -287,3 +287,9 @@ void ScheduledBackup::IndexQueue::addBackedUpFile(const BackedUpFile &file)
     if (mOwner.mIndex)
         mOwner.mIndex->addBackedUpFile(file);
 }
+
+void ScheduledBackup::IndexQueue::withdrawBackedUpFile(const BackedUpFile &file)
+{
+    if (mOwner.mIndex)
+        mOwner.mIndex->withdrawBackedUpFile(file);
+}

@@ -124,6 +124,7 @@ private:
             : mOwner(owner)
         {}
         void addBackedUpFile(const BackedUpFile &file) override;
+        void withdrawBackedUpFile(const BackedUpFile &file) override;
 
     private:
         ScheduledBackup &mOwner;

@@ -79,6 +79,21 @@ void TarnixDBManager::addBackedUpFile(const BackedUpFile &file)
         handOverNow();
 }
 
+void TarnixDBManager::withdrawBackedUpFile(const BackedUpFile &file)
+{
+    {
+        std::lock_guard lock(mBLock);
+        mRuvoInfo.remove(file.filename);
+        mLDBFilePaths.remove(file.filename);
+    }
+    // A row an earlier backup gave it goes too.
+    const std::optional<IndexContext> context = currentContext();
+    if (!context)
+        return;
+    const QString &path = !context->backupMode && !file.relativePath.isNull() ? file.relativePath : file.filename;
+    addFileToDelete(IndexPathRule::indexPath(path, true, file.chosenComputerFolder, context->backupMode));
+}
+
 void TarnixDBManager::addFileToDelete(const QString &indexPath)
 {
     if (indexPath.isNull())

@@ -68,6 +68,10 @@ public:
     // A later record for the same path replaces the earlier one; in sync
     // mode the file is indexed under its relative path. Any thread.
     void addBackedUpFile(const BackedUpFile &file);
+    // A file added before that is not on the drive after all: taken out of the
+    // queue if it waits there, and its row deleted; a folder's path ends in "/"
+    // and takes its rows and all below. Any thread.
+    void withdrawBackedUpFile(const BackedUpFile &file);
     // An index path whose rows are to go (a folder's ends in "/"). Any thread.
     void addFileToDelete(const QString &indexPath);
     // A tick now rather than at the interval: the removals of a delete the user

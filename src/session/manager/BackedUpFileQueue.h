@@ -10,4 +10,7 @@ public:
     virtual ~BackedUpFileQueue() = default;
     // Called on the main thread.
     virtual void addBackedUpFile(const BackedUpFile &file) = 0;
+    // A file added before that is no longer on the drive, or a folder gone from it (its
+    // path ends in "/"): the index forgets it, and all below the folder. Main thread.
+    virtual void withdrawBackedUpFile(const BackedUpFile &file) = 0;
 };

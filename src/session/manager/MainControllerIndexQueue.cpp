@@ -3,9 +3,20 @@
 #include "engine/command/TXEngineApplicationDelegate.h"
 #include "index/manager/TarnixDBManager.h"
 
-void MainControllerIndexQueue::addBackedUpFile(const BackedUpFile &file)
+TarnixDBManager *MainControllerIndexQueue::currentIndex()
 {
     TXEngineApplicationDelegate *mainController = TXEngineApplicationDelegate::current();
-    if (TarnixDBManager *index = mainController ? mainController->dbManager() : nullptr)
+    return mainController ? mainController->dbManager() : nullptr;
+}
+
+void MainControllerIndexQueue::addBackedUpFile(const BackedUpFile &file)
+{
+    if (TarnixDBManager *index = currentIndex())
         index->addBackedUpFile(file);
+}
+
+void MainControllerIndexQueue::withdrawBackedUpFile(const BackedUpFile &file)
+{
+    if (TarnixDBManager *index = currentIndex())
+        index->withdrawBackedUpFile(file);
 }

@@ -52,6 +52,7 @@ RuvoBackupManager::~RuvoBackupManager()
 {
     mIsBackupCancel = true;
     joinWorker();
+    joinStoredItemsLook();
     mRestoreSelection.reset();
     for (EngineSlot &slot : mEngines)
         slot.process->stopProcess();
@@ -210,6 +211,7 @@ QString RuvoBackupManager::indexFolderRefusal()
 void RuvoBackupManager::resetSession()
 {
     joinWorker();
+    joinStoredItemsLook();
     mRestoreSelection.reset();
     ++mSessionNumber;
     mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());
@@ -235,6 +237,8 @@ void RuvoBackupManager::resetSession()
     mCleanupCalledOnce = false;
     mEndScheduled = false;
     mDriveLost = false;
+    mStoredItems.reset(mDestinationPath, mBackupMode);
+    mStoredItemsGone = {};
     mEngineErrorStr.clear();
     mProgress.reset(isRestore, mBackupMode);
     mRetries.reset();
@@ -355,5 +359,12 @@ long RuvoBackupManager::succesFileCount() const
 {
     if (mDriveLost)
         return 0;
-    return std::max(0L, mProgress.successCount() - mVerificationFailedCount);
+    return std::max(0L, mProgress.successCount() - mVerificationFailedCount - mStoredItemsGone.copied);
+}
+
+long RuvoBackupManager::incSuccessFileCount() const
+{
+    if (mDriveLost)
+        return 0;
+    return std::max(0L, mProgress.incSuccessCount() - mStoredItemsGone.inSync);
 }

@@ -12,6 +12,7 @@
 #include "session/manager/RestoreSelection.h"
 #include "session/manager/SessionDriver.h"
 #include "session/manager/SessionTimings.h"
+#include "session/manager/StoredItemsOnDrive.h"
 #include "session/operation/OperationFolder.h"
 #include "session/progress/ProgressAccounting.h"
 
@@ -130,8 +131,9 @@ public:
     bool isExcludedFromBackupSet() const override { return mExcludedFilesCount > 0; }
     unsigned excludedFilesCount() const override { return mExcludedFilesCount; }
     // A run whose drive went away counts nothing as stored: what it stored is not at the data root.
+    // Nor does it count an item that left the drive before the end.
     long succesFileCount() const override;
-    long incSuccessFileCount() const override { return mDriveLost ? 0 : std::max(0L, mProgress.incSuccessCount()); }
+    long incSuccessFileCount() const override;
     long failureFileCount() const override { return mFailureCount; }
     bool isKeyRefused() const override { return mKeyRefused; }
     long syncFileCount() const { return mProgress.syncFileCount(); }
@@ -247,6 +249,10 @@ private:
     // An engine that crashed or ended with a status, naming no network trouble: the session ends
     // and says how the engine ended, with its last words when it left any.
     void noteEngineEnd(const EngineSlot &slot, const QString &lastWords);
+    void joinStoredItemsLook();
+    void withdrawGoneItems(StoredItemsOnDrive::Gone gone);
+    // What the end tells, once it is known whether stored items left the drive.
+    void endSession();
     void parseErrorFileforEngine(EngineSlot &slot);
     void applyRetryDecision(EngineSlot &slot);
     void clearRetries();
@@ -331,8 +337,11 @@ private:
     std::optional<QString> mRunFailure;
     // How the first engine that ended badly ended: the session's failure.
     std::optional<QString> mEngineEnd;
-    QStringList mMissingSelections;  // selected items found gone by the walk (main thread)
-    bool mRetriesUsedUp = false;     // an engine's retries ran out: the session ends
+    QStringList mMissingSelections;             // selected items found gone by the walk (main thread)
+    StoredItemsOnDrive mStoredItems;            // what the engines stored in this session (main thread)
+    StoredItemsOnDrive::Gone mStoredItemsGone;  // of those, what was no longer on the drive at the end
+    std::thread mStoredItemsLook;               // looks for them on the drive at the end
+    bool mRetriesUsedUp = false;                // an engine's retries ran out: the session ends
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;
     QString mEngineErrorStr;

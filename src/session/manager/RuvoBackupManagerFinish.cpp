@@ -6,6 +6,7 @@
 #include "engine/command/TarnixProcessLib.h"
 #include "session/enumeration/FolderEnumerator.h"
 #include "session/errors/EngineErrorPhrases.h"
+#include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
 #include <QTimer>
@@ -28,6 +29,16 @@ QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
     if (picks == 1)
         return QStringLiteral("The selected item is no longer on the backup drive.");
     return QStringLiteral("%1 of the %2 selected items are no longer on the backup drive.").arg(unresolved).arg(picks);
+}
+
+QString storedItemsGoneText(const StoredItemsOnDrive::Gone &gone)
+{
+    if (gone.total() == 1)
+        return QStringLiteral("The backed up file %1 is no longer on the backup drive.")
+            .arg(gone.files.first().filename);
+    return QStringLiteral("%1 of the %2 backed up files are no longer on the backup drive.")
+        .arg(gone.total())
+        .arg(gone.looked);
 }
 
 QString missingSelectionsText(const QStringList &missing)
@@ -126,6 +137,31 @@ void RuvoBackupManager::cleanUpSection()
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
     mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
+    if (isRestore || mDriveLost || mStoredItems.count() == 0) {
+        endSession();
+        return;
+    }
+    // A folder of the drive emptied while the engines wrote (its contents removed, the folder
+    // itself left) took stored items with it. One status call per item, tens of thousands at
+    // times: they are made on a thread of their own, and the session ends once they are.
+    joinStoredItemsLook();
+    mStoredItemsLook = std::thread([this, items = std::exchange(mStoredItems, {})]() mutable {
+        StoredItemsOnDrive::Gone gone = items.findGone();
+        postToSession([this, gone = std::move(gone)]() mutable {
+            withdrawGoneItems(std::move(gone));
+            endSession();
+        });
+    });
+}
+
+void RuvoBackupManager::joinStoredItemsLook()
+{
+    if (mStoredItemsLook.joinable())
+        mStoredItemsLook.join();
+}
+
+void RuvoBackupManager::endSession()
+{
     const SessionErrors errors = parseError(mEngineErrorStr);
     mFailureCount += errors.failedFiles;
     mVerificationFailedCount += errors.verificationFailures;
@@ -146,12 +182,29 @@ void RuvoBackupManager::cleanUpSection()
     sendEndState(state, message);
 }
 
+// Stored items no longer on the drive count as stored no more, and the index forgets them.
+void RuvoBackupManager::withdrawGoneItems(StoredItemsOnDrive::Gone gone)
+{
+    mStoredItemsGone = std::move(gone);
+    if (mStoredItemsGone.total() == 0)
+        return;
+    trace(QStringLiteral("%1 stored items are no longer on the drive").arg(mStoredItemsGone.total()));
+    if (!mBackedUpFileQueue)
+        return;
+    for (const BackedUpFile &file : std::as_const(mStoredItemsGone.files))
+        mBackedUpFileQueue->withdrawBackedUpFile(file);
+    for (const BackedUpFile &folder : std::as_const(mStoredItemsGone.folders))
+        mBackedUpFileQueue->withdrawBackedUpFile(folder);
+}
+
 std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndState() const
 {
     const bool retriesUsedUp = mRetriesUsedUp || mRetries.anyUsedUp();
     const bool filesMissing = mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0;
     if (mDriveLost)
         return {EndState::Failure, kDriveDisconnected};
+    if (mStoredItemsGone.total() > 0)
+        return {EndState::Failure, storedItemsGoneText(mStoredItemsGone)};
     if (mCriticalError)
         return {EndState::Failure, *mCriticalError};
     if (mEngineEnd)

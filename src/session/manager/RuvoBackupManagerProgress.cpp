@@ -9,6 +9,7 @@
 #include "session/enumeration/FolderByFolderStat.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
+#include "session/progress/ProgressFigures.h"
 
 #include <sys/stat.h>
 
@@ -37,9 +38,8 @@ BackedUpFile storedFile(const ProgressReport &report, QStringView storedPath, Fo
 }  // namespace
 
 // What the lines of one read share: the record each line is parsed into, the
-// reports, the folder of the stored copies (the engine reports the files of a
-// folder one after the other) and the text their paths are made in. The record
-// and the text keep their room from line to line.
+// reports and the folder of the stored copies (the engine reports the files of a
+// folder one after the other). The record keeps its room from line to line.
 struct RuvoBackupManager::LinesRead
 {
     explicit LinesRead(long filesConsidered)
@@ -49,7 +49,6 @@ struct RuvoBackupManager::LinesRead
     FileTransferData record;
     ProgressAccounting::Read reports;
     FolderByFolderStat storedFolders;
-    QString storedPath;
 };
 
 void RuvoBackupManager::updateProgress(const QString &lines, TarnixProcessLib *engine)
@@ -88,12 +87,14 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     // A line that names a file shows the engine is moving again.
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
-    if (toSend && !isRestore && mBackedUpFileQueue && toSend->isDone()) {
-        read.storedPath.resize(0);
-        read.storedPath.append(mDestinationPath)
-            .append(toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
-        BackedUpFile stored = storedFile(*toSend, read.storedPath, read.storedFolders);
-        stored.chosenComputerFolder = mChosenComputerFolder;
-        mBackedUpFileQueue->addBackedUpFile(stored);
+    if (toSend && !isRestore && toSend->isDone()) {
+        const QString storedPath = mStoredItems.drivePathOf(
+            toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
+        BackedUpFile file = storedFile(*toSend, storedPath, read.storedFolders);
+        file.chosenComputerFolder = mChosenComputerFolder;
+        mStoredItems.noteStored(storedPath, file,
+                                toSend->value(ProgressReport::TansferMode) == ProgressFigures::kSyncFileMode);
+        if (mBackedUpFileQueue)
+            mBackedUpFileQueue->addBackedUpFile(file);
     }
 }

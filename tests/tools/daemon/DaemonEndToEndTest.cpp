@@ -532,6 +532,57 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann/Office" + path)) << path.toStdString();
 }
 
+// The job's computer folder emptied while the engine is held (its contents
+// removed, the folder itself left): the job fails naming the stored files that
+// are gone, counts as backed up only what is on the drive, and the drive's
+// index names no file that is not on it.
+TEST_F(DaemonEndToEndTest, AComputerFolderEmptiedMidBackupFailsTheJobAndCountsWhatIsOnTheDrive)
+{
+    listenAsMonitor();
+    const QString release = root() + "/release";
+    const QString scenario = root() + "/scenario.plist";
+    ASSERT_TRUE(
+        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"holdFile", release}}));
+    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const auto storedFiles = [this] {
+        QStringList files;
+        for (QDirIterator it(dataRoot() + tree(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            if (const QString path = it.next(); !path.endsWith("_.chk"))  // the engine's markers beside them
+                files << path.mid(dataRoot().size());
+        return files;
+    };
+    QDir().mkpath(drive());
+    writeText(release, "");  // the run holds while it is there
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return !storedFiles().isEmpty(); }, 60000)) << daemon.describe();
+    // Until all is gone: the run may write meanwhile.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QFileInfo &entry :
+                 QDir(dataRoot()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                if (!(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath())))
+                    return false;
+            return true;
+        },
+        10000));
+    QFile::remove(release);
+    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000));
+    const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
+    const QString message = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
+    EXPECT_TRUE(message.contains("no longer on the backup drive.")) << message.toStdString();
+    EXPECT_EQ(notice.value("SuccessCount").toString(), QString::number(storedFiles().size())) << message.toStdString();
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled) << "a failed run is not completed";
+    EXPECT_EQ(daemon.stop(), 0);
+    TXDatabaseWrapper driveIndex(IndexTimings{});
+    ASSERT_TRUE(driveIndex.initializeDatabaseAtPath(drive() + "/TarnixVidezud/ann/.index", "ann",
+                                                    TXDatabaseWrapper::kListingMode));
+    for (const QString &path : driveIndex.getAllFilesInside(tree()).value_or(QStringList()))
+        EXPECT_TRUE(QFileInfo::exists(dataRoot() + path)) << path.toStdString();
+}
+
 // A Time Machine list another local user wrote is never backed up as the
 // user's own: one planted in the machine-wide folder, where the lists used to
 // be kept, is not read at all, and one in the user's own place (a folder left

@@ -39,6 +39,12 @@ void MainControllerBackupHost::addBackedUpFile(const BackedUpFile &file)
         index->addBackedUpFile(file);
 }
 
+void MainControllerBackupHost::withdrawBackedUpFile(const BackedUpFile &file)
+{
+    if (TarnixDBManager *index = mMainController.dbManager())
+        index->withdrawBackedUpFile(file);
+}
+
 std::optional<QStringList> MainControllerBackupHost::getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
                                                                                          const QString &computerFolder)
 {

@@ -36,6 +36,7 @@ public:
 private:
     // The index manager of the current drive, when there is one.
     void addBackedUpFile(const BackedUpFile &file) override;
+    void withdrawBackedUpFile(const BackedUpFile &file) override;
 
     TXTabViewController &mTabs;
 };

@@ -24,6 +24,7 @@ class RecordingIndexQueue : public BackedUpFileQueue
 {
 public:
     void addBackedUpFile(const BackedUpFile &file) override { files << file.filename; }
+    void withdrawBackedUpFile(const BackedUpFile &file) override { files.removeAll(file.filename); }
     QStringList files;
 };
 
