@@ -272,7 +272,7 @@ namespace {
 // the question is open, the question goes with it and nothing is asked of the daemon.
 TEST_F(ScheduleWindowTest, StopQuestionClosesWhenTheJobEndsOnItsOwn)
 {
-    const QString hold = holdEngineAfterFirstFile();
+    const QString hold = holdEngineAfterFiles(1);
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
     DaemonProgram daemon;

@@ -448,7 +448,7 @@ TEST_F(DaemonSecondBrandTest, ASecondBrandScheduleRunsBesideTheFirstBrandsDaemon
 // time when the daemon began watching, so it waits its turn and runs.
 TEST_F(DaemonEndToEndTest, TwoJobsDueJustBeforeTheDaemonStartsBothRun)
 {
-    const QString hold = holdEngineAfterFirstFile();
+    const QString hold = holdEngineAfterFiles(1);
     const QDateTime start = QDateTime::currentDateTime();
     const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, start.addSecs(-2));
     const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, start.addSecs(-1));
@@ -488,11 +488,7 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         {"removed", [&] { return waitUntil([&] { return QDir(drive()).removeRecursively(); }, 10000); }},
         {"renamed", [&] { return QDir().rename(drive(), moved); }},
     };
-    const QString release = root() + "/release";
-    const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(
-        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"holdFile", release}}));
-    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const QString release = holdEngineAfterFiles(2);
     const auto storedFiles = [this] {
         QDirIterator it(dataRoot() + tree(), QDir::Files, QDirIterator::Subdirectories);
         int count = 0;
@@ -539,11 +535,7 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
 TEST_F(DaemonEndToEndTest, AComputerFolderEmptiedMidBackupFailsTheJobAndCountsWhatIsOnTheDrive)
 {
     listenAsMonitor();
-    const QString release = root() + "/release";
-    const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(
-        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"holdFile", release}}));
-    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const QString release = holdEngineAfterFiles(2);
     const auto storedFiles = [this] {
         QStringList files;
         for (QDirIterator it(dataRoot() + tree(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
@@ -692,12 +684,7 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndL
 {
     // The engine is held once it has reported its first two files: a file on the drive may not
     // be reported yet, and what was never reported is not the daemon's to index.
-    const QString held = root() + "/held";
-    writeText(held, "");
-    const QString scenario = root() + "/scenario.plist";
-    ASSERT_TRUE(
-        PropertyList::write(scenario, QVariantMap{{"stopAfterFiles", 2}, {"stopMode", "hold"}, {"holdFile", held}}));
-    qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const QString held = holdEngineAfterFiles(2);
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
     // The tree's files the job stored, without the engine's side files.

@@ -75,14 +75,15 @@ protected:
         ASSERT_TRUE(PropertyList::write(userFile("RuvoUserDetails"), QVariantMap{{"isRuvoUser", "1"}}));
     }
 
-    // The engine holds each run after its first file while the returned file is there
-    // ("<file>.reached" says a run got there); the scenario file is scenarioFile().
-    QString holdEngineAfterFirstFile()
+    // The engine holds each run after it has reported the given number of files, while the
+    // returned file is there ("<file>.reached" says a run got there); the scenario file is
+    // scenarioFile().
+    QString holdEngineAfterFiles(int files)
     {
         const QString hold = root() + "/engine.hold";
         writeText(hold, "");
-        EXPECT_TRUE(PropertyList::write(scenarioFile(),
-                                        QVariantMap{{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", hold}}));
+        EXPECT_TRUE(PropertyList::write(
+            scenarioFile(), QVariantMap{{"stopAfterFiles", files}, {"stopMode", "hold"}, {"holdFile", hold}}));
         qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
         return hold;
     }
