@@ -676,14 +676,6 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
 // those and no other, rows of an earlier backup included.
 TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOnTheDrive)
 {
-    const auto empty = [](const QString &folder) {
-        for (const QFileInfo &entry :
-             QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-            if (!(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                      : QFile::remove(entry.filePath())))
-                return false;
-        return true;
-    };
     const struct
     {
         const char *name;
@@ -715,7 +707,7 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         manager->startBackup();
         ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
-        ASSERT_TRUE(empty(c.folder())) << c.name;
+        ASSERT_TRUE(emptyFolder(c.folder())) << c.name;
         QFile::remove(release);
         ASSERT_TRUE(delegate.waitForEnd(30000)) << c.name;
 

@@ -62,3 +62,14 @@ QByteArray SandboxFixture::readText(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+bool SandboxFixture::emptyFolder(const QString &folder)
+{
+    if (!QDir::isAbsolutePath(folder))
+        return false;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (!(entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                  : QFile::remove(entry.filePath())))
+            return false;
+    return true;
+}

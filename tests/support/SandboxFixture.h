@@ -29,6 +29,10 @@ protected:
     // Writes a text file, making its folders.
     static void writeText(const QString &path, const QByteArray &content);
     static QByteArray readText(const QString &path);
+    // Removes what a folder holds and leaves the folder, as a user emptying it does; a link
+    // inside is removed, never followed. False when something stayed, or for a path that is not
+    // absolute.
+    static bool emptyFolder(const QString &folder);
 
 private:
     QTemporaryDir mDir;

@@ -551,15 +551,7 @@ TEST_F(DaemonEndToEndTest, AComputerFolderEmptiedMidBackupFailsTheJobAndCountsWh
     ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(waitUntil([&] { return !storedFiles().isEmpty(); }, 60000)) << daemon.describe();
     // Until all is gone: the run may write meanwhile.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QFileInfo &entry :
-                 QDir(dataRoot()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-                if (!(entry.isDir() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath())))
-                    return false;
-            return true;
-        },
-        10000));
+    ASSERT_TRUE(waitUntil([&] { return emptyFolder(dataRoot()); }, 10000));
     QFile::remove(release);
     ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000));
     const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
