@@ -1,0 +1,130 @@
+#include "support/DriveImage.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCommandMs = 60000;
+
+}  // namespace
+
+DriveImage::DriveImage(FileSystem fileSystem, const QString &mountPoint, const QString &mountOptions, int sizeMiB)
+    : m_mountPoint(QDir(mountPoint).absolutePath())
+{
+    m_mounted = mount(fileSystem, mountOptions, sizeMiB);
+    if (!m_mounted)
+        m_reason = QStringLiteral("%1 drive image at %2 could not be mounted: %3")
+                       .arg(QLatin1String(name(fileSystem)), m_mountPoint, m_reason);
+}
+
+DriveImage::~DriveImage()
+{
+    if (m_mounted) {
+        // A FUSE driver may still hold the folder for a moment after the last file closed.
+        const QDeadlineTimer deadline(kCommandMs);
+        while (mountTableHas(m_mountPoint) && !run(QStringLiteral("umount"), {m_mountPoint}) &&
+               !deadline.hasExpired())
+            QThread::msleep(50);
+        if (mountTableHas(m_mountPoint))
+            run(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
+    }
+    if (!m_loopDevice.isEmpty())
+        run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loopDevice});
+}
+
+const char *DriveImage::name(FileSystem fileSystem)
+{
+    return fileSystem == FileSystem::Ext4 ? "ext4" : "exFAT";
+}
+
+bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int sizeMiB)
+{
+    if (::geteuid() != 0) {
+        m_reason = QStringLiteral("attaching a loop device needs root");
+        return false;
+    }
+    if (!m_imageFolder.isValid()) {
+        m_reason = QStringLiteral("no temporary folder for the image");
+        return false;
+    }
+    const QString image = m_imageFolder.filePath(QStringLiteral("drive.img"));
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(sizeMiB) * 1024 * 1024)) {
+        m_reason = QStringLiteral("the image %1 could not be made: %2").arg(image, file.errorString());
+        return false;
+    }
+    file.close();
+    if (!QDir().mkpath(m_mountPoint)) {
+        m_reason = QStringLiteral("the folder could not be made");
+        return false;
+    }
+
+    if (fileSystem == FileSystem::Ext4) {
+        if (!run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
+            return false;
+    } else if (!run(QStringLiteral("mkfs.exfat"), {image})) {
+        return false;
+    }
+    if (!run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image}, &m_loopDevice))
+        return false;
+    m_loopDevice = m_loopDevice.trimmed();
+
+    QStringList arguments;
+    if (!mountOptions.isEmpty())
+        arguments << QStringLiteral("-o") << mountOptions;
+    arguments << m_loopDevice << m_mountPoint;
+    const QString driver = fileSystem == FileSystem::Ext4 ? QStringLiteral("mount") : QStringLiteral("mount.exfat-fuse");
+    if (!run(driver, arguments))
+        return false;
+    if (!mountTableHas(m_mountPoint)) {
+        m_reason = QStringLiteral("%1 answered success, but the folder is not in the mount table").arg(driver);
+        return false;
+    }
+    return true;
+}
+
+bool DriveImage::run(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(kCommandMs)) {
+        m_reason = QStringLiteral("%1 could not be started (%2; scripts/setup installs it)")
+                       .arg(program, process.errorString());
+        return false;
+    }
+    if (!process.waitForFinished(kCommandMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        m_reason = QStringLiteral("%1 %2 failed: %3")
+                       .arg(program, arguments.join(QLatin1Char(' ')),
+                            QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        return false;
+    }
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    return true;
+}
+
+bool DriveImage::mountTableHas(const QString &folder) const
+{
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    // The fifth field is the mount point, with spaces and the like escaped as octal.
+    QString escaped = folder;
+    escaped.replace(QLatin1String("\\"), QLatin1String("\\134"))
+        .replace(QLatin1String(" "), QLatin1String("\\040"))
+        .replace(QLatin1String("\t"), QLatin1String("\\011"))
+        .replace(QLatin1String("\n"), QLatin1String("\\012"));
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() > 4 && QString::fromUtf8(fields.at(4)) == escaped)
+            return true;
+    }
+    return false;
+}

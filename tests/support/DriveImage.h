@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A real drive for tests of what a file system keeps: a fresh image on a loop device,
+// mounted as a desktop mounts a stick (ext4 by the kernel, exFAT through Debian's FUSE
+// driver, since this kernel has no exFAT module). Attaching and mounting need root, as
+// CI runs; a drive that cannot be mounted says why, and the test fails with that reason.
+class DriveImage
+{
+public:
+    enum class FileSystem { Ext4, Exfat };
+
+    // Makes the mount folder when it is missing. The options go to the driver as given
+    // (for exFAT, say "uid=1000,umask=022"; for ext4, mount's own options).
+    DriveImage(FileSystem fileSystem, const QString &mountPoint, const QString &mountOptions = {},
+               int sizeMiB = 64);
+    // Unmounts, detaches the loop device and removes the image.
+    ~DriveImage();
+
+    DriveImage(const DriveImage &) = delete;
+    DriveImage &operator=(const DriveImage &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+    QString reason() const { return m_reason; }
+    QString mountPoint() const { return m_mountPoint; }
+
+    static const char *name(FileSystem fileSystem);
+
+private:
+    bool mount(FileSystem fileSystem, const QString &mountOptions, int sizeMiB);
+    // Runs a command (never through a shell); on failure records why and answers false.
+    bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
+    bool mountTableHas(const QString &folder) const;
+
+    QTemporaryDir m_imageFolder;
+    QString m_mountPoint;
+    QString m_loopDevice;
+    QString m_reason;
+    bool m_mounted = false;
+};
