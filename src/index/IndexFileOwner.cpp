@@ -1,6 +1,9 @@
 #include "index/IndexFileOwner.h"
 
+#include "common/files/IndexFolderPlace.h"
 #include "common/volumes/DriveFolders.h"
+#include "index/EarlierIndexMove.h"
+#include "index/IndexHealth.h"
 #include "platform/ErrorSlot.h"
 #include "platform/UniqueFd.h"
 
@@ -9,8 +12,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +49,34 @@ bool keepPrivate(int fd)
     if ((info.st_mode & 07777) != kPrivateFile)
         ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), kPrivateFile);
     return true;
+}
+
+// Makes the private folder in its parent, which is there; its descriptor, or none with the reason.
+UniqueFd makePrivateFolder(const QString &folder, QString *error)
+{
+    constexpr mode_t kPrivateFolder = 0700;
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), kPrivateFolder) != 0 && errno != EEXIST) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 cannot be made: %2")
+                                   .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        return {};
+    }
+    UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info
+    {};
+    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        ErrorSlot::fill(error,
+                        QStringLiteral("the index folder %1 is not a folder (a link is never followed)").arg(folder));
+        return {};
+    }
+    if (info.st_uid != ::geteuid()) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder));
+        return {};
+    }
+    // On a drive that keeps no modes (FAT) the change does not take; every file there is the mounting user's.
+    if ((info.st_mode & 07777) != kPrivateFolder)
+        ::fchmod(fd.get(), kPrivateFolder);
+    return fd;
 }
 
 bool isOwnFolder(const QString &folder)
@@ -111,6 +144,33 @@ bool claimDatabaseFile(const QString &path, bool create, QString *error)
     for (const QString &side : sideFilesOf(path))
         if (!claimPrivateFile(side, error))
             return false;
+    return true;
+}
+
+bool ensureIndexFolder(const QString &folder, QString *error)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString shared = IndexFolderPlace::sharedFolderOf(clean);
+    if (!shared.isEmpty() && !ensureSharedFolder(shared, error))
+        return false;
+    // Any other index folder (a test's, one off a drive) is made only in a folder that is there.
+    if (shared.isEmpty() && !QFileInfo(QFileInfo(clean).path()).isDir()) {
+        ErrorSlot::fill(
+            error, QStringLiteral("the index folder %1 cannot be made: the folder above it is not there").arg(folder));
+        return false;
+    }
+    const UniqueFd fd = makePrivateFolder(clean, error);
+    if (!fd.isValid())
+        return false;
+    if (shared.isEmpty())
+        return true;
+    // Held while the earlier index moves: another program of the user opens it only once it is whole here.
+    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
+    const QStringList moved = EarlierIndexMove::moveInto(shared, fd.get());
+    ::flock(fd.get(), LOCK_UN);
+    if (!moved.isEmpty())
+        IndexTraceLog::write(QStringLiteral("The index files %1 of an earlier version were moved from %2 into %3.")
+                                 .arg(moved.join(QStringLiteral(", ")), shared, clean));
     return true;
 }
 

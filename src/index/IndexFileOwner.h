@@ -3,8 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-// The index folder on a drive is shared by the machine's users, each with an
-// index of its own: a file there is used only when it belongs to this user.
+// A user's index lies in a folder of that user's alone (IndexFolderPlace), below
+// the index folder the machine's users share on a drive; a file is used only
+// when it belongs to this user.
 namespace IndexFileOwner {
 
 // True for a regular file of this user, or for no file at all (it is then made
@@ -30,10 +31,19 @@ bool claimPrivateFile(const QString &path, QString *error);
 // files ("-wal", "-shm", "-journal") are claimed as claimPrivateFile says. False with the reason.
 bool claimDatabaseFile(const QString &path, bool create, QString *error);
 
-// Makes the index folder when missing: on a drive only below its brand
-// folder, which the drive's first backup made, and on the drive's device;
-// elsewhere only in a folder that is there. A drive that went away is never
-// made again on the system disk. The folder is shared and sticky
+// Readies the folder that holds this user's index, its side files, notes and
+// journals, before anything there is opened: made when missing (below the
+// shared index folder it names, made as ensureSharedFolder says, or in a
+// folder that is there), a real folder of this user's closed to others (0700,
+// narrowed when wider). False with the reason when it is not so and cannot be
+// made so. An index an earlier version left in the shared folder is moved into
+// it first (EarlierIndexMove), while no other program of the user opens it.
+bool ensureIndexFolder(const QString &folder, QString *error);
+
+// Makes the index folder the machine's users share when missing: on a drive
+// only below its brand folder, which the drive's first backup made, and on the
+// drive's device; elsewhere only in a folder that is there. A drive that went
+// away is never made again on the system disk. The folder is shared and sticky
 // (1777), so that no user can remove or rename another's files in it. False
 // with the reason when it cannot be made, when it (or, on a drive, the user's
 // folder above it) belongs to a user other than this one and root, or when

@@ -6,6 +6,7 @@
 #include "index/IndexRows.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
+#include "platform/OwnFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,16 +19,24 @@ const QString kToldSuffix = QStringLiteral(".damaged-told");
 // The note of a writer that died.
 const QString kUnlistedSuffix = QStringLiteral(".unlisted");
 
-// A note of this user beside the index: its text; none when there is none.
+// More than any note the programs write: a death adds a line of a few hundred bytes.
+constexpr qint64 kNoteLimit = 64 * 1024;
+
+// A note of this user beside the index: its text; none when there is none. One that cannot be
+// read as this user's own (a link, a FIFO, another user's file, one too long) says so, so
+// that it is told and never taken for no note.
 std::optional<QString> readOwnNote(const QString &path)
 {
-    // Another user's file in a shared folder says nothing of this user's index; removed where it can be.
-    if (!IndexFileOwner::claimPrivateFile(path, nullptr))
+    const OwnFile::Content note = OwnFile::read(path, kNoteLimit);
+    switch (note.state) {
+    case OwnFile::Content::State::Absent:
         return std::nullopt;
-    QFile note(path);
-    if (!note.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QString::fromUtf8(note.readAll());
+    case OwnFile::Content::State::Read:
+        return QString::fromUtf8(note.bytes);
+    case OwnFile::Content::State::Refused:
+        break;
+    }
+    return QStringLiteral("the note %1 cannot be read: %2").arg(path, note.reason);
 }
 
 }  // namespace
@@ -36,18 +45,15 @@ void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
 {
     const QString notePath = indexPath + kNoteSuffix;
     const QString toldPath = indexPath + kToldSuffix;
-    // The folder is shared: a note of another user's says nothing of this index and must not silence it.
+    // A note of another user's says nothing of this index and must not silence it.
     QString refusal;
     if (IndexFileOwner::claimPrivateFile(toldPath, &refusal) && IndexFileOwner::claimPrivateFile(notePath, &refusal)) {
-        // Noted, or told, since the last rebuild: traced then.
-        if (QFile::exists(toldPath) || QFile::exists(notePath))
+        // Told since the last rebuild: traced then.
+        if (OwnFile::read(toldPath, kNoteLimit).state == OwnFile::Content::State::Read)
             return;
-        // Made only where none stands, private to the user: the first note wins.
-        QFile note(notePath);
-        if (note.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
-            note.write(reason.toUtf8());
-        else
-            refusal = QStringLiteral("%1: %2").arg(notePath, note.errorString());
+        // Made only where none stands, private to the user: the first note wins, and was traced then.
+        if (OwnFile::makeNew(notePath, reason.toUtf8(), &refusal) == OwnFile::Made::Exists)
+            return;
     }
     QString line = QStringLiteral("The index %1 is damaged (%2): nothing is merged into it, and its journals "
                                   "wait, until a re-index rebuilds it from the drive.")
@@ -79,16 +85,9 @@ void IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &re
 {
     const QString notePath = indexPath + kUnlistedSuffix;
     QString refusal;
-    if (IndexFileOwner::claimPrivateFile(notePath, &refusal)) {
-        QFile note(notePath);
-        // Each death adds a line: a rebuild that began before it then leaves the note in place.
-        if (note.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner)) {
-            if (note.write(reason.toUtf8() + '\n') < 0 || !note.flush())
-                refusal = QStringLiteral("%1: %2").arg(notePath, note.errorString());
-        } else {
-            refusal = QStringLiteral("%1: %2").arg(notePath, note.errorString());
-        }
-    }
+    // Each death adds a line: a rebuild that began before it then leaves the note in place.
+    if (IndexFileOwner::claimPrivateFile(notePath, &refusal))
+        OwnFile::append(notePath, reason.toUtf8() + '\n', &refusal);
     QString line = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
                                   "drive before stored folders are acted on.")
                        .arg(indexPath, reason);

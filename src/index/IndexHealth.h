@@ -13,10 +13,11 @@ namespace IndexHealth {
 
 // Notes the damage with its reason and traces it in the program's log, the
 // first time since the last rebuild. Both notes are this user's private files,
-// claimed as the index's side files are (IndexFileOwner::claimPrivateFile);
-// where the note cannot be made, the trace says why. Any thread.
+// written and read only as this user's own regular files (OwnFile), up to a
+// small bound; where the note cannot be made, the trace says why. Any thread.
 void damageFound(const QString &indexPath, const QString &reason);
-// The reason of a noted damage the user has not been told of yet.
+// The reason of a noted damage the user has not been told of yet; a note that
+// cannot be read as this user's own is told with why.
 std::optional<QString> untoldDamage(const QString &indexPath);
 // The user was told: untoldDamage answers none until the damage is noted again after a rebuild.
 void markDamageTold(const QString &indexPath);
@@ -31,7 +32,9 @@ void clearDamage(const QString &indexPath);
 // the drive holds, and nothing may act on stored folders through it.
 // Notes the death with its reason (a line added to the note), and traces it. Any thread.
 void unlistedFilesFound(const QString &indexPath, const QString &reason);
-// The noted reasons, a line each; none when the index is known to list what the drive holds.
+// The noted reasons, a line each; none when the index is known to list what the
+// drive holds. A note that cannot be read as this user's own (a link, a FIFO,
+// another user's file) answers why at once, and holds as a noted death does.
 std::optional<QString> unlistedFilesReason(const QString &indexPath);
 // Clears the note when it still says `reason` (the one read when the rebuild
 // began): a writer that died during the rebuild keeps its note.

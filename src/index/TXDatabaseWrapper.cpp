@@ -58,7 +58,7 @@ void TXDatabaseWrapper::replaceConnection(const QString &path)
 bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QString &mainDBName, int listingCGI,
                                                  QString *error)
 {
-    if (!IndexFileOwner::ensureSharedFolder(folder, error))
+    if (!IndexFileOwner::ensureIndexFolder(folder, error))
         return false;
     mRefusal.clear();
     if (listingCGI != kJournalMode) {

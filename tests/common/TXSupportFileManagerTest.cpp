@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TXSupportFileManagerTest : public SandboxFixture
 {
@@ -43,7 +44,7 @@ TEST_F(TXSupportFileManagerTest, EachFormBuildsItsPath)
         {ApplicationFile::BackupsetPath, dataRoot() + "/ann/BackupSet.plist"},       // user
         {ApplicationFile::UserFolder, dataRoot() + "/ann"},                          // user, standardized
         {ApplicationFile::InteractiveBackupProgressFilePath, dataRoot() + "/ann/Operation/Progress%d.txt"},
-        {ApplicationFile::LDBFolder, volumes() + "/Drive/TarnixVidezud/ann/.index"},
+        {ApplicationFile::LDBFolder, volumes() + "/Drive/TarnixVidezud/ann/.index/uid-" + QString::number(::geteuid())},
         {ApplicationFile::LDBDetailsFilePath, dataRoot() + "/ann/IndexDetails.plist"},
     };
     for (const auto &c : cases)
@@ -60,13 +61,13 @@ TEST_F(TXSupportFileManagerTest, SyncModeUsesTheSyncUserForTheIndexFolderOnly)
     writeText(dataRoot() + "/ann/Mode.txt", "0");
 
     EXPECT_EQ(files().pathForApplicationFile(ApplicationFile::LDBFolder),
-              volumes() + "/Drive/TarnixVidezud/Sync/ann_sync/.index");
+              volumes() + "/Drive/TarnixVidezud/Sync/ann_sync/.index/uid-" + QString::number(::geteuid()));
     EXPECT_EQ(files().pathForApplicationFile(ApplicationFile::LDBDetailsFilePath),
               dataRoot() + "/ann/SyncIndexDetails.plist");
 
     writeText(dataRoot() + "/ann/Mode.txt", "1");  // asked afresh at each call
     EXPECT_EQ(files().pathForApplicationFile(ApplicationFile::LDBFolder),
-              volumes() + "/Drive/TarnixVidezud/ann/.index");
+              volumes() + "/Drive/TarnixVidezud/ann/.index/uid-" + QString::number(::geteuid()));
 }
 
 TEST_F(TXSupportFileManagerTest, PerUserFilesAreRefusedWithoutAUsableUser)

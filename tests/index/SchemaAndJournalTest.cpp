@@ -29,7 +29,9 @@ TEST_F(SchemaAndJournalTest, NewMainIndexHoldsOnlyTheRootRowAndInitialisingAgain
         QStringList{"1 '/' 0000 000 1024 0"});
     EXPECT_TRUE(column("SELECT NAME FROM qlfile").isEmpty());
     EXPECT_EQ(column("PRAGMA journal_mode"), QStringList{"wal"});
-    EXPECT_TRUE(QFile::permissions(folder()).testFlags(QFileDevice::WriteOther | QFileDevice::ExeOther));
+    EXPECT_EQ(QFile::permissions(folder()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+        << "the index folder is the user's alone";
 }
 
 TEST_F(SchemaAndJournalTest, EncryptPathRaisesEveryUnitButQuoteAndSeparatorsWrappingRound)

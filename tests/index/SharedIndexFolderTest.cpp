@@ -18,8 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The index folder on a drive is shared by the machine's users: what another
-// user puts there or does there must never change this user's index.
+// The index folder is the user's own (no other user can make a name in it), but
+// a drive's file system may not keep that (FAT) and an earlier version kept it
+// shared: what another user put there must never change this user's index.
 class SharedIndexFolderTest : public IndexFixture
 {
 protected:
@@ -29,6 +30,17 @@ protected:
         if (!OtherUser::available())
             GTEST_SKIP() << "acting as another user needs root";
         OtherUser::openPathTo(root());
+    }
+
+    // Runs a command of another user's that puts a file in the index folder, opened to others for the while.
+    int plant(const QStringList &command) const
+    {
+        QDir().mkpath(folder());
+        const QByteArray native = QFile::encodeName(folder());
+        ::chmod(native.constData(), 01777);
+        const int status = OtherUser::run(command);
+        ::chmod(native.constData(), 0700);
+        return status;
     }
 
     QString journalNamed(const QString &stem) const { return folder() + "/" + stem + ".qlt"; }
@@ -50,14 +62,14 @@ TEST_F(SharedIndexFolderTest, AnotherUsersJournalIsNeverMergedAndTheIndexCannotB
     struct stat info
     {};
     ASSERT_EQ(::stat(QFile::encodeName(folder()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 01777u) << "shared, and nobody removes another's files";
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "the user's own";
 
     // A journal that deletes a row and adds a fake one, copied in by another user.
     writeJournal({{"/d/a.txt", "DELETE"}, {"/d/fake.txt"}});
     const QString ours = folder() + "/" + folderEntries().filter(".qlt").value(0);
     const QString planted = journalNamed("2000-01-01 00.00.00 +0000_1");
     ASSERT_TRUE(QFile::setPermissions(ours, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));  // to copy it
-    ASSERT_EQ(OtherUser::run({"cp", ours, planted}), 0);
+    ASSERT_EQ(plant({"cp", ours, planted}), 0);
     ASSERT_TRUE(QFile::remove(ours));
 
     mergeJournals();
@@ -74,7 +86,7 @@ TEST_F(SharedIndexFolderTest, AnIndexFileOfAnotherUserIsRefusedWithAMessage)
     addFiles({"/d/a.txt"});
     const QString foreign = folder() + "/bob.qlenc";
     ASSERT_TRUE(QFile::setPermissions(mainIndexPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
-    ASSERT_EQ(OtherUser::run({"cp", mainIndexPath(), foreign}), 0);
+    ASSERT_EQ(plant({"cp", mainIndexPath(), foreign}), 0);
     TXDatabaseWrapper index{kShortTimings};
     QString error;
     EXPECT_FALSE(index.initializeDatabaseAtPath(folder(), "bob", 1, &error));
@@ -104,7 +116,7 @@ TEST_F(SharedIndexFolderTest, AnotherUsersSideFilesNeverBlockTheIndexSilently)
     const QStringList sideFiles{mainIndexPath() + "-wal", mainIndexPath() + "-shm", mainIndexPath() + "-journal"};
     for (const QString &side : sideFiles) {
         QFile::remove(side);
-        ASSERT_EQ(OtherUser::run({"install", "-m", "0444", "/dev/null", side}), 0);
+        ASSERT_EQ(plant({"install", "-m", "0444", "/dev/null", side}), 0);
     }
     addFiles({"/d/b.txt"});
     EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
@@ -130,10 +142,10 @@ TEST_F(SharedIndexFolderTest, AnotherUsersMergeLockFileNeverBlocksTheMerge)
     writeText(target, "untouched");
     addFiles({"/d/a.txt"});
     const QList<QStringList> plants{{"install", "-m", "0666", "/dev/null", lock}, {"ln", "-s", target, lock}};
-    for (const QStringList &plant : plants) {
-        ASSERT_EQ(OtherUser::run(plant), 0) << plant.join(' ').toStdString();
-        addFiles({"/d/" + plant.first() + ".txt"});
-        EXPECT_FALSE(QFileInfo::exists(lock)) << plant.first().toStdString();
+    for (const QStringList &command : plants) {
+        ASSERT_EQ(plant(command), 0) << command.join(' ').toStdString();
+        addFiles({"/d/" + command.first() + ".txt"});
+        EXPECT_FALSE(QFileInfo::exists(lock)) << command.first().toStdString();
     }
     EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''install.txt'", "'/d/''ln.txt'"}));
     EXPECT_EQ(readText(target), "untouched");
@@ -156,7 +168,7 @@ TEST_F(SharedIndexFolderTest, AMergeRefusedForAnotherUsersFileIsTracedOnce)
     ProgramContext::current().setService<IndexTraceLog>(&trace);
     writeJournal({{"/d/a.txt"}});
     const QString lock = JournalMergeLock::pathFor(folder(), kUser);
-    ASSERT_EQ(OtherUser::run({"install", "-m", "0600", "/dev/null", lock}), 0);
+    ASSERT_EQ(plant({"install", "-m", "0600", "/dev/null", lock}), 0);
     ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
 
     EXPECT_FALSE(mergeJournals());
@@ -174,7 +186,7 @@ TEST_F(SharedIndexFolderTest, AnotherUsersUnfinishedJournalIsLeftAsItIs)
     addFiles({"/d/a.txt"});
     const QString planted = folder() + "/2014-05-06 10.11.12.345 +0000_1-2147483000.qlt.progress";
     for (const QString &file : {planted, planted + "-journal"})
-        ASSERT_EQ(OtherUser::run({"install", "-m", "0600", "/dev/null", file}), 0);
+        ASSERT_EQ(plant({"install", "-m", "0600", "/dev/null", file}), 0);
     JournalFiles::finishAbandoned(folder());
     EXPECT_TRUE(QFileInfo::exists(planted));
     EXPECT_TRUE(QFileInfo::exists(planted + "-journal"));
@@ -190,8 +202,8 @@ TEST_F(SharedIndexFolderTest, AnotherUsersFileAtAJournalsFinishedNameNeverStrand
     addFiles({"/d/a.txt"});
     const auto plantAtFinishedName = [this](const QString &progressName) {
         const QString finished = folder() + "/" + progressName.chopped(int(strlen(JournalFiles::kProgressExtension)));
-        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", finished}), 0);
-        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", finished + "-journal"}), 0);
+        ASSERT_EQ(plant({"install", "-m", "0644", "/dev/null", finished}), 0);
+        ASSERT_EQ(plant({"install", "-m", "0644", "/dev/null", finished + "-journal"}), 0);
     };
 
     // A writer that died before it finished: its process id runs no more.
@@ -230,7 +242,7 @@ TEST_F(SharedIndexFolderTest, AnotherUsersJournalNamesHoldNothingBack)
     const QStringList planted{folder() + "/2000-01-01 00.00.00.000 +0000_1-" + running + ".qlt.progress",
                               folder() + "/2000-01-01 00.00.00.000 +0000_2-" + running + ".qlt"};
     for (const QString &file : planted)
-        ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", file}), 0);
+        ASSERT_EQ(plant({"install", "-m", "0644", "/dev/null", file}), 0);
     writeJournal({{"/d/b.txt"}});
     EXPECT_TRUE(mergeJournals());
     EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
@@ -257,11 +269,11 @@ TEST_F(SharedIndexFolderTest, AnotherUsersDamageNoteNeverSilencesTheDamage)
     const QList<QStringList> plants{{"install", "-m", "0644", "/dev/null", told},
                                     {"install", "-m", "0644", "/dev/null", note},
                                     {"ln", "-s", target, note}};
-    for (const QStringList &plant : plants) {
-        SCOPED_TRACE(plant.join(' ').toStdString());
+    for (const QStringList &command : plants) {
+        SCOPED_TRACE(command.join(' ').toStdString());
         trace.lines.clear();
         IndexHealth::clearDamage(mainIndexPath());
-        ASSERT_EQ(OtherUser::run(plant), 0);
+        ASSERT_EQ(plant(command), 0);
         writeJournal({{"/docs/new.txt"}});
         EXPECT_FALSE(mergeJournals());
         ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();

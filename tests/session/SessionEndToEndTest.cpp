@@ -1,3 +1,4 @@
+#include "common/files/IndexFolderPlace.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupManager.h"
 
@@ -660,7 +661,7 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         EXPECT_FALSE(QFileInfo::exists(brandFolder())) << c.name << ": nothing is made in the drive's place";
     }
     // The renamed drive's index names only files that are on it.
-    const QString indexFolder = moved + "/TarnixVidezud/ann/.index";
+    const QString indexFolder = IndexFolderPlace::privateFolder(moved + "/TarnixVidezud/ann/.index");
     TXDatabaseWrapper renamedIndex(IndexTimings{});
     ASSERT_TRUE(renamedIndex.initializeDatabaseAtPath(indexFolder, "ann", TXDatabaseWrapper::kListingMode));
     const QStringList indexed = renamedIndex.getAllFilesInside("/Office" + tree()).value_or(QStringList());
@@ -732,8 +733,8 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         mergeIndex();
         indexManager.reset();
         TXDatabaseWrapper driveIndex(IndexTimings{});
-        ASSERT_TRUE(
-            driveIndex.initializeDatabaseAtPath(userFolder() + "/.index", "ann", TXDatabaseWrapper::kListingMode))
+        ASSERT_TRUE(driveIndex.initializeDatabaseAtPath(IndexFolderPlace::privateFolder(userFolder() + "/.index"),
+                                                        "ann", TXDatabaseWrapper::kListingMode))
             << c.name;
         QStringList indexed = driveIndex.getAllFilesInside("/Office" + tree()).value_or(QStringList());
         indexed.sort();

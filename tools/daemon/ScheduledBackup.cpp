@@ -15,12 +15,15 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
+#include "common/webservice/PrivateKeyCheck.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/MachineFacts.h"
 #include "platform/PathStandardizer.h"
 #include "platform/VolumeFacts.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -228,7 +231,7 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
         return;
     mEnded = true;
     mResult.end = end;
-    mResult.message = message;
+    mResult.message = judgeRefusedKey(message);
     mResult.successCount = mManager->succesFileCount();
     mResult.failureCount = mManager->failureFileCount();
     mResult.syncFileCount = mManager->syncFileCount();
@@ -236,14 +239,8 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     const QString endStamp = QLUtility::getSessionLogTime();
     static const char *const endWords[] = {"completed", "was cancelled", "failed"};
     log(QStringLiteral("Scheduled backup %1 at %2").arg(QLatin1String(endWords[int(end)]), endStamp));
-    if (!message.isEmpty())
-        log(QStringLiteral("Reason: %1").arg(message));
-    // The engine's verdict: the key the account's login stored is not the account's, and the
-    // client asks for it, with this reason, at its next start. An account without a key of
-    // its own has none to type: its login is left as it is.
-    if (mManager->isKeyRefused() && mManager->userInfo().isRuvoUser() &&
-        StoredLoginDetails::encryptionType(mJob.userName) == StoredLoginDetails::kPrivateEncryption)
-        StoredLoginDetails::setAsideStoredKey(mJob.userName, message);
+    if (!mResult.message.isEmpty())
+        log(QStringLiteral("Reason: %1").arg(mResult.message));
     log(QStringLiteral("Files: %1 backed up, %2 already in sync, %3 failed, %4 in all")
             .arg(mResult.successCount)
             .arg(mResult.syncFileCount)
@@ -254,6 +251,41 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
                               mResult.sessionLogPath,
                               QLUtility::getSessionDurationWithStartDate(mStartStamp, endStamp));
     mFinished(mResult);
+}
+
+QString ScheduledBackup::judgeRefusedKey(const QString &message)
+{
+    // An account without a key of its own has none to type: its login is left as it is.
+    if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
+        StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)
+        return message;
+    // The engine judged the key by the drive's account record, which on a drive that keeps no
+    // owners any user may rewrite: the account service, which holds the account, has the last word.
+    if (storedKeyConfirmed()) {
+        const QString indexFolder =
+            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
+        return ControllerTexts::driveRecordText(ControllerTexts::accountRecordPath(indexFolder, mAccount.UserName()),
+                                                message);
+    }
+    // The key the account's login stored is not the account's: the client asks for it, with this
+    // reason, at its next start.
+    StoredLoginDetails::setAsideStoredKey(mJob.userName, message);
+    return message;
+}
+
+bool ScheduledBackup::storedKeyConfirmed()
+{
+    PrivateKeyCheck check;
+    QEventLoop wait;
+    std::optional<PrivateKeyCheck::Outcome> outcome;
+    check.check(mAccount.UserName(), mAccount.Password(), mAccount.PrivateKey(),
+                [&](PrivateKeyCheck::Outcome answer, const QString &) {
+                    outcome = answer;
+                    wait.quit();
+                });
+    if (!outcome)
+        wait.exec();
+    return outcome == PrivateKeyCheck::Outcome::Confirmed;
 }
 
 void ScheduledBackup::log(const QString &line, bool flush)

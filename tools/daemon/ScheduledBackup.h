@@ -94,6 +94,11 @@ private:
     // Set-up from the account's stored files; the reason when something is missing.
     std::optional<QString> prepare(QStringList &selection);
     void finish(Result::End end, const QString &message);
+    // The end's message once a key the engine refused was judged: set aside when the account
+    // service refuses it too, kept (and the drive's record told) when the service confirms it.
+    QString judgeRefusedKey(const QString &message);
+    // Whether the account service confirms the stored key; blocks in a local event loop.
+    bool storedKeyConfirmed();
     void log(const QString &line, bool flush = false);
 
     // RuvoBackupRestoreHandlerProtocol

@@ -6,6 +6,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 namespace {
 
 const QString kEnctype = QStringLiteral("enctype");
@@ -26,6 +31,12 @@ bool EncryptionSetups::load(QString *error)
         return true;
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read the encryption set-ups %1: %2").arg(mPath, file.errorString());
+        return false;
+    }
+    // It holds keys: one an earlier run left open to others is narrowed, as the data folders are at start.
+    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0) {
+        *error = QStringLiteral("cannot make the encryption set-ups %1 private: %2")
+                     .arg(mPath, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     QJsonParseError parseError;

@@ -1,5 +1,6 @@
 #include "common/files/TXSupportFileManager.h"
 
+#include "common/files/IndexFolderPlace.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -20,7 +21,7 @@ enum class Form
     User,          // the value filled with the current user name
     UserStandardized,
     ProgressFile,  // user name and a literal "%d" for a later engine number, standardized
-    IndexFolder,   // drive and user, or drive and sync user in sync mode
+    IndexFolder,   // this local user's folder below the one of drive and user (or sync user in sync mode)
     IndexDetails,  // the current user in both modes, under a key that depends on the mode
 };
 
@@ -250,7 +251,8 @@ QString TXSupportFileManager::pathForApplicationFile(int number) const
             return refusePerUser();
         const QString value =
             lookUpPathValue(backupMode ? QStringLiteral("LDBFolder") : QStringLiteral("SyncLDBFolder"));
-        return value.isEmpty() ? value : PathTemplate::fillTemplate(value, {drive, owner});
+        return value.isEmpty() ? value
+                               : IndexFolderPlace::privateFolder(PathTemplate::fillTemplate(value, {drive, owner}));
     }
     case Form::IndexDetails: {
         if (!isUsableName(user))

@@ -37,4 +37,13 @@ std::optional<QString> keyVerdict(const QString &engineText);
 // and is told so and what to do.
 QString keyRefusedText(const QString &verdict, bool keyToType);
 
+// The engine's account record for a user on the drive that holds the index folder:
+// "<user folder>/.txruvo-account-<user>" (the name in lower case, percent-encoded).
+QString accountRecordPath(const QString &indexFolder, const QString &user);
+
+// What the user is told when the account service confirmed the stored key that the engine
+// refused: the drive's record disagrees with the account, and the key is kept. A drive
+// that keeps no owners (FAT, exFAT) lets any user write the record.
+QString driveRecordText(const QString &recordPath, const QString &told);
+
 }  // namespace ControllerTexts

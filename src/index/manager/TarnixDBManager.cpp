@@ -5,6 +5,7 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "common/utility/QLUtility.h"
+#include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 #include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
@@ -187,6 +188,10 @@ void TarnixDBManager::noteEndedWriters(const IndexContext &context)
 {
     if (!context.isUsable())
         return;
+    // The folder, with what an earlier version left in the shared one, is readied first: the
+    // journals are looked for, and the note is made, in the user's own folder. Where it cannot
+    // be, the note's trace says why.
+    IndexFileOwner::ensureIndexFolder(context.indexFolder, nullptr);
     const QStringList abandoned = JournalFiles::finishAbandoned(context.indexFolder);
     if (!abandoned.isEmpty())
         IndexHealth::unlistedFilesFound(

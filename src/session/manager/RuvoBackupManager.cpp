@@ -201,7 +201,7 @@ QString RuvoBackupManager::indexFolderRefusal()
     const QString account = files.TarnixUserName();
     const QString user = BackupModeFile::isAppInBackupMode(account) ? account : files.syncUserName();
     QString reason;
-    if (IndexFileOwner::ensureSharedFolder(folder, &reason) &&
+    if (IndexFileOwner::ensureIndexFolder(folder, &reason) &&
         IndexFileOwner::claimDatabaseFile(IndexSchema::mainIndexPath(folder, user), false, &reason) &&
         IndexFileOwner::claimPrivateFile(JournalMergeLock::pathFor(folder, user), &reason))
         return {};

@@ -1,5 +1,5 @@
 #include "LoginFixture.h"
-#include "client/shell/login/PrivateKeyCheck.h"
+#include "common/webservice/PrivateKeyCheck.h"
 
 #include "client/shell/login/LoginValidator.h"
 #include "common/categories/QuellonExtension.h"

@@ -1,4 +1,5 @@
 #include "engine/rebuild/DatabaseInitializerController.h"
+#include "common/files/IndexFolderPlace.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/FileTransferData.h"
@@ -259,7 +260,7 @@ TEST_F(DatabaseInitializerControllerTest, InSyncModeTheSyncUsersIndexIsRebuiltAn
                                     QVariantMap{{"syncUserName", syncUser}}));
     TXSupportFileManager::txFileManager().setSyncUserName(syncUser);
     QDir().mkpath(volumes() + "/Backup/TarnixVidezud/" + syncUser);
-    mIndexFolder = volumes() + "/Backup/TarnixVidezud/Sync/" + syncUser + "/.index";
+    mIndexFolder = IndexFolderPlace::privateFolder(volumes() + "/Backup/TarnixVidezud/Sync/" + syncUser + "/.index");
     mIndexUser = syncUser;
     const QString log = root() + "/argv.log";
     qputenv("TXRUVO_ARGV_LOG", log.toUtf8());

@@ -3,12 +3,12 @@
 // them up through the session layer and the stand-in engine to the drive,
 // the index learns the files, and the monitor hears of the end.
 
+#include "common/files/IndexFolderPlace.h"
 #include "tools/daemon/DaemonFixture.h"
 
 #include "daemon/BackupDaemon.h"
 
 #include "client/shell/FakeViews.h"
-#include "client/shell/login/PrivateKeyCheck.h"
 #include "client/shell/main/ProgramServices.h"
 #include "client/shell/main/TXMainController.h"
 #include "common/account/ComputerFolder.h"
@@ -19,6 +19,7 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
+#include "common/webservice/PrivateKeyCheck.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "engine/EngineTestSupport.h"
@@ -38,17 +39,20 @@
 #include "platform/SidecarLock.h"
 #include "session/SessionTestSupport.h"
 #include "support/DaemonProgram.h"
+#include "support/DriveImage.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/OtherUser.h"
 #include "support/TimeBound.h"
 #include "support/WebServiceStandIn.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -110,7 +114,7 @@ protected:
     // How many files of the tree the drive's index holds now, read without merging anything.
     qint64 filesInIndex() const
     {
-        FMDatabase index(drive() + "/TarnixVidezud/ann/.index/ann.qlenc");
+        FMDatabase index(IndexFolderPlace::privateFolder(drive() + "/TarnixVidezud/ann/.index") + "/ann.qlenc");
         if (!QFileInfo::exists(index.databasePath()) || !index.open())
             return -1;
         auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
@@ -522,8 +526,8 @@ TEST_F(DaemonEndToEndTest, ADriveRemovedOrRenamedMidBackupFailsTheJob)
         EXPECT_FALSE(QFileInfo::exists(drive())) << c.name << ": nothing is made in the drive's place";
     }
     TXDatabaseWrapper renamedIndex(IndexTimings{});
-    ASSERT_TRUE(renamedIndex.initializeDatabaseAtPath(moved + "/TarnixVidezud/ann/.index", "ann",
-                                                      TXDatabaseWrapper::kListingMode));
+    ASSERT_TRUE(renamedIndex.initializeDatabaseAtPath(
+        IndexFolderPlace::privateFolder(moved + "/TarnixVidezud/ann/.index"), "ann", TXDatabaseWrapper::kListingMode));
     for (const QString &path : renamedIndex.getAllFilesInside(tree()).value_or(QStringList()))
         EXPECT_TRUE(QFileInfo::exists(moved + "/TarnixVidezud/ann/Office" + path)) << path.toStdString();
 }
@@ -561,8 +565,9 @@ TEST_F(DaemonEndToEndTest, AComputerFolderEmptiedMidBackupFailsTheJobAndCountsWh
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled) << "a failed run is not completed";
     EXPECT_EQ(daemon.stop(), 0);
     TXDatabaseWrapper driveIndex(IndexTimings{});
-    ASSERT_TRUE(driveIndex.initializeDatabaseAtPath(drive() + "/TarnixVidezud/ann/.index", "ann",
-                                                    TXDatabaseWrapper::kListingMode));
+    ASSERT_TRUE(
+        driveIndex.initializeDatabaseAtPath(IndexFolderPlace::privateFolder(drive() + "/TarnixVidezud/ann/.index"),
+                                            "ann", TXDatabaseWrapper::kListingMode));
     for (const QString &path : driveIndex.getAllFilesInside(tree()).value_or(QStringList()))
         EXPECT_TRUE(QFileInfo::exists(dataRoot() + path)) << path.toStdString();
 }
@@ -822,6 +827,84 @@ TEST_F(DaemonIndexTest, ADamagedIndexIsTracedOnceAndNotedForTheUser)
     const QString trace = QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath")));
     EXPECT_EQ(trace.count("is damaged"), 1) << trace.toStdString();
     EXPECT_TRUE(IndexHealth::untoldDamage(mainIndex()).has_value());
+}
+
+// Another local user who keeps planting links at every name of the index folder (a link
+// made beside and renamed into place, over and over: the index's side files, its lock, its
+// notes, journals' names) while the user's daemon runs three jobs and then finds that a
+// daemon was killed in a job: none of the user's files is written through a link, the index
+// is whole and lists every file stored, and the note of the killed daemon is made. The
+// user's own index folder takes none of those names; the shared one above it takes them all.
+TEST_F(DaemonIndexTest, LinksAnotherUserKeepsPlantingAtTheIndexNamesChangeNothingOfTheUsers)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString victim = userFile("LoginDetailsFilePath");
+    const QByteArray victimBefore = readText(victim);
+    const QString privateFolder = indexFolder();
+    const QString sharedFolder = IndexFolderPlace::sharedFolderOf(privateFolder);
+    ASSERT_FALSE(sharedFolder.isEmpty());
+    OtherUser::openPathTo(drive());
+    const QStringList names{"ann.qlenc",
+                            "ann.qlenc-wal",
+                            "ann.qlenc-shm",
+                            "ann.qlenc-journal",
+                            "ann.qlenc.lock",
+                            "ann.qlenc.unlisted",
+                            "ann.qlenc.damaged",
+                            "ann.qlenc.damaged-told",
+                            "2000-01-01 00.00.00.000 +0000_1-1.qlt",
+                            "2000-01-01 00.00.00.000 +0000_1-1.qlt.progress",
+                            "2000-01-01 00.00.00.000 +0000_1-1.qlt.progress-journal"};
+    QString script = "while :; do for d in \"$1\" \"$2\"; do for n in";
+    for (const QString &name : names)
+        script += " '" + name + "'";
+    script += "; do ln -sfn \"$3\" \"$d/.$n.new\" 2>/dev/null && mv -Tf \"$d/.$n.new\" \"$d/$n\" 2>/dev/null; "
+              "done; done; done";
+    QProcess planter;
+    planter.start("setpriv",
+                  {QStringLiteral("--reuid=%1").arg(OtherUser::kUid), QStringLiteral("--regid=%1").arg(OtherUser::kUid),
+                   "--clear-groups", "sh", "-c", script, "planter", sharedFolder, privateFolder, victim});
+    ASSERT_TRUE(planter.waitForStarted(5000));
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    for (const QString name : {"one.txt", "two.txt", "three.txt"}) {
+        writeText(tree() + "/docs 1/" + name, name.toUtf8());
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return journals().isEmpty() && indexedFilesNamed("one.txt") == 1 && indexedFilesNamed("two.txt") == 1 &&
+                   indexedFilesNamed("three.txt") == 1;
+        },
+        120000))
+        << QDir(privateFolder).entryList(QDir::Files).join(", ").toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+
+    // A daemon killed in a job, as the record it left In progress says: the next one notes it.
+    TarnixScheduleItem left = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
+    left.setStatus(TarnixScheduleItem::InProgress);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(left).saved());
+    DaemonProgram restarted;
+    ASSERT_TRUE(restarted.start());
+    EXPECT_TRUE(waitUntil([&] { return IndexHealth::unlistedFilesReason(mainIndex()).has_value(); }, 30000));
+    EXPECT_EQ(restarted.stop(), 0);
+    const std::optional<QString> noted = IndexHealth::unlistedFilesReason(mainIndex());
+    EXPECT_TRUE(noted && noted->contains("ended during a scheduled backup")) << noted.value_or("none").toStdString();
+
+    planter.kill();
+    planter.waitForFinished(5000);
+    EXPECT_EQ(readText(victim), victimBefore) << "nothing was written through a link";
+    EXPECT_TRUE(QFileInfo(sharedFolder + "/ann.qlenc-wal").isSymLink()) << "the planter ran all along";
+    for (const QFileInfo &entry :
+         QDir(privateFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_TRUE(entry.isFile() && !entry.isSymLink() && entry.ownerId() == ::geteuid())
+            << entry.fileName().toStdString();
+    FMDatabase index(mainIndex());
+    ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
+    auto check = index.executeQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->next());
+    EXPECT_EQ(check->stringForColumnIndex(0), "ok");
 }
 
 TEST_F(DaemonEndToEndTest, OneDaemonPerUser)
@@ -1134,7 +1217,19 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         QVariantMap scenario;
         int end;       // the job's status
         QString told;  // the job's message holds it; empty: no message
+        // On an exFAT drive every user may write, another user rewrote the account's record
+        // in the user folder with another key; the account service confirms the stored key.
+        bool recordRewrittenOnExfat = false;
     };
+    const auto service = WebServiceStandIn::startForClient(
+        root() + "/webservice", QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ann"},
+                                                                                {"password", "TXE1:pw"},
+                                                                                {"enctype", "private"},
+                                                                                {"pvtkey", "TXE1:key"}}}}});
+    ASSERT_TRUE(service);
+    const QString userRecord = drive() + "/" + brandFolder() + "/ann/.txruvo-account-ann";
+    const QByteArray otherKey =
+        QCryptographicHash::hash("txruvo account ann\nkey=TXE1:other", QCryptographicHash::Sha256).toHex();
     const QVariantMap base{{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}};
     const auto with = [&base](const QVariantMap &more) {
         QVariantMap scenario = base;
@@ -1166,8 +1261,19 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
           Case{"a default-key account's verdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
                TarnixScheduleItem::Canceled,
                ControllerTexts::keyRefusedText(
-                   "encryption verification failed (private key does not match the account)", false)}}) {
+                   "encryption verification failed (private key does not match the account)", false)},
+          Case{"a record another user rewrote on an exFAT drive every user may write", "PRIVATE", base,
+               TarnixScheduleItem::Canceled, "account record " + userRecord + " names another key", true}}) {
         SCOPED_TRACE(c.name);
+        std::unique_ptr<DriveImage> exfat;
+        if (c.recordRewrittenOnExfat) {
+            exfat = std::make_unique<DriveImage>(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=000");
+            ASSERT_TRUE(exfat->isMounted()) << exfat->reason().toStdString();
+            OtherUser::openPathTo(drive());
+            ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -p \"${1%/*}\" && printf 'key=%s\\n' \"$2\" > \"$1\"", "sh",
+                                      userRecord, QString::fromLatin1(otherKey)}),
+                      0);
+        }
         ASSERT_TRUE(PropertyList::write(userFile("DefaultKeyPath"), QVariantMap{{"ann", c.encryption}}));
         setScenario(c.scenario);
         const QByteArray keyFile = readText(userFile("EncKeyPath"));

@@ -229,8 +229,12 @@ TEST_F(StandInServiceTest, EncryptionSetUpsOutliveARestart)
     ASSERT_EQ(::stat(QFile::encodeName(setups).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600) << "it holds keys";
 
+    // One an earlier run left readable by others is narrowed at the start.
     service->stop();
+    ASSERT_EQ(::chmod(QFile::encodeName(setups).constData(), 0644), 0);
     ASSERT_TRUE(service->start(true));
+    ASSERT_EQ(::stat(QFile::encodeName(setups).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600) << "narrowed at the start";
     const QByteArray details = post("/cgi-bin/get_tarnix_ruvo_details_xml_ip.cgi", "username=new&password=pw").body;
     EXPECT_TRUE(details.contains(R"(enctype="PRIVATE" cnfgstat="SET")")) << details.toStdString();
     EXPECT_TRUE(post(kAccountPath, "username=new&password=pw&enctype=private&pvtkey=own%20key")

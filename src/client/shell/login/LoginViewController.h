@@ -2,7 +2,7 @@
 
 #include "client/shell/login/LoginValidator.h"
 #include "client/shell/login/LoginValidatorDelegateProtocol.h"
-#include "client/shell/login/PrivateKeyCheck.h"
+#include "common/webservice/PrivateKeyCheck.h"
 #include "common/webservice/WebPageToken.h"
 
 #include <QString>

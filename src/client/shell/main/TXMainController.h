@@ -6,6 +6,7 @@
 #include "common/account/User.h"
 #include "common/messaging/IPCMessageDelegate.h"
 #include "common/preferences/UserPreferences.h"
+#include "common/webservice/PrivateKeyCheck.h"
 #include "common/webservice/ScriptController.h"
 #include "common/webservice/ScriptControllerDelegate.h"
 #include "common/webservice/WebPageToken.h"
@@ -148,10 +149,12 @@ public:
     void displaySearchView(const QString &key, const QString &root) { emit searchViewRequested(key, root); }
     // Measures the quota again (the sidebar's recalculate button).
     void calQuota();
-    // An engine's verdict refused the account's private key as not its own: the stored key is
-    // set aside and the private-key page asks for the account's own key, with the reason; the
-    // views wait for it. Nothing for an account without a key of its own, which has no key to
-    // type. True when the page is shown.
+    // An engine's verdict refused the account's private key as not its own. The account service
+    // is asked: when it refuses the key too, the stored key is set aside and the private-key page
+    // asks for the account's own key, with the reason, the views waiting for it; when it confirms
+    // the key, the key is kept and the user is told that the drive's account record disagrees,
+    // naming it. Nothing for an account without a key of its own, which has no key to type.
+    // True when the key is being judged.
     bool privateKeyRefused(const QString &reason);
     // Opens the account's upgrade page (quota prompt, sidebar, Backup page).
     void upgrade();
@@ -242,6 +245,9 @@ private:
     static QString brandFolder();
     // A line in the interactive trace (the user's support log).
     static void trace(const QString &text);
+    // The two ends of privateKeyRefused.
+    void setAsideStoredKey(const QString &reason);
+    void driveRecordDisagrees(const QString &reason, bool completesLogin);
 
     TXMainView &mView;
     AlertPresenter &mAlerts;
@@ -271,6 +277,8 @@ private:
     std::unique_ptr<MessageSendingModule> mIPCWithMonitor;
     WebPageToken mUpgradeToken;
     SessionLogXmlFile mSessionLogXml;
+    // Asks the account service about a stored key the engine refused.
+    PrivateKeyCheck mStoredKeyCheck;
     ScriptController syncUserPwdInfo;
     ScriptController SyncUserDetailsInfo;
 };

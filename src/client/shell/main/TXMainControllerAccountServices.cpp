@@ -13,6 +13,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
+#include "common/webservice/PrivateKeyCheck.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "platform/MainThread.h"
 
@@ -69,6 +70,21 @@ bool TXMainController::privateKeyRefused(const QString &reason)
     // Only a storage-server account with its own key has a key to type.
     if (!mUserObj.hasKeyToType())
         return false;
+    // The engine judged the key by the drive's account record, which on a drive that keeps no
+    // owners any user may rewrite: the account service, which holds the account, has the last word.
+    const bool completesLogin = std::exchange(mCompletesLoginOnQuota, false);
+    mStoredKeyCheck.check(mUserObj.UserName(), mUserObj.Password(), mUserObj.PrivateKey(),
+                          [this, reason, completesLogin](PrivateKeyCheck::Outcome outcome, const QString &) {
+                              if (outcome == PrivateKeyCheck::Outcome::Confirmed)
+                                  driveRecordDisagrees(reason, completesLogin);
+                              else
+                                  setAsideStoredKey(reason);
+                          });
+    return true;
+}
+
+void TXMainController::setAsideStoredKey(const QString &reason)
+{
     trace(QStringLiteral("The engine refused the account's private key; it is set aside."));
     StoredLoginDetails::setAsideStoredKey(TXSupportFileManager::txFileManager().TarnixUserName(), reason);
     // The accepted key completes a login again, as at a first start.
@@ -76,7 +92,22 @@ bool TXMainController::privateKeyRefused(const QString &reason)
     mIsLoggedIn = false;
     setEnableViews(false);
     mLoginViewController.askForPrivateKeyAgain(reason);
-    return true;
+}
+
+void TXMainController::driveRecordDisagrees(const QString &reason, bool completesLogin)
+{
+    const QString record = ControllerTexts::accountRecordPath(
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder), mUserObj.UserName());
+    const QString text = ControllerTexts::driveRecordText(record, reason);
+    trace(text);
+    mAlerts.inform({QLLocalizedString(FileKeys::kApplicationName),
+                    text,
+                    QStringLiteral("OK"),
+                    {},
+                    {},
+                    QStringLiteral("alert_icon_small.png")});
+    if (completesLogin)
+        onSuccessfulLogin(true);
 }
 
 void TXMainController::displayQuotaExceedMessage()

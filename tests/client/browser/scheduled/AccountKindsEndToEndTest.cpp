@@ -1,6 +1,5 @@
 #include "client/browser/views/RestoreWindowFixture.h"
 
-#include "client/shell/login/PrivateKeyCheck.h"
 #include "client/shell/views/login/EncryptionSetupView.h"
 #include "client/shell/views/login/PrivateKeyView.h"
 #include "client/shell/views/sidebar/Sidebar.h"
@@ -11,6 +10,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
 #include "common/volumes/DriveFolders.h"
+#include "common/webservice/PrivateKeyCheck.h"
 #include "index/manager/IndexGate.h"
 #include "monitor/app/ImmediateBackupRecord.h"
 #include "monitor/schedules/TarnixSchedulerController.h"

@@ -1,4 +1,4 @@
-#include "client/shell/login/PrivateKeyCheck.h"
+#include "common/webservice/PrivateKeyCheck.h"
 
 #include <QVariantMap>
 

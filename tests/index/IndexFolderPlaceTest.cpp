@@ -1,0 +1,183 @@
+#include "IndexFixture.h"
+
+#include "common/context/ProgramContext.h"
+#include "common/files/IndexFolderPlace.h"
+#include "index/IndexHealth.h"
+#include "index/journals/JournalMergeLock.h"
+#include "support/OtherUser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The user's index lies in a folder of the user's own below the index folder
+// the machine's users share: no other user can make a name beside the index,
+// and an index an earlier version left in the shared folder moves there.
+class IndexFolderPlaceTest : public IndexFixture
+{
+protected:
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(shared()).path()));
+        OtherUser::openPathTo(root());
+        mFolder = IndexFolderPlace::privateFolder(shared());
+    }
+
+    QString folder() const override { return mFolder; }
+    QString shared() const { return root() + "/users/ann/.index"; }
+
+    static mode_t modeOf(const QString &path)
+    {
+        struct stat info
+        {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 07777;
+    }
+
+    QString mFolder;
+};
+
+TEST_F(IndexFolderPlaceTest, AnotherUserCannotMakeANameInTheUsersIndexFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt"}));
+    EXPECT_EQ(modeOf(shared()), 01777u) << "shared by the machine's users";
+    EXPECT_EQ(modeOf(folder()), 0700u) << "the user's own";
+    const QString target = root() + "/target";
+    writeText(target, "untouched");
+    for (const QString &name :
+         {kUser + ".qlenc-wal", kUser + ".qlenc-shm", kUser + ".qlenc-journal", kUser + ".qlenc.lock",
+          kUser + ".qlenc.unlisted", kUser + ".qlenc.damaged", kUser + ".qlenc.damaged-told",
+          QStringLiteral("2000-01-01 00.00.00.000 +0000_1-1.qlt.progress"), QStringLiteral("planted")}) {
+        EXPECT_NE(OtherUser::run({"ln", "-s", target, folder() + "/" + name}), 0) << name.toStdString();
+        EXPECT_NE(OtherUser::run({"touch", folder() + "/" + name + "-touched"}), 0) << name.toStdString();
+    }
+    EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"});
+
+    // Widened by hand, it is narrowed at the next open.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/b.txt"}));
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'"}));
+    EXPECT_EQ(readText(target), "untouched");
+}
+
+// A folder at the user's private name that another user made first, or a link
+// there, is refused with the reason; nothing of the index is written through it.
+TEST_F(IndexFolderPlaceTest, APrivateFolderAnotherUserHoldsIsRefusedWithTheReason)
+{
+    const QString elsewhere = root() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(shared()));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared()).constData(), 01777), 0);
+    const struct
+    {
+        const char *name;
+        QStringList plant;
+        QString reason;
+    } cases[] = {
+        {"their folder", {"mkdir", "-m", "0777", folder()}, folder() + " belongs to another user"},
+        {"their link", {"ln", "-s", elsewhere, folder()}, folder() + " is not a folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OtherUser::run(c.plant), 0);
+        TXDatabaseWrapper index{kShortTimings};
+        QString error;
+        EXPECT_FALSE(index.initializeDatabaseAtPath(folder(), kUser, TXDatabaseWrapper::kListingMode, &error));
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        const QByteArray planted = QFile::encodeName(folder());
+        ASSERT_TRUE(::rmdir(planted.constData()) == 0 || ::unlink(planted.constData()) == 0);
+    }
+}
+
+// An earlier version kept the index in the shared folder. The next open moves
+// the user's own files into the private folder (the index, its note) and reads
+// the index whole there; what another user put in the shared folder, a link at
+// one of the index's names among them, is neither read nor moved.
+TEST_F(IndexFolderPlaceTest, AnIndexAnEarlierVersionLeftInTheSharedFolderIsMovedAndOpenedWhole)
+{
+    RecordingTrace trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    mFolder = shared();  // where an earlier version wrote it
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt", "/d/b.txt"}));
+    IndexHealth::unlistedFilesFound(mainIndexPath(), "an earlier daemon ended during a backup");
+    ASSERT_EQ(::chmod(QFile::encodeName(shared()).constData(), 01777), 0);
+    const QString target = root() + "/target";
+    writeText(target, "untouched");
+    const QString theirs = shared() + "/bob.qlenc";
+    ASSERT_EQ(OtherUser::run({"ln", "-s", target, shared() + "/" + kUser + ".qlenc-wal"}), 0);
+    ASSERT_EQ(OtherUser::run({"install", "-m", "0644", "/dev/null", theirs}), 0);
+
+    mFolder = IndexFolderPlace::privateFolder(shared());
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/c.txt"}));
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
+
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'", "'/d/''c.txt'"}));
+    EXPECT_EQ(IndexHealth::unlistedFilesReason(mainIndexPath()), "an earlier daemon ended during a backup\n");
+    EXPECT_EQ(folderEntries(), (QStringList{kUser + ".qlenc", kUser + ".qlenc.unlisted"}));
+    EXPECT_EQ(QDir(shared()).entryList(QDir::Files | QDir::System, QDir::Name),
+              (QStringList{kUser + ".qlenc-wal", "bob.qlenc"}))
+        << "another user's names stay where they were";
+    EXPECT_EQ(readText(target), "untouched");
+    EXPECT_TRUE(trace.lines.join('\n').contains("of an earlier version were moved from " + shared()))
+        << trace.lines.join('\n').toStdString();
+}
+
+// The notes beside the index are read and written only as the user's own
+// regular files: a link (to /dev/zero), a FIFO or another user's file is read
+// as none of them and ends at once with the reason, which holds as a noted
+// death or damage does; a note made then takes its place.
+TEST_F(IndexFolderPlaceTest, ANoteThatIsNotTheUsersOwnFileEndsAtOnceWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt"}));
+    const QString unlisted = mainIndexPath() + ".unlisted";
+    const QString damaged = mainIndexPath() + ".damaged";
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> plant;
+        QString reason;
+    } cases[] = {
+        {"a link to /dev/zero", [](const QString &path) { return QFile::link("/dev/zero", path); },
+         "is a link, which is never followed"},
+        {"a FIFO", [](const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "is not a regular file"},
+        {"another user's file",
+         [](const QString &path) {
+             return QFile(path).open(QIODevice::WriteOnly) &&
+                    ::chown(QFile::encodeName(path).constData(), OtherUser::kUid, OtherUser::kUid) == 0;
+         },
+         "belongs to another user"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTrace trace;
+        ProgramContext::current().setService<IndexTraceLog>(&trace);
+        for (const QString &note : {unlisted, damaged})
+            ASSERT_TRUE(c.plant(note));
+        const std::optional<QString> reason = IndexHealth::unlistedFilesReason(mainIndexPath());
+        ASSERT_TRUE(reason.has_value());
+        EXPECT_TRUE(reason->contains(unlisted + " " + c.reason)) << reason->toStdString();
+        const std::optional<QString> damage = IndexHealth::untoldDamage(mainIndexPath());
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_TRUE(damage->contains(damaged + " " + c.reason)) << damage->toStdString();
+
+        // A death noted now replaces it with the user's own note, in the user's own folder.
+        IndexHealth::unlistedFilesFound(mainIndexPath(), "a writer died");
+        ProgramContext::current().setService<IndexTraceLog>(nullptr);
+        ASSERT_EQ(trace.lines.size(), 1);
+        EXPECT_FALSE(trace.lines.first().contains("could not be made")) << trace.lines.first().toStdString();
+        EXPECT_EQ(IndexHealth::unlistedFilesReason(mainIndexPath()), "a writer died\n");
+        for (const QString &note : {unlisted, damaged})
+            ASSERT_TRUE(QFile::remove(note));
+    }
+    EXPECT_EQ(fileRows(), QStringList{"'/d/''a.txt'"});
+}
