@@ -19,7 +19,7 @@ void PrivateKeyCheck::didScriptControllerFinishedSuccessfully(const QVariant &re
     const QVariantMap reply = result.toMap();
     const QString message = reply.value(QStringLiteral("message")).toString();
     if (message.compare(QLatin1String("FAILURE"), Qt::CaseInsensitive) == 0) {
-        const QString reason = reply.value(QStringLiteral("desc")).toString();
+        const QString reason = reply.value(ScriptController::kReplyDescriptionKey).toString();
         answer(Outcome::Refused, kRefusedText.arg(reason.isEmpty() ? message : reason));
     } else if (message.compare(QLatin1String("SUCCESS"), Qt::CaseInsensitive) == 0) {
         answer(Outcome::Confirmed, QString());

@@ -39,6 +39,9 @@ public:
     // The running brand's own web site (help, sign-up, forgotten password).
     static inline const QString kBrandWebSiteKey = QStringLiteral("BrandWebSiteURL");
 
+    // The reply's attribute that says why the service refused a request.
+    static inline const QString kReplyDescriptionKey = QStringLiteral("desc");
+
     static inline const QString kConnectionErrorText =
         QStringLiteral("Failed to login. Ensure that you do not have an intermittent internet connection.");
     static inline const QString kUnexpectedResultText = QStringLiteral("Script retrurned unexpected result");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/files/IndexFolderPlace.h"
 #include "index/manager/TarnixDBManager.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
@@ -60,7 +61,7 @@ protected:
 
     // The user's folder on the drive, which holds the computer folders and the index folder.
     QString dataRoot() const { return volumes() + "/Backup/TarnixVidezud/" + kUser; }
-    QString indexFolder() const { return dataRoot() + "/.index"; }
+    QString indexFolder() const { return IndexFolderPlace::privateFolder(dataRoot() + "/.index"); }
     QString mainIndexPath() const { return indexFolder() + "/" + kUser + ".qlenc"; }
 
     // A local file of the sandbox with some content.

@@ -1267,6 +1267,8 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         SCOPED_TRACE(c.name);
         std::unique_ptr<DriveImage> exfat;
         if (c.recordRewrittenOnExfat) {
+            // A fresh stick in the drive's place.
+            ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
             exfat = std::make_unique<DriveImage>(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=000");
             ASSERT_TRUE(exfat->isMounted()) << exfat->reason().toStdString();
             OtherUser::openPathTo(drive());

@@ -193,7 +193,7 @@ LoginValidator::Verdict LoginValidator::judgeAccountDetails(const QByteArray &re
         type == QLatin1String("QLWIN"))
         return failure(kOldAccountMarker);
     if (details.value(QStringLiteral("message")).toString() == QLatin1String("FAILURE"))
-        return failure(refusalMessage(details.value(QStringLiteral("desc")).toString(), userName));
+        return failure(refusalMessage(details.value(ScriptController::kReplyDescriptionKey).toString(), userName));
     const QString statusMessage = accountStatusMessage(details.value(QStringLiteral("accstat")).toString());
     if (!statusMessage.isEmpty())
         return failure(statusMessage);

@@ -149,7 +149,7 @@ void TXMainController::didScriptControllerFinishedSuccessfully(const QVariant &r
     if (controller == &syncUserPwdInfo) {
         if (isFailure(reply)) {
             trace(QStringLiteral("syncUserPassword failed. Error: %1")
-                      .arg(reply.value(QStringLiteral("desc")).toString()));
+                      .arg(reply.value(ScriptController::kReplyDescriptionKey).toString()));
             isSyncActivated = false;
         } else if (!reply.contains(QStringLiteral("username_sync"))) {
             isSyncActivated = false;
@@ -159,7 +159,7 @@ void TXMainController::didScriptControllerFinishedSuccessfully(const QVariant &r
     } else if (controller == &SyncUserDetailsInfo) {
         if (isFailure(reply))
             trace(QStringLiteral("SyncUserDetailsInfo failed. Error: %1")
-                      .arg(reply.value(QStringLiteral("desc")).toString()));
+                      .arg(reply.value(ScriptController::kReplyDescriptionKey).toString()));
         else if (reply.contains(SyncDetailsKeys::kRuvoServerIP))
             setTarnixSyncAccountDetails(reply);
     }
