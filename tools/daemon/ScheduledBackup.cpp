@@ -264,8 +264,7 @@ QString ScheduledBackup::judgeRefusedKey(const QString &message)
     if (storedKeyConfirmed()) {
         const QString indexFolder =
             TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
-        return ControllerTexts::driveRecordText(ControllerTexts::accountRecordPath(indexFolder, mAccount.UserName()),
-                                                message);
+        return ControllerTexts::driveRecordText(ControllerTexts::accountRecordPaths(mAccount.UserName(), indexFolder));
     }
     // The key the account's login stored is not the account's: the client asks for it, with this
     // reason, at its next start.

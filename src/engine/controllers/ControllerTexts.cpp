@@ -1,7 +1,10 @@
 #include "engine/controllers/ControllerTexts.h"
 
 #include "common/files/IndexFolderPlace.h"
+#include "common/volumes/DriveFolders.h"
+#include "platform/PathRoots.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -29,21 +32,34 @@ QString keyRefusedText(const QString &verdict, bool keyToType)
         .arg(verdict);
 }
 
-QString accountRecordPath(const QString &indexFolder, const QString &user)
+QStringList accountRecordPaths(const QString &user, const QString &indexFolder)
 {
-    const QString shared = IndexFolderPlace::sharedFolderOf(indexFolder);
-    const QString userFolder = QFileInfo(shared.isEmpty() ? indexFolder : shared).path();
-    return userFolder + QStringLiteral("/.txruvo-account-") +
-           QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
+    const QString name =
+        QStringLiteral(".txruvo-account-") + QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
+    if (!indexFolder.isEmpty()) {
+        const QString shared = IndexFolderPlace::sharedFolderOf(indexFolder);
+        return {QFileInfo(shared.isEmpty() ? indexFolder : shared).path() + u'/' + name};
+    }
+    QStringList records;
+    const QDir volumes(PathRoots::volumesRoot());
+    for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString record =
+            volumes.filePath(volume) + u'/' + DriveFolders::brandFolderName() + u'/' + user + u'/' + name;
+        if (QFileInfo::exists(record))
+            records.append(record);
+    }
+    return records;
 }
 
-QString driveRecordText(const QString &recordPath, const QString &told)
+QString driveRecordText(const QStringList &recordPaths)
 {
-    return QStringLiteral("The backup drive's account record %1 names another key than this account's: the account "
-                          "service confirmed your key, which is kept. The record was written with another key, which "
-                          "on a drive that keeps no owners (FAT, exFAT) any user of this computer can do. Remove the "
-                          "record, or choose another backup drive. (The engine said: %2)")
-        .arg(recordPath, told);
+    const QString records =
+        recordPaths.isEmpty() ? QStringLiteral("on the backup drive") : recordPaths.join(QStringLiteral(", "));
+    return QStringLiteral("The backup drive's account record (%1) names another key than this account's, so the "
+                          "engine refused to work with it. The account service confirmed your key, which is kept. The "
+                          "record was written with another key, which on a drive that keeps no owners (FAT, exFAT) any "
+                          "user of this computer can do. Remove the record, or choose another backup drive.")
+        .arg(records);
 }
 
 }  // namespace ControllerTexts

@@ -970,6 +970,14 @@ public:
         return waitUntil([&] { return mMainView.enabled || !mLoginView.acceptanceError.isEmpty(); }, 30000);
     }
     bool keyPageShown() const { return mLoginView.page == LoginView::Page::PrivateKey && mLoginView.floatingVisible; }
+    // The messages of the alerts the client showed.
+    QStringList alertMessages() const
+    {
+        QStringList messages;
+        for (const AlertRequest &alert : mMainView.alerts)
+            messages.append(alert.message);
+        return messages;
+    }
     bool loggedIn() const { return mMainView.enabled; }
     const QString &keyPageError() const { return mLoginView.acceptanceError; }
 
@@ -1202,6 +1210,36 @@ TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
 // the key file, the key plist's entry and the login's key entries as they are. A default-key
 // account's login is never stripped, even on a verdict, and its job's message says there is
 // no key to enter.
+// The engine judges a key by the drive's account record, which on a drive that keeps no owners
+// any user may rewrite. At a login whose key the account service confirms, a record of another
+// key is told as the drive's record, naming it: the key is kept, the private-key page is not
+// shown again, and the login completes.
+TEST_F(DaemonQuotaTest, AtALoginADrivesRecordOfAnotherKeyIsToldAsTheDrivesRecordAndTheKeyKept)
+{
+    const QJsonObject account{
+        {"username", "ann"}, {"password", "ann password"}, {"enctype", "private"}, {"pvtkey", "ann-key"}};
+    setScenario({{"accountSize", kAccountSize}, {"password", "ann password"}, {"privateKey", "ann-key"}});
+    const QString record = drive() + "/" + brandFolder() + "/ann/.txruvo-account-ann";
+    writeText(
+        record,
+        "key=" + QCryptographicHash::hash("txruvo account ann\nkey=another key", QCryptographicHash::Sha256).toHex() +
+            "\n");
+    ASSERT_TRUE(QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner));
+
+    ClientOfAnn client(account, root() + "/webservice");
+    ASSERT_TRUE(client.typePassword("ann password")) << client.describe();
+    ASSERT_TRUE(client.keyPageShown()) << "a first login on this computer asks for the key";
+    ASSERT_TRUE(client.typeKey("ann-key")) << client.describe();
+    EXPECT_TRUE(client.loggedIn()) << client.describe();
+    EXPECT_FALSE(client.keyPageShown());
+    const QStringList told = client.alertMessages();
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told.first().contains("account record (" + record + ") names another key"))
+        << told.first().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(userFile("EncKeyPath"))) << "the key is kept";
+    EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
+}
+
 TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
 {
     storeStorageServerLogin("TXE1:pw", "TXE1:key");
@@ -1263,7 +1301,7 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
                ControllerTexts::keyRefusedText(
                    "encryption verification failed (private key does not match the account)", false)},
           Case{"a record another user rewrote on an exFAT drive every user may write", "PRIVATE", base,
-               TarnixScheduleItem::Canceled, "account record " + userRecord + " names another key", true}}) {
+               TarnixScheduleItem::Canceled, "account record (" + userRecord + ") names another key", true}}) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<DriveImage> exfat;
         if (c.recordRewrittenOnExfat) {

@@ -96,9 +96,13 @@ void TXMainController::setAsideStoredKey(const QString &reason)
 
 void TXMainController::driveRecordDisagrees(const QString &reason, bool completesLogin)
 {
-    const QString record = ControllerTexts::accountRecordPath(
-        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder), mUserObj.UserName());
-    const QString text = ControllerTexts::driveRecordText(record, reason);
+    // The quota run, which checks the records of every drive, has no index folder yet at a login.
+    const QString indexFolder =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
+    const QString text =
+        ControllerTexts::driveRecordText(ControllerTexts::accountRecordPaths(mUserObj.UserName(), indexFolder));
+    trace(QStringLiteral("The engine refused the account's private key (%1); the account service confirmed it.")
+              .arg(reason));
     trace(text);
     mAlerts.inform({QLLocalizedString(FileKeys::kApplicationName),
                     text,
