@@ -34,9 +34,7 @@ TEST_F(JournalLooksTest, AJournalFinishedOrMadeMeanwhileIsNeverMissedNorTakenFor
     manager->waitUntilStopped();
     const Look looks[] = {
         {"the waiting journals",
-         [this] {
-             return JournalFiles::waitingNames(indexFolder()).isEmpty() ? QString("nothing waits") : QString();
-         }},
+         [this] { return JournalFiles::waitingNames(indexFolder()).isEmpty() ? QString("nothing waits") : QString(); }},
         {"the ended writers",
          [this] {
              const QStringList taken = JournalFiles::finishAbandoned(indexFolder());
@@ -53,13 +51,12 @@ TEST_F(JournalLooksTest, AJournalFinishedOrMadeMeanwhileIsNeverMissedNorTakenFor
     for (const Look &look : looks) {
         SCOPED_TRACE(look.name);
         QStringList faults;
-        readWhileAnotherProcessWrites(
-            "JournalWriterProcess.FinishesAJournalEveryMoment", kLooks,
-            [&] {
-                if (const QString fault = look.fault(); !fault.isEmpty())
-                    faults << fault;
-            },
-            {{kFolderVariable, indexFolder()}});
+        readWhileAnotherProcessWrites("JournalWriterProcess.FinishesAJournalEveryMoment", kLooks,
+                                      [&] {
+                                          if (const QString fault = look.fault(); !fault.isEmpty())
+                                              faults << fault;
+                                      },
+                                      {{kFolderVariable, indexFolder()}});
         EXPECT_EQ(faults.size(), 0) << faults.mid(0, 5).join('\n').toStdString();
     }
 }
