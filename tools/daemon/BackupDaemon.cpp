@@ -303,8 +303,9 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     const int status = result.end == ScheduledBackup::Result::End::Completed ? TarnixScheduleItem::Completed
                                                                              : TarnixScheduleItem::Canceled;
     const QString identity = mRunning->identity;
-    // The job runs until its rows are in the drive's journals: an operation on stored items that
-    // the client lets through once the entry is gone finds them waiting, never only in this memory.
+    // The job runs until its rows are in finished journals of the drive: an operation on stored items
+    // that the client lets through once the entry is gone finds them waiting, never only in this
+    // memory, and never in a journal being renamed as the client looks (a second sign beside the name).
     mRunning->backup->handOverIndex();
     setScheduleEntry(QString());  // before the record's end, so that whoever sees that end finds no job running
     QString error;

@@ -111,7 +111,7 @@ void ScheduledBackup::handOverIndex()
     if (!mIndex)
         return;
     mIndex->stopDBOperation();
-    mIndex->waitUntilHandedOver();
+    mIndex->waitUntilWritten();
 }
 
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()

@@ -72,7 +72,7 @@ public:
     bool isPaused() const { return mPaused; }
 
     // Once the run has ended: stops its index manager and waits until what the run stored lies
-    // in journal files of the drive, where the client sees that rows wait.
+    // in finished journal files of the drive, where the client sees that rows wait.
     void handOverIndex();
     // The run's index manager, stopped once its end was told: it writes what the run
     // stored and merges it without the run, which may go first. None when the run had none.

@@ -10,9 +10,13 @@
 #include "client/browser/views/VersionPaneView.h"
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
+#include "engine/controllers/IndexUserName.h"
+#include "index/IndexHealth.h"
+#include "index/IndexSchema.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
 
@@ -116,6 +120,17 @@ void saveOperations(RestoreTab &restore, TreeViewNode *folder, const BackupPageP
     if (reIndex.isRunning())
         pictures.save("restore-page-reindex");
     waitUntil([&reIndex] { return !reIndex.isRunning(); }, std::chrono::seconds(120));
+
+    // A writer that died: the index is rebuilt at once, the page saying why while it is, and no longer after.
+    User account = restore.host.userObject();
+    const QString mainIndex = IndexSchema::mainIndexPath(
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder),
+        IndexUserName::forAccount(account));
+    IndexHealth::unlistedFilesFound(mainIndex, QStringLiteral("a writer of its journals ended before it finished it"));
+    if (reIndex.checkUnlistedFiles())
+        pictures.save("restore-page-rebuild-after-a-writer-died");
+    waitUntil([&reIndex] { return !reIndex.isRunning(); }, std::chrono::seconds(120));
+    pictures.save("restore-page-rebuilt");
     qunsetenv("TXRUVO_SCENARIO");
 }
 

@@ -80,8 +80,11 @@ QStringList FinishedJournals::namesOldestFirst(const QString &folder) { return n
 
 QStringList FinishedJournals::mergeableOldestFirst(const QString &folder)
 {
+    // The unfinished ones first: one finished between the two looks is then among the finished ones,
+    // in its place, and never missed by both (a newer journal merged before it would undo it).
+    const QStringList unfinished = JournalFiles::beingWrittenElsewhere(folder);
     std::vector<WrittenOrder> journals = finishedOldestFirst(folder);
-    for (const QString &name : JournalFiles::beingWrittenElsewhere(folder)) {
+    for (const QString &name : unfinished) {
         const WrittenOrder unfinished = writtenOrderOf(name);
         std::erase_if(journals, [&unfinished](const WrittenOrder &journal) { return unfinished < journal; });
     }

@@ -1,7 +1,6 @@
 #include "index/journals/JournalFiles.h"
 
 #include "index/IndexFileOwner.h"
-#include "index/journals/FinishedJournals.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/PathStandardizer.h"
 #include "platform/UniqueFd.h"
@@ -23,6 +22,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -30,6 +30,10 @@ namespace {
 
 const QString kJournalTimeFormat = QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz +0000");
 const QString kJournalExtension = QStringLiteral(".qlt");
+// A journal being made: created and locked under this name, then moved to its ".progress" name,
+// so that no journal is ever unlocked under a journal's name (where another process would take it
+// for a dead writer's). The name is the process's own, by its id and sequence.
+const QString kMakingExtension = QStringLiteral(".making");
 // Names already taken are skipped; far more than writers ever start in one second.
 constexpr int kNameAttempts = 1000;
 
@@ -88,6 +92,9 @@ std::optional<UniqueFd> lockOfEndedWriter(const QString &progressPath)
         return std::nullopt;
     return fd;
 }
+
+// Whether a journal of another process is still there and nobody holds its writer's lock.
+bool isLeftByEndedWriter(const QString &progressPath) { return lockOfEndedWriter(progressPath).has_value(); }
 
 // Whether another process's writer holds the journal's lock.
 bool isWriterRunningElsewhere(const QString &progressPath)
@@ -149,10 +156,69 @@ QStringList ownNames(const QString &folder, const QStringList &patterns)
     return names;
 }
 
+// The names of this user's journals, finished or still written, in one listing.
+QStringList journalFileNames(const QString &folder)
+{
+    const QString finished = QStringLiteral("*") + kJournalExtension;
+    return ownNames(folder, {finished, finished + QLatin1String(JournalFiles::kProgressExtension)});
+}
+
 QStringList unfinishedNames(const QString &folder)
 {
     return ownNames(folder,
                     {QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension)});
+}
+
+// Moves the file to a name where none stands: atomically where the drive can, otherwise after a
+// look (FAT and exFAT drives know neither; the name carries this process's id and sequence, so
+// no other running writer makes it).
+bool placeWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat existing
+    {};
+    if (::lstat(to.constData(), &existing) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Makes the file at `making` (O_EXCL), locks it and moves it to `path`: its descriptor, holding
+// its writer's lock. Invalid when the name is taken (or the file was taken away before it was
+// locked) and another name is to be tried; none when it cannot be made for another reason.
+std::optional<UniqueFd> makeLocked(const QString &making, const QString &path)
+{
+    const QByteArray made = QFile::encodeName(making);
+    // Private: the index's rows name the user's files. Never inherited by a child: its lock
+    // would outlive this writer.
+    UniqueFd fd(::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isValid())
+        return errno == EEXIST ? std::optional<UniqueFd>(UniqueFd()) : std::nullopt;
+    // Another process may have taken the unlocked file for an ended writer's and removed it
+    // before the lock: another name is then taken.
+    if (!tryLock(fd.get()) || !isSameFile(fd.get(), made))
+        return UniqueFd();
+    if (placeWithoutReplacing(made, QFile::encodeName(path)))
+        return fd;
+    const int placeError = errno;
+    ::unlink(made.constData());
+    if (placeError == EEXIST || placeError == ENOENT)
+        return UniqueFd();
+    return std::nullopt;
+}
+
+// Files a writer that ended left while making its journal: empty, and nobody's.
+void removeUnplacedJournals(const QString &folder)
+{
+    for (const QString &name : ownNames(folder, {QStringLiteral("*") + kJournalExtension + kMakingExtension})) {
+        const QString path = QDir(folder).filePath(name);
+        if (const std::optional<UniqueFd> writerLock = lockOfEndedWriter(path))
+            QFile::remove(path);
+    }
 }
 
 }  // namespace
@@ -163,27 +229,17 @@ QString JournalFiles::createJournal(const QString &folder)
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const qint64 sequence = ++gSequence;
         const QString time = QDateTime::currentDateTimeUtc().toString(kJournalTimeFormat);
-        const QString name = QStringLiteral("%1_%2-%3%4%5")
-                                 .arg(time)
-                                 .arg(sequence)
-                                 .arg(pid)
-                                 .arg(kJournalExtension, QLatin1String(kProgressExtension));
-        const QString path = PathStandardizer::standardizePath(QDir(folder).filePath(name));
-        const QByteArray native = QFile::encodeName(path);
-        // Private: the index's rows name the user's files. Never inherited by a child: its lock
-        // would outlive this writer.
-        UniqueFd fd(::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd.isValid()) {
-            if (errno != EEXIST)
-                return QString();
-            continue;
-        }
-        // Another process may have taken the empty file for an ended writer's between its making
-        // and the lock, and finished it: its name is then free, and another is taken.
-        if (!tryLock(fd.get()) || !isSameFile(fd.get(), native))
+        const QString name = QStringLiteral("%1_%2-%3%4").arg(time).arg(sequence).arg(pid).arg(kJournalExtension);
+        const QString path =
+            PathStandardizer::standardizePath(QDir(folder).filePath(name + QLatin1String(kProgressExtension)));
+        const QString making = PathStandardizer::standardizePath(QDir(folder).filePath(name + kMakingExtension));
+        std::optional<UniqueFd> fd = makeLocked(making, path);
+        if (!fd)
+            return QString();
+        if (!fd->isValid())
             continue;
         std::lock_guard lock(gWritingLock);
-        gWriting[path] = std::move(fd);
+        gWriting[path] = std::move(*fd);
         return path;
     }
     return QString();
@@ -191,9 +247,8 @@ QString JournalFiles::createJournal(const QString &folder)
 
 QStringList JournalFiles::journalNames(const QString &folder)
 {
-    const QString finished = QStringLiteral("*") + kJournalExtension;
     QStringList names;
-    for (QString name : ownNames(folder, {finished, finished + QLatin1String(kProgressExtension)})) {
+    for (QString name : journalFileNames(folder)) {
         if (name.endsWith(QLatin1String(kProgressExtension)))
             name.chop(qsizetype(strlen(kProgressExtension)));
         names.append(name);
@@ -212,11 +267,18 @@ QStringList JournalFiles::beingWrittenElsewhere(const QString &folder)
 
 QStringList JournalFiles::waitingNames(const QString &folder)
 {
-    QStringList names = FinishedJournals::namesOldestFirst(folder);
-    for (const QString &name : unfinishedNames(folder)) {
-        const QString path = QDir(folder).filePath(name);
-        if (isWrittenHere(path) || isWriterRunningElsewhere(path))
-            names.append(name.chopped(qsizetype(strlen(kProgressExtension))));
+    // One listing, each name classified once: a journal finished meanwhile is in it under one name
+    // or the other, and one whose ".progress" is gone by the time it is looked at was finished (or
+    // set aside) since, and waited when listed.
+    QStringList names;
+    for (QString name : journalFileNames(folder)) {
+        if (name.endsWith(QLatin1String(kProgressExtension))) {
+            const QString path = QDir(folder).filePath(name);
+            if (!isWrittenHere(path) && isLeftByEndedWriter(path))
+                continue;
+            name.chop(qsizetype(strlen(kProgressExtension)));
+        }
+        names.append(name);
     }
     return names;
 }
@@ -247,6 +309,7 @@ QStringList JournalFiles::finishAbandoned(const QString &folder)
         finish(path);
         finished.append(name.chopped(qsizetype(strlen(kProgressExtension))));
     }
+    removeUnplacedJournals(folder);
     settleStraySideFiles(folder);
     return finished;
 }

@@ -20,6 +20,9 @@ inline constexpr const char *kProgressExtension = ".progress";
 // number is process-wide and the process id is part of the name, so writers of
 // every thread and process get names of their own; the file is created only
 // where none stands (O_EXCL), so a writer never takes over another's journal.
+// It is made and locked under a name of its own ("….qlt.making") and only then
+// moved to its journal name: no process ever finds it there unlocked and takes
+// it for an ended writer's.
 QString createJournal(const QString &folder);
 
 // Every journal of this user's in the folder, finished or still written, by its
@@ -38,7 +41,8 @@ QStringList beingWrittenElsewhere(const QString &folder);
 
 // Those of journalNames whose rows are still to come into the index: the
 // finished ones, and the unfinished ones whose writer runs (here or elsewhere).
-// A journal left unfinished by a writer that ended is not among them.
+// A journal left unfinished by a writer that ended is not among them. A journal
+// finished while they are looked for is among them, under one name or the other.
 QStringList waitingNames(const QString &folder);
 
 // Finishes the journals of this user's that a writer left unfinished because
@@ -46,8 +50,9 @@ QStringList waitingNames(const QString &folder);
 // left open is rolled back first, so its rows are lost to the index. Another
 // user's files are never touched. Side files of this user's (SQLite's
 // "-journal", "-wal", "-shm") whose journal is gone join the finished journal
-// of that name, where there is one, and are removed otherwise. Answers the
-// finished names of the journals it finished.
+// of that name, where there is one, and are removed otherwise; so is a journal
+// an ended writer left while making it (empty). Answers the finished names of
+// the journals it finished.
 QStringList finishAbandoned(const QString &folder);
 
 // Moves a journal with its side files: a rollback journal left beside it must

@@ -26,6 +26,8 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
         manager->findEndedWriters();
     Writers writers;
     writers.rebuilding = rebuilding;
+    // The daemon's entry before the journals: it goes only once the job's journals are finished, so a
+    // job that ends between the two looks is seen by one of them.
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
     writers.catchingUp = manager && manager->isCatchingUp();
     writers.longCatchingUp = writers.catchingUp && manager->isLongBehind();

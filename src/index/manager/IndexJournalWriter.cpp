@@ -137,8 +137,6 @@ std::unique_ptr<TXDatabaseWrapper> IndexJournalWriter::openJournal()
             journal.reset();
         }
     }
-    if (mJournalOpened)
-        mJournalOpened();
     return journal;
 }
 

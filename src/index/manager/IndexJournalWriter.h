@@ -10,7 +10,6 @@
 #include <QVariantMap>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
 struct stat;
@@ -49,10 +48,6 @@ class IndexJournalWriter
 public:
     IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, const std::atomic<bool> &unpaced);
 
-    // Called once the journal file is there on the drive (or could not be made): from then on
-    // every process sees that rows wait.
-    void whenJournalOpened(std::function<void()> opened) { mJournalOpened = std::move(opened); }
-
     // INSERT rows of the backed-up files whose records name them on the drive
     // (folder identifier, computer folder, encoded name), with the size and
     // time taken when they were stored; a record without them is a file still
@@ -79,5 +74,4 @@ private:
     IndexContext mContext;
     IndexManagerTimings mTimings;
     const std::atomic<bool> &mUnpaced;
-    std::function<void()> mJournalOpened;
 };

@@ -225,6 +225,7 @@ void TarnixDBManager::stopDBOperation()
 void TarnixDBManager::stopAtSafePoint()
 {
     mEnding = true;
+    mUnpaced = true;
     mCommonDatabaseHandler->stopMerging();
     stopDBOperation();
 }
@@ -236,35 +237,34 @@ void TarnixDBManager::waitUntilStopped()
     mWriters.waitForDone();
 }
 
-void TarnixDBManager::waitUntilHandedOver()
+void TarnixDBManager::waitUntilWritten()
 {
+    mUnpaced = true;
     // The thread's last tick has taken the queues; its batches are counted from then on.
     if (mDBThread.joinable())
         mDBThread.join();
-    std::unique_lock lock(mHandOverLock);
-    mHandedOver.wait(lock, [this] { return mBatchesOutsideJournals == 0; });
+    std::unique_lock lock(mWrittenLock);
+    mWritten.wait(lock, [this] { return mBatchesUnwritten == 0; });
 }
 
-void TarnixDBManager::batchOutsideJournals()
+void TarnixDBManager::batchTaken()
 {
-    std::lock_guard lock(mHandOverLock);
-    ++mBatchesOutsideJournals;
+    std::lock_guard lock(mWrittenLock);
+    ++mBatchesUnwritten;
 }
 
-void TarnixDBManager::batchHandedOver()
+void TarnixDBManager::batchWritten()
 {
     {
-        std::lock_guard lock(mHandOverLock);
-        --mBatchesOutsideJournals;
+        std::lock_guard lock(mWrittenLock);
+        --mBatchesUnwritten;
     }
-    mHandedOver.notify_all();
+    mWritten.notify_all();
 }
 
 IndexJournalWriter TarnixDBManager::batchWriter(const IndexContext &context)
 {
-    IndexJournalWriter writer(context, mTimings, mEnding);
-    writer.whenJournalOpened([this] { batchHandedOver(); });
-    return writer;
+    return IndexJournalWriter(context, mTimings, mUnpaced);
 }
 
 std::optional<IndexContext> TarnixDBManager::currentContext() const
@@ -337,9 +337,10 @@ void TarnixDBManager::updaterTimer()
     }
     if (!deletions.isEmpty()) {
         ++mWriterCounts.deletions;
-        batchOutsideJournals();
+        batchTaken();
         startWriter([this, context, deletions = std::move(deletions)]() mutable {
             batchWriter(context).writeDeletions(std::exchange(deletions, {}));
+            batchWritten();
             mergeJournals(context);
         });
     }
@@ -372,7 +373,7 @@ void TarnixDBManager::retryKeptJournals(const IndexContext &context)
 void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files)
 {
     // In memory or on the local disk, the batch is in no journal of the drive yet.
-    batchOutsideJournals();
+    batchTaken();
     bool spill = false;
     {
         std::lock_guard lock(mSpillLock);
@@ -407,6 +408,7 @@ void TarnixDBManager::writeCounted(const IndexContext &context, BackedUpFiles fi
     const qsizetype count = files.records.size();
     batchWriter(context).writeBackedUpFiles(std::move(files));
     mRecordsWithWriters -= count;
+    batchWritten();
 }
 
 void TarnixDBManager::writeSpilled(const IndexContext &context)
@@ -424,7 +426,7 @@ void TarnixDBManager::writeSpilled(const IndexContext &context)
         if (!files) {
             QLBackupProgressLogger::progressLogger().logInteractiveTrace(
                 QStringLiteral("index spill file cannot be read: %1").arg(path), false);
-            batchHandedOver();  // nothing of it waits any more
+            batchWritten();  // nothing of it waits any more
             continue;
         }
         mRecordsWithWriters += files->records.size();

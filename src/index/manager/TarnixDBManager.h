@@ -105,10 +105,11 @@ public:
     void stopAtSafePoint();
     // After a stop: blocks until the thread and every writer have ended.
     void waitUntilStopped();
-    // After a stop: blocks until everything queued before it lies in a journal file of the
-    // drive (being written or finished), where every process sees that rows wait; sooner
-    // than waitUntilStopped, which also waits for the writing and the merge.
-    void waitUntilHandedOver();
+    // After a stop: blocks until everything queued before it lies in a finished journal file of
+    // the drive, where every process sees that rows wait for the merge; the journals are written
+    // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
+    // which also waits for the merge.
+    void waitUntilWritten();
 
     // The index entries of the archive cleanup: for an index path that stands
     // for a folder on this machine, every file and folder the index holds
@@ -145,10 +146,10 @@ private:
     void mergeJournals(const IndexContext &context);
     // Writes the files' journal (they are counted as held until written).
     void writeCounted(const IndexContext &context, BackedUpFiles files);
-    // A writer of one batch of rows: the batch stops counting as outside the journals once its journal is open.
     IndexJournalWriter batchWriter(const IndexContext &context);
-    void batchOutsideJournals();
-    void batchHandedOver();
+    // A batch of rows taken from the queues, until it lies in a finished journal.
+    void batchTaken();
+    void batchWritten();
     // Writes the batches waiting on disk, oldest first, while writers hold less than the bound.
     void writeSpilled(const IndexContext &context);
     // Under mStateLock: hands the tick's files to a writer, through a spill file when writers hold enough.
@@ -163,7 +164,8 @@ private:
     mutable std::mutex mContextLock;
     std::atomic<QLApplicationDelegate *> mMainController{nullptr};  // set under mContextLock; null once stopped
     std::optional<IndexContext> mContextAtStop;                     // guarded by mContextLock
-    std::atomic<bool> mEnding{false};                               // the program ends: no pauses, no merge
+    std::atomic<bool> mEnding{false};   // the program ends: a merge stops at its next statement
+    std::atomic<bool> mUnpaced{false};  // writers write without their pauses
     std::unique_ptr<DataBaseWrapper> mCommonDatabaseHandler;
 
     std::mutex mBLock;
@@ -184,9 +186,9 @@ private:
     std::atomic<int> mWritersRunning{0};  // writers started and not yet ended
     WriterCounts mWriterCounts;           // guarded by mStateLock
     std::atomic<qsizetype> mRecordsWithWriters{0};
-    std::mutex mHandOverLock;
-    std::condition_variable mHandedOver;
-    int mBatchesOutsideJournals = 0;  // guarded by mHandOverLock: taken from the queues, in no journal file yet
+    std::mutex mWrittenLock;
+    std::condition_variable mWritten;
+    int mBatchesUnwritten = 0;  // guarded by mWrittenLock: taken from the queues, in no finished journal yet
     std::mutex mSpillLock;
     std::deque<QString> mSpilled;  // guarded by mSpillLock: batches waiting on disk, oldest first
     std::mutex mMergeStateLock;

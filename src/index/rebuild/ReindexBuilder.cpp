@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -61,20 +62,27 @@ bool ReindexBuilder::holdMerges(QString *error)
 
 bool ReindexBuilder::start(QString *error)
 {
+    // The lock first where the folder is there: another rebuild of the index (a second window's)
+    // holds it too, and the re-index file is then its own until it has ended; this one waits.
+    if (QFileInfo(mIndexFolder).isDir() && !holdMerges(error))
+        return false;
     // Files stored before this note are on the drive when it is listed: the rebuild clears it.
     mUnlistedAtStart = IndexHealth::unlistedFilesReason(databasePath(mUserName));
     // A rebuild killed after its transaction ended would otherwise lend its rows to this one.
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
-    if (!mReindex.initializeDatabaseAtPath(mIndexFolder, mUserName + kReindexSuffix, 1, error))
+    if (!mReindex.initializeDatabaseAtPath(mIndexFolder, mUserName + kReindexSuffix, 1, error)) {
+        mMergesHeld.reset();
         return false;
+    }
     if (!mReindex.initializeReIndex()) {
         ErrorSlot::fill(error, QStringLiteral("the re-index database cannot be written in %1").arg(mIndexFolder));
         mReindex.concludeReIndex();
+        mMergesHeld.reset();
         return false;
     }
     mOpen = true;
-    // Once the folder is there: the lock file lies in it. Nothing is listed before.
-    if (!holdMerges(error)) {
+    // Else once the folder is there: the lock file lies in it. Nothing is listed before.
+    if (!mMergesHeld && !holdMerges(error)) {
         abandon();
         return false;
     }

@@ -24,9 +24,10 @@ public:
     ReindexBuilder(const ReindexBuilder &) = delete;
     ReindexBuilder &operator=(const ReindexBuilder &) = delete;
 
-    // Clears what an interrupted rebuild left, opens a fresh re-index
-    // database with its tables and waits until no merge of the user's index
-    // runs (the merge lock). False, with the reason, when it cannot.
+    // Waits until no merge or other rebuild of the user's index runs (the
+    // merge lock), then clears what an interrupted rebuild left and opens a
+    // fresh re-index database with its tables. False, with the reason, when
+    // it cannot.
     bool start(QString *error);
     // Adds one file to its folder.
     // The files of one folder are held until another folder's file comes, so

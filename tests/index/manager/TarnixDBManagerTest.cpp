@@ -164,9 +164,10 @@ TEST_F(TarnixDBManagerTest, StopWritesWhatWasQueuedAndWhatCameLaterIsNot)
     EXPECT_EQ(fileRows(), QStringList{"/Office" + queued + " v1 enc"});
 }
 
-// After a stop, the hand-over ends once nothing queued waits in memory or on the local disk:
-// every row is in a journal file of the drive, where other processes see it, or already merged.
-TEST_F(TarnixDBManagerTest, AfterAStopTheHandOverEndsOnceEveryQueuedFileIsInAJournalOfTheDrive)
+// After a stop, the wait ends once nothing queued waits in memory, on the local disk or in a journal
+// being written: every row is in a finished journal of the drive, where other processes see it, or
+// already merged.
+TEST_F(TarnixDBManagerTest, AfterAStopTheWaitEndsOnceEveryQueuedFileIsInAFinishedJournalOfTheDrive)
 {
     IndexManagerTimings timings = testTimings();
     timings.writerPause = std::chrono::milliseconds(2);  // writers still busy when the last files are handed over
@@ -184,10 +185,11 @@ TEST_F(TarnixDBManagerTest, AfterAStopTheHandOverEndsOnceEveryQueuedFileIsInAJou
         expected << "/Office" + file.filename + " v1 enc";
     }
     manager->stopDBOperation();
-    manager->waitUntilHandedOver();
+    manager->waitUntilWritten();
     EXPECT_TRUE(QDir(spillFolder).entryList({"*.spill"}, QDir::Files).isEmpty()) << "nothing waits on the local disk";
-    EXPECT_TRUE(!JournalFiles::journalNames(indexFolder()).isEmpty() || fileRows() == expected)
-        << "the rows are in journals of the drive, or merged";
+    EXPECT_TRUE(QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty()) << "no journal is being written";
+    EXPECT_TRUE(!FinishedJournals::namesOldestFirst(indexFolder()).isEmpty() || fileRows() == expected)
+        << "the rows are in finished journals of the drive, or merged";
     manager->waitUntilStopped();
     EXPECT_EQ(fileRows(), expected);
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -122,6 +123,32 @@ TEST_F(ReindexBuilderTest, ARebuildLeftBehindDoesNotLendItsRowsToTheNext)
     ASSERT_TRUE(QFile::copy(mainIndexPath(), folder() + "/" + kUser + "_reindex.qlenc"));
     ASSERT_TRUE(rebuild(1, "second"));
     EXPECT_EQ(files(), QStringList{"'/Office/f0/''second0'"});
+}
+
+// Two client windows rebuild the index at once: the second waits for the first to end, and neither
+// takes the other's work away; each replaces the index whole, and the last one's rows stay.
+TEST_F(ReindexBuilderTest, ARebuildStartedWhileAnotherRunsWaitsForItAndBothReplaceTheIndex)
+{
+    ASSERT_TRUE(rebuild(2, "old"));
+    ReindexBuilder first(folder(), kUser, timings());
+    QString firstError;
+    ASSERT_TRUE(first.start(&firstError)) << firstError.toStdString();
+    std::atomic<bool> secondBegun{false};
+    bool secondReplaced = false;
+    QString secondError;
+    std::thread second([&] {
+        secondBegun = true;
+        secondReplaced = rebuild(3, "second", &secondError);
+    });
+    while (!secondBegun)
+        std::this_thread::yield();
+    for (int n = 0; n < 20000; ++n)
+        first.addFile(QStringLiteral("/Office/f%1").arg(n / 100), file(QStringLiteral("first%1").arg(n)));
+    EXPECT_TRUE(first.finish(&firstError)) << firstError.toStdString();
+    second.join();
+    EXPECT_TRUE(secondReplaced) << secondError.toStdString();
+    EXPECT_EQ(files(), (QStringList{"'/Office/f0/''second0'", "'/Office/f0/''second1'", "'/Office/f0/''second2'"}));
+    EXPECT_EQ(indexFolderEntries(), QStringList{kUser + ".qlenc"});
 }
 
 TEST_F(ReindexBuilderTest, AnUnwritableIndexFolderIsAClearErrorAndLosesNothing)

@@ -180,6 +180,9 @@ void ReIndexOperation::end(bool indexReplaced)
     QFile::remove(statusFilePath());
     mActivity.host().setReIndexInProgress(false);
     mActivity.stopAnimation(this);
+    // Why the index was being rebuilt is said no longer once it has been.
+    if (indexReplaced)
+        mActivity.displayMessage(QString());
     mTree.refresh();
     if (!indexReplaced) {
         mActivity.displayMessage(QLLocalizedString(kFailedText));

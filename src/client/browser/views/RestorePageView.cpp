@@ -98,6 +98,8 @@ void RestorePageView::buildRows()
     mShareButton->hide();
     mIndexNotice->setWordWrap(true);
     mIndexNotice->hide();
+    // A line may be long (why the index is rebuilt): it is shown whole, never cut at the page's edge.
+    mOutputLabel->setWordWrap(true);
 }
 
 void RestorePageView::layOut()

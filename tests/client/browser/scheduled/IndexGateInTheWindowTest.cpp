@@ -5,6 +5,7 @@
 #include "common/account/ComputerFolder.h"
 #include "common/account/MultipleComputerFile.h"
 #include "common/preferences/PreferenceFile.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "index/journals/JournalMergeLock.h"
 #include "index/manager/IndexGate.h"
 
@@ -285,6 +286,149 @@ TEST_F(IndexGateInTheWindowTest, CleanupNowWhileAJobRunsIsHeldUntilItEnds)
     ASSERT_TRUE(untilTheListIsUpdated());
     expectIndexAsTheDrive(gone, 0);
     expectIndexAsTheDrive(source() + "/docs", 2);
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// What a user does with a folder while a scheduled job stores new files into it: the operation is
+// asked as soon as the job has begun, and again at once whenever the gate says to wait. The first
+// time it acts, the index holds every file the drive keeps in the folder, whatever moment of the
+// job's end (its journals finished, renamed, merged) the question met.
+class AFolderUseAskedFromAJobsStartTest : public IndexGateInTheWindowTest
+{
+protected:
+    struct FolderUse
+    {
+        const char *name;
+        // Asks once on the folder's row; none while the gate holds it, else what went wrong ("" for nothing).
+        std::optional<QString> (*ask)(AFolderUseAskedFromAJobsStartTest &test, const QString &folder);
+    };
+
+    static constexpr int kRounds = 1;
+    static constexpr int kNewFiles = 100;
+
+    // The words the gate holds an operation with while a job's rows are still to come.
+    static bool heldByTheGate(const QStringList &texts)
+    {
+        for (const QString *held :
+             {&IndexGate::kScheduledBackupText, &IndexGate::kCatchingUpText, &IndexGate::kLongCatchingUpText})
+            if (texts.contains(QLLocalizedString(*held)))
+                return true;
+        return false;
+    }
+
+    // What differs between two lists of files, for a message.
+    static QString difference(const QStringList &found, const QStringList &stored)
+    {
+        if (found == stored)
+            return {};
+        return QStringLiteral("%1 files where the drive keeps %2").arg(found.size()).arg(stored.size());
+    }
+
+    static std::optional<QString> folderSize(AFolderUseAskedFromAJobsStartTest &test, const QString &folder)
+    {
+        test.alerts.shown.clear();
+        if (!test.runFromMenu(test.rowOnceIndexed(folder), Action::FolderSize))
+            return "no folder size in the menu";
+        if (heldByTheGate(test.alerts.texts()))
+            return std::nullopt;
+        if (!waitUntil([&] { return !test.alerts.shown.isEmpty(); }, 60000))
+            return "no size was told";
+        const QString told = test.alerts.texts().join('\n');
+        const qsizetype count = told.section("Contains: ", 1).section(' ', 0, 0).toLongLong();
+        const qsizetype stored = test.storedFiles(folder).size();
+        return count == stored ? QString()
+                               : QStringLiteral("told %1 where the drive keeps %2 files").arg(told).arg(stored);
+    }
+
+    static std::optional<QString> restore(AFolderUseAskedFromAJobsStartTest &test, const QString &folder)
+    {
+        test.checkRow(test.rowOnceIndexed(folder));
+        test.alerts.shown.clear();
+        test.alerts.answers = {1, 0};  // "Yes" to where the items land, "OK" at the end
+        test.page().restoreButton()->click();
+        if (heldByTheGate(test.alerts.texts()))
+            return std::nullopt;
+        if (!waitUntil([&] { return !test.restoreTab->restore.isRestoreRunning(); }, 120000))
+            return "the restore never ended";
+        if (!test.alerts.texts()
+                 .value(test.alerts.texts().size() - 1)
+                 .startsWith("Restore operation has been completed"))
+            return "the restore said " + test.alerts.texts().join(" | ");
+        QStringList restored;
+        for (QDirIterator it(test.target() + folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            restored << it.next().mid(test.target().size());
+        restored.sort();
+        return difference(restored, test.storedFiles(folder));
+    }
+
+    static std::optional<QString> rename(AFolderUseAskedFromAJobsStartTest &test, const QString &folder)
+    {
+        const QString renamed = folder + "R";
+        if (heldByTheGate(test.renameTo(test.rowOnceIndexed(folder), renamed.section('/', -1))))
+            return std::nullopt;
+        if (!test.untilTheListIsUpdated())
+            return "the list was never updated";
+        if (!test.indexedFiles(folder).isEmpty() || !test.storedFiles(folder).isEmpty())
+            return "the old name is still listed or stored";
+        return difference(test.indexedFiles(renamed), test.storedFiles(renamed));
+    }
+
+    static std::optional<QString> remove(AFolderUseAskedFromAJobsStartTest &test, const QString &folder)
+    {
+        if (heldByTheGate(test.deleteFromMenu(test.rowOnceIndexed(folder))))
+            return std::nullopt;
+        if (!test.untilTheListIsUpdated())
+            return "the list was never updated";
+        return difference(test.indexedFiles(folder), {}) + difference(test.storedFiles(folder), {});
+    }
+};
+
+TEST_F(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
+{
+    const FolderUse uses[] = {{"size", &folderSize}, {"restore", &restore}, {"rename", &rename}, {"delete", &remove}};
+    // A folder of each use for each round, listed from the first backup on.
+    const auto folderOf = [this](const FolderUse &use, int round) {
+        return QStringLiteral("%1/%2%3").arg(source(), QLatin1String(use.name)).arg(round);
+    };
+    for (int round = 0; round < kRounds; ++round)
+        for (const FolderUse &use : uses)
+            writeText(folderOf(use, round) + "/first.txt", "listed");
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    // Restores ask where to go, and go where the test looks.
+    ASSERT_TRUE(PreferenceFile::update([](MonitorPreferences &all) {
+        UserPreferences user = all.user("demo");
+        user.setPromptRestoreDestinationPanel(true);
+        all.setUser("demo", user);
+    }));
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    int held = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (const FolderUse &use : uses) {
+            const QString folder = folderOf(use, round);
+            SCOPED_TRACE(folder.toStdString());
+            for (int i = 0; i < kNewFiles; ++i)
+                writeText(QStringLiteral("%1/by the job/%2.txt").arg(folder).arg(i), "new");
+            mJob = TarnixScheduleItem();
+            mJob.setScheduleIdentifier(QStringLiteral("%1 %2").arg(QLatin1String(use.name)).arg(round));
+            ASSERT_NO_FATAL_FAILURE(addScheduledJob());
+            ASSERT_TRUE(waitUntil([] { return ScheduledBackupStatus::isRunningFor("demo"); }, 60000))
+                << "the job never began";
+            int asked = 0;
+            std::optional<QString> fault;
+            for (QDeadlineTimer patience(std::chrono::minutes(3)); !fault && !patience.hasExpired(); ++asked) {
+                fault = use.ask(*this, folder);
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(fault) << "still held after " << asked << " questions";
+            EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+            held += asked - 1;
+            ASSERT_TRUE(jobEnds(daemon));
+            ASSERT_TRUE(untilTheListIsUpdated());
+        }
+    }
+    EXPECT_GT(held, 0) << "no question met a job";
     EXPECT_EQ(daemon.stop(), 0);
 }
 

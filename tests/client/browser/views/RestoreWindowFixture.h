@@ -150,8 +150,31 @@ protected:
         RemoteTreeModel &model = *restoreTab->model;
         if (model.canFetchMore(parent))
             model.fetchMore(parent);
-        const TreeViewNode &folder = parent.isValid() ? *model.nodeAt(parent) : restoreTab->tree.rootItem();
-        waitUntil([&] { return !restoreTab->tree.isListing(folder); }, 60000);
+        const QString folder = pathOfRow(parent);
+        waitUntil(
+            [&] {
+                const TreeViewNode *node = restoreTab->tree.nodeForPath(folder);
+                return !node || !restoreTab->tree.isListing(*node);
+            },
+            60000);
+        return childRowNamed(folder, name);
+    }
+
+    // A row's folder by its path in the tree ("" for the root): no model index is held across a
+    // wait, as a listing (a rebuild's, say) may replace every row meanwhile.
+    QString pathOfRow(const QModelIndex &row) const
+    {
+        return row.isValid() ? restoreTab->model->nodeAt(row)->fullPath() : QString();
+    }
+
+    // The row named name in the folder at the path, as the tree shows it now; invalid when there is none.
+    QModelIndex childRowNamed(const QString &folder, const QString &name) const
+    {
+        RemoteTreeModel &model = *restoreTab->model;
+        const TreeViewNode *node = restoreTab->tree.nodeForPath(folder);
+        const QModelIndex parent = model.indexOf(node, 0);  // rows hang on the first column
+        if (!node || (!folder.isEmpty() && !parent.isValid()))
+            return {};
         for (int row = 0; row < model.rowCount(parent); ++row) {
             const QModelIndex child = model.index(row, RemoteTreeModel::NameColumn, parent);
             if (child.data(Qt::DisplayRole).toString() == name)
@@ -206,18 +229,9 @@ protected:
         RemoteTreeModel &model = *restoreTab->model;
         if (model.canFetchMore(parent))
             model.fetchMore(parent);
-        QModelIndex found;
-        waitUntil(
-            [&] {
-                for (int row = 0; row < model.rowCount(parent); ++row) {
-                    const QModelIndex child = model.index(row, RemoteTreeModel::NameColumn, parent);
-                    if (child.data(Qt::DisplayRole).toString() == name)
-                        found = child.siblingAtColumn(0);
-                }
-                return found.isValid();
-            },
-            timeoutMs);
-        return found;
+        const QString folder = pathOfRow(parent);
+        waitUntil([&] { return childRowNamed(folder, name).isValid(); }, timeoutMs);
+        return childRowNamed(folder, name);
     }
 
     void checkRow(const QModelIndex &row)
