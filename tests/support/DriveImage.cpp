@@ -28,8 +28,7 @@ DriveImage::~DriveImage()
     if (m_mounted) {
         // A FUSE driver may still hold the folder for a moment after the last file closed.
         const QDeadlineTimer deadline(kCommandMs);
-        while (mountTableHas(m_mountPoint) && !run(QStringLiteral("umount"), {m_mountPoint}) &&
-               !deadline.hasExpired())
+        while (mountTableHas(m_mountPoint) && !run(QStringLiteral("umount"), {m_mountPoint}) && !deadline.hasExpired())
             QThread::msleep(50);
         if (mountTableHas(m_mountPoint))
             run(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
@@ -38,10 +37,7 @@ DriveImage::~DriveImage()
         run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loopDevice});
 }
 
-const char *DriveImage::name(FileSystem fileSystem)
-{
-    return fileSystem == FileSystem::Ext4 ? "ext4" : "exFAT";
-}
+const char *DriveImage::name(FileSystem fileSystem) { return fileSystem == FileSystem::Ext4 ? "ext4" : "exFAT"; }
 
 bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int sizeMiB)
 {
@@ -79,7 +75,8 @@ bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int s
     if (!mountOptions.isEmpty())
         arguments << QStringLiteral("-o") << mountOptions;
     arguments << m_loopDevice << m_mountPoint;
-    const QString driver = fileSystem == FileSystem::Ext4 ? QStringLiteral("mount") : QStringLiteral("mount.exfat-fuse");
+    const QString driver =
+        fileSystem == FileSystem::Ext4 ? QStringLiteral("mount") : QStringLiteral("mount.exfat-fuse");
     if (!run(driver, arguments))
         return false;
     if (!mountTableHas(m_mountPoint)) {

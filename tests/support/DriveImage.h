@@ -10,12 +10,15 @@
 class DriveImage
 {
 public:
-    enum class FileSystem { Ext4, Exfat };
+    enum class FileSystem
+    {
+        Ext4,
+        Exfat
+    };
 
     // Makes the mount folder when it is missing. The options go to the driver as given
     // (for exFAT, say "uid=1000,umask=022"; for ext4, mount's own options).
-    DriveImage(FileSystem fileSystem, const QString &mountPoint, const QString &mountOptions = {},
-               int sizeMiB = 64);
+    DriveImage(FileSystem fileSystem, const QString &mountPoint, const QString &mountOptions = {}, int sizeMiB = 64);
     // Unmounts, detaches the loop device and removes the image.
     ~DriveImage();
 

@@ -70,7 +70,51 @@ int BackupOperation::run()
                             Posix::errorText(errno)))
             .exitStatus;
     }
+    mDrive = DriveTraits::probe(mStaging.newPath());
+    if (mDrive.foldsCase())
+        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });
+}
+
+std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath)
+{
+    if (!mStoredNames)
+        return std::nullopt;
+    const std::optional<QString> clash = mStoredNames->clashOf(storedPath);
+    if (!clash)
+        return std::nullopt;
+    return caseClashReason(storedPath, *clash);
+}
+
+std::optional<QString> BackupOperation::caseClashBeforeNaming(const QString &storedPath) const
+{
+    if (!mStoredNames || !Posix::exists(mLayout.itemPath(storedPath)))
+        return std::nullopt;
+    return caseClashOfStanding(storedPath);
+}
+
+std::optional<QString> BackupOperation::caseClashOfFound(const QString &storedPath) const
+{
+    // Found under a name this run saw listed: its own; else another run put it there since.
+    if (!mStoredNames || mStoredNames->wasListed(storedPath))
+        return std::nullopt;
+    return caseClashOfStanding(storedPath);
+}
+
+std::optional<QString> BackupOperation::caseClashOfStanding(const QString &storedPath) const
+{
+    const std::optional<QString> other =
+        CaseFoldedNames::otherNameIn(Posix::parentOf(mLayout.itemPath(storedPath)), Posix::fileName(storedPath));
+    if (!other)
+        return std::nullopt;
+    return caseClashReason(storedPath, joinPath(Posix::parentOf(storedPath), *other));
+}
+
+QString BackupOperation::caseClashReason(const QString &storedPath, const QString &standingPath) const
+{
+    return QStringLiteral("Operation not permitted (%1 cannot be stored beside %2 on this drive: names that differ "
+                          "only by letter case are one name there)")
+        .arg(mLayout.userPathOf(storedPath), mLayout.userPathOf(standingPath));
 }
 
 std::optional<QString> BackupOperation::folderId(const QString &folder)
@@ -112,7 +156,7 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
             return std::nullopt;
         }
         // A folder stored earlier follows its source (a drive without modes does not take it).
-        if (attributes && (status.st_mode & 07777) != mode)
+        if (attributes && mDrive.keepsModes() && (status.st_mode & 07777) != mode)
             ::chmod(Posix::native(folder).constData(), mode);
     }
     std::optional<QString> id = Markers::ensureFolderId(

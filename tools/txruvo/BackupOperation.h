@@ -1,6 +1,8 @@
 #pragma once
 
+#include "txruvo/CaseFoldedNames.h"
 #include "txruvo/DriveLayout.h"
+#include "txruvo/DriveTraits.h"
 #include "txruvo/Markers.h"
 #include "txruvo/SessionRun.h"
 #include "txruvo/StagingArea.h"
@@ -8,6 +10,8 @@
 
 #include <QHash>
 #include <QMutex>
+
+#include <memory>
 
 // A backup or sync run: every list line is a path below the source root
 // (the positional before the remote, "/" in backup mode, the block's base
@@ -47,6 +51,15 @@ public:
     const DriveLayout &layout() const { return mLayout; }
     const VersionShelf &shelf() const { return mShelf; }
     StagingArea &staging() { return mStaging; }
+    const DriveTraits &drive() const { return mDrive; }
+    // Why the item at the stored path cannot be stored on a drive that folds
+    // letter case (a name in its way); none when it can, and it is held for it.
+    std::optional<QString> caseClashOf(const QString &storedPath);
+    // The same for a new copy about to be named: another run may have put a
+    // name there meanwhile that folds onto its own.
+    std::optional<QString> caseClashBeforeNaming(const QString &storedPath) const;
+    // The same for an item found on the drive at its path: it may be another name's.
+    std::optional<QString> caseClashOfFound(const QString &storedPath) const;
     // How many threads handle the list at most.
     int workers() const { return mWorkers; }
 
@@ -59,6 +72,9 @@ private:
     // The attributes to record for a stored folder below the computer
     // folder: its source folder's; none when that is not a folder.
     std::optional<Markers::FolderAttributes> sourceAttributesOf(const QString &storedFolder) const;
+    QString caseClashReason(const QString &storedPath, const QString &standingPath) const;
+    // A name in the item's folder now that folds onto its own and differs.
+    std::optional<QString> caseClashOfStanding(const QString &storedPath) const;
 
     SessionRun &mRun;
     Kind mKind;
@@ -68,6 +84,8 @@ private:
     DriveLayout mLayout;
     VersionShelf mShelf;
     StagingArea mStaging;
+    DriveTraits mDrive;
+    std::unique_ptr<CaseFoldedNames> mStoredNames;  // on a drive that folds case
     int mWorkers;
     QMutex mFolderIdsLock;
     QHash<QString, QString> mFolderIds;  // folder -> identifier, for the folders met in this run

@@ -1,0 +1,126 @@
+#include "EngineHarness.h"
+
+#include "support/DriveImage.h"
+
+#include "txruvo/DriveTraits.h"
+#include "txruvo/PrivateFile.h"
+
+#include "platform/UniqueFd.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using FileSystem = DriveImage::FileSystem;
+using std::chrono::nanoseconds;
+
+// The engine on the drives users have: a real ext4 drive and a real exFAT
+// drive (FUSE, as Debian mounts one).
+class DriveKindsTest : public EngineHarness
+{
+protected:
+    mode_t modeOf(const QString &path) const
+    {
+        struct stat status
+        {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+    void setMode(const QString &path, mode_t mode) const
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+};
+
+// What the probe learns of each drive, and what a run compares by it.
+TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
+{
+    const struct
+    {
+        FileSystem fileSystem;
+        nanoseconds resolution;
+        bool keepsModes;
+        bool foldsCase;
+        QString mountOptions;
+    } cases[] = {
+        {FileSystem::Ext4, nanoseconds(1), true, false, {}},
+        {FileSystem::Exfat, std::chrono::seconds(1), false, true, "uid=0,umask=022"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(DriveImage::name(c.fileSystem));
+        const DriveImage drive(c.fileSystem, root() + "/mnt-" + DriveImage::name(c.fileSystem), c.mountOptions);
+        ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
+        const QString probe = drive.mountPoint() + "/.txruvo-probe.part";
+        const DriveTraits traits = DriveTraits::probe(probe);
+        EXPECT_EQ(traits.timeResolution(), c.resolution);
+        EXPECT_EQ(traits.keepsModes(), c.keepsModes);
+        EXPECT_EQ(traits.foldsCase(), c.foldsCase);
+        EXPECT_FALSE(QFileInfo::exists(probe)) << "the probe leaves nothing";
+
+        // A time the drive cannot keep to the nanosecond is the same at its resolution, a later second is not.
+        const struct timespec given{1700000001, 999999999};
+        EXPECT_EQ(traits.sameTime(given, {1700000001, 0}), c.resolution > nanoseconds(1));
+        EXPECT_FALSE(traits.sameTime(given, {1700000003, 0}));
+        EXPECT_TRUE(traits.sameTime(given, given));
+
+        // A record kept without replacing anything: a hard link on ext4, an exclusive create on FUSE exFAT.
+        const UniqueFd folder(::open(QFile::encodeName(drive.mountPoint()).constData(), O_PATH | O_DIRECTORY));
+        QString error;
+        EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "first\n", false, &error), PrivateFile::Placed::Written)
+            << error.toStdString();
+        EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "second\n", false, &error),
+                  PrivateFile::Placed::NameTaken);
+        EXPECT_EQ(stored(drive.mountPoint() + "/record"), "first\n");
+        EXPECT_EQ(QDir(drive.mountPoint()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("record")}))
+            << "no draft is left";
+    }
+}
+
+// A drive without modes keeps each file's mode in its marker: a restore gives
+// it back (set-user-id bit included, which such a drive refuses), and a change
+// of mode alone is a change without a copy, found once.
+TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
+{
+    // The drive is mounted where the harness made a plain folder for it.
+    ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+    const DriveImage image(FileSystem::Exfat, volumes() + "/BackupDrive", "uid=0,umask=022");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    const QList<QPair<QString, mode_t>> files{{"/Docs/private.txt", 0600}, {"/Docs/tool", 04751}};
+    QStringList list;
+    for (const auto &[path, mode] : files) {
+        writeText(source(path), path.toUtf8());
+        setMode(source(path), mode);
+        list << source(path);
+    }
+    writeList(list);
+    const Run first = run(backupVector());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.errors);
+    EXPECT_TRUE(first.errors.isEmpty()) << qPrintable(first.errors);
+
+    setMode(source("/Docs/private.txt"), 0640);
+    const Run modeChanged = run(backupVector());
+    EXPECT_EQ(modeChanged.completed().value(source("/Docs/private.txt")).value("trf_type"), "INCREMENTAL");
+    EXPECT_EQ(modeChanged.completed().value(source("/Docs/tool")).value("trf_type"), "FILE IN SYNC");
+    const Run again = run(backupVector());
+    EXPECT_EQ(again.completed().value(source("/Docs/private.txt")).value("trf_type"), "FILE IN SYNC");
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/alice.ver")) << "no version for a mode";
+
+    QStringList restoreLines;
+    for (const QString &path : list) {
+        const auto line = first.completed().value(path);
+        restoreLines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"];
+    }
+    writeList(restoreLines);
+    const QString target = root() + "/restored";
+    const Run restored = run(restoreVector("//", target));
+    ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+    EXPECT_EQ(modeOf(target + source("/Docs/private.txt")), mode_t(0640));
+    EXPECT_EQ(modeOf(target + source("/Docs/tool")), mode_t(04751));
+}
+
+}  // namespace
