@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -1364,6 +1365,30 @@ TEST_F(SessionOnDrivesTest, TheAccountRecordIsKeptAndChecked)
         EXPECT_EQ(manager->succesFileCount(), 0);
         EXPECT_EQ(readText(record), kept);
     }
+}
+
+// A drive where no account record can be kept (here a user folder no file can
+// be made in: immutable on ext4) takes the backup, and the session log says
+// once, for the session's two engines, that its backups are not checked
+// against the key; nothing fails for it.
+TEST_F(SessionOnDrivesTest, ADriveThatKeepsNoRecordIsNamedOnceInTheSessionLog)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const QString volume = volumeOn(FileSystem::Ext4);
+    const QString destination = backUpTo(volume);
+    const QString userFolder = volume + "/TarnixVidezud/ann";
+    ASSERT_EQ(QProcess::execute("chattr", {"+i", userFolder}), 0);
+    delegate.sessionFile = root() + "/session.log";
+    backUp();
+    ASSERT_EQ(QProcess::execute("chattr", {"-i", userFolder}), 0);
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    EXPECT_EQ(manager->failureFileCount(), 0);
+    EXPECT_EQ(treeFilesOn(destination), treeFiles());
+    EXPECT_FALSE(QFileInfo::exists(userFolder + "/.txruvo-account-ann"));
+    const QString log = QString::fromUtf8(readText(delegate.sessionFile));
+    const QString notice = "Backups on this drive are not checked against the key: account record " + userFolder +
+                           "/.txruvo-account-ann cannot be kept (Operation not permitted)";
+    EXPECT_EQ(log.count(notice), 1) << log.toStdString();
 }
 
 }  // namespace

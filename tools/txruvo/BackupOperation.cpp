@@ -76,38 +76,18 @@ int BackupOperation::run()
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });
 }
 
-std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath)
+std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath, CaseFoldedNames::Look look)
 {
-    if (!mStoredNames)
-        return std::nullopt;
-    const std::optional<QString> clash = mStoredNames->clashOf(storedPath);
+    const std::optional<QString> clash = mStoredNames ? mStoredNames->clashOf(storedPath, look) : std::nullopt;
     if (!clash)
         return std::nullopt;
     return caseClashReason(storedPath, *clash);
 }
 
-std::optional<QString> BackupOperation::caseClashBeforeNaming(const QString &storedPath) const
+void BackupOperation::releaseName(const QString &storedPath) const
 {
-    if (!mStoredNames || !Posix::exists(mLayout.itemPath(storedPath)))
-        return std::nullopt;
-    return caseClashOfStanding(storedPath);
-}
-
-std::optional<QString> BackupOperation::caseClashOfFound(const QString &storedPath) const
-{
-    // Found under a name this run saw listed: its own; else another run put it there since.
-    if (!mStoredNames || mStoredNames->wasListed(storedPath))
-        return std::nullopt;
-    return caseClashOfStanding(storedPath);
-}
-
-std::optional<QString> BackupOperation::caseClashOfStanding(const QString &storedPath) const
-{
-    const std::optional<QString> other =
-        CaseFoldedNames::otherNameIn(Posix::parentOf(mLayout.itemPath(storedPath)), Posix::fileName(storedPath));
-    if (!other)
-        return std::nullopt;
-    return caseClashReason(storedPath, joinPath(Posix::parentOf(storedPath), *other));
+    if (mStoredNames)
+        mStoredNames->release(storedPath);
 }
 
 QString BackupOperation::caseClashReason(const QString &storedPath, const QString &standingPath) const

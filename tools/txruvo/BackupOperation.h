@@ -53,13 +53,10 @@ public:
     StagingArea &staging() { return mStaging; }
     const DriveTraits &drive() const { return mDrive; }
     // Why the item at the stored path cannot be stored on a drive that folds
-    // letter case (a name in its way); none when it can, and it is held for it.
-    std::optional<QString> caseClashOf(const QString &storedPath);
-    // The same for a new copy about to be named: another run may have put a
-    // name there meanwhile that folds onto its own.
-    std::optional<QString> caseClashBeforeNaming(const QString &storedPath) const;
-    // The same for an item found on the drive at its path: it may be another name's.
-    std::optional<QString> caseClashOfFound(const QString &storedPath) const;
+    // letter case (a name in its way, looked for as `look` says); none when it can.
+    std::optional<QString> caseClashOf(const QString &storedPath, CaseFoldedNames::Look look);
+    // Gives up the name a new copy claimed before it could not be named after all.
+    void releaseName(const QString &storedPath) const;
     // How many threads handle the list at most.
     int workers() const { return mWorkers; }
 
@@ -73,8 +70,6 @@ private:
     // folder: its source folder's; none when that is not a folder.
     std::optional<Markers::FolderAttributes> sourceAttributesOf(const QString &storedFolder) const;
     QString caseClashReason(const QString &storedPath, const QString &standingPath) const;
-    // A name in the item's folder now that folds onto its own and differs.
-    std::optional<QString> caseClashOfStanding(const QString &storedPath) const;
 
     SessionRun &mRun;
     Kind mKind;

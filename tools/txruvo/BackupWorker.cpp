@@ -138,7 +138,7 @@ std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPat
 {
     const DriveLayout &layout = mOperation.layout();
     const QString storedPath = layout.storedPathOf(userPath);
-    if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath)) {
+    if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
         mRun.report().fileError(userPath, *clash);
         return std::nullopt;
     }
@@ -157,7 +157,8 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
     // Looked at before the folder is opened: a folder whose name folds onto another's is not entered.
     if (mOperation.drive().foldsCase()) {
         const QString storedPath = joinPath(mOperation.layout().storedPathOf(mFolder.userPath), storedName);
-        if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath)) {
+        if (const std::optional<QString> clash =
+                mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
             mRun.report().fileError(item.line, *clash);
             return std::nullopt;
         }
@@ -174,8 +175,8 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
     {};
     const bool exists = ::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && mOperation.drive().foldsCase()) {
-        if (const std::optional<QString> clash =
-                mOperation.caseClashOfFound(joinPath(mFolder.storedRelativePath, storedName))) {
+        if (const std::optional<QString> clash = mOperation.caseClashOf(
+                joinPath(mFolder.storedRelativePath, storedName), CaseFoldedNames::Look::Found)) {
             mRun.report().fileError(item.line, *clash);
             return std::nullopt;
         }
@@ -295,7 +296,7 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
         const Posix::FolderEntry stored{folder->fd, name};
         // Another run storing a name of the same folder may have been first.
         if (const std::optional<QString> clash =
-                exists ? std::nullopt : mOperation.caseClashBeforeNaming(relativePath)) {
+                exists ? std::nullopt : mOperation.caseClashOf(relativePath, CaseFoldedNames::Look::BeforeNaming)) {
             mRun.report().fileError(line, *clash);
             return DurableBatch::Outcome::Failed;
         }
@@ -309,6 +310,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             return DurableBatch::Outcome::Failed;
         }
         if (!copy->commit(stored)) {
+            if (!exists)
+                mOperation.releaseName(relativePath);
             mCommitStop = mRun.copyFailed(line, *copy);
             return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
         }

@@ -4,12 +4,60 @@
 #include "txruvo/Posix.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// "/a/b" of "/a/b/c" ("" for "/c"), and "c".
+QString folderOf(const QString &relativePath)
+{
+    return relativePath.left(std::max<qsizetype>(relativePath.lastIndexOf(u'/'), 0));
+}
+
+}  // namespace
 
 CaseFoldedNames::CaseFoldedNames(const QString &base)
     : mBase(base)
 {}
 
-std::optional<QString> CaseFoldedNames::clashOf(const QString &relativePath)
+std::optional<QString> CaseFoldedNames::clashOf(const QString &relativePath, Look look)
+{
+    switch (look) {
+    case Look::BeforeStoring:
+        return clashBeforeStoring(relativePath);
+    case Look::Found:
+        return wasListed(relativePath) ? std::nullopt : clashStanding(relativePath);
+    case Look::BeforeNaming:
+        return clashBeforeNaming(relativePath);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> CaseFoldedNames::clashBeforeNaming(const QString &relativePath) const
+{
+    const QByteArray path = Posix::native(joinPath(mBase, relativePath));
+    const int claim = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim >= 0) {
+        ::close(claim);
+        return std::nullopt;  // an empty file of this run's, which the copy replaces
+    }
+    return errno == EEXIST ? clashStanding(relativePath) : std::nullopt;
+}
+
+void CaseFoldedNames::release(const QString &relativePath) const
+{
+    struct stat status
+    {};
+    const QString path = joinPath(mBase, relativePath);
+    if (Posix::lstatPath(path, &status) && S_ISREG(status.st_mode) && status.st_size == 0)
+        ::unlink(Posix::native(path).constData());
+}
+
+std::optional<QString> CaseFoldedNames::clashBeforeStoring(const QString &relativePath)
 {
     QMutexLocker locker(&mLock);
     QString folder;
@@ -44,20 +92,21 @@ std::optional<QString> CaseFoldedNames::claim(const QString &folder, const QStri
     return standing.value();
 }
 
-std::optional<QString> CaseFoldedNames::otherNameIn(const QString &folder, const QString &name)
+std::optional<QString> CaseFoldedNames::clashStanding(const QString &relativePath) const
 {
-    const QString folded = name.toCaseFolded();
-    const QStringList names = Posix::namesIn(folder);
+    const QString folder = folderOf(relativePath);
+    const QString name = Posix::fileName(relativePath);
+    const QStringList names = Posix::namesIn(joinPath(mBase, folder));
     if (names.contains(name))
         return std::nullopt;
-    const auto other =
-        std::find_if(names.cbegin(), names.cend(), [&](const QString &standing) { return standing.toCaseFolded() == folded; });
-    return other == names.cend() ? std::nullopt : std::optional(*other);
+    const QString folded = name.toCaseFolded();
+    const auto other = std::find_if(names.cbegin(), names.cend(),
+                                    [&](const QString &standing) { return standing.toCaseFolded() == folded; });
+    return other == names.cend() ? std::nullopt : std::optional(folder + u'/' + *other);
 }
 
 bool CaseFoldedNames::wasListed(const QString &relativePath)
 {
-    const qsizetype slash = relativePath.lastIndexOf(u'/');
     QMutexLocker locker(&mLock);
-    return mListed.value(relativePath.left(std::max<qsizetype>(slash, 0))).contains(relativePath.mid(slash + 1));
+    return mListed.value(folderOf(relativePath)).contains(Posix::fileName(relativePath));
 }

@@ -66,7 +66,8 @@ DriveTraits DriveTraits::probe(const QString &probePath)
     // The probe's own content under its name in upper case: the drive folds case. (Read back, as
     // a FUSE drive may give each name it is asked for an inode number of its own.)
     const QString folded = Posix::parentOf(probePath) + u'/' + Posix::fileName(probePath).toUpper();
-    traits.mFoldsCase = folded != probePath && ::write(fd.get(), path.constData(), size_t(path.size())) == path.size() &&
+    traits.mFoldsCase = folded != probePath &&
+                        ::write(fd.get(), path.constData(), size_t(path.size())) == path.size() &&
                         Posix::readSmall(folded) == path;
     ::unlink(path.constData());
     return traits;

@@ -118,6 +118,17 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
     return std::nullopt;
 }
 
+std::optional<QString> RestoreOperation::caseClashOf(const QString &targetPath, CaseFoldedNames::Look look)
+{
+    const std::optional<QString> clash =
+        mTargetNames ? mTargetNames->clashOf(targetPath.mid(mTarget.size()), look) : std::nullopt;
+    if (!clash)
+        return std::nullopt;
+    return QStringLiteral("Operation not permitted (%1 cannot be restored beside %2 on this drive: names that differ "
+                          "only by letter case are one name there)")
+        .arg(targetPath, mTarget + *clash);
+}
+
 std::optional<mode_t> RestoreOperation::recordedMode(const ComputerFolder &folder, const QString &versionsPath,
                                                      int version, int current,
                                                      const std::optional<Markers::ItemRecord> &marker)
@@ -157,14 +168,9 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     }
     const QString sourcePath = version == current ? *itemPath : folder.layout.versionPath(versionsPath, version);
     const QString targetPath = joinPath(mTarget, mRelative ? userPath : Posix::fileName(userPath));
-    if (mTargetNames) {
-        if (const std::optional<QString> clash = mTargetNames->clashOf(targetPath.mid(mTarget.size()))) {
-            mRun.report().fileError(line, QStringLiteral("Operation not permitted (%1 cannot be restored beside %2 on "
-                                                         "this drive: names that differ only by letter case are one "
-                                                         "name there)")
-                                              .arg(targetPath, mTarget + *clash));
-            return std::nullopt;
-        }
+    if (const std::optional<QString> clash = caseClashOf(targetPath, CaseFoldedNames::Look::BeforeStoring)) {
+        mRun.report().fileError(line, *clash);
+        return std::nullopt;
     }
 
     auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
@@ -189,6 +195,11 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     struct stat existing
     {};
     const bool exists = Posix::lstatPath(targetPath, &existing);
+    if (const std::optional<QString> clash =
+            exists ? caseClashOf(targetPath, CaseFoldedNames::Look::Found) : std::nullopt) {
+        mRun.report().fileError(line, *clash);
+        return std::nullopt;
+    }
     if (exists && mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(sourcePath)}, source,
                                                {AT_FDCWD, Posix::native(targetPath)}, existing)) {
         // The same content under another mode gets the stored mode back, without a copy.
@@ -225,9 +236,17 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, line, targetPath] {
+    pending.commit = [this, copy, line, targetPath, exists] {
+        // Another run restoring into the same folder may have been first.
+        if (const std::optional<QString> clash =
+                exists ? std::nullopt : caseClashOf(targetPath, CaseFoldedNames::Look::BeforeNaming)) {
+            mRun.report().fileError(line, *clash);
+            return DurableBatch::Outcome::Failed;
+        }
         if (copy->commit({AT_FDCWD, Posix::native(targetPath)}))
             return DurableBatch::Outcome::Committed;
+        if (mTargetNames && !exists)
+            mTargetNames->release(targetPath.mid(mTarget.size()));
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };
     pending.report = [this, file] { mRun.report().progress(file, ProgressLine::Kind::Restore); };

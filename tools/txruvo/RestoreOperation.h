@@ -66,6 +66,9 @@ private:
     ComputerFolder &computerFolder(const QString &path);
     // Makes the item's target folder; the folders changed are kept for finishFolders.
     bool makeTargetFolder(const QString &targetFolder, const QString &storedFolder);
+    // Why the item cannot be restored at the target path on a drive that folds
+    // letter case (a name in its way, looked for as `look` says); none when it can.
+    std::optional<QString> caseClashOf(const QString &targetPath, CaseFoldedNames::Look look);
     // The mode an item stored on a drive without modes was backed up with; none elsewhere.
     static std::optional<mode_t> recordedMode(const ComputerFolder &folder, const QString &versionsPath, int version,
                                               int current, const std::optional<Markers::ItemRecord> &marker);

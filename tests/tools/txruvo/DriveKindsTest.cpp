@@ -61,7 +61,10 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         EXPECT_FALSE(QFileInfo::exists(probe)) << "the probe leaves nothing";
 
         // A time the drive cannot keep to the nanosecond is the same at its resolution, a later second is not.
-        const struct timespec given{1700000001, 999999999};
+        const struct timespec given
+        {
+            1700000001, 999999999
+        };
         EXPECT_EQ(traits.sameTime(given, {1700000001, 0}), c.resolution > nanoseconds(1));
         EXPECT_FALSE(traits.sameTime(given, {1700000003, 0}));
         EXPECT_TRUE(traits.sameTime(given, given));
@@ -121,6 +124,100 @@ TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
     ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
     EXPECT_EQ(modeOf(target + source("/Docs/private.txt")), mode_t(0640));
     EXPECT_EQ(modeOf(target + source("/Docs/tool")), mode_t(04751));
+}
+
+// On a drive that folds case the first name of a folder is stored and each
+// later one that folds onto it fails with its reason, a folder's name as a
+// file's, again at the next run, and between two runs storing at once; the
+// stored copy is never replaced.
+TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
+{
+    ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+    const DriveImage image(FileSystem::Exfat, volumes() + "/BackupDrive", "uid=0,umask=022");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    const auto reason = [this](const QString &path, const QString &beside) {
+        return "IOERROR: [" + source(path) + "], : Operation not permitted (" + source(path) +
+               " cannot be stored beside " + source(beside) +
+               " on this drive: names that differ only by letter case are one name there)\n";
+    };
+    const auto secondRun = [](QStringList vector) {
+        for (QString &argument : vector)
+            argument.replace("OutData_0", "OutData_1")
+                .replace("ErrorData_0", "ErrorData_1")
+                .replace("SourceA", "SourceB");
+        return vector;
+    };
+    const struct
+    {
+        const char *name;
+        QStringList first;   // the first run's lines, in order
+        QStringList second;  // a second run's, at the same time
+        QString kept;        // what the drive holds of the two
+    } cases[] = {
+        {"two files", {"/one/Report.txt", "/one/report.txt"}, {}, "/one/Report.txt"},
+        {"two folders", {"/two/Docs/a.txt", "/two/docs/b.txt"}, {}, "/two/Docs/a.txt"},
+        // Each run names its copies together at its end: both have looked before either names one.
+        {"two runs at once", {"/three/Report.txt"}, {"/three/report.txt"}, {}},
+    };
+    const auto listOf = [this](const QStringList &paths, const QString &fillerPrefix) {
+        QStringList lines;
+        for (const QString &path : paths) {
+            for (int i = 0; i < 20 && !fillerPrefix.isEmpty(); ++i) {
+                const QString filler = QStringLiteral("%1/%2-%3").arg(QFileInfo(path).path(), fillerPrefix).arg(i);
+                writeText(source(filler), "filler");
+                lines << source(filler);
+            }
+            lines << source(path);
+        }
+        return lines;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList all = c.first + c.second;
+        for (const QString &path : all)
+            writeText(source(path), path.toUtf8());
+        const bool together = !c.second.isEmpty();
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            writeList(listOf(c.first, together ? "a" : ""));
+            writeList(listOf(c.second, "b"), "SourceB");
+            const std::unique_ptr<QProcess> first = start(backupVector());
+            std::unique_ptr<QProcess> second;
+            if (!c.second.isEmpty())
+                second = start(secondRun(backupVector()));
+            const Run firstRun = collect(*first);
+            ASSERT_EQ(firstRun.exitCode, 0);
+            QString errors = firstRun.errors;
+            QList<QHash<QString, QString>> lines = firstRun.lines();
+            if (second) {
+                ASSERT_TRUE(second->waitForFinished(20000));
+                errors += QString::fromUtf8(readText(operation() + "/ErrorData_1.txt"));
+                Run secondResult;
+                secondResult.output = readText(operation() + "/OutData_1.txt");
+                lines += secondResult.lines();
+            }
+            // Exactly one of the two is stored, whole, and reported; the other fails naming it.
+            QStringList stored;
+            for (const QString &path : all)
+                if (QDir(QFileInfo(drive() + source(path)).path())
+                        .entryList(QDir::Files)
+                        .contains(QFileInfo(path).fileName()))
+                    stored << path;
+            ASSERT_EQ(stored.size(), 1) << qPrintable(errors);
+            if (!c.kept.isEmpty()) {
+                EXPECT_EQ(stored.first(), c.kept);
+            }
+            EXPECT_EQ(::stored(drive() + source(stored.first())), stored.first().toUtf8());
+            const QString failed = all.at(1 - all.indexOf(stored.first()));
+            const QString beside = c.name == QStringLiteral("two folders") ? "/two/Docs" : stored.first();
+            EXPECT_EQ(errors, reason(failed, beside));
+            QStringList reported;
+            for (const auto &line : std::as_const(lines))
+                if (!line.value("fname").contains("/a-") && !line.value("fname").contains("/b-"))
+                    reported << line.value("fname");
+            EXPECT_EQ(reported, QStringList{source(stored.first())});
+        }
+    }
 }
 
 }  // namespace
