@@ -70,6 +70,9 @@ int BackupOperation::run()
                             Posix::errorText(errno)))
             .exitStatus;
     }
+    // A session's backup tells its session when the drive keeps no account record.
+    if (mRecordsFolders && mRun.credentialsNotice())
+        mRun.report().error(*mRun.credentialsNotice());
     mDrive = DriveTraits::probe(mStaging.newPath());
     if (mDrive.foldsCase())
         mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());

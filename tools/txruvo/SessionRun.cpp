@@ -96,8 +96,7 @@ std::optional<SessionRun::Stop> SessionRun::checkCredentials()
     Credentials credentials(mCommandLine, mScenario);
     if (const std::optional<QString> refusal = credentials.refusal())
         return fatal(*refusal);
-    if (credentials.notice())
-        mReport.error(*credentials.notice());
+    mCredentialsNotice = credentials.notice();
     return std::nullopt;
 }
 
