@@ -73,7 +73,7 @@ int BackupOperation::run()
     // A session's backup tells its session when the drive keeps no account record.
     if (mRecordsFolders && mRun.credentialsNotice())
         mRun.report().error(*mRun.credentialsNotice());
-    mDrive = DriveTraits::probe(mStaging.newPath());
+    mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
     if (mDrive.foldsCase())
         mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });

@@ -292,7 +292,9 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
     entry.commit = [this, copy, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
-                    relativePath, exists, shelve, markerContent = marker.content, markerCurrent = marker.current] {
+                    relativePath, exists, shelve, markerContent = marker.content, markerCurrent = marker.current,
+                    // The version keeps the mode its marker recorded (a drive without modes), not the new one.
+                    shelvedMarker = Markers::itemContent({marker.encName, item.line, marker.recordedMode})] {
         const Posix::FolderEntry stored{folder->fd, name};
         // Another run storing a name of the same folder may have been first.
         if (const std::optional<QString> clash =
@@ -300,7 +302,7 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             mRun.report().fileError(line, *clash);
             return DurableBatch::Outcome::Failed;
         }
-        if (shelve && mOperation.shelf().shelve(relativePath, markerContent) < 0) {
+        if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
             // The stored copy stays as it was; the new one is dropped with the batch.
             if (errno == ENOSPC) {
                 mCommitStop = mRun.driveFull();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -12,9 +13,9 @@
 // modification times, whether it keeps Unix modes, and whether it folds
 // letter case (two names that differ only by case are one name there). A
 // local disk keeps all of it; FAT and exFAT drives keep whole seconds (or two),
-// no modes, and fold case. Learned once per run by a probe: a file of the
-// run's own made in a folder of the engine's on that drive, given modes and
-// times and looked up under its name in upper case.
+// no modes, and fold case. Learned once per run, from the file system's type
+// or by a probe: a file of the run's own made in a folder of the engine's on
+// that drive, given modes and times and looked up under its name in upper case.
 class DriveTraits
 {
 public:
@@ -24,6 +25,11 @@ public:
     // folder it may write in), removed again. A probe that cannot be made
     // learns nothing: the run meets the drive's trouble at its first copy.
     static DriveTraits probe(const QString &probePath);
+    // What the drive of `folder` keeps: known from its type for the file
+    // systems of Unix disks (ext4, XFS, Btrfs and the like), which keep
+    // everything; any other (FAT, exFAT, a FUSE or network drive) is probed
+    // with a file at the path `probePath` gives.
+    static DriveTraits of(const QString &folder, const std::function<QString()> &probePath);
 
     std::chrono::nanoseconds timeResolution() const { return mResolution; }
     bool keepsExactTimes() const { return mResolution == std::chrono::nanoseconds(1); }

@@ -112,7 +112,7 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         (mTargetFd = ::open(Posix::native(mTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
-    mTargetDrive = DriveTraits::probe(Posix::temporaryPath(mTarget));
+    mTargetDrive = DriveTraits::of(mTarget, [this] { return Posix::temporaryPath(mTarget); });
     if (mTargetDrive.foldsCase())
         mTargetNames = std::make_unique<CaseFoldedNames>(mTarget);
     return std::nullopt;

@@ -59,6 +59,15 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         EXPECT_EQ(traits.keepsModes(), c.keepsModes);
         EXPECT_EQ(traits.foldsCase(), c.foldsCase);
         EXPECT_FALSE(QFileInfo::exists(probe)) << "the probe leaves nothing";
+        // A Unix disk is known by its type, without a probe; any other drive is probed.
+        bool probed = false;
+        const DriveTraits learned = DriveTraits::of(drive.mountPoint(), [&] {
+            probed = true;
+            return probe;
+        });
+        EXPECT_EQ(probed, c.fileSystem == FileSystem::Exfat);
+        EXPECT_EQ(learned.foldsCase(), c.foldsCase);
+        EXPECT_EQ(learned.keepsModes(), c.keepsModes);
 
         // A time the drive cannot keep to the nanosecond is the same at its resolution, a later second is not.
         const struct timespec given
@@ -68,6 +77,8 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         EXPECT_EQ(traits.sameTime(given, {1700000001, 0}), c.resolution > nanoseconds(1));
         EXPECT_FALSE(traits.sameTime(given, {1700000003, 0}));
         EXPECT_TRUE(traits.sameTime(given, given));
+        // Times before 1980, which FAT-family drives cannot hold, are one there.
+        EXPECT_EQ(traits.sameTime({1, 0}, {315532800, 0}), c.fileSystem == FileSystem::Exfat);
 
         // A record kept without replacing anything: a hard link on ext4, an exclusive create on FUSE exFAT.
         const UniqueFd folder(::open(QFile::encodeName(drive.mountPoint()).constData(), O_PATH | O_DIRECTORY));
@@ -113,6 +124,11 @@ TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
     EXPECT_EQ(again.completed().value(source("/Docs/private.txt")).value("trf_type"), "FILE IN SYNC");
     EXPECT_FALSE(QFileInfo::exists(drive() + "/alice.ver")) << "no version for a mode";
 
+    // A new content under a new mode: the version keeps the mode it had.
+    writeText(source("/Docs/private.txt"), "the second version");
+    setMode(source("/Docs/private.txt"), 0600);
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+
     QStringList restoreLines;
     for (const QString &path : list) {
         const auto line = first.completed().value(path);
@@ -122,8 +138,14 @@ TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
     const QString target = root() + "/restored";
     const Run restored = run(restoreVector("//", target));
     ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
-    EXPECT_EQ(modeOf(target + source("/Docs/private.txt")), mode_t(0640));
+    EXPECT_EQ(modeOf(target + source("/Docs/private.txt")), mode_t(0600));
     EXPECT_EQ(modeOf(target + source("/Docs/tool")), mode_t(04751));
+
+    writeList({restoreLines.first() + "_QLVER001"});
+    const QString older = root() + "/older";
+    ASSERT_EQ(run(restoreVector("//", older)).exitCode, 0);
+    EXPECT_EQ(stored(older + source("/Docs/private.txt")), "/Docs/private.txt");
+    EXPECT_EQ(modeOf(older + source("/Docs/private.txt")), mode_t(0640));
 }
 
 // On a drive that folds case the first name of a folder is stored and each
