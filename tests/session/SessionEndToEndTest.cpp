@@ -3,6 +3,7 @@
 #include "session/manager/RuvoBackupManager.h"
 
 #include "session/SessionTestSupport.h"
+#include "support/DriveImage.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
@@ -21,13 +22,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -252,10 +256,10 @@ protected:
     }
 
     // A restore of index picks into the target, as the restore views start one.
-    void startRestore(const QStringList &folders, const QStringList &files)
+    void startRestore(const QStringList &folders, const QStringList &files, const QString &into = {})
     {
-        restoreManager = makeRestoreManager(fastTimings(), restoreDelegate, applicationFolder(), userFolder(), target(),
-                                            QLLocalizedString("ExecuterPathRuvo"));
+        restoreManager = makeRestoreManager(fastTimings(), restoreDelegate, applicationFolder(), userFolder(),
+                                            into.isEmpty() ? target() : into, QLLocalizedString("ExecuterPathRuvo"));
         restoreManager->mFolderSetForRelativeRestore() = folders;
         restoreManager->mFileSetForRestore() = files;
         restoreManager->startRestore();
@@ -1118,6 +1122,274 @@ TEST_F(SessionEndToEndTest, TheIndexLearnsAFileDeletedBeforeItsTick)
     EXPECT_EQ(restoreDelegate.settledEndStates(), QStringList{"success"})
         << restoreDelegate.events.join(" | ").toStdString();
     EXPECT_EQ(readText(target() + changedFile()), content);
+}
+
+// The drives users have: a real ext4 drive and a real exFAT drive (FUSE, as
+// Debian mounts one), each mounted once for these tests, every test in a
+// folder of its own on them. exFAT folds letter case, keeps whole seconds and
+// no modes; the sessions on it end as they do on ext4, but for what such a
+// drive cannot hold, which fails with its reason.
+class SessionOnDrivesTest : public SessionEndToEndTest
+{
+protected:
+    using FileSystem = DriveImage::FileSystem;
+    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat};
+
+    void SetUp() override
+    {
+        SessionEndToEndTest::SetUp();
+        // Names exFAT cannot hold at all (quote, angle brackets) are not what these tests are about.
+        for (const QString &file : treeFiles())
+            if (file.contains(u'"'))
+                QFile::remove(file);
+    }
+
+    static void SetUpTestSuite()
+    {
+        sMountFolder = std::make_unique<QTemporaryDir>();
+        for (const FileSystem fileSystem : kFileSystems)
+            sDrives[int(fileSystem)] =
+                std::make_unique<DriveImage>(fileSystem, sMountFolder->filePath(DriveImage::name(fileSystem)),
+                                             fileSystem == FileSystem::Exfat ? "uid=0,umask=022" : "");
+    }
+    static void TearDownTestSuite()
+    {
+        for (std::unique_ptr<DriveImage> &drive : sDrives)
+            drive.reset();
+        sMountFolder.reset();
+    }
+
+    // A fresh volume folder of this test on the drive.
+    QString volumeOn(FileSystem fileSystem) const
+    {
+        const DriveImage &drive = *sDrives[int(fileSystem)];
+        const QString volume = drive.mountPoint() + "/" + QFileInfo(root()).fileName();
+        QDir().mkpath(volume);
+        return volume;
+    }
+    // A backup session into the computer folder "Office" of the volume's user folder.
+    QString backUpTo(const QString &volume)
+    {
+        const QString destination = volume + "/TarnixVidezud/ann/Office";
+        QString error;
+        EXPECT_TRUE(makeDestination(destination, &error)) << error.toStdString();
+        makeManager(fastTimings(), destination);
+        return destination;
+    }
+    // Whether the folder lists this very name: a drive that folds case finds "report.txt" as "Report.txt".
+    static bool listed(const QString &path)
+    {
+        const QFileInfo file(path);
+        return QDir(file.path()).entryList(QDir::Files | QDir::Hidden).contains(file.fileName());
+    }
+    // The files of the tree the drive lists below the destination, bytes and time as in the tree.
+    QStringList treeFilesOn(const QString &destination) const
+    {
+        QStringList stored;
+        for (const QString &file : treeFiles()) {
+            if (!listed(destination + file))
+                continue;
+            stored << file;
+            EXPECT_EQ(readText(destination + file), readText(file)) << file.toStdString();
+            EXPECT_EQ(QFileInfo(destination + file).lastModified(), QFileInfo(file).lastModified())
+                << file.toStdString();
+        }
+        return stored;
+    }
+    QStringList versionFiles(const QString &destination) const
+    {
+        QStringList versions;
+        QDirIterator it(destination + "/ann.ver", QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            versions << it.next();
+        return versions;
+    }
+    void expectMounted()
+    {
+        for (const FileSystem fileSystem : kFileSystems)
+            ASSERT_TRUE(sDrives[int(fileSystem)]->isMounted()) << qPrintable(sDrives[int(fileSystem)]->reason());
+    }
+    // "Report.txt" ("one") and "report.txt" ("two") in one folder of the tree.
+    QStringList makeCasePair()
+    {
+        const QStringList pair{tree() + "/case/Report.txt", tree() + "/case/report.txt"};
+        writeText(pair.at(0), "one");
+        writeText(pair.at(1), "two");
+        setModified(pair.at(0));
+        setModified(pair.at(1));
+        return pair;
+    }
+    static QString caseReason(const QString &verb, const QString &path, const QString &beside)
+    {
+        return "Operation not permitted (" + path + " cannot be " + verb + " beside " + beside +
+               " on this drive: names that differ only by letter case are one name there)";
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> sMountFolder;
+    static inline std::unique_ptr<DriveImage> sDrives[2];
+};
+
+// A backup of two names that differ only by letter case: on exFAT the first is
+// stored, the second fails as a file with its reason and is counted, and the
+// index lists only what is on the drive; ext4 stores both.
+TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const QStringList pair = makeCasePair();
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const bool folds = fileSystem == FileSystem::Exfat;
+        const QString destination = backUpTo(volumeOn(fileSystem));
+        index.records.clear();
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{folds ? "failure: " : "success"})
+            << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->failureFileCount(), folds ? 1 : 0);
+        const QStringList stored = treeFilesOn(destination);
+        EXPECT_EQ(stored.size(), treeFiles().size() - (folds ? 1 : 0));
+        EXPECT_EQ(manager->succesFileCount(), stored.size());
+        QStringList indexed;
+        for (const BackedUpFile &record : std::as_const(index.records))
+            indexed << record.filename;
+        indexed.sort();
+        EXPECT_EQ(indexed, stored) << "the index lists what is on the drive";
+        if (folds) {
+            // The first of the pair in the list keeps its place; the other names it.
+            ASSERT_TRUE(stored.contains(pair.at(0)) != stored.contains(pair.at(1)));
+            const QString kept = stored.contains(pair.at(0)) ? pair.at(0) : pair.at(1);
+            const QString failed = kept == pair.at(0) ? pair.at(1) : pair.at(0);
+            EXPECT_TRUE(
+                delegate.events.contains("error: Error: " + failed + " Reason: " + caseReason("stored", failed, kept)))
+                << delegate.events.join(" | ").toStdString();
+        }
+    }
+}
+
+// Unchanged files are found unchanged on every drive: three re-backups copy
+// nothing and make no version; after a real change, five unchanged re-backups
+// keep the older version.
+TEST_F(SessionOnDrivesTest, UnchangedFilesAreNeitherCopiedNorVersionedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const QByteArray first = readText(changedFile());
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        writeText(changedFile(), first);
+        setModified(changedFile());
+        const QString destination = backUpTo(volumeOn(fileSystem));
+        backUp();
+        ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(treeFilesOn(destination), treeFiles());
+        const auto expectUnchanged = [&](int runs) {
+            for (int run = 0; run < runs; ++run) {
+                backUp();
+                EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
+                EXPECT_EQ(manager->succesFileCount(), 0) << "nothing copied";
+                EXPECT_EQ(manager->syncFileCount(), treeFiles().size()) << "every file already present";
+            }
+        };
+        expectUnchanged(3);
+        EXPECT_EQ(versionFiles(destination), QStringList()) << "no version made";
+
+        writeText(changedFile(), "the second version");
+        setModified(changedFile());
+        backUp();
+        EXPECT_EQ(manager->succesFileCount(), 1);
+        expectUnchanged(5);
+        const QString version = destination + "/ann.ver" + changedFile() + ".qlvn001";
+        EXPECT_EQ(readText(version), first) << "the older version is still there";
+        EXPECT_FALSE(QFileInfo::exists(destination + "/ann.ver" + changedFile() + ".qlvn002"));
+        EXPECT_EQ(readText(destination + changedFile()), "the second version");
+    }
+}
+
+// A restore of two names that differ only by case into a folder on exFAT
+// restores the first and fails the second with its reason, writing over
+// nothing; on ext4 both come back.
+TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const QStringList pair = makeCasePair();
+    startIndexManager();
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    mergeIndex();
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const bool folds = fileSystem == FileSystem::Exfat;
+        const QString into = volumeOn(fileSystem) + "/restored";
+        restoreDelegate.endStates.clear();
+        restoreDelegate.events.clear();
+        startRestore({}, {"/Office" + pair.at(0), "/Office" + pair.at(1)}, into);
+        ASSERT_TRUE(restoreDelegate.waitForEnd(30000));
+        EXPECT_EQ(restoreDelegate.settledEndStates(), QStringList{folds ? "failure: " : "success"})
+            << restoreDelegate.events.join(" | ").toStdString();
+        EXPECT_EQ(restoreManager->succesFileCount(), folds ? 1 : 2);
+        EXPECT_EQ(restoreManager->failureFileCount(), folds ? 1 : 0);
+        QStringList restored;
+        for (const QString &file : pair) {
+            if (!listed(into + file))
+                continue;
+            restored << file;
+            EXPECT_EQ(readText(into + file), readText(file)) << "nothing written over";
+        }
+        EXPECT_EQ(restored.size(), folds ? 1 : 2);
+        if (folds) {
+            const QString failed = restored.contains(pair.at(0)) ? pair.at(1) : pair.at(0);
+            const QString reason = caseReason("restored", into + failed, into + restored.first());
+            EXPECT_TRUE(restoreDelegate.events.join(" | ").contains(reason))
+                << restoreDelegate.events.join(" | ").toStdString();
+        }
+    }
+}
+
+// The account record is kept on every drive, FUSE exFAT's too (no hard links,
+// no exclusive rename there), and a later run with another password is refused.
+TEST_F(SessionOnDrivesTest, TheAccountRecordIsKeptAndChecked)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const QString volume = volumeOn(fileSystem);
+        backUpTo(volume);
+        backUp();
+        ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+        const QString record = volume + "/TarnixVidezud/ann/.txruvo-account-ann";
+        const QByteArray kept = readText(record);
+        EXPECT_TRUE(kept.startsWith("password=")) << kept.toStdString();
+
+        manager->userInfo().setMEncodedPassword("TXE1:another");
+        backUp();
+        const QStringList ends = delegate.settledEndStates();
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_TRUE(ends.first().startsWith("failure: ")) << ends.first().toStdString();
+        EXPECT_EQ(manager->succesFileCount(), 0);
+        EXPECT_EQ(readText(record), kept);
+    }
+}
+
+// A drive where no account record can be kept (here a user folder no file can
+// be made in: immutable on ext4) takes the backup, and the session log says
+// once, for the session's two engines, that its backups are not checked
+// against the key; nothing fails for it.
+TEST_F(SessionOnDrivesTest, ADriveThatKeepsNoRecordIsNamedOnceInTheSessionLog)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const QString volume = volumeOn(FileSystem::Ext4);
+    const QString destination = backUpTo(volume);
+    const QString userFolder = volume + "/TarnixVidezud/ann";
+    ASSERT_EQ(QProcess::execute("chattr", {"+i", userFolder}), 0);
+    delegate.sessionFile = root() + "/session.log";
+    backUp();
+    ASSERT_EQ(QProcess::execute("chattr", {"-i", userFolder}), 0);
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    EXPECT_EQ(manager->failureFileCount(), 0);
+    EXPECT_EQ(treeFilesOn(destination), treeFiles());
+    EXPECT_FALSE(QFileInfo::exists(userFolder + "/.txruvo-account-ann"));
+    const QString log = QString::fromUtf8(readText(delegate.sessionFile));
+    const QString notice = "Backups on this drive are not checked against the key: account record " + userFolder +
+                           "/.txruvo-account-ann cannot be kept (Operation not permitted)";
+    EXPECT_EQ(log.count(notice), 1) << log.toStdString();
 }
 
 }  // namespace

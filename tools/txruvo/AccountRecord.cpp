@@ -80,7 +80,6 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
     const bool older = recorded.fingerprints && !recorded.inUserFolder;
     if (!mayRecord || (!learned && !older))
         return Outcome::Accepted;
-    // A drive the run cannot write to keeps no record: the run goes on unchecked.
     QString error;
     const bool replace = recorded.inUserFolder;
     switch (files.write(mName, serialize(fingerprints).toUtf8(), replace, &error)) {
@@ -92,7 +91,9 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
         // A record made meanwhile by another run of the same account is checked in its stead.
         return check(password, key, false, why);
     case PrivateFile::Placed::Failed:
-        break;
+        // A drive that keeps no record: the run goes on unchecked, and says so.
+        *why = QStringLiteral("account record %1 cannot be kept (%2)").arg(files.pathOf(mName), error);
+        return Outcome::Unrecorded;
     }
     return Outcome::Accepted;
 }

@@ -28,7 +28,8 @@ public:
         Accepted,
         PasswordMismatch,
         KeyMismatch,
-        Trouble  // the record could not be consulted: why names the file and the reason
+        Trouble,    // the record could not be consulted: why names the file and the reason
+        Unrecorded  // accepted, but the record could not be kept: why names the file and the reason
     };
 
     AccountRecord(const BrandFolders::UserFolder &folder, const QString &user);

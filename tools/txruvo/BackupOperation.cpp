@@ -70,7 +70,34 @@ int BackupOperation::run()
                             Posix::errorText(errno)))
             .exitStatus;
     }
+    // A session's backup tells its session when the drive keeps no account record.
+    if (mRecordsFolders && mRun.credentialsNotice())
+        mRun.report().error(*mRun.credentialsNotice());
+    mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
+    if (mDrive.foldsCase())
+        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });
+}
+
+std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath, CaseFoldedNames::Look look)
+{
+    const std::optional<QString> clash = mStoredNames ? mStoredNames->clashOf(storedPath, look) : std::nullopt;
+    if (!clash)
+        return std::nullopt;
+    return caseClashReason(storedPath, *clash);
+}
+
+void BackupOperation::releaseName(const QString &storedPath) const
+{
+    if (mStoredNames)
+        mStoredNames->release(storedPath);
+}
+
+QString BackupOperation::caseClashReason(const QString &storedPath, const QString &standingPath) const
+{
+    return QStringLiteral("Operation not permitted (%1 cannot be stored beside %2 on this drive: names that differ "
+                          "only by letter case are one name there)")
+        .arg(mLayout.userPathOf(storedPath), mLayout.userPathOf(standingPath));
 }
 
 std::optional<QString> BackupOperation::folderId(const QString &folder)
@@ -112,7 +139,7 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
             return std::nullopt;
         }
         // A folder stored earlier follows its source (a drive without modes does not take it).
-        if (attributes && (status.st_mode & 07777) != mode)
+        if (attributes && mDrive.keepsModes() && (status.st_mode & 07777) != mode)
             ::chmod(Posix::native(folder).constData(), mode);
     }
     std::optional<QString> id = Markers::ensureFolderId(

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "txruvo/CaseFoldedNames.h"
 #include "txruvo/DriveLayout.h"
+#include "txruvo/DriveTraits.h"
 #include "txruvo/Markers.h"
 #include "txruvo/SessionRun.h"
 #include "txruvo/StagingArea.h"
@@ -8,6 +10,8 @@
 
 #include <QHash>
 #include <QMutex>
+
+#include <memory>
 
 // A backup or sync run: every list line is a path below the source root
 // (the positional before the remote, "/" in backup mode, the block's base
@@ -47,6 +51,12 @@ public:
     const DriveLayout &layout() const { return mLayout; }
     const VersionShelf &shelf() const { return mShelf; }
     StagingArea &staging() { return mStaging; }
+    const DriveTraits &drive() const { return mDrive; }
+    // Why the item at the stored path cannot be stored on a drive that folds
+    // letter case (a name in its way, looked for as `look` says); none when it can.
+    std::optional<QString> caseClashOf(const QString &storedPath, CaseFoldedNames::Look look);
+    // Gives up the name a new copy claimed before it could not be named after all.
+    void releaseName(const QString &storedPath) const;
     // How many threads handle the list at most.
     int workers() const { return mWorkers; }
 
@@ -59,6 +69,7 @@ private:
     // The attributes to record for a stored folder below the computer
     // folder: its source folder's; none when that is not a folder.
     std::optional<Markers::FolderAttributes> sourceAttributesOf(const QString &storedFolder) const;
+    QString caseClashReason(const QString &storedPath, const QString &standingPath) const;
 
     SessionRun &mRun;
     Kind mKind;
@@ -68,6 +79,8 @@ private:
     DriveLayout mLayout;
     VersionShelf mShelf;
     StagingArea mStaging;
+    DriveTraits mDrive;
+    std::unique_ptr<CaseFoldedNames> mStoredNames;  // on a drive that folds case
     int mWorkers;
     QMutex mFolderIdsLock;
     QHash<QString, QString> mFolderIds;  // folder -> identifier, for the folders met in this run

@@ -137,22 +137,36 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
 std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPath)
 {
     const DriveLayout &layout = mOperation.layout();
-    if (!mOperation.folderId(layout.itemPath(layout.storedPathOf(userPath))) && errno == ENOSPC)
+    const QString storedPath = layout.storedPathOf(userPath);
+    if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
+        mRun.report().fileError(userPath, *clash);
+        return std::nullopt;
+    }
+    if (!mOperation.folderId(layout.itemPath(storedPath)) && errno == ENOSPC)
         return mRun.driveFull();
     return std::nullopt;
 }
 
 std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
 {
+    const QString storedName = mOperation.storedNameOf(item.name, mFolder.userPath.isEmpty());
+    if (storedName.isEmpty()) {
+        mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
+        return std::nullopt;
+    }
+    // Looked at before the folder is opened: a folder whose name folds onto another's is not entered.
+    if (mOperation.drive().foldsCase()) {
+        const QString storedPath = joinPath(mOperation.layout().storedPathOf(mFolder.userPath), storedName);
+        if (const std::optional<QString> clash =
+                mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
+            mRun.report().fileError(item.line, *clash);
+            return std::nullopt;
+        }
+    }
     if (std::optional<Stop> stop = openStoredFolder())
         return stop;
     if (mFolder.storedError != 0) {
         mRun.report().fileError(item.line, mFolder.storedError);
-        return std::nullopt;
-    }
-    const QString storedName = mOperation.storedNameOf(item.name, mFolder.userPath.isEmpty());
-    if (storedName.isEmpty()) {
-        mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
         return std::nullopt;
     }
     const Posix::FolderEntry stored{mFolder.storedFd,
@@ -160,21 +174,31 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
     struct stat storedStatus
     {};
     const bool exists = ::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && mOperation.drive().foldsCase()) {
+        if (const std::optional<QString> clash = mOperation.caseClashOf(
+                joinPath(mFolder.storedRelativePath, storedName), CaseFoldedNames::Look::Found)) {
+            mRun.report().fileError(item.line, *clash);
+            return std::nullopt;
+        }
+    }
     if (exists && S_ISDIR(storedStatus.st_mode)) {
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("a folder is stored under this name")));
         return std::nullopt;
     }
+    const DriveTraits &drive = mOperation.drive();
     const MarkerState marker = markerStateOf(item, stored, exists ? &storedStatus : nullptr);
-    if (exists && Posix::sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus)) {
+    if (exists && drive.sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus)) {
         // An unchanged item is left as it is: its marker is written only when
         // it does not hold what it must. Its access time is not touched even
         // when it no longer carries the stamp (the item was read since), so a
         // re-backup of unchanged files writes nothing to the drive.
         if (!marker.current)
             Markers::writeItem(markerOf(stored), marker.content);
-        // A change of mode alone is a change: the stored copy takes the new mode, without a copy or a version.
-        const bool modeChanged = Posix::permissionsDiffer(item.source, storedStatus);
-        if (modeChanged && !Posix::setPermissions(stored, item.source.st_mode)) {
+        // A change of mode alone is a change: the stored copy takes the new mode (on a drive
+        // without modes, its marker), without a copy or a version.
+        const bool modeChanged = drive.keepsModes() ? Posix::permissionsDiffer(item.source, storedStatus)
+                                                    : marker.recordedMode && marker.recordedMode != marker.mode;
+        if (modeChanged && drive.keepsModes() && !Posix::setPermissions(stored, item.source.st_mode)) {
             mRun.report().fileError(item.line, errno);
             return std::nullopt;
         }
@@ -191,30 +215,38 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
 {
     // Most markers hold what a first backup of this line would write: the
     // stored copy's access time says so, else the marker's own status.
+    // A drive without modes keeps the source's in the marker.
+    const DriveTraits &drive = mOperation.drive();
     MarkerState state;
+    if (!drive.keepsModes())
+        state.mode = mode_t(item.source.st_mode & 07777);
     state.encName = Markers::encodeName(item.nativeName);
-    state.content = Markers::itemContent({state.encName, item.line});
+    state.content = Markers::itemContent({state.encName, item.line, state.mode});
     if (!storedStatus)
         return state;  // a first copy: its marker is written with it
-    state.stamped = Markers::stampedFor(*storedStatus, state.content);
-    if (state.stamped) {
-        state.current = true;
-        return state;
-    }
+    // The fingerprints in times hold only on a drive that keeps times to the nanosecond.
     const Posix::FolderEntry marker = markerOf(stored);
-    struct stat markerStatus
-    {};
-    state.current = ::fstatat(marker.folderFd, marker.name.constData(), &markerStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    Markers::holdsContent(markerStatus, state.content);
-    if (state.current)
-        return state;
+    if (drive.keepsExactTimes()) {
+        state.stamped = Markers::stampedFor(*storedStatus, state.content);
+        struct stat markerStatus
+        {};
+        state.current = state.stamped ||
+                        (::fstatat(marker.folderFd, marker.name.constData(), &markerStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         Markers::holdsContent(markerStatus, state.content));
+        if (state.current) {
+            state.recordedMode = state.mode;
+            return state;
+        }
+    }
     // The marker of an item that is not there is a leftover and is replaced.
     if (const std::optional<Markers::ItemRecord> record = Markers::readItem(marker)) {
-        // Renamed by the client since, or written without its fingerprint.
+        // Renamed by the client since, or written without its fingerprint (which a drive with
+        // coarse times cannot keep: there, a marker that holds what it must is left as it is).
         state.ownName = record->encName == state.encName;
         state.encName = record->encName;
-        state.content = Markers::itemContent({state.encName, item.line});
-        state.current = Markers::itemContent(*record) == state.content && !state.ownName;
+        state.recordedMode = record->mode;
+        state.content = Markers::itemContent({state.encName, item.line, state.mode});
+        state.current = Markers::itemContent(*record) == state.content && (!state.ownName || !drive.keepsExactTimes());
     }
     return state;
 }
@@ -230,6 +262,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     mLines.flush();  // the files done so far are not held up by this copy
     auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
     copier->setAccessTime(Markers::accessStamp(marker.content));
+    if (!mOperation.drive().keepsModes())
+        copier->leaveMode();
     struct stat source = item.source;
     if (!copier->openSourceAt(mFolder.sourceFd, item.nativeName, &source))
         return mRun.copyFailed(item.line, *copier);
@@ -258,9 +292,17 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
     entry.commit = [this, copy, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
-                    relativePath, shelve, markerContent = marker.content, markerCurrent = marker.current] {
+                    relativePath, exists, shelve, markerContent = marker.content, markerCurrent = marker.current,
+                    // The version keeps the mode its marker recorded (a drive without modes), not the new one.
+                    shelvedMarker = Markers::itemContent({marker.encName, item.line, marker.recordedMode})] {
         const Posix::FolderEntry stored{folder->fd, name};
-        if (shelve && mOperation.shelf().shelve(relativePath, markerContent) < 0) {
+        // Another run storing a name of the same folder may have been first.
+        if (const std::optional<QString> clash =
+                exists ? std::nullopt : mOperation.caseClashOf(relativePath, CaseFoldedNames::Look::BeforeNaming)) {
+            mRun.report().fileError(line, *clash);
+            return DurableBatch::Outcome::Failed;
+        }
+        if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
             // The stored copy stays as it was; the new one is dropped with the batch.
             if (errno == ENOSPC) {
                 mCommitStop = mRun.driveFull();
@@ -270,6 +312,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             return DurableBatch::Outcome::Failed;
         }
         if (!copy->commit(stored)) {
+            if (!exists)
+                mOperation.releaseName(relativePath);
             mCommitStop = mRun.copyFailed(line, *copy);
             return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
         }

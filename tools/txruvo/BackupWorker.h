@@ -71,6 +71,9 @@ private:
         bool current = false;  // it holds that already
         bool stamped = false;  // the stored copy's access time vouches for it
         bool ownName = true;   // encName is its own name's, not one the client renamed it from
+        // On a drive without modes: the source's mode the marker must hold, and the one it holds.
+        std::optional<mode_t> mode;
+        std::optional<mode_t> recordedMode;
     };
 
     void enterFolder(const QString &userPath);

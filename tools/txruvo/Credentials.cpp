@@ -53,6 +53,10 @@ Credentials::Verdict Credentials::checkRecords(const std::optional<QString> &pas
         switch (record.check(password, key, mayRecord, &mFailure)) {
         case AccountRecord::Outcome::Accepted:
             break;
+        case AccountRecord::Outcome::Unrecorded:
+            mNotice = QStringLiteral("txruvo notice: backups on this drive are not checked against the key: %1")
+                          .arg(mFailure);
+            break;
         case AccountRecord::Outcome::PasswordMismatch:
             return Verdict::PasswordMismatch;
         case AccountRecord::Outcome::KeyMismatch:

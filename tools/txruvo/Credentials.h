@@ -36,6 +36,10 @@ public:
     std::optional<QString> refusal();
     // Why the last check failed, in the engine's words.
     const QString &failure() const { return mFailure; }
+    // After an accepting check: the engine's notice line when the drive
+    // could keep no account record, so its runs go unchecked ("txruvo
+    // notice: ..."); else none.
+    const std::optional<QString> &notice() const { return mNotice; }
 
 private:
     // Reads the value of a credential option into *given (decoded) and
@@ -48,5 +52,6 @@ private:
     const CommandLine &mCommandLine;
     const Scenario &mScenario;
     QString mFailure;
+    std::optional<QString> mNotice;
     bool mUnreadable = false;  // the last credential file could not be read
 };

@@ -106,7 +106,8 @@ bool FileCopier::copyContent(int destination, const ChunkCallback &onChunk)
     }
     if (ok) {
         const struct timespec times[2] = {mAccessTime.value_or(mSourceStatus.st_atim), mSourceStatus.st_mtim};
-        if (::fchmod(destination, mSourceStatus.st_mode & 07777) != 0 || ::futimens(destination, times) != 0)
+        const mode_t mode = mMode.value_or(mSourceStatus.st_mode & 07777);
+        if ((!mLeaveMode && ::fchmod(destination, mode) != 0) || ::futimens(destination, times) != 0)
             ok = failDestination(errno);
     }
     ::close(mSource);

@@ -46,6 +46,11 @@ public:
 
     // The access time to give the copy, in place of the source's.
     void setAccessTime(const struct timespec &time) { mAccessTime = time; }
+    // The permission bits to give the copy, in place of the source's (a
+    // drive without modes shows bits of its own).
+    void setMode(mode_t mode) { mMode = mode; }
+    // The copy's drive keeps no modes: none are given (a bit it refuses would fail the copy).
+    void leaveMode() { mLeaveMode = true; }
 
     // Opens the source, a link not followed; its status (size, time, mode) as opened.
     bool openSource(const QString &sourcePath, struct stat *status);
@@ -101,6 +106,8 @@ private:
     struct stat mSourceStatus
     {};
     std::optional<struct timespec> mAccessTime;
+    std::optional<mode_t> mMode;
+    bool mLeaveMode = false;
     std::optional<QByteArray> mLinkText;  // the source is a link with this text
     TemporaryName mTemporaryName;
     QString mTemporaryPath;

@@ -46,12 +46,21 @@ const QString kFolderIdKey = QStringLiteral("folder_id");
 const QString kModeKey = QStringLiteral("mode");
 const QString kModifiedKey = QStringLiteral("modified");  // "<seconds>.<nanoseconds>"
 
-std::optional<Markers::FolderAttributes> folderAttributesIn(const QHash<QString, QString> &fields)
+// "mode=0755": permission bits, in octal.
+std::optional<mode_t> modeIn(const QHash<QString, QString> &fields)
 {
     bool modeRead = false;
     const uint mode = fields.value(kModeKey).toUInt(&modeRead, 8);
+    return modeRead && mode <= 07777 ? std::optional(mode_t(mode)) : std::nullopt;
+}
+
+QByteArray modeLine(mode_t mode) { return kModeKey.toUtf8() + "=0" + QByteArray::number(uint(mode), 8) + '\n'; }
+
+std::optional<Markers::FolderAttributes> folderAttributesIn(const QHash<QString, QString> &fields)
+{
+    const std::optional<mode_t> mode = modeIn(fields);
     const QStringList modified = fields.value(kModifiedKey).split('.');
-    if (!modeRead || mode > 07777 || modified.size() != 2)
+    if (!mode || modified.size() != 2)
         return std::nullopt;
     bool secondsRead = false;
     bool nanosecondsRead = false;
@@ -59,14 +68,14 @@ std::optional<Markers::FolderAttributes> folderAttributesIn(const QHash<QString,
     const long nanoseconds = modified.at(1).toLong(&nanosecondsRead);
     if (!secondsRead || !nanosecondsRead || nanoseconds < 0 || nanoseconds >= 1000000000L)
         return std::nullopt;
-    return Markers::FolderAttributes{mode_t(mode), {time_t(seconds), nanoseconds}};
+    return Markers::FolderAttributes{*mode, {time_t(seconds), nanoseconds}};
 }
 
 QByteArray folderContent(const QString &id, const std::optional<Markers::FolderAttributes> &attributes)
 {
     QByteArray content = kFolderIdKey.toUtf8() + '=' + id.toUtf8() + '\n';
     if (attributes) {
-        content += kModeKey.toUtf8() + "=0" + QByteArray::number(uint(attributes->mode), 8) + '\n';
+        content += modeLine(attributes->mode);
         content += kModifiedKey.toUtf8() + '=' + QByteArray::number(qint64(attributes->modified.tv_sec)) + '.' +
                    QByteArray::number(qint64(attributes->modified.tv_nsec)).rightJustified(9, '0') + '\n';
     }
@@ -123,7 +132,7 @@ std::optional<Markers::ItemRecord> Markers::readItem(const Posix::FolderEntry &m
     const QString encName = fields.value(QStringLiteral("enc_name"));
     if (encName.isEmpty())
         return std::nullopt;  // a marker cut short counts as none and is written again
-    return ItemRecord{encName, fields.value(QStringLiteral("source"))};
+    return ItemRecord{encName, fields.value(QStringLiteral("source")), modeIn(fields)};
 }
 
 QByteArray Markers::itemContent(const ItemRecord &record)
@@ -132,7 +141,10 @@ QByteArray Markers::itemContent(const ItemRecord &record)
     const QByteArray source = record.source.toUtf8();
     QByteArray content;
     content.reserve(int(sizeof "enc_name=\nsource=\n") + encName.size() + source.size());
-    return content.append("enc_name=").append(encName).append("\nsource=").append(source).append('\n');
+    content.append("enc_name=").append(encName).append("\nsource=").append(source).append('\n');
+    if (record.mode)
+        content.append(modeLine(*record.mode));
+    return content;
 }
 
 bool Markers::writeItem(const Posix::FolderEntry &marker, const QByteArray &content)

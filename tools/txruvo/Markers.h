@@ -23,6 +23,8 @@ struct ItemRecord
 {
     QString encName;
     QString source;  // the local path it was backed up from
+    // The source file's permission bits, kept here on a drive that keeps no modes.
+    std::optional<mode_t> mode;
 };
 
 std::optional<ItemRecord> readItem(const QString &markerPath);

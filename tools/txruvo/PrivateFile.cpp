@@ -60,18 +60,48 @@ bool writeAll(int fd, const QByteArray &content)
     return ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
 }
 
+// Whether a call failed only because the file system does not offer it.
+bool unsupported(int error) { return error == EPERM || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Makes the file at its own name exclusively and writes it there: the name
+// is trusted only once the content is written and synced; a write that
+// fails takes the file away again.
+Placed createInPlace(int folderFd, const QByteArray &target, const QByteArray &content, QString *error)
+{
+    UniqueFd fd(::openat(folderFd, target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isValid()) {
+        if (errno == EEXIST)
+            return Placed::NameTaken;
+        failed(error, errno);
+        return Placed::Failed;
+    }
+    const bool written = writeAll(fd.get(), content);
+    const int writeError = errno;
+    fd.reset();
+    if (written)
+        return Placed::Written;
+    failed(error, writeError);
+    ::unlinkat(folderFd, target.constData(), 0);
+    return Placed::Failed;
+}
+
 // Gives the draft the name without replacing anything: a hard link, or on a
-// drive without them a rename that refuses an existing name.
-Placed nameWithoutReplacing(int folderFd, const QByteArray &draft, const QByteArray &target, QString *error)
+// drive without them a rename that refuses an existing name, or on a drive
+// with neither (a FUSE exFAT drive) an exclusive create of the name itself.
+Placed nameWithoutReplacing(int folderFd, const QByteArray &draft, const QByteArray &target, const QByteArray &content,
+                            QString *error)
 {
     if (::linkat(folderFd, draft.constData(), folderFd, target.constData(), 0) == 0)
         return Placed::Written;
     if (errno == EEXIST)
         return Placed::NameTaken;
+    const int linkError = errno;
     if (::renameat2(folderFd, draft.constData(), folderFd, target.constData(), RENAME_NOREPLACE) == 0)
         return Placed::Written;
     if (errno == EEXIST)
         return Placed::NameTaken;
+    if (unsupported(linkError) && unsupported(errno))
+        return createInPlace(folderFd, target, content, error);
     failed(error, errno);
     return Placed::Failed;
 }
@@ -93,7 +123,7 @@ Placed writeAt(int folderFd, const QString &name, const QByteArray &content, boo
     if (!written)
         failed(error, writeError);
     else if (!replace)
-        placed = nameWithoutReplacing(folderFd, draft, target, error);
+        placed = nameWithoutReplacing(folderFd, draft, target, content, error);
     else if (::renameat(folderFd, draft.constData(), folderFd, target.constData()) == 0)
         placed = Placed::Written;
     else

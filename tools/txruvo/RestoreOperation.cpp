@@ -112,7 +112,32 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         (mTargetFd = ::open(Posix::native(mTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
+    mTargetDrive = DriveTraits::of(mTarget, [this] { return Posix::temporaryPath(mTarget); });
+    if (mTargetDrive.foldsCase())
+        mTargetNames = std::make_unique<CaseFoldedNames>(mTarget);
     return std::nullopt;
+}
+
+std::optional<QString> RestoreOperation::caseClashOf(const QString &targetPath, CaseFoldedNames::Look look)
+{
+    const std::optional<QString> clash =
+        mTargetNames ? mTargetNames->clashOf(targetPath.mid(mTarget.size()), look) : std::nullopt;
+    if (!clash)
+        return std::nullopt;
+    return QStringLiteral("Operation not permitted (%1 cannot be restored beside %2 on this drive: names that differ "
+                          "only by letter case are one name there)")
+        .arg(targetPath, mTarget + *clash);
+}
+
+std::optional<mode_t> RestoreOperation::recordedMode(const ComputerFolder &folder, const QString &versionsPath,
+                                                     int version, int current,
+                                                     const std::optional<Markers::ItemRecord> &marker)
+{
+    if (version == current)
+        return marker ? marker->mode : std::nullopt;
+    const std::optional<Markers::ItemRecord> kept =
+        Markers::readItem(folder.layout.markerVersionPath(versionsPath, version));
+    return kept ? kept->mode : std::nullopt;
 }
 
 std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry, Lane &lane)
@@ -143,6 +168,10 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     }
     const QString sourcePath = version == current ? *itemPath : folder.layout.versionPath(versionsPath, version);
     const QString targetPath = joinPath(mTarget, mRelative ? userPath : Posix::fileName(userPath));
+    if (const std::optional<QString> clash = caseClashOf(targetPath, CaseFoldedNames::Look::BeforeStoring)) {
+        mRun.report().fileError(line, *clash);
+        return std::nullopt;
+    }
 
     auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
     copier->setAccessTime({0, UTIME_NOW});  // the stored copy's carries the engine's own stamp
@@ -150,6 +179,12 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     {};
     if (!copier->openSource(sourcePath, &source))
         return mRun.copyFailed(line, *copier);
+    if (const std::optional<mode_t> mode = recordedMode(folder, versionsPath, version, current, marker)) {
+        source.st_mode = (source.st_mode & ~mode_t(07777)) | *mode;
+        copier->setMode(*mode);
+    }
+    if (!mTargetDrive.keepsModes())
+        copier->leaveMode();
     ProgressLine file{};
     file.offset = quint64(source.st_size);
     file.size = quint64(source.st_size);
@@ -160,9 +195,15 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     struct stat existing
     {};
     const bool exists = Posix::lstatPath(targetPath, &existing);
-    if (exists && Posix::sameItemContent(sourcePath, source, targetPath, existing)) {
+    if (const std::optional<QString> clash =
+            exists ? caseClashOf(targetPath, CaseFoldedNames::Look::Found) : std::nullopt) {
+        mRun.report().fileError(line, *clash);
+        return std::nullopt;
+    }
+    if (exists && mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(sourcePath)}, source,
+                                               {AT_FDCWD, Posix::native(targetPath)}, existing)) {
         // The same content under another mode gets the stored mode back, without a copy.
-        const bool modeChanged = Posix::permissionsDiffer(source, existing);
+        const bool modeChanged = mTargetDrive.permissionsDiffer(source, existing);
         if (modeChanged && !Posix::setPermissions({AT_FDCWD, Posix::native(targetPath)}, source.st_mode)) {
             mRun.report().fileError(line, errno);
             return std::nullopt;
@@ -195,9 +236,17 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, line, targetPath] {
+    pending.commit = [this, copy, line, targetPath, exists] {
+        // Another run restoring into the same folder may have been first.
+        if (const std::optional<QString> clash =
+                exists ? std::nullopt : caseClashOf(targetPath, CaseFoldedNames::Look::BeforeNaming)) {
+            mRun.report().fileError(line, *clash);
+            return DurableBatch::Outcome::Failed;
+        }
         if (copy->commit({AT_FDCWD, Posix::native(targetPath)}))
             return DurableBatch::Outcome::Committed;
+        if (mTargetNames && !exists)
+            mTargetNames->release(targetPath.mid(mTarget.size()));
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };
     pending.report = [this, file] { mRun.report().progress(file, ProgressLine::Kind::Restore); };
@@ -261,9 +310,9 @@ void RestoreOperation::finishFolders()
             continue;  // a folder made stays private
         const int fd = ::open(Posix::native(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         const struct timespec times[2] = {{0, UTIME_OMIT}, attributes->modified};
-        // A folder that was there keeps its own mode.
-        const bool given =
-            fd >= 0 && ::futimens(fd, times) == 0 && (!folder.made || ::fchmod(fd, attributes->mode) == 0);
+        // A folder that was there keeps its own mode; a drive without modes takes none.
+        const bool given = fd >= 0 && ::futimens(fd, times) == 0 &&
+                           (!folder.made || !mTargetDrive.keepsModes() || ::fchmod(fd, attributes->mode) == 0);
         const int error = errno;
         if (fd >= 0)
             ::close(fd);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "txruvo/CaseFoldedNames.h"
 #include "txruvo/DriveLayout.h"
+#include "txruvo/DriveTraits.h"
 #include "txruvo/DurableBatch.h"
 #include "txruvo/SessionRun.h"
 #include "txruvo/StoredItemFinder.h"
@@ -24,6 +26,11 @@
 // them; once every thread is done, each takes the mode recorded for its
 // stored folder, and every folder the run changed (made, put a copy in, or
 // made a folder in) its recorded modification time, deepest first.
+// What the target's drive keeps is probed once, as a backup probes its
+// drive: a file there is found as restored at that drive's resolution, gets
+// no mode a drive without modes cannot keep, and on a drive that folds
+// letter case never replaces another name that differs only by case.
+// An item stored on a drive without modes gets the mode its marker keeps.
 class RestoreOperation
 {
 public:
@@ -59,6 +66,12 @@ private:
     ComputerFolder &computerFolder(const QString &path);
     // Makes the item's target folder; the folders changed are kept for finishFolders.
     bool makeTargetFolder(const QString &targetFolder, const QString &storedFolder);
+    // Why the item cannot be restored at the target path on a drive that folds
+    // letter case (a name in its way, looked for as `look` says); none when it can.
+    std::optional<QString> caseClashOf(const QString &targetPath, CaseFoldedNames::Look look);
+    // The mode an item stored on a drive without modes was backed up with; none elsewhere.
+    static std::optional<mode_t> recordedMode(const ComputerFolder &folder, const QString &versionsPath, int version,
+                                              int current, const std::optional<Markers::ItemRecord> &marker);
     // Gives the folders the run changed their stored folders' times, and
     // those it made their modes too.
     void finishFolders();
@@ -80,4 +93,6 @@ private:
     QMutex mChangedFoldersLock;
     QHash<QString, ChangedFolder> mChangedFolders;
     int mTargetFd = -1;  // the target folder, for syncing its file system
+    DriveTraits mTargetDrive;
+    std::unique_ptr<CaseFoldedNames> mTargetNames;  // on a target drive that folds case
 };

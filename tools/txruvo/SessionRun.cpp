@@ -93,8 +93,10 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
 
 std::optional<SessionRun::Stop> SessionRun::checkCredentials()
 {
-    if (const std::optional<QString> refusal = Credentials(mCommandLine, mScenario).refusal())
+    Credentials credentials(mCommandLine, mScenario);
+    if (const std::optional<QString> refusal = credentials.refusal())
         return fatal(*refusal);
+    mCredentialsNotice = credentials.notice();
     return std::nullopt;
 }
 

@@ -87,6 +87,8 @@ public:
     bool failedByScenario(const QString &entry);
 
     RunReport &report() { return mReport; }
+    // The credentials' notice, once prepared: the drive keeps no account record (Credentials::notice).
+    const std::optional<QString> &credentialsNotice() const { return mCredentialsNotice; }
     // A run-ending error; returns the status to exit with.
     Stop fatal(const QString &message);
     // The drive (or the restore target) has no room left: ends the run.
@@ -126,6 +128,7 @@ private:
     QString mDataRoot;
     UniqueFd mDataRootFd;  // held for the whole run, to tell when the drive goes away
     ListFile mList;
+    std::optional<QString> mCredentialsNotice;
     DriveBudget mDriveBudget;
 
     QMutex mStopLock;

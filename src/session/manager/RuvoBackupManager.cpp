@@ -233,6 +233,7 @@ void RuvoBackupManager::resetSession()
     mRunFailure.reset();
     mEngineEnd.reset();
     mMissingSelections.clear();
+    mNoticesLogged.clear();
     mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;

@@ -157,6 +157,9 @@ public:
 private:
     // A line of the session's trace, written at once unless told otherwise.
     static void trace(const QString &line, bool flush = true);
+    // Writes the engine's notices in the text ("txruvo notice: ..." lines, which
+    // fail nothing) to the session log, each once a session; answers the rest.
+    QString logNotices(const QString &text);
     // One of the two engine processes and what the session keeps of its runs.
     struct EngineSlot
     {
@@ -338,6 +341,7 @@ private:
     // How the first engine that ended badly ended: the session's failure.
     std::optional<QString> mEngineEnd;
     QStringList mMissingSelections;             // selected items found gone by the walk (main thread)
+    QStringList mNoticesLogged;                 // the engines' notices, each logged once a session (main thread)
     StoredItemsOnDrive mStoredItems;            // what the engines stored in this session (main thread)
     StoredItemsOnDrive::Gone mStoredItemsGone;  // of those, what was no longer on the drive at the end
     std::thread mStoredItemsLook;               // looks for them on the drive at the end

@@ -30,9 +30,34 @@ QString trimmedOfBreaks(const QString &text)
 
 }  // namespace
 
-void RuvoBackupManager::getError(const QString &text, TarnixProcessLib *engine)
+QString RuvoBackupManager::logNotices(const QString &text)
+{
+    static const QString kNotice = QStringLiteral("txruvo notice: ");
+    if (!text.contains(kNotice))
+        return text;
+    QStringList rest;
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.startsWith(kNotice)) {
+            rest << line;
+            continue;
+        }
+        QString notice = line.mid(kNotice.size());
+        if (!notice.isEmpty())
+            notice[0] = notice.at(0).toUpper();
+        if (!mNoticesLogged.contains(notice)) {
+            mNoticesLogged << notice;
+            logger().writeSessionLog(notice + u'\n', sessionLogFile(), true);
+        }
+    }
+    return rest.join(u'\n');
+}
+
+void RuvoBackupManager::getError(const QString &rawText, TarnixProcessLib *engine)
 {
     if (!mIsRunning)
+        return;
+    const QString text = logNotices(rawText);
+    if (text.trimmed().isEmpty())
         return;
     EngineSlot &slot = slotOf(engine);
     slot.errorThisRun = true;

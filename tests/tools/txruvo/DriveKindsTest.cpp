@@ -1,0 +1,245 @@
+#include "EngineHarness.h"
+
+#include "support/DriveImage.h"
+
+#include "txruvo/DriveTraits.h"
+#include "txruvo/PrivateFile.h"
+
+#include "platform/UniqueFd.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+using FileSystem = DriveImage::FileSystem;
+using std::chrono::nanoseconds;
+
+// The engine on the drives users have: a real ext4 drive and a real exFAT
+// drive (FUSE, as Debian mounts one).
+class DriveKindsTest : public EngineHarness
+{
+protected:
+    mode_t modeOf(const QString &path) const
+    {
+        struct stat status
+        {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+    void setMode(const QString &path, mode_t mode) const
+    {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+};
+
+// What the probe learns of each drive, and what a run compares by it.
+TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
+{
+    const struct
+    {
+        FileSystem fileSystem;
+        nanoseconds resolution;
+        bool keepsModes;
+        bool foldsCase;
+        QString mountOptions;
+    } cases[] = {
+        {FileSystem::Ext4, nanoseconds(1), true, false, {}},
+        {FileSystem::Exfat, std::chrono::seconds(1), false, true, "uid=0,umask=022"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(DriveImage::name(c.fileSystem));
+        const DriveImage drive(c.fileSystem, root() + "/mnt-" + DriveImage::name(c.fileSystem), c.mountOptions);
+        ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
+        const QString probe = drive.mountPoint() + "/.txruvo-probe.part";
+        const DriveTraits traits = DriveTraits::probe(probe);
+        EXPECT_EQ(traits.timeResolution(), c.resolution);
+        EXPECT_EQ(traits.keepsModes(), c.keepsModes);
+        EXPECT_EQ(traits.foldsCase(), c.foldsCase);
+        EXPECT_FALSE(QFileInfo::exists(probe)) << "the probe leaves nothing";
+        // A Unix disk is known by its type, without a probe; any other drive is probed.
+        bool probed = false;
+        const DriveTraits learned = DriveTraits::of(drive.mountPoint(), [&] {
+            probed = true;
+            return probe;
+        });
+        EXPECT_EQ(probed, c.fileSystem == FileSystem::Exfat);
+        EXPECT_EQ(learned.foldsCase(), c.foldsCase);
+        EXPECT_EQ(learned.keepsModes(), c.keepsModes);
+
+        // A time the drive cannot keep to the nanosecond is the same at its resolution, a later second is not.
+        const struct timespec given
+        {
+            1700000001, 999999999
+        };
+        EXPECT_EQ(traits.sameTime(given, {1700000001, 0}), c.resolution > nanoseconds(1));
+        EXPECT_FALSE(traits.sameTime(given, {1700000003, 0}));
+        EXPECT_TRUE(traits.sameTime(given, given));
+        // Times before 1980, which FAT-family drives cannot hold, are one there.
+        EXPECT_EQ(traits.sameTime({1, 0}, {315532800, 0}), c.fileSystem == FileSystem::Exfat);
+
+        // A record kept without replacing anything: a hard link on ext4, an exclusive create on FUSE exFAT.
+        const UniqueFd folder(::open(QFile::encodeName(drive.mountPoint()).constData(), O_PATH | O_DIRECTORY));
+        QString error;
+        EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "first\n", false, &error), PrivateFile::Placed::Written)
+            << error.toStdString();
+        EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "second\n", false, &error),
+                  PrivateFile::Placed::NameTaken);
+        EXPECT_EQ(stored(drive.mountPoint() + "/record"), "first\n");
+        EXPECT_EQ(QDir(drive.mountPoint()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("record")}))
+            << "no draft is left";
+    }
+}
+
+// A drive without modes keeps each file's mode in its marker: a restore gives
+// it back (set-user-id bit included, which such a drive refuses), and a change
+// of mode alone is a change without a copy, found once.
+TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
+{
+    // The drive is mounted where the harness made a plain folder for it.
+    ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+    const DriveImage image(FileSystem::Exfat, volumes() + "/BackupDrive", "uid=0,umask=022");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    const QList<QPair<QString, mode_t>> files{{"/Docs/private.txt", 0600}, {"/Docs/tool", 04751}};
+    QStringList list;
+    for (const auto &[path, mode] : files) {
+        writeText(source(path), path.toUtf8());
+        setMode(source(path), mode);
+        list << source(path);
+    }
+    writeList(list);
+    const Run first = run(backupVector());
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.errors);
+    EXPECT_TRUE(first.errors.isEmpty()) << qPrintable(first.errors);
+
+    setMode(source("/Docs/private.txt"), 0640);
+    const Run modeChanged = run(backupVector());
+    EXPECT_EQ(modeChanged.completed().value(source("/Docs/private.txt")).value("trf_type"), "INCREMENTAL");
+    EXPECT_EQ(modeChanged.completed().value(source("/Docs/tool")).value("trf_type"), "FILE IN SYNC");
+    const Run again = run(backupVector());
+    EXPECT_EQ(again.completed().value(source("/Docs/private.txt")).value("trf_type"), "FILE IN SYNC");
+    EXPECT_FALSE(QFileInfo::exists(drive() + "/alice.ver")) << "no version for a mode";
+
+    // A new content under a new mode: the version keeps the mode it had.
+    writeText(source("/Docs/private.txt"), "the second version");
+    setMode(source("/Docs/private.txt"), 0600);
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+
+    QStringList restoreLines;
+    for (const QString &path : list) {
+        const auto line = first.completed().value(path);
+        restoreLines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"];
+    }
+    writeList(restoreLines);
+    const QString target = root() + "/restored";
+    const Run restored = run(restoreVector("//", target));
+    ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+    EXPECT_EQ(modeOf(target + source("/Docs/private.txt")), mode_t(0600));
+    EXPECT_EQ(modeOf(target + source("/Docs/tool")), mode_t(04751));
+
+    writeList({restoreLines.first() + "_QLVER001"});
+    const QString older = root() + "/older";
+    ASSERT_EQ(run(restoreVector("//", older)).exitCode, 0);
+    EXPECT_EQ(stored(older + source("/Docs/private.txt")), "/Docs/private.txt");
+    EXPECT_EQ(modeOf(older + source("/Docs/private.txt")), mode_t(0640));
+}
+
+// On a drive that folds case the first name of a folder is stored and each
+// later one that folds onto it fails with its reason, a folder's name as a
+// file's, again at the next run, and between two runs storing at once; the
+// stored copy is never replaced.
+TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
+{
+    ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+    const DriveImage image(FileSystem::Exfat, volumes() + "/BackupDrive", "uid=0,umask=022");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    const auto reason = [this](const QString &path, const QString &beside) {
+        return "IOERROR: [" + source(path) + "], : Operation not permitted (" + source(path) +
+               " cannot be stored beside " + source(beside) +
+               " on this drive: names that differ only by letter case are one name there)\n";
+    };
+    const auto secondRun = [](QStringList vector) {
+        for (QString &argument : vector)
+            argument.replace("OutData_0", "OutData_1")
+                .replace("ErrorData_0", "ErrorData_1")
+                .replace("SourceA", "SourceB");
+        return vector;
+    };
+    const struct
+    {
+        const char *name;
+        QStringList first;   // the first run's lines, in order
+        QStringList second;  // a second run's, at the same time
+        QString kept;        // what the drive holds of the two
+    } cases[] = {
+        {"two files", {"/one/Report.txt", "/one/report.txt"}, {}, "/one/Report.txt"},
+        {"two folders", {"/two/Docs/a.txt", "/two/docs/b.txt"}, {}, "/two/Docs/a.txt"},
+        // Each run names its copies together at its end: both have looked before either names one.
+        {"two runs at once", {"/three/Report.txt"}, {"/three/report.txt"}, {}},
+    };
+    const auto listOf = [this](const QStringList &paths, const QString &fillerPrefix) {
+        QStringList lines;
+        for (const QString &path : paths) {
+            for (int i = 0; i < 20 && !fillerPrefix.isEmpty(); ++i) {
+                const QString filler = QStringLiteral("%1/%2-%3").arg(QFileInfo(path).path(), fillerPrefix).arg(i);
+                writeText(source(filler), "filler");
+                lines << source(filler);
+            }
+            lines << source(path);
+        }
+        return lines;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList all = c.first + c.second;
+        for (const QString &path : all)
+            writeText(source(path), path.toUtf8());
+        const bool together = !c.second.isEmpty();
+        for (int repeat = 0; repeat < 2; ++repeat) {
+            writeList(listOf(c.first, together ? "a" : ""));
+            writeList(listOf(c.second, "b"), "SourceB");
+            const std::unique_ptr<QProcess> first = start(backupVector());
+            std::unique_ptr<QProcess> second;
+            if (!c.second.isEmpty())
+                second = start(secondRun(backupVector()));
+            const Run firstRun = collect(*first);
+            ASSERT_EQ(firstRun.exitCode, 0);
+            QString errors = firstRun.errors;
+            QList<QHash<QString, QString>> lines = firstRun.lines();
+            if (second) {
+                ASSERT_TRUE(second->waitForFinished(20000));
+                errors += QString::fromUtf8(readText(operation() + "/ErrorData_1.txt"));
+                Run secondResult;
+                secondResult.output = readText(operation() + "/OutData_1.txt");
+                lines += secondResult.lines();
+            }
+            // Exactly one of the two is stored, whole, and reported; the other fails naming it.
+            QStringList stored;
+            for (const QString &path : all)
+                if (QDir(QFileInfo(drive() + source(path)).path())
+                        .entryList(QDir::Files)
+                        .contains(QFileInfo(path).fileName()))
+                    stored << path;
+            ASSERT_EQ(stored.size(), 1) << qPrintable(errors);
+            if (!c.kept.isEmpty()) {
+                EXPECT_EQ(stored.first(), c.kept);
+            }
+            EXPECT_EQ(::stored(drive() + source(stored.first())), stored.first().toUtf8());
+            const QString failed = all.at(1 - all.indexOf(stored.first()));
+            const QString beside = c.name == QStringLiteral("two folders") ? "/two/Docs" : stored.first();
+            EXPECT_EQ(errors, reason(failed, beside));
+            QStringList reported;
+            for (const auto &line : std::as_const(lines))
+                if (!line.value("fname").contains("/a-") && !line.value("fname").contains("/b-"))
+                    reported << line.value("fname");
+            EXPECT_EQ(reported, QStringList{source(stored.first())});
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "txruvo/DriveTraits.h"
+
+#include "platform/UniqueFd.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+using std::chrono::nanoseconds;
+
+constexpr qint64 kSecond = 1000000000;
+
+qint64 nanosecondsOf(const struct timespec &time) { return qint64(time.tv_sec) * kSecond + time.tv_nsec; }
+
+// FAT-family drives keep no time before their epoch (1980-01-01, local time):
+// every earlier time reads back as about that day, so all of them count as one.
+constexpr qint64 kFatEpochSeconds = 315532800 + 86400;
+
+// Whether the drive keeps the modes given, read back on the descriptor.
+bool modesKeptAt(int fd)
+{
+    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+        struct stat status
+        {};
+        if (::fchmod(fd, mode) != 0 || ::fstat(fd, &status) != 0 || (status.st_mode & 07777) != mode)
+            return false;
+    }
+    return true;
+}
+
+// The finest step the drive keeps times at: the smallest of the usual steps
+// that covers every difference between a time given and the time read back.
+nanoseconds resolutionOf(int fd)
+{
+    constexpr qint64 kEvenSecond = 1700000000;
+    qint64 largestLoss = 0;
+    for (const struct timespec given : {timespec{kEvenSecond + 1, 999999999}, timespec{kEvenSecond + 1, 1}}) {
+        const struct timespec times[2] = {given, given};
+        struct stat status
+        {};
+        if (::futimens(fd, times) != 0 || ::fstat(fd, &status) != 0)
+            return nanoseconds(1);
+        largestLoss = std::max(largestLoss, std::abs(nanosecondsOf(given) - nanosecondsOf(status.st_mtim)));
+    }
+    constexpr std::array<qint64, 7> kSteps{1, 1000, 1000000, 10000000, 100000000, kSecond, 2 * kSecond};
+    const auto step = std::find_if(kSteps.begin(), kSteps.end(), [&](qint64 s) { return s > largestLoss; });
+    return nanoseconds(step == kSteps.end() ? kSteps.back() : *step);
+}
+
+}  // namespace
+
+DriveTraits DriveTraits::of(const QString &folder, const std::function<QString()> &probePath)
+{
+    // statfs(2) magic numbers of file systems that keep nanosecond times and modes, and compare names exactly.
+    static constexpr std::array<__fsword_t, 10> kUnixDisks{0xEF53 /* ext2-4 */,       0x58465342 /* XFS */,
+                                                           0x9123683E /* Btrfs */,    0x01021994 /* tmpfs */,
+                                                           0xF2F52010 /* F2FS */,     0x2FC12FC1 /* ZFS */,
+                                                           0x794C7630 /* overlay */,  0x52654973 /* ReiserFS */,
+                                                           0xCA451A4E /* bcachefs */, 0x3153464A /* JFS */};
+    struct statfs fileSystem
+    {};
+    if (::statfs(Posix::native(folder).constData(), &fileSystem) == 0 &&
+        std::find(kUnixDisks.begin(), kUnixDisks.end(), fileSystem.f_type) != kUnixDisks.end())
+        return DriveTraits();
+    return probe(probePath());
+}
+
+DriveTraits DriveTraits::probe(const QString &probePath)
+{
+    DriveTraits traits;
+    const QByteArray path = Posix::native(probePath);
+    const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.isValid())
+        return traits;
+    traits.mKeepsModes = modesKeptAt(fd.get());
+    traits.mResolution = resolutionOf(fd.get());
+    // The probe's own content under its name in upper case: the drive folds case. (Read back, as
+    // a FUSE drive may give each name it is asked for an inode number of its own.)
+    const QString folded = Posix::parentOf(probePath) + u'/' + Posix::fileName(probePath).toUpper();
+    traits.mFoldsCase = folded != probePath &&
+                        ::write(fd.get(), path.constData(), size_t(path.size())) == path.size() &&
+                        Posix::readSmall(folded) == path;
+    ::unlink(path.constData());
+    return traits;
+}
+
+bool DriveTraits::sameTime(const struct timespec &given, const struct timespec &kept) const
+{
+    if (keepsExactTimes())
+        return given.tv_sec == kept.tv_sec && given.tv_nsec == kept.tv_nsec;
+    if (given.tv_sec < kFatEpochSeconds && kept.tv_sec < kFatEpochSeconds)
+        return true;
+    return std::abs(nanosecondsOf(given) - nanosecondsOf(kept)) < mResolution.count();
+}
+
+bool DriveTraits::sameItemContent(const Posix::FolderEntry &givenEntry, const struct stat &given,
+                                  const Posix::FolderEntry &keptEntry, const struct stat &kept) const
+{
+    if (S_ISREG(given.st_mode) && S_ISREG(kept.st_mode))
+        return given.st_size == kept.st_size && sameTime(given.st_mtim, kept.st_mtim);
+    return Posix::sameItemContent(givenEntry, given, keptEntry, kept);
+}
+
+bool DriveTraits::permissionsDiffer(const struct stat &given, const struct stat &kept) const
+{
+    return mKeepsModes && Posix::permissionsDiffer(given, kept);
+}

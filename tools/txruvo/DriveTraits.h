@@ -1,0 +1,51 @@
+#pragma once
+
+#include "txruvo/Posix.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+#include <sys/stat.h>
+
+// What a drive keeps of what the engine gives its files: how finely it keeps
+// modification times, whether it keeps Unix modes, and whether it folds
+// letter case (two names that differ only by case are one name there). A
+// local disk keeps all of it; FAT and exFAT drives keep whole seconds (or two),
+// no modes, and fold case. Learned once per run, from the file system's type
+// or by a probe: a file of the run's own made in a folder of the engine's on
+// that drive, given modes and times and looked up under its name in upper case.
+class DriveTraits
+{
+public:
+    // A drive that keeps everything, to the nanosecond (as a local ext4 disk).
+    DriveTraits() = default;
+    // Probes with a fresh file at `probePath` (a name of the run's own, in a
+    // folder it may write in), removed again. A probe that cannot be made
+    // learns nothing: the run meets the drive's trouble at its first copy.
+    static DriveTraits probe(const QString &probePath);
+    // What the drive of `folder` keeps: known from its type for the file
+    // systems of Unix disks (ext4, XFS, Btrfs and the like), which keep
+    // everything; any other (FAT, exFAT, a FUSE or network drive) is probed
+    // with a file at the path `probePath` gives.
+    static DriveTraits of(const QString &folder, const std::function<QString()> &probePath);
+
+    std::chrono::nanoseconds timeResolution() const { return mResolution; }
+    bool keepsExactTimes() const { return mResolution == std::chrono::nanoseconds(1); }
+    bool keepsModes() const { return mKeepsModes; }
+    bool foldsCase() const { return mFoldsCase; }
+
+    // Whether a time the drive holds stands for the time it was given.
+    bool sameTime(const struct timespec &given, const struct timespec &kept) const;
+    // Posix::sameItemContent at this drive's resolution: `kept` lies on this drive.
+    bool sameItemContent(const Posix::FolderEntry &givenEntry, const struct stat &given,
+                         const Posix::FolderEntry &keptEntry, const struct stat &kept) const;
+    // Whether a regular file's permission bits differ from those the drive shows; never on a drive without modes.
+    bool permissionsDiffer(const struct stat &given, const struct stat &kept) const;
+
+private:
+    std::chrono::nanoseconds mResolution{1};
+    bool mKeepsModes = true;
+    bool mFoldsCase = false;
+};
