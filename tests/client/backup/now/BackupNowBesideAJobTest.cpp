@@ -67,8 +67,8 @@ TEST_P(BackupNowBesideAJobTest, NeverBothRun)
     ASSERT_TRUE(daemon.start());
     // Backup Now is pressed 300 ms from now; the job comes due around it.
     const int pressAfterMs = 300;
-    const TarnixScheduleItem job =
-        record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime().addMSecs(pressAfterMs + GetParam().jobDueMs));
+    const TarnixScheduleItem job = record(TarnixScheduleItem::Immediate,
+                                          QDateTime::currentDateTime().addMSecs(pressAfterMs + GetParam().jobDueMs));
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(job).saved());
     alerts.answers = {1};  // go on with a drive that is not on USB; the end's notice is closed
     bool pressed = false;
@@ -96,7 +96,8 @@ TEST_P(BackupNowBesideAJobTest, NeverBothRun)
         EXPECT_FALSE(alerts.texts().contains(told));
         EXPECT_FALSE(main.reports.isEmpty()) << "Backup Now ran to its end";
     } else {
-        EXPECT_TRUE(alerts.texts().contains(told)) << "the refusal is told: " << alerts.texts().join('\n').toStdString();
+        EXPECT_TRUE(alerts.texts().contains(told))
+            << "the refusal is told: " << alerts.texts().join('\n').toStdString();
     }
     EXPECT_EQ(ApplicationStatusFile::read(), QVariantMap()) << "each run took its entry away";
     expectDriveHoldsTree();
@@ -104,7 +105,7 @@ TEST_P(BackupNowBesideAJobTest, NeverBothRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(JobDueAroundThePress, BackupNowBesideAJobTest,
-                         testing::Values(Race{-300}, Race{-200}, Race{-100}, Race{-50}, Race{0}, Race{50},
-                                         Race{100}, Race{200}, Race{300}));
+                         testing::Values(Race{-300}, Race{-200}, Race{-100}, Race{-50}, Race{0}, Race{50}, Race{100},
+                                         Race{200}, Race{300}));
 
 }  // namespace
