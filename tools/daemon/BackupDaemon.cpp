@@ -235,8 +235,9 @@ void BackupDaemon::startDueJob()
     if (!read && error != mArchiveRefusal)
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
     mArchiveRefusal = read ? QString() : error;
-    if (!claimError.isEmpty())
+    if (!claimError.isEmpty() && claimError != mClaimRefusal)
         trace(QStringLiteral("No job starts: the status file cannot name it: %1").arg(claimError));
+    mClaimRefusal = claimError;
     noteHeldByChange(heldByChange);
     mImmediateHeld = !claimed && scan.immediateRequested && !heldByChange.isEmpty();
     // A job named in the status plist whose record could not be marked In progress does not run.
