@@ -10,7 +10,6 @@
 #include "monitor/context/MonitorContext.h"
 #include "monitor/control/StatusRefresh.h"
 #include "monitor/editor/ScheduleEditorRules.h"
-#include "monitor/editor/ScheduleMenuRules.h"
 #include "monitor/editor/SchedulePanelRules.h"
 #include "monitor/notify/DisplayController.h"
 #include "monitor/notify/NotificationView.h"
@@ -101,9 +100,6 @@ void readRecord(const TarnixScheduleItem &record, const QList<TarnixScheduleItem
     record.scheduledDays(archive);
     record.toArchivedObject();
     SchedulePanelRules::panelFor(record);
-    for (const auto command :
-         {ScheduleMenuRules::Command::Edit, ScheduleMenuRules::Command::Stop, ScheduleMenuRules::Command::Delete})
-        ScheduleMenuRules::isEnabled(command, record);
     TarnixScheduleItem edited = record;
     ScheduleEditorRules::open(edited);
     ScheduleEditorRules::emailProblem(record);

@@ -8,6 +8,7 @@
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleMenuRules.h"
 
+#include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
 
 #include "platform/PropertyList.h"
@@ -32,6 +33,8 @@ protected:
             *mStore, ScheduleActionsController::Paths{root() + "/Preferences.plist"});
         for (const QString user : {"ann", "bob"})
             ASSERT_TRUE(BackupSetFiles::writeList(setFile(user), {root() + "/tree"}));
+        mDaemon = holdDaemonLock(mStore->paths().archive);
+        ASSERT_TRUE(mDaemon);
     }
 
     static QString setFile(const QString &user) { return BackupSetFiles::setFilePath(user, true); }
@@ -57,6 +60,7 @@ protected:
 
     std::unique_ptr<TarnixSchedulerController> mStore;
     std::unique_ptr<ScheduleActionsController> mActions;
+    std::optional<SidecarLock> mDaemon;  // a daemon runs the jobs the tests write In progress
 };
 
 TEST_F(ScheduleActionsTest, RunNowChecksBeforeItChangesAnything)
@@ -211,14 +215,11 @@ TEST_F(ScheduleActionsTest, CutoffIsKeptUnderTheUsersTarnixName)
 TEST(ScheduleMenuRulesTest, CommandsFollowTheSelection)
 {
     using Command = ScheduleMenuRules::Command;
-    TarnixScheduleItem completed;
-    completed.setStatus(TarnixScheduleItem::Completed);
-    TarnixScheduleItem running;
-    running.setStatus(TarnixScheduleItem::InProgress);
     for (Command command : {Command::Edit, Command::Immediate, Command::Refresh, Command::Stop, Command::Delete}) {
-        EXPECT_FALSE(ScheduleMenuRules::isEnabled(command, std::nullopt));
-        EXPECT_EQ(ScheduleMenuRules::isEnabled(command, completed), command != Command::Stop);
-        EXPECT_TRUE(ScheduleMenuRules::isEnabled(command, running));
+        EXPECT_FALSE(ScheduleMenuRules::isEnabled(command, false, false));
+        EXPECT_EQ(ScheduleMenuRules::isEnabled(command, true, false), command != Command::Stop)
+            << "a job that does not run, also one left In progress by a daemon that is gone";
+        EXPECT_TRUE(ScheduleMenuRules::isEnabled(command, true, true));
     }
 }
 

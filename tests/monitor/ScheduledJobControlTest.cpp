@@ -2,6 +2,7 @@
 
 #include "monitor/control/ScheduledJobControl.h"
 
+#include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
 
 #include "common/texts/QLLocalizedString.h"
@@ -118,10 +119,16 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     TarnixScheduleItem running = store->configuredSchedules().first();
     running.setStatus(TarnixScheduleItem::InProgress);
     ASSERT_TRUE(ScheduleArchive::write(store->paths().archive, {{running}, {}, {}}));
+    std::optional<SidecarLock> daemon = holdDaemonLock(store->paths().archive);
     const ScheduledJobControl::Answer held = control->backupNow(storing(job()));
     EXPECT_EQ(held.result, BackupNow::NotSaved);
     EXPECT_EQ(held.message, TarnixSchedulerController::kHeldBackMessage);
     EXPECT_EQ(store->schedulerState(), "0");
+
+    // The daemon died during the job: nothing runs it, and Backup now is stored again.
+    daemon.reset();
+    EXPECT_EQ(control->backupNow(storing(job())).result, BackupNow::Scheduled);
+    EXPECT_EQ(store->schedulerState(), "2");
 }
 
 // A word that asks nothing of the daemon (left by another version, say) does not block Backup now for good.
@@ -170,6 +177,7 @@ TEST_F(ScheduledJobControlTest, DisableEnableAndTheProgressRequest)
 TEST_F(ScheduledJobControlTest, CutOffFiresOnceWhenItsTimeHasCome)
 {
     ASSERT_TRUE(ScheduleArchive::write(store->paths().archive, {{job(TarnixScheduleItem::InProgress)}, {}, {}}));
+    std::optional<SidecarLock> daemon = holdDaemonLock(store->paths().archive);
     const QDate day(2026, 1, 5);
     const auto at = [&day](int h, int m, int s) { return QDateTime(day, QTime(h, m, s)); };
     writePlist(QLLocalizedString("ApplicationPreferenceFile"),
@@ -198,6 +206,12 @@ TEST_F(ScheduledJobControlTest, CutOffFiresOnceWhenItsTimeHasCome)
             EXPECT_FALSE(fresh.triggerCutOffBackup(c.check.addSecs(1))) << "once";
         }
     }
+    // A job its daemon left behind runs no more: no cut-off is asked for it.
+    daemon.reset();
+    ScheduledJobControl fresh(*store, nullptr);
+    store->writeSchedulerState("0");
+    EXPECT_FALSE(fresh.triggerCutOffBackup(at(22, 30, 0)));
+    EXPECT_EQ(store->schedulerState(), "0");
 }
 
 }  // namespace

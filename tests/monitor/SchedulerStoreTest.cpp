@@ -2,8 +2,10 @@
 // lock-protected re-read, deletes by identity, destinations and the state file.
 
 #include "common/schedules/ScheduleArchive.h"
+#include "common/texts/QLLocalizedString.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 
+#include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
 
 #include "platform/PropertyList.h"
@@ -67,6 +69,8 @@ TEST_F(SchedulerStoreTest, EveryChangeIsHeldBackAndReportedWhileAJobRuns)
 {
     writeArchive({job("ann", TarnixScheduleItem::InProgress), job("bob")});
     const QByteArray before = readText(paths().archive);
+    std::optional<SidecarLock> daemon = holdDaemonLock(paths().archive);
+    ASSERT_TRUE(daemon);
     TarnixSchedulerController store(paths());
     const auto outcome = store.tarnixaddSchedulerDetails(job("carl"));
     EXPECT_EQ(outcome.result, Saved::HeldBack);
@@ -75,6 +79,20 @@ TEST_F(SchedulerStoreTest, EveryChangeIsHeldBackAndReportedWhileAJobRuns)
               Saved::HeldBack);
     EXPECT_EQ(readText(paths().archive), before);
     EXPECT_TRUE(store.isScheduleBackupInProgress());
+    EXPECT_EQ(store.statusString(store.configuredSchedules()[0]), "In progress");
+    EXPECT_FALSE(store.daemonStoppedText());
+
+    // The daemon is gone: its job runs no more. It is told as interrupted and holds nothing back; its
+    // record stays In progress for the daemon, which runs it again when it starts.
+    daemon.reset();
+    EXPECT_FALSE(store.isScheduleBackupInProgress());
+    EXPECT_FALSE(store.isRunning(store.configuredSchedules()[0]));
+    EXPECT_EQ(store.statusString(store.configuredSchedules()[0]), "Interrupted");
+    EXPECT_EQ(store.daemonStoppedText(), QLLocalizedString(TarnixSchedulerController::kDaemonStoppedKey));
+    ASSERT_TRUE(store.tarnixaddSchedulerDetails(job("carl")).saved());
+    EXPECT_EQ(users(archived()), (QStringList{"ann:MyTarnix:1", "bob:MyTarnix:0", "carl:MyTarnix:0"}));
+    ASSERT_TRUE(store.deleteSchedules({store.configuredSchedules()[0].identityKey()}).saved());
+    EXPECT_FALSE(store.requestStopOfRunningJob()) << "no stop for a job nothing runs";
 }
 
 TEST_F(SchedulerStoreTest, AChangeIsMadeOnTheFileAsTheDaemonLeftIt)
@@ -158,6 +176,7 @@ TEST_F(SchedulerStoreTest, DeleteResetsTheStateFileUnlessItReadsIdle)
     // A running job is not deleted, and a pending stop request stays.
     writeArchive({job("ann", TarnixScheduleItem::InProgress)});
     writeText(paths().schedulerState, "3");
+    const auto daemon = holdDaemonLock(paths().archive);
     TarnixSchedulerController store(paths());
     const auto outcome = store.deleteSchedules({store.configuredSchedules()[0].identityKey()});
     EXPECT_EQ(outcome.message, "You cannot delete a scheduled job which is in progress.");
@@ -186,6 +205,7 @@ TEST_F(SchedulerStoreTest, DestinationsFollowTheMultipleComputerState)
 
     // A running job keeps its destination and holds every save back.
     writeArchive({job("ann", TarnixScheduleItem::InProgress, "Old"), job("bob", 0, "Old")});
+    const auto daemon = holdDaemonLock(paths().archive);
     store.ReloadSchedules();
     EXPECT_EQ(users(archived()), (QStringList{"ann:Old:1", "bob:Old:0"}));
 }
@@ -229,6 +249,7 @@ TEST_F(SchedulerStoreTest, StopIsRequestedOnlyWhileAJobRuns)
     EXPECT_FALSE(store.requestStopOfRunningJob());
     EXPECT_FALSE(store.schedulerState());
     writeArchive({job("ann", TarnixScheduleItem::InProgress)});
+    const auto daemon = holdDaemonLock(paths().archive);
     EXPECT_TRUE(store.requestStopOfRunningJob());
     EXPECT_EQ(store.schedulerState(), "3");
 }

@@ -2,7 +2,9 @@
 
 #include "monitor/control/StatusRefresh.h"
 
+#include "common/schedules/ScheduleArchive.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
+#include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
 
 #include "common/context/ProgramContext.h"
@@ -81,10 +83,46 @@ TEST_F(StatusRefreshTest, ToolTipTellsTheNextJobUnlessAllAreDisabled)
     daily.setTarnixUserName("ann");
     daily.setScheduleTime(QDateTime(QDate(2026, 1, 5), QTime(21, 4, 9)));
     ASSERT_TRUE(store->tarnixaddSchedulerDetails(daily).saved());
+    const auto daemon = holdDaemonLock(store->paths().archive);
     EXPECT_EQ(refresh->checkForTotalQuota(now).toolTip,
               "Your next scheduled backup will start on Mon Jan 05 2026 09:04:09 PM");
     writeText(QLLocalizedString("SchedulerStatus"), "0");
     EXPECT_EQ(refresh->checkForTotalQuota(now).toolTip, "You have disabled all your scheduled job(s)");
+}
+
+// While no daemon runs the jobs, the tip says why no scheduled backup runs and what to do (also
+// without a quota record), until a daemon runs again; a job the daemon left In progress is told once.
+TEST_F(StatusRefreshTest, WithoutADaemonTheTipSaysJobsAreStoppedAndAnInterruptedJobIsToldOnce)
+{
+    TarnixScheduleItem job;
+    job.setUsername("ann");
+    job.setTarnixUserName("ann");
+    job.setScheduleTime(QDateTime(QDate(2026, 1, 5), QTime(21, 4, 9)));
+    EXPECT_EQ(refresh->checkForTotalQuota(now).toolTip, std::nullopt) << "no jobs: nothing is stopped";
+    job.setStatus(TarnixScheduleItem::InProgress);  // as a daemon killed during the job left it
+    ASSERT_TRUE(ScheduleArchive::write(store->paths().archive, {{job}, {}, {}}));
+
+    const QString stopped = QLLocalizedString(TarnixSchedulerController::kDaemonStoppedKey);
+    StatusRefresh::Outcome outcome = refresh->checkForTotalQuota(now);
+    EXPECT_EQ(outcome.toolTip, stopped);
+    EXPECT_EQ(outcome.interruptedJobOf, "ann");
+    outcome = refresh->checkForTotalQuota(now);
+    EXPECT_EQ(outcome.toolTip, stopped);
+    EXPECT_EQ(outcome.interruptedJobOf, std::nullopt) << "told once";
+
+    std::optional<SidecarLock> daemon = holdDaemonLock(store->paths().archive);
+    outcome = refresh->checkForTotalQuota(now);
+    EXPECT_EQ(outcome.toolTip, std::nullopt) << "the running job's tip is the daemon's";
+    EXPECT_EQ(outcome.interruptedJobOf, std::nullopt);
+    job.setStatus(TarnixScheduleItem::Completed);
+    ASSERT_TRUE(ScheduleArchive::write(store->paths().archive, {{job}, {}, {}}));
+    EXPECT_EQ(refresh->checkForTotalQuota(now).toolTip, std::nullopt);
+
+    // Killed during its next job: told again.
+    job.setStatus(TarnixScheduleItem::InProgress);
+    ASSERT_TRUE(ScheduleArchive::write(store->paths().archive, {{job}, {}, {}}));
+    daemon.reset();
+    EXPECT_EQ(refresh->checkForTotalQuota(now).interruptedJobOf, "ann");
 }
 
 TEST_F(StatusRefreshTest, NoQuotaPlistOrTheSecondBrandLeavesTheTrayAsItIs)

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QThread>
 
+#include <csignal>
 #include <string>
 
 // The stand-in backup daemon as its own program (from TX_BIN_DIR), started and
@@ -41,6 +47,26 @@ public:
         return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
     }
 
+    // SIGKILL to the daemon and to the engine it runs, as a crash of the user's session leaves
+    // them; true once both are gone.
+    bool killWithEngine()
+    {
+        const QList<qint64> engines = childrenOf(mProcess.processId());
+        mProcess.kill();
+        if (!mProcess.waitForFinished(10000))
+            return false;
+        for (const qint64 engine : engines) {
+            ::kill(pid_t(engine), SIGKILL);
+            const QDeadlineTimer deadline(10000);
+            while (QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(engine)))
+                if (deadline.hasExpired())
+                    return false;
+                else
+                    QThread::msleep(10);
+        }
+        return true;
+    }
+
     QProcess &process() { return mProcess; }
 
     // For a failure message: whether the daemon still runs, or how it ended.
@@ -54,5 +80,25 @@ public:
     }
 
 private:
+    static QList<qint64> childrenOf(qint64 pid)
+    {
+        QList<qint64> children;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 child = entry.toLongLong(&number);
+            if (!number)
+                continue;
+            // "pid (name) state ppid …": the name may hold spaces and brackets.
+            QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString stat = QString::fromUtf8(file.readAll());
+            const QStringList after = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
+            if (after.size() > 1 && after[1].toLongLong() == pid)
+                children << child;
+        }
+        return children;
+    }
+
     QProcess mProcess;
 };

@@ -2,6 +2,7 @@
 
 #include "common/schedules/ScheduleArchive.h"
 #include "common/schedules/ScheduleDateRules.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/TextKeys.h"
 
 #include "common/account/QuotaStatus.h"
@@ -170,12 +171,9 @@ void BackupDaemon::startDueJob()
     scan.missedAfter = mTimings.missedAfter;
     scan.watchingSince = mWatchingSince;
     scan.rerun = mRerun;
-    const auto status = readStatus(scan.now);
-    if (!status)
+    // A damaged status file may hide the user's own backup: no job starts until it is sound.
+    if (!readStatus(scan.now))
         return;
-    if (const QString busy = status->value(ApplicationStatusFile::kIneractiveBackupStatusKey).toString();
-        !busy.isEmpty())
-        scan.busyUsers.insert(busy);
     // Taken before any job shows In progress: the monitor writes a stop once it sees one, and
     // an immediate request cleared after the claim could wipe that stop out. A stale stop
     // (nothing runs) must not end the next job either.
@@ -185,6 +183,7 @@ void BackupDaemon::startDueJob()
     std::optional<TarnixScheduleItem> claimed;
     std::optional<SidecarLock> startLock;  // held until the job is named in the status plist
     QMap<QString, QString> heldByChange;   // by account: why its jobs wait ("" while a change runs)
+    QString claimError;                    // why the status plist could not name the job
     QString error;
     const bool read = ScheduleArchive::update(
         ScheduleArchive::path(),
@@ -211,6 +210,17 @@ void BackupDaemon::startDueJob()
                     scan.busyUsers.insert(job.accountName());
                     continue;
                 }
+                // Named in the status plist in one locked step with the look at the user's own backup:
+                // a Backup Now that starts meanwhile finds the job named, or this job finds it.
+                const ApplicationStatusFile::Claim claim = ScheduledBackupStatus::claimForJob(job.accountName());
+                if (!claim.claimed) {
+                    claimError = claim.error;
+                    if (!claim.heldBy.isEmpty())
+                        scan.busyUsers.insert(job.accountName());
+                    if (claimError.isEmpty())
+                        continue;
+                    return changed;  // the status plist cannot be written: no job starts at this scan
+                }
                 startLock = std::move(start.lock);
                 job.ensureIdentifier();
                 job.setStatus(TarnixScheduleItem::InProgress);
@@ -225,8 +235,16 @@ void BackupDaemon::startDueJob()
     if (!read && error != mArchiveRefusal)
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
     mArchiveRefusal = read ? QString() : error;
+    if (!claimError.isEmpty() && claimError != mClaimRefusal)
+        trace(QStringLiteral("No job starts: the status file cannot name it: %1").arg(claimError));
+    mClaimRefusal = claimError;
     noteHeldByChange(heldByChange);
     mImmediateHeld = !claimed && scan.immediateRequested && !heldByChange.isEmpty();
+    // A job named in the status plist whose record could not be marked In progress does not run.
+    if (claimed && !read) {
+        setScheduleEntry(QString());
+        claimed.reset();
+    }
     if (!claimed)
         return;
 
@@ -237,7 +255,6 @@ void BackupDaemon::startDueJob()
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
-    setScheduleEntry(mRunning->userName);
     startLock.reset();  // a change that begins now finds the job named
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);

@@ -106,6 +106,7 @@ private:
     QDateTime mStatusHeldSince;      // the scan that first found the status file damaged
     bool mStatusMendFailed = false;  // traced once while the damaged status file cannot be set aside
     QString mArchiveRefusal;         // the schedules archive's refusal, traced once while it lasts
+    QString mClaimRefusal;           // why the status file could not name a job, traced once while it lasts
     QDateTime mLastLook;
     QSet<QString> mRerun;
     QSet<QString> mKilledInJob;            // accounts whose job an earlier daemon left In progress

@@ -8,9 +8,16 @@
 #include "client/backup/views/BackupPageView.h"
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/files/ApplicationStatusFile.h"
+#include "common/files/TXSupportFileManager.h"
+#include "common/scheduler/BackupDaemonLock.h"
+#include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduledBackupStatus.h"
+#include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -63,6 +70,22 @@ void saveComputerFolderRefusal(BackupPage &page, PictureAlerts &alerts, const Ba
     };
     page.page()->backupButton()->click();
     alerts.shown = nullptr;
+}
+
+// Backup Now while a scheduled backup of the account runs (its entry in the status file, its daemon's
+// lock held): refused and told, nothing started.
+void saveScheduledJobRefusal(BackupPage &page, PictureAlerts &alerts, const BackupPagePictures &pictures)
+{
+    const QString user = TXSupportFileManager::txFileManager().TarnixUserName();
+    const auto daemon = SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(ScheduleArchive::path()));
+    ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, user);
+    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
+        if (alert.message == QLLocalizedString(ScheduledBackupStatus::kScheduledBackupRuns))
+            pictures.saveWith("backup-page-refused-scheduled-backup-runs", panel);
+    };
+    page.page()->backupButton()->click();
+    alerts.shown = nullptr;
+    ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, QString());
 }
 
 // The set file cut short, as the tree and the set list tell it; the file is put back after.
@@ -139,6 +162,7 @@ void saveBackupPage(TXTabViewController &tabs, BackupPage &page, LocalTreeConnec
         pictures.saveWith("backup-page-cleanup", &cleanup);
     cleanup.close();
     saveComputerFolderRefusal(page, alerts, pictures);
+    saveScheduledJobRefusal(page, alerts, pictures);
 
     // The stand-in engine reports its files slowly enough for a picture of the pane.
     const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-scenario.plist");

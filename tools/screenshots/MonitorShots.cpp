@@ -8,11 +8,13 @@
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/IPCMessage.h"
+#include "common/schedules/ScheduleArchive.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "monitor/context/MonitorContext.h"
 #include "monitor/prefs/ContinuousProtection.h"
+#include "monitor/schedules/TarnixSchedulerController.h"
 #include "monitor/views/LogFileWindow.h"
 #include "monitor/views/MonitorArtwork.h"
 #include "monitor/views/MonitorProgram.h"
@@ -211,6 +213,23 @@ int main(int argc, char *argv[])
     settle();
     saved &= save(folder, QStringLiteral("monitor-7-notification-error"), program.notificationWindow().grab());
     program.notificationWindow().hide();
+
+    // A job left In progress by a daemon that is gone (none runs here): told once at the next refresh,
+    // and Show status says why no scheduled backup runs.
+    TarnixScheduleItem interrupted;
+    interrupted.setUsername("demo");
+    interrupted.setTarnixUserName("demo");
+    interrupted.setScheduleTime(QDateTime::currentDateTime());
+    interrupted.setStatus(TarnixScheduleItem::InProgress);
+    ScheduleArchive::write(monitor.schedules().paths().archive, {{interrupted}, {}, {}});
+    program.controller().checkForTotalQuota();
+    settle();
+    saved &= save(folder, QStringLiteral("monitor-12-job-interrupted"), program.notificationWindow().grab());
+    program.controller().showStatusWindow();
+    settle();
+    saved &= save(folder, QStringLiteral("monitor-12-status-daemon-stopped"), program.notificationWindow().grab());
+    program.notificationWindow().hide();
+    ScheduleArchive::write(monitor.schedules().paths().archive, ScheduleArchive::Contents{});
 
     program.controller().viewLog();
     settle();

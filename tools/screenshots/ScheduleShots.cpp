@@ -5,11 +5,13 @@
 // Usage: txscheduleshots <folder>
 #include "common/context/ProgramContext.h"
 #include "common/login/StoredLoginDetails.h"
+#include "common/scheduler/BackupDaemonLock.h"
 #include "desktop/alerts/AlertPresenter.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
+#include "platform/SidecarLock.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,6 +89,8 @@ int main(int argc, char *argv[])
     StoredLoginDetails::writeLastUserDetails(QVariantMap{{StoredLoginDetails::kUsername, QStringLiteral("ann")},
                                                          {StoredLoginDetails::kTarnixUsername, QStringLiteral("ann")}});
     TarnixSchedulerController store;
+    // The daemon that runs the jobs holds its lock; the pictures of a daemon that is gone let it go.
+    std::optional<SidecarLock> daemon = SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(store.paths().archive));
     const QDateTime morning(QDate::currentDate().addDays(1), QTime(9, 30));
     const QList<TarnixScheduleItem> jobs{
         job(QStringLiteral("ann"), TarnixScheduleItem::Daily, morning),
@@ -156,6 +160,14 @@ int main(int argc, char *argv[])
     window.selectRecord(jobs[0].identityKey());
     settleShots();
     ok = saveShot(folder, QStringLiteral("schedule-panel-in-progress"), window.grab()) && ok;
+
+    // The daemon killed during that job: the job is told as interrupted, the panel takes input,
+    // and the window says why no job runs and what to do.
+    daemon.reset();
+    window.ReloadSchedules();
+    window.selectRecord(jobs[0].identityKey());
+    settleShots();
+    ok = saveShot(folder, QStringLiteral("schedule-window-daemon-stopped"), window.grab()) && ok;
 
     // A cut schedules file: the window says why no job runs, and a tick of Immediate is refused.
     QFile archive(store.paths().archive);

@@ -1,7 +1,6 @@
 #include "common/files/ApplicationStatusFile.h"
 
 #include "common/files/ApplicationFile.h"
-#include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
 
@@ -41,6 +40,26 @@ bool setEntry(const QString &key, const QString &userName, QString *error)
             return true;
         },
         PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside);
+}
+
+Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage)
+{
+    Claim claim;
+    claim.claimed = LockedPlistFile::update(
+        statusPath(),
+        [&](QVariantMap &status, QString &reason) {
+            claim.heldBy = heldBy(status);
+            if (!claim.heldBy.isEmpty()) {
+                reason = claim.heldBy;
+                return false;
+            }
+            status.insert(key, userName);
+            return true;
+        },
+        PropertyList::kOwnerReadWrite, &claim.error, onDamage);
+    if (claim.claimed || !claim.heldBy.isEmpty())
+        claim.error.clear();
+    return claim;
 }
 
 bool setAsideIfDamaged(QString *error)

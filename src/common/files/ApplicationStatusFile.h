@@ -1,8 +1,11 @@
 #pragma once
 
+#include "common/files/LockedPlistFile.h"
+
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 // The status plist (ApplicationStatusPath): who runs a backup right now. The
@@ -30,6 +33,19 @@ std::optional<QVariantMap> entries(QString *error = nullptr);
 // other entries as they are, by the rule of LockedPlistFile; a damaged file is
 // set aside and replaced (traced). False, with the reason (also traced), when the file was not written.
 bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
+
+// A claim of a run: the entry is set to the user name in one locked step with the look that allows
+// it, so that two runs that claim at once never both start. `heldBy` reads the entries as the lock
+// finds them and answers why this run waits ("" when nothing holds it back); a held claim writes
+// nothing. A damaged file is handled as `onDamage` says (a refused one is an error, not a hold).
+struct Claim
+{
+    bool claimed = false;
+    QString heldBy;  // why the run waits, when it was held
+    QString error;   // why the file was not written, when it was neither claimed nor held
+};
+using HeldBy = std::function<QString(const QVariantMap &entries)>;
+Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
 
 // A damaged file set aside and started anew, empty (for a guard that has waited for a writer in
 // vain); a sound file stays as it is. False, with the reason, when the file is still damaged.

@@ -1,6 +1,5 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
-#include "common/files/ApplicationStatusFile.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleArchive.h"
 #include "platform/SidecarLock.h"
@@ -9,13 +8,41 @@ namespace ScheduledBackupStatus {
 
 namespace {
 
+bool namesUser(const QVariantMap &status, const QString &key, const QString &userName)
+{
+    return !userName.isEmpty() && status.value(key).toString() == userName;
+}
+
 bool namesUser(const QString &userName)
 {
-    const QVariantMap status = ApplicationStatusFile::read();
-    return !userName.isEmpty() && status.value(ApplicationStatusFile::kSchedulerBackupStatusKey).toString() == userName;
+    return namesUser(ApplicationStatusFile::read(), ApplicationStatusFile::kSchedulerBackupStatusKey, userName);
 }
 
 }  // namespace
+
+ApplicationStatusFile::Claim claimForBackupNow(const QString &userName)
+{
+    return ApplicationStatusFile::claimEntry(
+        ApplicationStatusFile::kIneractiveBackupStatusKey, userName,
+        [&userName](const QVariantMap &status) {
+            const bool jobRuns = namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) &&
+                                 BackupDaemonLock::isHeld(ScheduleArchive::path());
+            return jobRuns ? QStringLiteral("a scheduled backup of %1 runs").arg(userName) : QString();
+        },
+        LockedPlistFile::OnDamage::SetAside);
+}
+
+ApplicationStatusFile::Claim claimForJob(const QString &userName)
+{
+    return ApplicationStatusFile::claimEntry(
+        ApplicationStatusFile::kSchedulerBackupStatusKey, userName,
+        [&userName](const QVariantMap &status) {
+            return namesUser(status, ApplicationStatusFile::kIneractiveBackupStatusKey, userName)
+                       ? QStringLiteral("the backup of %1 in the client runs").arg(userName)
+                       : QString();
+        },
+        LockedPlistFile::OnDamage::Refuse);
+}
 
 bool clearIfAbandoned(const QString &userName)
 {

@@ -227,7 +227,22 @@ void TarnixMonitorController::checkForTotalQuota()
         mView.setToolTip(*outcome.toolTip);
     if (control.triggerCutOffBackup(now))
         trace(QStringLiteral("The cut-off time of the running scheduled job has come"));
+    if (outcome.interruptedJobOf)
+        tellInterruptedJob(*outcome.interruptedJobOf);
     emit statusRefreshed();
+}
+
+void TarnixMonitorController::tellInterruptedJob(const QString &userName)
+{
+    // The daemon that told the job's start is gone: no end will be told.
+    mIsOperationInProgress = false;
+    const QString why = QLLocalizedString(QStringLiteral("The scheduled backup of %@ was interrupted."))
+                            .replace(QStringLiteral("%@"), userName) +
+                        u' ' + mContext.schedules().daemonStoppedText().value_or(QString());
+    trace(why);
+    QVariantMap details = statusDetails();
+    details.insert(NotificationRules::kErrorMessage, why.trimmed());
+    mDisplay.displayDesktopNotfn(false, mIsBusinessUser, details);
 }
 
 void TarnixMonitorController::resetMonitorUI()
@@ -268,8 +283,7 @@ void TarnixMonitorController::backupNow()
         return stored;
     });
     if (answer.result == ScheduledJobControl::BackupNow::Scheduled)
-        mView.displayWindowWithAlertMsg(QLLocalizedString(
-            QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds")));
+        mView.displayWindowWithAlertMsg(store.immediateScheduledText());
     else
         applyAlertMessage(answer.message);
 }
@@ -313,7 +327,7 @@ void TarnixMonitorController::cancelBackupFromSubmenu()
         mView.displayWindowWithAlertMsg(QLLocalizedString(QStringLiteral("No backup operation is in progress")));
 }
 
-void TarnixMonitorController::showStatusWindow()
+QVariantMap TarnixMonitorController::statusDetails()
 {
     const QString user = StoredLoginDetails::lastUserName();
     const QuotaStatus::Plan plan = QuotaStatus::getPlanForUser(user);
@@ -324,7 +338,17 @@ void TarnixMonitorController::showStatusWindow()
         mContext.schedules().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());
     const auto next = ScheduleDateRules::nextScheduledItem(records, mClock());
     details.insert(NotificationRules::kNextScheduledItem, next ? records[*next].scheduleTimeString() : QString());
-    if (mIsOperationInProgress)
+    return details;
+}
+
+void TarnixMonitorController::showStatusWindow()
+{
+    QVariantMap details = statusDetails();
+    // A job runs only while a daemon runs it: one that was killed told no end.
+    const TarnixSchedulerController &store = mContext.schedules();
+    if (const auto stopped = store.daemonStoppedText())
+        details.insert(NotificationRules::kErrorMessage, *stopped);
+    else if (mIsOperationInProgress && store.isDaemonRunning())
         details.insert(NotificationRules::kStatusMessage, QLLocalizedString(TextKeys::kScheduledBackupInProgress));
     mDisplay.displayDesktopNotfn(true, mIsBusinessUser, details);
 }

@@ -86,6 +86,10 @@ private:
     void observeNotifications();
     QString currentUser() const;
     void applyAlertMessage(const QString &message);
+    // The account, quota and next job of the status window and of the notices the monitor makes itself.
+    QVariantMap statusDetails();
+    // A job whose daemon is gone: the user is told once why scheduled backups stopped.
+    void tellInterruptedJob(const QString &userName);
 
     MonitorContext &mContext;
     MonitorView &mView;

@@ -140,7 +140,7 @@ std::optional<QString> ScheduledJobControl::usernameOfJobInProgress() const
 {
     for (const TarnixScheduleItem &record :
          mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))
-        if (record.status() == TarnixScheduleItem::InProgress)
+        if (mStore.isRunning(record))
             return record.tarnixUserName();
     return std::nullopt;
 }

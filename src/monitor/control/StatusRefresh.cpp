@@ -10,8 +10,6 @@
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PropertyList.h"
 
-namespace {}  // namespace
-
 StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
 {
     Outcome outcome;
@@ -36,22 +34,49 @@ StatusRefresh::Outcome StatusRefresh::checkForTotalQuota(const QDateTime &now)
                 outcome.toolTip = scheduleToolTip(now);
         }
     }
-    // No job runs while the schedules cannot be read: said whatever the quota record holds.
+    // No job runs while the schedules cannot be read or no daemon runs them: said whatever the quota record holds.
+    // Once they run again, the tool tip no longer says so (the second brand's refresh sets no other).
     if (!mBlinking) {
-        QString error;
-        if (!mStore.tarnixSchedulerDetailsForAllUsers(&error))
-            outcome.toolTip = TarnixSchedulerController::archiveErrorText(error);
+        const auto stopped = schedulesStoppedText();
+        if (stopped)
+            outcome.toolTip = *stopped;
+        else if (mStoppedTold && !outcome.toolTip && !mStore.isScheduleBackupInProgress())
+            outcome.toolTip = scheduleToolTip(now);
+        mStoppedTold = stopped.has_value();
     }
     outcome.openScheduleWindow = displayScheduleDetails();
+    outcome.interruptedJobOf = newlyInterruptedJob();
     return outcome;
+}
+
+std::optional<QString> StatusRefresh::schedulesStoppedText() const
+{
+    QString error;
+    if (!mStore.tarnixSchedulerDetailsForAllUsers(&error))
+        return TarnixSchedulerController::archiveErrorText(error);
+    return mStore.daemonStoppedText();
+}
+
+std::optional<QString> StatusRefresh::newlyInterruptedJob()
+{
+    const QList<TarnixScheduleItem> records =
+        mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());
+    const auto interrupted = std::find_if(records.cbegin(), records.cend(), [this](const TarnixScheduleItem &record) {
+        return mStore.isInterrupted(record);
+    });
+    const bool told = std::exchange(mInterruptionTold, interrupted != records.cend());
+    if (interrupted == records.cend() || told)
+        return std::nullopt;
+    return interrupted->tarnixUserName();
 }
 
 QString StatusRefresh::scheduleToolTip(const QDateTime &now) const
 {
-    QString error;
-    const std::optional<QList<TarnixScheduleItem>> records = mStore.tarnixSchedulerDetailsForAllUsers(&error);
+    if (const auto stopped = schedulesStoppedText())
+        return *stopped;
+    const std::optional<QList<TarnixScheduleItem>> records = mStore.tarnixSchedulerDetailsForAllUsers();
     if (!records)
-        return TarnixSchedulerController::archiveErrorText(error);
+        return QString();  // gone unreadable since: the next refresh says so
     if (SchedulerStatusFile::areAllSchedulesDisabled())
         return QLLocalizedString(QStringLiteral("You have disabled all your scheduled job(s)"));
     if (const auto next = ScheduleDateRules::nextScheduledItem(*records, now))

@@ -61,7 +61,7 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
         return r.frequency() == TarnixScheduleItem::Immediate &&
                (r.status() == TarnixScheduleItem::NoStatus || r.status() == TarnixScheduleItem::InProgress);
     });
-    if (selected->status() == TarnixScheduleItem::InProgress || oneOffWaits)
+    if (mStore.isRunning(*selected) || oneOffWaits)
         return {false, kAlreadyImmediate};
     // The set of the job's user, as the daemon reads it; one that cannot be read is not "no set".
     QString unreadable;
@@ -82,13 +82,13 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
     if (!outcome.saved())
         return {false, outcome.message};
     requestImmediateRun();
-    return {true, kImmediateScheduled};
+    return {true, mStore.immediateScheduledText()};
 }
 
 std::optional<TarnixScheduleItem> ScheduleActionsController::stopTarget(const QString &selectedIdentity) const
 {
     for (const TarnixScheduleItem &record : mStore.configuredSchedules())
-        if (record.status() == TarnixScheduleItem::InProgress)
+        if (mStore.isRunning(record))
             return record;
     return record(selectedIdentity);
 }

@@ -2,11 +2,9 @@
 
 namespace ScheduleMenuRules {
 
-bool isEnabled(Command command, const std::optional<TarnixScheduleItem> &selected)
+bool isEnabled(Command command, bool jobSelected, bool selectedJobRuns)
 {
-    if (!selected)
-        return false;
-    return command != Command::Stop || selected->status() == TarnixScheduleItem::InProgress;
+    return jobSelected && (command != Command::Stop || selectedJobRuns);
 }
 
 }  // namespace ScheduleMenuRules

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "common/schedules/TarnixScheduleItem.h"
-
-#include <optional>
-
 // Which commands of the schedule window's menu take a click.
 //   no job selected        -> none
-//   a completed job        -> every command but Stop
-//   a job in progress      -> every command
+//   a job that does not run (also one a daemon that is gone left In progress)
+//                          -> every command but Stop
+//   a job that runs        -> every command
 namespace ScheduleMenuRules {
 
 enum class Command
@@ -19,6 +16,6 @@ enum class Command
     Delete
 };
 
-bool isEnabled(Command command, const std::optional<TarnixScheduleItem> &selected);
+bool isEnabled(Command command, bool jobSelected, bool selectedJobRuns);
 
 }  // namespace ScheduleMenuRules

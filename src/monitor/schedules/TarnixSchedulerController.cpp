@@ -4,6 +4,7 @@
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleDateRules.h"
 #include "common/texts/Brand.h"
+#include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
 #include "platform/SidecarLock.h"
 
@@ -86,7 +87,7 @@ TarnixSchedulerController::tarnixSchedulerDetailsForAllUsers(QString *error) con
 bool TarnixSchedulerController::isScheduleBackupInProgress() const
 {
     const auto records = tarnixSchedulerDetailsForAllUsers();
-    return records && anyInProgress(*records);
+    return records && anyInProgress(*records) && isDaemonRunning();
 }
 
 void TarnixSchedulerController::ReloadSchedules()
@@ -110,7 +111,7 @@ TarnixSchedulerController::change(const QString &operation,
             read = true;
             mConfiguredSchedules = contents.records;
             mOtherEntries = contents.otherEntries;
-            if (anyInProgress(contents.records)) {
+            if (anyInProgress(contents.records) && isDaemonRunning()) {
                 outcome = {Saved::HeldBack, kHeldBackMessage};
                 return false;
             }
@@ -251,7 +252,7 @@ TarnixSchedulerController::SaveOutcome TarnixSchedulerController::deleteSchedule
 {
     const TraceScope trace(QStringLiteral("deleteSchedule"));
     for (const TarnixScheduleItem &record : mConfiguredSchedules)
-        if (identities.contains(record.identityKey()) && record.status() == TarnixScheduleItem::InProgress)
+        if (identities.contains(record.identityKey()) && isRunning(record))
             return {Saved::HeldBack, QStringLiteral("You cannot delete a scheduled job which is in progress.")};
     const SaveOutcome outcome = tarnixDeleteSchedulerDeatils(identities);
     // Reset only after a saved delete: while a job runs the file may hold a stop request.
@@ -261,6 +262,38 @@ TarnixSchedulerController::SaveOutcome TarnixSchedulerController::deleteSchedule
 }
 
 bool TarnixSchedulerController::isDaemonRunning() const { return BackupDaemonLock::isHeld(mPaths.archive); }
+
+bool TarnixSchedulerController::isRunning(const TarnixScheduleItem &record) const
+{
+    return record.status() == TarnixScheduleItem::InProgress && isDaemonRunning();
+}
+
+bool TarnixSchedulerController::isInterrupted(const TarnixScheduleItem &record) const
+{
+    return record.status() == TarnixScheduleItem::InProgress && !isDaemonRunning();
+}
+
+QString TarnixSchedulerController::statusString(const TarnixScheduleItem &record) const
+{
+    return isInterrupted(record) ? QLLocalizedString(kInterruptedStatus) : record.statusString();
+}
+
+std::optional<QString> TarnixSchedulerController::daemonStoppedText() const
+{
+    const auto records = tarnixSchedulerDetailsForAllUsers();
+    if (!records || records->isEmpty() || isDaemonRunning())
+        return std::nullopt;
+    return QLLocalizedString(kDaemonStoppedKey);
+}
+
+QString TarnixSchedulerController::immediateScheduledText() const
+{
+    if (const auto stopped = daemonStoppedText())
+        return QLLocalizedString(
+                   QStringLiteral("The immediate backup has been scheduled, but it does not start yet.")) +
+               u' ' + *stopped;
+    return QLLocalizedString(kImmediateScheduledKey);
+}
 
 std::optional<QString> TarnixSchedulerController::schedulerState() const
 {

@@ -54,6 +54,13 @@ public:
 
     static inline const QString kHeldBackMessage =
         QStringLiteral("The change was not saved: a scheduled job is in progress. Try again when it has finished.");
+    // The key of what the user is told while no backup daemon runs (the brands' texts say how to start it).
+    static inline const QString kDaemonStoppedKey =
+        QStringLiteral("Scheduled backups are stopped because the backup daemon is not running.");
+    static inline const QString kImmediateScheduledKey =
+        QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds");
+    // The status shown for a record left In progress by a daemon that is gone.
+    static inline const QString kInterruptedStatus = QStringLiteral("Interrupted");
 
     explicit TarnixSchedulerController(Paths paths = Paths::fromTexts());
 
@@ -72,12 +79,27 @@ public:
     QList<TarnixScheduleItem> tarnixSchedulerDetailsForUser(const QString &userName) const;
     // The archive's records of all users; none, with the reason, when it cannot be read.
     std::optional<QList<TarnixScheduleItem>> tarnixSchedulerDetailsForAllUsers(QString *error = nullptr) const;
-    // Whether a record of the archive file (not the working list) is In progress.
+    // Whether a job of the archive file (not the working list) runs now (isRunning).
     bool isScheduleBackupInProgress() const;
     // Whether this user's backup daemon runs: it holds the lock "<archive>.daemon.lock"
     // for its whole life, so a free lock means that none runs (one that was killed
     // leaves its job's entries behind until it restarts).
     bool isDaemonRunning() const;
+    // Whether the record's job runs now: it is In progress and the daemon, which alone runs
+    // jobs, holds its lock. A record a killed daemon left In progress is interrupted: nothing
+    // runs it, and it neither locks the editor nor holds a save back. Its status stays in the
+    // file for the daemon, which runs it again when it starts.
+    bool isRunning(const TarnixScheduleItem &record) const;
+    // Whether the record was left In progress by a daemon that is gone.
+    bool isInterrupted(const TarnixScheduleItem &record) const;
+    // The record's status as the user is told it: "Interrupted" for one In progress without a daemon.
+    QString statusString(const TarnixScheduleItem &record) const;
+    // What the user is told while no daemon runs the archive's jobs (none while a daemon runs,
+    // and while the archive holds no job): why scheduled backups are stopped and what to do.
+    std::optional<QString> daemonStoppedText() const;
+    // The notice of an immediate backup just stored: it starts in a few seconds, or, while no
+    // daemon runs, once one runs again.
+    QString immediateScheduledText() const;
     // Reloads, then recomputes the destinations (saved once, and only on a change).
     void ReloadSchedules();
 

@@ -19,6 +19,8 @@
 #include "monitor/views/sessionlogs/SessionLogListWindow.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
+#include "support/DaemonLock.h"
+#include "support/DaemonProgram.h"
 
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
@@ -396,6 +398,7 @@ TEST_F(MonitorProgramTest, StatusWindowSummarisesTheAccount)
     EXPECT_EQ(notification().userText(), "ann");
 
     Peer daemon(daemonName());
+    const auto daemonLock = holdDaemonLock(store().paths().archive);  // the daemon that tells its job runs
     daemon.send("Start", IPCMessageType::ClientRunState);
     ASSERT_TRUE(pumpUntil([&] { return mProgram->controller().isOperationInProgress(); }));
     menuItem("Show status")->trigger();
@@ -442,6 +445,7 @@ TEST_F(MonitorProgramTest, StopFromTheSubmenuAsksThenStopsTheRunningJob)
     TarnixScheduleItem running = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     running.setStatus(TarnixScheduleItem::InProgress);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(running).saved());
+    const auto daemon = holdDaemonLock(store().paths().archive);  // as the daemon running it holds it
     startMonitor();
     QAction *stop = menuItem(MonitorMenuTags::kStopScheduledJob);
     ASSERT_TRUE(stop->isEnabled()) << "a scheduled job runs";
@@ -463,6 +467,7 @@ TEST_F(MonitorProgramTest, StopQuestionClosesWhenTheJobEndsMeanwhile)
     TarnixScheduleItem running = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
     running.setStatus(TarnixScheduleItem::InProgress);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(running).saved());
+    const auto daemon = holdDaemonLock(store().paths().archive);
     startMonitor();
     bool asked = false;
     QTimer::singleShot(0, [&] {
@@ -486,6 +491,94 @@ TEST_F(MonitorProgramTest, StopQuestionClosesWhenTheJobEndsMeanwhile)
     EXPECT_TRUE(asked);
     EXPECT_FALSE(answeredByTheTest) << "the question stayed open after the job ended";
     EXPECT_NE(store().schedulerState(), "3");
+}
+
+// The real daemon killed (SIGKILL, with its engine) during a job runs nothing more. Without a
+// restart of the monitor, the job is told as interrupted, the user is told once why no scheduled
+// backup runs and what to do, and the schedule editor and Backup now are free again; a daemon
+// started again runs the interrupted job, and the tray no longer says that backups are stopped.
+TEST_F(MonitorProgramTest, ADaemonKilledDuringAJobFreesTheEditorAndBackupNowAndSaysWhy)
+{
+    const QString hold = holdEngineAfterFiles(1);
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    MonitorTimings timings;
+    timings.statusRefresh = std::chrono::milliseconds(100);
+    startMonitor(timings);
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 30000)) << daemon.describe();
+    ASSERT_TRUE(pumpUntil([&] { return mProgram->controller().isOperationInProgress(); }));
+
+    menuItem("Manage schedules...")->trigger();
+    ScheduleWindow *window = mProgram->windows().scheduleWindow();
+    ASSERT_NE(window, nullptr);
+    const auto statusShown = [window](const TarnixScheduleItem &item) {
+        window->ReloadSchedules();
+        for (int row = 0; row < window->table()->rowCount(); ++row)
+            if (window->table()->item(row, 0)->data(Qt::UserRole).toString() == item.identityKey())
+                return window->table()->item(row, 3)->text();
+        return QString();
+    };
+    const QString stopped = QLLocalizedString(TarnixSchedulerController::kDaemonStoppedKey);
+    ASSERT_TRUE(stopped.contains("/txdaemon --brand Tarnix")) << "the brand's text says what to do";
+
+    // While the job runs, it holds the editor and Backup now.
+    EXPECT_EQ(statusShown(once), "In progress");
+    window->selectRecord(once.identityKey());
+    EXPECT_FALSE(window->panelMissedBox()->isEnabled());
+    EXPECT_EQ(window->noteText()->text(), SchedulePanelRules::kInProgressNote);
+    menuItem("Backup now")->trigger();
+    EXPECT_TRUE(alertText().contains(TarnixSchedulerController::kHeldBackMessage)) << alertText().toStdString();
+
+    ASSERT_TRUE(daemon.killWithEngine());
+
+    // Told once, at the next refresh, in the tray's notice; the tray's tip says it while it lasts.
+    ASSERT_TRUE(pumpUntil([&] { return notification().isVisible(); }));
+    EXPECT_EQ(notification().nextJobText(), "The scheduled backup of ann was interrupted. " + stopped);
+    EXPECT_FALSE(mProgram->controller().isOperationInProgress());
+    ASSERT_TRUE(pumpUntil([&] { return mProgram->windows().statusItem().toolTip() == stopped; }));
+    notification().hide();
+    pumpFor(500);
+    EXPECT_FALSE(notification().isVisible()) << "told once, not at every refresh";
+    EXPECT_FALSE(menuItem(MonitorMenuTags::kStopScheduledJob)->isEnabled()) << "nothing runs to be stopped";
+
+    // The schedule window tells the record as interrupted and why, and its changes are saved.
+    EXPECT_EQ(statusShown(once), "Interrupted");
+    EXPECT_TRUE(window->stoppedNote()->isVisibleTo(window));
+    EXPECT_EQ(window->stoppedNote()->text(), stopped);
+    window->selectRecord(daily.identityKey());
+    ASSERT_TRUE(window->panelMissedBox()->isEnabled());
+    window->panelMissedBox()->click();
+    EXPECT_TRUE(archived(daily)->shouldStartMissedScheduleBackup()) << window->noteText()->text().toStdString();
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress) << "the record stays the daemon's to run again";
+    window->selectRecord(once.identityKey());
+    emit window->scheduleMenu()->aboutToShow();
+    for (QAction *item : window->scheduleMenu()->actions())
+        EXPECT_EQ(item->isEnabled(), item->text() != "Stop Transfer") << item->text().toStdString();
+
+    // Show status says why; Backup now stores its job and says when it starts.
+    menuItem("Show status")->trigger();
+    EXPECT_EQ(notification().nextJobText(), stopped);
+    menuItem("Backup now")->trigger();
+    EXPECT_TRUE(alertText().contains("The immediate backup has been scheduled, but it does not start yet. " + stopped))
+        << alertText().toStdString();
+    const QList<TarnixScheduleItem> jobs =
+        store().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());
+    ASSERT_EQ(jobs.size(), 3) << "the tray's one-off job beside the two";
+
+    // A daemon started again runs the interrupted job, and the tray's tip no longer says it is stopped.
+    QFile::remove(hold);
+    DaemonProgram again;
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(pumpUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000)) << statusOf(once);
+    ASSERT_TRUE(pumpUntil([&] { return statusOf(jobs.last()) == TarnixScheduleItem::Completed; }, 60000));
+    ASSERT_TRUE(pumpUntil([&] { return mProgram->windows().statusItem().toolTip() != stopped; }));
+    EXPECT_EQ(statusShown(once), "Completed");
+    EXPECT_FALSE(window->stoppedNote()->isVisibleTo(window));
+    EXPECT_EQ(again.stop(), 0);
 }
 
 TEST_F(MonitorProgramTest, OpenTheClientStartsIt)

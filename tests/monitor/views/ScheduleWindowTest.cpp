@@ -12,6 +12,7 @@
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
 #include "platform/PathStandardizer.h"
+#include "support/DaemonLock.h"
 #include "support/DaemonProgram.h"
 #include "support/ScriptedAlerts.h"
 
@@ -385,6 +386,7 @@ TEST_F(ScheduleWindowTest, RefreshFollowsTheDaemonButNotOverTheUsersTyping)
     std::swap(contents->records[0], contents->records[1]);
     contents->records[0].setStatus(TarnixScheduleItem::InProgress);
     ASSERT_TRUE(ScheduleArchive::write(store().paths().archive, *contents));
+    const auto daemon = holdDaemonLock(store().paths().archive);  // as the daemon running it holds it
     ASSERT_TRUE(waitUntil([this] { return !mWindow->noteText()->text().isEmpty(); }, 5000)) << "the timer's reload";
     EXPECT_EQ(mWindow->selectedIdentity(), hourly.identityKey()) << "the job stays selected, not the row";
     EXPECT_FALSE(mWindow->dailyBox()->isEnabled());
@@ -564,6 +566,7 @@ TEST_F(ScheduleWindowTest, NothingChangedIsNeverCalledNotSaved)
     ASSERT_TRUE(contents);
     contents->records[1].setStatus(TarnixScheduleItem::InProgress);  // as the daemon sets it
     ASSERT_TRUE(ScheduleArchive::write(store().paths().archive, *contents));
+    const auto daemon = holdDaemonLock(store().paths().archive);
     mWindow->ReloadSchedules();
     mWindow->selectRecord(daily.identityKey());
 
@@ -596,8 +599,8 @@ TEST_F(ScheduleWindowTest, ACutArchiveAndARefusedFirstSaveAreToldAlthoughNoJobIs
     writeText(archivePath, cut);
     mWindow->ReloadSchedules();
     EXPECT_EQ(mWindow->table()->rowCount(), 0);
-    EXPECT_TRUE(mWindow->archiveNote()->isVisible());
-    const QString told = mWindow->archiveNote()->text();
+    EXPECT_TRUE(mWindow->stoppedNote()->isVisible());
+    const QString told = mWindow->stoppedNote()->text();
     EXPECT_TRUE(told.contains("your scheduled backups do not run")) << told.toStdString();
 
     mWindow->immediateBox()->click();
@@ -612,7 +615,7 @@ TEST_F(ScheduleWindowTest, ACutArchiveAndARefusedFirstSaveAreToldAlthoughNoJobIs
 
     ASSERT_TRUE(QFile::remove(archivePath));  // the user starts the schedules anew
     mWindow->ReloadSchedules();
-    EXPECT_FALSE(mWindow->archiveNote()->isVisible());
+    EXPECT_FALSE(mWindow->stoppedNote()->isVisible());
     mWindow->panelEmailBox()->setChecked(true);
     mWindow->panelEmailField()->setEnabled(true);
     mWindow->panelEmailField()->setText("not an address");

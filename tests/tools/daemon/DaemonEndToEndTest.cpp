@@ -38,6 +38,7 @@
 #include "platform/ProcessTable.h"
 #include "platform/SidecarLock.h"
 #include "session/SessionTestSupport.h"
+#include "support/DaemonLock.h"
 #include "support/DaemonProgram.h"
 #include "support/DriveImage.h"
 #include "support/FakeApplicationDelegate.h"
@@ -1425,10 +1426,14 @@ protected:
         timings.index.tickInterval = std::chrono::hours(1);
         daemon = std::make_unique<BackupDaemon>(
             timings, [this] { return now; }, nullptr);
+        // Held for the daemon's life, as its program holds it: the monitor sees its jobs run.
+        daemonLock = holdDaemonLock(store().paths().archive);
+        ASSERT_TRUE(daemonLock);
     }
     void TearDown() override
     {
         daemon.reset();
+        daemonLock.reset();
         DaemonFixture::TearDown();
     }
 
@@ -1440,6 +1445,7 @@ protected:
 
     QDateTime now;
     std::unique_ptr<BackupDaemon> daemon;
+    std::optional<SidecarLock> daemonLock;
 };
 
 TEST_F(DaemonClockTest, DailyRecordRunsOnceAtItsTimeAndSkipsAMissedDay)

@@ -12,6 +12,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/SessionLogsFolder.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
@@ -252,8 +253,25 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QSt
     return defaults;
 }
 
+bool BackupViewController::claimBackupRun()
+{
+    // The monitor and the daemon learn from the status file that this user's backup runs; the claim
+    // looks at a scheduled job of the user in the same locked step, so that never both run.
+    const ApplicationStatusFile::Claim claim =
+        ScheduledBackupStatus::claimForBackupNow(mMainController.userObject().filesUserName());
+    if (claim.claimed)
+        return true;
+    alert(claim.heldBy.isEmpty()
+              ? QStringLiteral("The backup was not started: the backup status file cannot be written (%1).")
+                    .arg(claim.error)
+              : QLLocalizedString(ScheduledBackupStatus::kScheduledBackupRuns));
+    return false;
+}
+
 void BackupViewController::startSession(const QStringList &paths)
 {
+    if (!claimBackupRun())
+        return;
     mSessionFilePath = SessionLogsFolder::fromApplicationFiles().newSessionLogPath(QStringLiteral("Backup"),
                                                                                    QDateTime::currentDateTime());
     mSessionLog = std::make_unique<BackupSessionLog>(mSessionFilePath, mSyncUpLogger);
@@ -265,9 +283,6 @@ void BackupViewController::startSession(const QStringList &paths)
     mDriver->setExecutorPath(
         QLLocalizedString(BackupDestination::executorKey(backupMode, mMainController.userObject().isRuvoUser())));
     mDriver->setBackedUpFileQueue(mMainController.backedUpFileQueue());
-    // The monitor learns from the status file that this user's backup runs.
-    ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey,
-                                    mMainController.userObject().filesUserName());
     mDriver->startBackup();
     emit backupRunningChanged(true);
     mMainController.setBackupMiniProgressHidden(false);

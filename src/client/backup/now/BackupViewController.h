@@ -116,6 +116,8 @@ private:
     std::optional<QStringList> selection(QString *unreadable) const;
     // The same, the user told why when there is none.
     std::optional<QStringList> readableSelection();
+    // Names this user's backup in the status file, unless a scheduled backup of the user runs (told).
+    bool claimBackupRun();
     void startSession(const QStringList &selection);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});

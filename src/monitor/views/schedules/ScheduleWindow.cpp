@@ -73,11 +73,11 @@ ScheduleWindow::ScheduleWindow(TarnixSchedulerController &store, AlertPresenter 
     auto *list = new QWidget(this);
     auto *listLayout = new QVBoxLayout(list);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    mArchiveNote = new QLabel(list);
-    mArchiveNote->setWordWrap(true);
-    mArchiveNote->setStyleSheet(QStringLiteral("color: #b00000;"));
-    mArchiveNote->hide();
-    listLayout->addWidget(mArchiveNote);
+    mStoppedNote = new QLabel(list);
+    mStoppedNote->setWordWrap(true);
+    mStoppedNote->setStyleSheet(QStringLiteral("color: #b00000;"));
+    mStoppedNote->hide();
+    listLayout->addWidget(mStoppedNote);
     listLayout->addWidget(mTable);
     auto *split = new QSplitter(this);
     split->addWidget(list);
@@ -150,8 +150,10 @@ void ScheduleWindow::buildToolbarAndMenu()
 void ScheduleWindow::validateMenu()
 {
     const auto selected = selectedRecord();
+    const bool runs = selected && mActions.store().isRunning(*selected);
     for (QAction *item : mMenu->actions())
-        item->setEnabled(ScheduleMenuRules::isEnabled(ScheduleMenuRules::Command(item->data().toInt()), selected));
+        item->setEnabled(
+            ScheduleMenuRules::isEnabled(ScheduleMenuRules::Command(item->data().toInt()), selected.has_value(), runs));
 }
 
 QWidget *ScheduleWindow::buildPanel()
@@ -274,10 +276,12 @@ void ScheduleWindow::ReloadSchedules()
 {
     const QString selected = selectedIdentity();
     mActions.store().ReloadSchedules();
+    // Why no scheduled backup runs: the archive cannot be read, or no daemon runs its jobs.
     const QString archiveError = mActions.store().archiveError();
-    mArchiveNote->setText(archiveError.isEmpty() ? QString()
-                                                 : TarnixSchedulerController::archiveErrorText(archiveError));
-    mArchiveNote->setVisible(!archiveError.isEmpty());
+    const QString stopped = archiveError.isEmpty() ? mActions.store().daemonStoppedText().value_or(QString())
+                                                   : TarnixSchedulerController::archiveErrorText(archiveError);
+    mStoppedNote->setText(stopped);
+    mStoppedNote->setVisible(!stopped.isEmpty());
     {
         const QSignalBlocker quiet(mTable);
         showRecords();
@@ -297,14 +301,15 @@ void ScheduleWindow::ReloadSchedules()
 void ScheduleWindow::showRecords()
 {
     const QSignalBlocker quiet(mTable);
-    const QList<TarnixScheduleItem> &records = mActions.store().configuredSchedules();
+    const TarnixSchedulerController &store = mActions.store();
+    const QList<TarnixScheduleItem> &records = store.configuredSchedules();
     mTable->clearContents();
     mTable->setRowCount(int(records.size()));
     for (int row = 0; row < records.size(); ++row) {
         const TarnixScheduleItem &record = records[row];
         const QStringList texts{
             record.scheduleTypeString(), record.scheduleTimeString(), record.frequencyString(records),
-            record.statusString(),       record.destination(),        record.username()};
+            store.statusString(record),  record.destination(),        record.username()};
         for (int column = 0; column < ColumnCount; ++column)
             mTable->setItem(row, column, new QTableWidgetItem(texts[column]));
         mTable->item(row, TypeColumn)->setData(Qt::UserRole, record.identityKey());
@@ -319,7 +324,7 @@ void ScheduleWindow::updateUIForSelectedItem()
         mNote->setText(mRefusal);
         return;
     }
-    const bool running = record->status() == TarnixScheduleItem::InProgress;
+    const bool running = mActions.store().isRunning(*record);
     showPanel(SchedulePanelRules::panelFor(*record), !running);
     showCutoff(*record, !running);
     mNote->setText(running ? windowText(SchedulePanelRules::kInProgressNote) : mRefusal);
@@ -440,7 +445,7 @@ void ScheduleWindow::editSchedule()
             mAlerts.inform(windowText(QStringLiteral("Select the scheduled job that you wish to edit.")));
         return;
     }
-    if (record->status() == TarnixScheduleItem::InProgress) {
+    if (mActions.store().isRunning(*record)) {
         mAlerts.inform(windowText(QStringLiteral("You cannot edit a scheduled job which is currently in progress.")));
         return;
     }
@@ -475,7 +480,7 @@ void ScheduleWindow::stopRunningSchedule()
     const auto target = mActions.stopTarget(selectedIdentity());
     if (!target)
         return;
-    if (target->status() != TarnixScheduleItem::InProgress) {
+    if (!mActions.store().isRunning(*target)) {
         mAlerts.inform(
             windowText(QStringLiteral("Please select the respective scheduled job that is currently in progress "
                                       "to stop the backup operation of the same.")));
@@ -501,7 +506,7 @@ void ScheduleWindow::deleteSchedule()
             mAlerts.inform(windowText(QStringLiteral("Select a scheduled job that you wish to delete.")));
         return;
     }
-    if (record->status() == TarnixScheduleItem::InProgress) {
+    if (mActions.store().isRunning(*record)) {
         mAlerts.inform(windowText(QStringLiteral("You cannot delete a scheduled job which is in progress.")));
         return;
     }

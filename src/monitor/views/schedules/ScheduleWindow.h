@@ -72,8 +72,8 @@ public:
     QCheckBox *panelDesktopBox() const { return mPanelDesktop; }
     QCheckBox *panelMissedBox() const { return mPanelMissed; }
     QLabel *noteText() const { return mNote; }
-    // Above the list while the schedules file cannot be read.
-    QLabel *archiveNote() const { return mArchiveNote; }
+    // Above the list while no scheduled backup runs: the schedules file cannot be read, or no daemon runs.
+    QLabel *stoppedNote() const { return mStoppedNote; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -121,6 +121,6 @@ private:
     QCheckBox *mPanelMissed = nullptr;
     QList<QWidget *> mPanelControls;
     QLabel *mNote = nullptr;
-    QLabel *mArchiveNote = nullptr;
+    QLabel *mStoppedNote = nullptr;
     QString mRefusal;  // why the panel's last change was not saved
 };

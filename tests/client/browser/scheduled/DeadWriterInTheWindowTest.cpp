@@ -5,8 +5,6 @@
 
 #include <QDir>
 
-#include <csignal>
-
 // The real daemon killed (SIGKILL) at the worst moments of a scheduled job, with the client's window
 // open: what the job stored reached the drive, not the index. Without a restart of either program,
 // the client finds the dead writer at its next tick, rebuilds the index from the drive, and the gate
@@ -26,36 +24,8 @@ void PrintTo(const KillCase &c, std::ostream *out) { *out << c.name; }
 class DeadWriterInTheWindowTest : public ScheduledJobWindowFixture, public testing::WithParamInterface<KillCase>
 {
 protected:
-    // The processes whose parent is pid, from /proc.
-    static QList<qint64> childrenOf(qint64 pid)
-    {
-        QList<qint64> children;
-        for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 child = entry.toLongLong(&number);
-            if (!number)
-                continue;
-            // "pid (name) state ppid …": the name may hold spaces and brackets.
-            const QString stat = readText("/proc/" + entry + "/stat");
-            const QStringList after = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-            if (after.size() > 1 && after[1].toLongLong() == pid)
-                children << child;
-        }
-        return children;
-    }
-
     // SIGKILL to the daemon and to the engine it runs, as a crash of the user's session leaves them.
-    void killDaemon(DaemonProgram &daemon)
-    {
-        const qint64 pid = daemon.process().processId();
-        const QList<qint64> engines = childrenOf(pid);
-        daemon.process().kill();
-        ASSERT_TRUE(daemon.process().waitForFinished(10000));
-        for (const qint64 engine : engines) {
-            ::kill(pid_t(engine), SIGKILL);
-            ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(QString("/proc/%1/exe").arg(engine)); }, 10000));
-        }
-    }
+    void killDaemon(DaemonProgram &daemon) { ASSERT_TRUE(daemon.killWithEngine()); }
 
     QStringList unfinishedJournals() const { return QDir(indexFolder()).entryList({"*.qlt.progress"}, QDir::Files); }
 
