@@ -44,7 +44,7 @@ GeneralViewController::GeneralViewController(GeneralPreferences &preferences, Mo
     folderRow->addWidget(mFolderLabel);
     folderRow->addWidget(mFolderName, 1);
     mChooseFolderAgain = new QPushButton(tr("Choose Again"), this);
-    folderRow->addWidget(mChooseFolderAgain);
+    folderRow->addWidget(mChooseFolderAgain, 0, Qt::AlignLeft);
     layout->addLayout(folderRow);
     mFolderDamageNote = new QLabel(this);
     mFolderDamageNote->setWordWrap(true);
