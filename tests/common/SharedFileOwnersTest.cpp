@@ -11,6 +11,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/LockedPlistFile.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/MonitorLaunchWord.h"
@@ -26,6 +27,7 @@
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 #include "support/SandboxFixture.h"
+#include "support/SelectionCases.h"
 #include "support/WriterProcesses.h"
 
 #include <QDateTime>
@@ -218,6 +220,59 @@ TEST_F(ComputerFolderWriterProcess, StoresFolders)
     }
 }
 
+// The client's login and the daemon's setting a refused key aside, in two processes at once:
+// neither writes a stale copy over the other's change of the login plists or the key list.
+TEST_F(SharedFileOwnersTest, TheLoginAndAKeySetAsideInTwoProcessesLoseNothing)
+{
+    constexpr int kLogins = 100;
+    TXSupportFileManager::txFileManager().setTarnixUserName("ann");
+    const auto path = [](ApplicationFile file) {
+        return TXSupportFileManager::txFileManager().pathForApplicationFile(file);
+    };
+    QVariantMap keys;
+    for (int i = 0; i < kLogins; ++i)
+        keys.insert(QStringLiteral("daemon-%1").arg(i), "refused");
+    QDir().mkpath(QFileInfo(path(ApplicationFile::EncPrefKeyPath)).path());
+    ASSERT_TRUE(PropertyList::write(path(ApplicationFile::EncPrefKeyPath), keys));
+    runWritersTogether("LoginFilesWriterProcess.Writes", {"client", "daemon"},
+                       {{"TX_LOGIN_WRITES", QString::number(kLogins)}});
+
+    const QVariantMap stored = LockedPlistFile::read(path(ApplicationFile::EncPrefKeyPath)).value_or(QVariantMap());
+    for (int i = 0; i < kLogins; ++i) {
+        EXPECT_TRUE(stored.contains(QStringLiteral("client-%1").arg(i))) << "the login's key " << i << " is kept";
+        EXPECT_FALSE(stored.contains(QStringLiteral("daemon-%1").arg(i))) << "the key set aside " << i << " stays out";
+    }
+    for (ApplicationFile file :
+         {ApplicationFile::LastUserLoginDetailsFilePath, ApplicationFile::LoginDetailsFilePath}) {
+        const QVariantMap details = LockedPlistFile::read(path(file)).value_or(QVariantMap());
+        EXPECT_EQ(details.value("Login").toInt(), kLogins - 1) << "the last login's fields are never written over";
+        EXPECT_EQ(details.value("TarnixUsername").toString(), "ann");
+    }
+}
+
+// A writer process of the test above: the client logs in again and again (its key stored under
+// a name of each login), the daemon sets the keys it refused aside, ann's among them.
+using LoginFilesWriterProcess = WriterProcessFixture;
+
+TEST_F(LoginFilesWriterProcess, Writes)
+{
+    waitForTheStart();
+    TXSupportFileManager::txFileManager().setTarnixUserName("ann");
+    const int writes = qEnvironmentVariableIntValue("TX_LOGIN_WRITES");
+    for (int i = 0; i < writes; ++i) {
+        if (writerRole() == QLatin1String("daemon")) {
+            StoredLoginDetails::setAsideStoredKey(QStringLiteral("daemon-%1").arg(i), "refused");
+            StoredLoginDetails::setAsideStoredKey("ann", "refused");
+            continue;
+        }
+        ASSERT_TRUE(StoredLoginDetails::writeLoginDetails(
+            {{"TarnixUsername", "ann"}, {"Login", i}, {"pvtkey", "scrambled"}, {"EncodedKey", "TXE1:key"}}));
+        StoredLoginDetails::setEncryptionDetails(
+            {{"TarnixUsername", QStringLiteral("client-%1").arg(i)}, {"pvtkey", "scrambled"}});
+        StoredLoginDetails::setRememberDetails(true);
+    }
+}
+
 // Each reader of a user's entry by its own rule, from one table of entries.
 TEST_F(SharedFileOwnersTest, TheComputerFolderEntryHasOneReadingPerReader)
 {
@@ -281,6 +336,61 @@ TEST_F(SharedFileOwnersTest, ReadingTheComputerFolderWritesNothing)
     EXPECT_EQ(readText(file), stored);
     EXPECT_EQ(QFileInfo(file).lastModified(), modified);
     EXPECT_FALSE(QFileInfo::exists(file + ".lock")) << "no change, no write";
+}
+
+// Reader and writer share one rule of damage: each damaged shape is refused by both with the
+// reason, never read as "no folder chosen", and nothing is written, through a link least of all.
+TEST_F(SharedFileOwnersTest, EveryDamagedShapeOfTheComputerFolderFileIsRefusedByReaderAndWriter)
+{
+    const QString file = MultipleComputerFile::path();
+    const QString sound = root() + "/sound.plist";
+    ASSERT_TRUE(PropertyList::write(sound, QVariantMap{{"ann", QVariantMap{{"MultipleMacFolderName", "Office"}}}}));
+    const QByteArray head = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;  // empty: a link to `linkTo`
+        QString linkTo;
+        const char *told;
+    } cases[] = {
+        {"cut", kTorn, {}, "damaged"},
+        {"no dictionary", kNoDictionary, {}, "holds no dictionary"},
+        {"the user's entry of the wrong type",
+         head + "<key>ann</key><string>Studio</string></dict></plist>",
+         {},
+         "the entry of ann is no dictionary"},
+        {"another user's folder of the wrong type",
+         head + "<key>bob</key><dict><key>MultipleMacFolderName</key><integer>7</integer></dict></dict></plist>",
+         {},
+         "the MultipleMacFolderName of bob is no string"},
+        {"a switch of the wrong type",
+         head + "<key>ann</key><dict><key>EnableMultipleMacBackupKey</key><true/></dict></dict></plist>",
+         {},
+         "the EnableMultipleMacBackupKey of ann is no string"},
+        {"a dangling link", {}, root() + "/nowhere.plist", "a link stands in the place of"},
+        {"a link to a sound file", {}, sound, "a link stands in the place of"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        QDir().mkpath(QFileInfo(file).path());
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QFile::link(c.linkTo, file));
+        else
+            writeText(file, c.bytes);
+        QString reason;
+        EXPECT_EQ(ComputerFolder::chosen("ann", &reason), std::nullopt);
+        EXPECT_TRUE(reason.contains(c.told)) << reason.toStdString();
+        reason.clear();
+        EXPECT_FALSE(MultipleComputerFile::storeFolderName("ann", "Studio", &reason));
+        EXPECT_TRUE(reason.contains(c.told) && reason.contains("left as it is")) << reason.toStdString();
+        if (c.bytes.isEmpty())
+            EXPECT_EQ(QFileInfo(file).symLinkTarget(), c.linkTo);
+        else
+            EXPECT_EQ(readText(file), c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(root() + "/nowhere.plist")) << "nothing written through a link";
+        EXPECT_EQ(MultipleComputerFile::entryOf("ann", nullptr, sound)->folderName, "Office") << "the target is kept";
+    }
 }
 
 // Only the user's choosing again writes over a damaged file: its bytes are kept aside and the
@@ -767,6 +877,32 @@ TEST_F(SharedFileOwnersTest, ADamagedSharedListIsLeftByteForByteAndToldOnReadAnd
         EXPECT_EQ(readText(file.path()), written) << file.name << ": reading writes nothing";
         EXPECT_EQ(QFileInfo(file.path()).lastModified(), modified) << file.name;
         EXPECT_FALSE(QFileInfo::exists(file.path() + ".lock")) << file.name << ": reading takes no lock file";
+    }
+}
+
+// The selection every backup takes, read by one function: damage of either file refuses it,
+// naming the file; another user's Time Machine list is left out with the reason; nothing is written.
+TEST_F(SharedFileOwnersTest, TheSelectionIsReadByOneRule)
+{
+    const QString setFile = BackupSetFiles::setFilePath("ann", true);
+    const QString list = BackupSetFiles::timeMachineListPath("ann", true);
+    for (const SelectionCase &c :
+         selectionCases(setFile, list, "/home/ann/Documents", "/media/ann/TM/Backups.backupdb")) {
+        SCOPED_TRACE(c.name);
+        c.arrange(setFile, list);
+        const QByteArray setBytes = readText(setFile);
+        QString refusal;
+        const auto selection = BackupSetFiles::readSelectionOf("ann", true, &refusal);
+        if (!c.refusalStart.isEmpty()) {
+            EXPECT_FALSE(selection);
+            EXPECT_TRUE(refusal.startsWith(c.refusalStart)) << refusal.toStdString();
+        } else {
+            ASSERT_TRUE(selection) << refusal.toStdString();
+            EXPECT_EQ(selection->paths, c.paths);
+            EXPECT_EQ(selection->leftOut.contains(list + " belongs to another user"), c.foreignList)
+                << selection->leftOut.toStdString();
+        }
+        EXPECT_EQ(readText(setFile), setBytes) << "reading writes nothing";
     }
 }
 

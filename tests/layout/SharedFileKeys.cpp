@@ -123,35 +123,76 @@ QStringList allowedModules(const SharedFile &file)
     return file.owner.isEmpty() ? file.writers + file.readers : QStringList{file.owner};
 }
 
-// A file opener of our own, of Qt's (a QDir too, which removes what it is given) or of
-// POSIX, up to the opening bracket of its arguments.
+// A file opener of our own, of Qt's (a QDir too, which removes what it is given, and a file or
+// folder object given its path later) or of POSIX, up to the opening bracket of its arguments.
 const QRegularExpression &fileOpener()
 {
     static const QRegularExpression pattern(QStringLiteral(
         R"((?:\b(?:QFile|QSaveFile|QFileInfo|QSettings|QDir|std::[io]?fstream)(?:\s+\w+)?\s*[({]|)"
         R"(\b(?:QFile|QFileInfo|QDir|PropertyList|TextFile|KeyedArchive|LockedPlistFile|LogFile)::\w+\s*\(|)"
+        R"((?:\.|->)(?:setFileName|setFile|setPath)\s*\(|)"
         R"(\bfopen\s*\(|(?:(?<![\w:.>])::|(?<![\w:.>]))(?:open|unlink)\s*\(|(?<![\w:.>])::(?:remove|rename)\s*\())"));
     return pattern;
 }
 
-// The functions a source defines whose body opens a file: a path handed to one is opened there.
-QStringList helpersOpeningFiles(const QString &text)
+// Each function a source defines, and each lambda it names, with its body.
+QMap<QString, QStringList> definedBodies(const QString &text)
 {
     static const QRegularExpression definition(
-        QStringLiteral(R"(\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?\{)"));
+        QStringLiteral(R"((?:\b(\w+)\s*\([^;{}()]*(?:\([^;{}()]*\)[^;{}()]*)*\)\s*(?:const\s*)?\{|)"
+                       R"(\b(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^;{}()]*\))?[^;{}()]*\{))"));
     static const QStringList statements{"if", "for", "while", "switch", "catch", "return"};
-    QStringList helpers;
+    QMap<QString, QStringList> bodies;
     for (auto match = definition.globalMatch(text); match.hasNext();) {
         const QRegularExpressionMatch next = match.next();
-        if (statements.contains(next.captured(1)))
+        const QString name = next.captured(1).isEmpty() ? next.captured(2) : next.captured(1);
+        if (statements.contains(name))
             continue;
         qsizetype end = next.capturedEnd();
         for (int depth = 1; end < text.size() && depth > 0; ++end)
             depth += text.at(end) == u'{' ? 1 : text.at(end) == u'}' ? -1 : 0;
-        if (fileOpener().match(text.mid(next.capturedEnd(), end - next.capturedEnd())).hasMatch())
-            helpers.append(next.captured(1));
+        bodies[name].append(text.mid(next.capturedEnd(), end - next.capturedEnd()));
+    }
+    return bodies;
+}
+
+QRegularExpression callOf(const QStringList &functions)
+{
+    return QRegularExpression(QStringLiteral("\\b(?:%1)\\s*\\(").arg(functions.join(u'|')));
+}
+
+// The functions (and named lambdas) of a source whose body opens a file, itself or through
+// another such function of the source: a path handed to one is opened there.
+QStringList helpersOpeningFiles(const QString &text)
+{
+    const QMap<QString, QStringList> bodies = definedBodies(text);
+    QStringList helpers;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto function = bodies.cbegin(); function != bodies.cend(); ++function) {
+            if (helpers.contains(function.key()))
+                continue;
+            const QRegularExpression helperCall = callOf(helpers);
+            const bool opens = std::any_of(function->cbegin(), function->cend(), [&](const QString &body) {
+                return fileOpener().match(body).hasMatch() || (!helpers.isEmpty() && helperCall.match(body).hasMatch());
+            });
+            if (opens) {
+                helpers.append(function.key());
+                grew = true;
+            }
+        }
     }
     return helpers;
+}
+
+// Whether the bracket opened just before start closes a function's parameters: a definition, no call.
+bool opensDefinition(const QString &text, qsizetype start)
+{
+    qsizetype end = start;
+    for (int depth = 1; end < text.size() && depth > 0; ++end)
+        depth += text.at(end) == u'(' ? 1 : text.at(end) == u')' ? -1 : 0;
+    static const QRegularExpression body(QStringLiteral(R"(^\s*(?:const\s*)?(?:override\s*)?\{)"));
+    return body.match(text.mid(end, 40)).hasMatch();
 }
 
 // Whether an argument of a call that opener matches in text mentions one of the names.
@@ -159,6 +200,8 @@ bool callTakes(const QString &text, const QRegularExpression &opener, const QReg
 {
     for (auto match = opener.globalMatch(text); match.hasNext();) {
         const qsizetype start = match.next().capturedEnd();
+        if (opensDefinition(text, start))
+            continue;
         const qsizetype end = text.indexOf(u';', start);
         if (names.match(text.mid(start, end < 0 ? -1 : end - start)).hasMatch())
             return true;
@@ -172,8 +215,7 @@ bool openerTakes(const QString &text, const QRegularExpression &names)
     if (callTakes(text, fileOpener(), names))
         return true;
     const QStringList helpers = helpersOpeningFiles(text);
-    return !helpers.isEmpty() &&
-           callTakes(text, QRegularExpression(QStringLiteral("\\b(?:%1)\\s*\\(").arg(helpers.join(u'|'))), names);
+    return !helpers.isEmpty() && callTakes(text, callOf(helpers), names);
 }
 
 // Whether a string literal names the file: its base name, alone or at the end of a path.
@@ -246,6 +288,42 @@ QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QLi
     return outside;
 }
 
+QMap<QString, QSet<QString>> programsReaching(const Tree &tree)
+{
+    static const QRegularExpression include(QStringLiteral(R"re(#\s*include\s*"([^"]+)")re"));
+    static const QStringList helperPrograms{QStringLiteral("tools/screenshots"), QStringLiteral("tools/msgsend")};
+    // Module -> the modules whose headers its sources include (an include names a path below
+    // src/ or tools/).
+    QMap<QString, QSet<QString>> includes;
+    QStringList programs;
+    for (auto text = tree.texts.cbegin(); text != tree.texts.cend(); ++text) {
+        const QString &module = tree.modules.value(text.key());
+        for (auto match = include.globalMatch(text.value()); match.hasNext();) {
+            const QString named = match.next().captured(1);
+            const QString path = tree.texts.contains(named) ? named : QStringLiteral("tools/") + named;
+            if (tree.modules.contains(path))
+                includes[module].insert(tree.modules.value(path));
+        }
+        if (text.key().endsWith(QLatin1String("/main.cpp")) && !helperPrograms.contains(text.key().chopped(9)))
+            programs.append(text.key());
+    }
+    QMap<QString, QSet<QString>> reaching;
+    for (const QString &main : programs) {
+        const QString program = main.chopped(9);
+        QStringList toVisit{tree.modules.value(main)};
+        QSet<QString> reached;
+        while (!toVisit.isEmpty()) {
+            const QString module = toVisit.takeLast();
+            if (reached.contains(module))
+                continue;
+            reached.insert(module);
+            reaching[module].insert(program);
+            toVisit += includes.value(module).values();
+        }
+    }
+    return reaching;
+}
+
 QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QStringList &fileKeys,
                                                  const QList<SharedFile> &declared,
                                                  const QStringList &foldersAndPrograms)
@@ -260,9 +338,16 @@ QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QString
         for (const QString &key : spelledKeys(text.value(), tree) & undeclared)
             modulesByKey[key].insert(tree.modules.value(text.key()));
     }
+    const QMap<QString, QSet<QString>> programs = programsReaching(tree);
+    const auto programCount = [&programs](const QSet<QString> &modules) {
+        QSet<QString> reached;
+        for (const QString &module : modules)
+            reached.unite(programs.value(module));
+        return reached.size();
+    };
     QMap<QString, QStringList> shared;
     for (auto key = modulesByKey.cbegin(); key != modulesByKey.cend(); ++key) {
-        if (key.value().size() < 2)
+        if (key.value().size() < 2 && programCount(key.value()) < 2)
             continue;
         QStringList modules = key.value().values();
         modules.sort();
@@ -281,7 +366,9 @@ QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList
     QMap<QString, QStringList> opened;
     for (auto damagers = damagersByOwner.cbegin(); damagers != damagersByOwner.cend(); ++damagers) {
         const QString &owner = damagers.key();
-        const QString pathCall = QStringLiteral("\\b") + lastPart(owner) + QStringLiteral(R"(::\w*[Pp]ath\w*\b)");
+        // The file's key (kPathKey) names no path: handed to a removal plan, it is a call of the owner.
+        const QString pathCall =
+            QStringLiteral("\\b") + lastPart(owner) + QStringLiteral(R"(::(?!kPathKey\b)\w*[Pp]ath\w*\b)");
         const QRegularExpression assigned(QStringLiteral(R"(\b(\w+)\s*(?:=|\{|\()\s*)") + pathCall);
         for (auto source = tree.texts.cbegin(); source != tree.texts.cend(); ++source) {
             const QString &text = source.value();

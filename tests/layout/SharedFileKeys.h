@@ -52,8 +52,15 @@ using FileNames = QMap<QString, QStringList>;
 QMap<QString, QStringList> openedOutsideDeclarations(const Tree &tree, const QList<SharedFile> &declared,
                                                      const FileNames &fileNames = {});
 
+// The programs whose includes reach each module, from each program's main.cpp (a program is
+// named by its folder: "client", "tools/daemon"). One module linked into two programs is
+// opened by two processes. The picture tools and the message peer (tools/screenshots,
+// tools/msgsend) are left out: they run the programs' code in a sandbox of their own.
+QMap<QString, QSet<QString>> programsReaching(const Tree &tree);
+
 // Each file key of the text table, neither declared nor a folder or program, that two or
-// more modules spell, with those modules.
+// more modules spell, or that modules reached by two or more programs spell, with those
+// modules.
 QMap<QString, QStringList> undeclaredSharedFiles(const Tree &tree, const QStringList &fileKeys,
                                                  const QList<SharedFile> &declared,
                                                  const QStringList &foldersAndPrograms);

@@ -122,12 +122,32 @@ TEST(SharedFileKeys, CheckerFindsAFileThatTwoModulesOpenWithoutADeclaration)
         {"monitor/Record.cpp", R"(QLLocalizedString("BackupsetPath") + QLLocalizedString("UserFolder");)"},
         {"monitor/Status.cpp", R"(QLLocalizedString("Status"); QLLocalizedString("Status");)"},
         {"client/Status.cpp", R"(QLLocalizedString("Status");)"},
+        // One module linked into two programs (reached through includes from each main.cpp); one
+        // reached by one program and by the picture tool, which runs in a sandbox of its own.
+        {"common/login/Keys.h", R"(namespace Keys { QString key(); })"},
+        {"common/login/Keys.cpp", R"(#include "common/login/Keys.h"
+            TextFile::read(QLLocalizedString("EncKeyPath"));)"},
+        {"common/login/Login.h", R"(#include "common/login/Keys.h")"},
+        {"client/main.cpp", R"(#include "common/login/Login.h"
+            int main() {})"},
+        {"tools/daemon/main.cpp", R"(#include "daemon/Job.h")"},
+        {"tools/daemon/Job.h", R"(#include "common/login/Keys.h")"},
+        {"monitor/Menu.cpp", R"(PropertyList::read(QLLocalizedString("MenuState"));)"},
+        {"monitor/main.cpp", R"(#include "monitor/Menu.h")"},
+        {"monitor/Menu.h", R"(class Menu;)"},
+        {"tools/screenshots/main.cpp", R"(#include "monitor/Menu.h")"},
     };
-    const QMap<QString, QStringList> expected{{"ProxySetting", {"desktop/Report", "session/Upload"}}};
-    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(treeOf(sources),
-                                                    {"ProxySetting", "TracePath", "BackupsetPath", "UserFolder"},
-                                                    kDeclared, {"UserFolder"}),
+    const QMap<QString, QStringList> expected{{"ProxySetting", {"desktop/Report", "session/Upload"}},
+                                              {"EncKeyPath", {"common/login/Keys"}}};
+    EXPECT_EQ(SharedFileKeys::undeclaredSharedFiles(
+                  treeOf(sources),
+                  {"ProxySetting", "TracePath", "BackupsetPath", "UserFolder", "EncKeyPath", "MenuState"}, kDeclared,
+                  {"UserFolder"}),
               expected);
+    const QMap<QString, QSet<QString>> programs = SharedFileKeys::programsReaching(treeOf(sources));
+    EXPECT_EQ(programs.value("common/login/Keys"), (QSet<QString>{"client", "tools/daemon"}));
+    EXPECT_EQ(programs.value("monitor/Menu"), QSet<QString>{"monitor"});
+    EXPECT_TRUE(programs.value("desktop/Report").isEmpty()) << "no program includes it";
 }
 
 TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
@@ -146,18 +166,34 @@ TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
         {"uninstaller/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); QDir().remove(mode);)"},
         {"desktop/Mode.cpp", R"(QStringList readLines(const QString &path) { QFile f(path); return lines(f); }
             QStringList modeLines() { return readLines(BackupModeFile::path(user)); })"},
+        // Given to a file object later, to a named lambda that opens it, to a helper that hands it to
+        // another helper that opens it.
+        {"session/Later.cpp", R"(QFile file; file.setFileName(BackupModeFile::path(user)); file.open();)"},
+        {"monitor/Lambda.cpp", R"(const auto bytesOf = [](const QString &path) { QFile f(path); return f.readAll(); };
+            const QByteArray mode = bytesOf(BackupModeFile::path(user));)"},
+        {"engine/Relay.cpp", R"(QByteArray bytesOf(const QString &path) { QFile f(path); return f.readAll(); }
+            QByteArray modeBytes(const QString &path) { return bytesOf(path); }
+            void load() { modeBytes(BackupModeFile::path(user)); })"},
         // Handed back to the owner, or kept to hand on later, the path is no door.
         {"session/Mode.cpp", R"(const QString mode = BackupModeFile::path(u); BackupModeFile::read(mode);
             QFile other(otherPath);)"},
         {"tools/daemon/Paths.cpp", R"(return Paths{BackupModeFile::path(user), QLLocalizedString(kOther)};)"},
+        // A helper's definition whose body names the path is no call of the helper with it; the
+        // file's key handed to a removal plan is a call of the owner, no path.
+        {"session/Defines.cpp", R"(QString folderOf(const QString &p) { return QFileInfo(p).path(); }
+            Args vector(const QString &list) const { const Proxy proxy(BackupModeFile::path(u)); return folderOf(list); })"},
+        {"uninstaller/Plan.cpp",
+         R"(Steps &remove(const QStringList &keys) { QFile::remove(pathOf(keys)); return *this; }
+            void plan() { steps.remove({BackupModeFile::kPathKey}); })"},
         // The picture tool declared to write damaged bytes into it; another tool, undeclared.
         {"tools/screenshots/ModeShots.cpp", R"(QFile file(BackupModeFile::path(user)); file.resize(3);)"},
         {"tools/screenshots/OtherShots.cpp", R"(QFile file(BackupModeFile::path(user)); file.resize(3);)"},
     };
     const QMap<QString, QStringList> expected{
         {"common/account/BackupModeFile",
-         {"client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp", "index/Mode.cpp", "monitor/Mode.cpp",
-          "tools/screenshots/OtherShots.cpp", "uninstaller/Mode.cpp"}}};
+         {"client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp", "engine/Relay.cpp", "index/Mode.cpp",
+          "monitor/Lambda.cpp", "monitor/Mode.cpp", "session/Later.cpp", "tools/screenshots/OtherShots.cpp",
+          "uninstaller/Mode.cpp"}}};
     EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(treeOf(sources), kDeclared), expected);
 }
 

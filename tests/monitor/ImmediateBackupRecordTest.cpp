@@ -3,6 +3,7 @@
 #include "monitor/app/ImmediateBackupRecord.h"
 
 #include "support/SandboxFixture.h"
+#include "support/SelectionCases.h"
 
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathStandardizer.h"
@@ -74,6 +75,24 @@ TEST_F(ImmediateBackupRecordTest, TheRecordOfTheLastUser)
     EXPECT_EQ(record->emailids(), "ann@example.com") << "the user's own first record lends its e-mail settings";
     EXPECT_TRUE(record->sendEmailNotification());
     EXPECT_FALSE(record->validationError()) << record->validationError().value_or(QString()).toStdString();
+}
+
+// The selection as every backup reads it: damage of either file is refused naming the file, an
+// empty selection gives no record, another user's Time Machine list is left out.
+TEST_F(ImmediateBackupRecordTest, TheSelectionIsReadAsEveryBackupReadsIt)
+{
+    logIn();
+    const QString list = PathStandardizer::standardizePath(
+        PathTemplate::fillTemplate(QLLocalizedString("TimeMachineBackupReferencePath"), {"ann"}));
+    for (const SelectionCase &c : selectionCases(backupSet(), list, "/home/ann/Documents", "/media/ann/TM")) {
+        SCOPED_TRACE(c.name);
+        c.arrange(backupSet(), list);
+        QString refusal;
+        const auto record = ImmediateBackupRecord::backupNow({}, now, &refusal);
+        EXPECT_EQ(record.has_value(), !c.paths.isEmpty());
+        EXPECT_TRUE(refusal.startsWith(c.refusalStart) && refusal.isEmpty() == c.refusalStart.isEmpty())
+            << refusal.toStdString();
+    }
 }
 
 TEST_F(ImmediateBackupRecordTest, ComputerFolderOfSeveralComputers)

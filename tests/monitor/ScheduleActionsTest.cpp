@@ -10,6 +10,7 @@
 
 #include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
+#include "support/SelectionCases.h"
 
 #include "platform/PropertyList.h"
 
@@ -92,7 +93,7 @@ TEST_F(ScheduleActionsTest, RunNowChecksBeforeItChangesAnything)
          {},
          "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>",
          ScheduleActionsController::kNoBackupSet},
-        {"damaged backup set", job("ann", 2), {}, torn, "The job's backup set cannot be read: "},
+        {"damaged backup set", job("ann", 2), {}, torn, "The backup set cannot be read: "},
     };
     for (const Case &c : cases) {
         QFile::remove(setFile("ann"));
@@ -105,6 +106,28 @@ TEST_F(ScheduleActionsTest, RunNowChecksBeforeItChangesAnything)
         EXPECT_TRUE(answer.message.startsWith(c.message)) << c.name << ": " << answer.message.toStdString();
         EXPECT_EQ(archived().size(), c.others.size() + 1) << c.name << ": the user's jobs are all kept";
         EXPECT_EQ(mStore->schedulerState(), "0") << c.name << ": no run is asked for";
+    }
+}
+
+// Run Now reads the job user's selection as every backup does: damage of either file is refused
+// naming the file, an empty selection is no set, another user's Time Machine list is left out.
+TEST_F(ScheduleActionsTest, RunNowReadsTheSelectionAsEveryBackupDoes)
+{
+    const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
+    const QString list = BackupSetFiles::timeMachineListPath("ann", true);
+    for (const SelectionCase &c : selectionCases(setFile("ann"), list, root() + "/tree", "/media/ann/TM")) {
+        SCOPED_TRACE(c.name);
+        c.arrange(setFile("ann"), list);
+        const TarnixScheduleItem daily = job("ann", 2);
+        writeArchive({daily});
+        ASSERT_TRUE(mStore->writeSchedulerState("0"));
+        const auto answer = mActions->runNow(daily.identityKey(), now);
+        EXPECT_EQ(answer.stored, !c.paths.isEmpty()) << answer.message.toStdString();
+        const QString expected = !c.refusalStart.isEmpty() ? c.refusalStart
+                                 : c.paths.isEmpty()       ? ScheduleActionsController::kNoBackupSet
+                                                           : ScheduleActionsController::kImmediateScheduled;
+        EXPECT_TRUE(answer.message.startsWith(expected)) << answer.message.toStdString();
+        EXPECT_EQ(archived().size(), c.paths.isEmpty() ? 1 : 2);
     }
 }
 

@@ -52,22 +52,17 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     if (!account)
         return QStringLiteral("No stored login for the account \"%1\": log in with the application once.").arg(user);
 
-    // The set and the Time Machine reference list of the job's user, as Backup Now takes them; an unreadable
-    // set is an error.
+    // The selection of the job's user, read as every backup reads it.
     QString refusal;
-    const QString setFile = BackupSetFiles::setFilePath(user, true);
-    const auto set = BackupSetFiles::readList(setFile, &refusal);
-    if (!set)
-        return QStringLiteral("The backup set of \"%1\" cannot be read (%2).").arg(user, refusal);
-    // A Time Machine list that is not the user's own is left out, and the log says why.
-    const auto timeMachine = BackupSetFiles::readList(BackupSetFiles::timeMachineListPath(user, true), &refusal);
-    if (!timeMachine && !refusal.isEmpty())
-        log(QStringLiteral("Time Machine list left out: %1").arg(refusal), true);
-    selection = *set + timeMachine.value_or(QStringList());
-    selection.removeAll(QString());
-    selection.removeDuplicates();
+    const std::optional<BackupSetFiles::Selection> selected = BackupSetFiles::readSelectionOf(user, true, &refusal);
+    if (!selected)
+        return refusal;
+    if (!selected->leftOut.isEmpty())
+        log(QStringLiteral("Time Machine list left out: %1").arg(selected->leftOut), true);
+    selection = selected->paths;
     if (selection.isEmpty())
-        return QStringLiteral("The backup set of \"%1\" is empty (%2).").arg(user, setFile);
+        return QStringLiteral("The backup set of \"%1\" is empty (%2).")
+            .arg(user, BackupSetFiles::setFilePath(user, true));
 
     const QString volume = DestinationDriveFile::read(user);
     if (!isAttached(volume))

@@ -91,15 +91,21 @@ int main(int argc, char *argv[])
     saved = save(folder, QStringLiteral("monitor-preferences-exclude"), &window) && saved;
     window.close();
 
-    // A cut computer-folder file: the pane says backups are refused and offers to choose again. The
-    // file is put back before the window closes, whose save would be refused over it with an alert.
-    {
-        const DamagedComputerFolderFile damaged;
-        window.showPreferences(QStringLiteral("demo"), true);
-        window.selectPane(0);
-        saved = save(folder, QStringLiteral("monitor-preferences-general-damaged-computer-folder"), &window) && saved;
+    // A cut computer-folder file: the pane says backups are refused and offers to choose again, to a
+    // storage-server account with its folder name, to the others (the demo accounts) alone. The file
+    // is put back before the window closes, whose save would be refused over it with an alert.
+    for (const bool storageServer : {true, false}) {
+        {
+            const DamagedComputerFolderFile damaged;
+            window.showPreferences(QStringLiteral("demo"), storageServer);
+            window.selectPane(0);
+            const QString name = storageServer ? QStringLiteral("monitor-preferences-general-damaged-computer-folder")
+                                               : QStringLiteral("monitor-preferences-general-damaged-computer-folder-"
+                                                                "no-folder-name");
+            saved = save(folder, name, &window) && saved;
+        }
+        window.close();
     }
-    window.close();
 
     SendErrorReportController report(alerts, ErrorReport::monitorHeading());
     report.showErrorReportWindow();

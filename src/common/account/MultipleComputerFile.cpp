@@ -15,6 +15,26 @@ std::optional<QString> stringAt(const QVariantMap &entry, const QString &key)
     return found == entry.cend() ? std::nullopt : std::optional<QString>(found->toString());
 }
 
+// The file's one rule of damage, for its readers and its writer alike: a link in its place, a user
+// entry that is not a dictionary, or one of the two keys holding anything but a string, in any
+// user's entry. A reading of such a file would name a folder no one chose.
+std::optional<QString> damageOf(const QString &file, const QVariantMap &entries)
+{
+    if (const std::optional<QString> link = LockedPlistFile::linkInPlace(file))
+        return link;
+    for (auto user = entries.cbegin(); user != entries.cend(); ++user) {
+        if (user->typeId() != QMetaType::QVariantMap)
+            return QStringLiteral("the entry of %1 is no dictionary").arg(user.key());
+        const QVariantMap entry = user->toMap();
+        for (const QString &key : {kEnableMultipleMacBackupKey, kMultipleMacFolderName}) {
+            const auto found = entry.constFind(key);
+            if (found != entry.cend() && found->typeId() != QMetaType::QString)
+                return QStringLiteral("the %1 of %2 is no string").arg(key, user.key());
+        }
+    }
+    return std::nullopt;
+}
+
 bool holdsFolder(const Entry &entry, const QString &folderName)
 {
     return entry.switchWord == kEnabled && entry.folderName == folderName;
@@ -27,7 +47,10 @@ QString path()
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
 }
 
-std::optional<QVariantMap> read(const QString &file, QString *error) { return LockedPlistFile::read(file, error); }
+std::optional<QVariantMap> read(const QString &file, QString *error)
+{
+    return LockedPlistFile::read(file, error, damageOf);
+}
 
 Entry entryOf(const QVariantMap &entries, const QString &userName)
 {
@@ -78,14 +101,8 @@ namespace {
 // The user's switch on with the folder name, keeping every other user and key.
 LockedPlistFile::Change folderChange(const QString &userName, const QString &folderName)
 {
-    return [userName, folderName](QVariantMap &entries, QString &reason) {
-        const QVariant stored = entries.value(userName);
-        if (stored.isValid() && stored.typeId() != QMetaType::QVariantMap) {
-            reason =
-                QStringLiteral("damaged: the entry of %1 is no dictionary; the file is left as it is").arg(userName);
-            return false;
-        }
-        QVariantMap entry = stored.toMap();
+    return [userName, folderName](QVariantMap &entries, QString &) {
+        QVariantMap entry = entries.value(userName).toMap();
         entry.insert(kEnableMultipleMacBackupKey, kEnabled);
         entry.insert(kMultipleMacFolderName, folderName);
         entries.insert(userName, entry);
@@ -108,7 +125,8 @@ bool storeFolderName(const QString &userName, const QString &folderName, QString
     if (const std::optional<QVariantMap> entries = read(file);
         entries && holdsFolder(entryOf(*entries, userName), folderName))
         return true;
-    return LockedPlistFile::update(file, folderChange(userName, folderName), PropertyList::kDefaultMode, error);
+    return LockedPlistFile::update(file, folderChange(userName, folderName), PropertyList::kDefaultMode, error,
+                                   LockedPlistFile::OnDamage::Refuse, damageOf);
 }
 
 bool chooseFolderAgain(const QString &userName, const QString &folderName, QString *error, const QString &file)
@@ -117,7 +135,25 @@ bool chooseFolderAgain(const QString &userName, const QString &folderName, QStri
         return refuseWithoutUser(file, error);
     // The user chose to start again: a damaged file's bytes are kept beside it.
     return LockedPlistFile::update(file, folderChange(userName, folderName), PropertyList::kDefaultMode, error,
-                                   LockedPlistFile::OnDamage::SetAside);
+                                   LockedPlistFile::OnDamage::SetAside, damageOf);
+}
+
+bool chooseOwnFolderAgain(const QString &userName, QString *error, const QString &file)
+{
+    if (userName.isEmpty())
+        return refuseWithoutUser(file, error);
+    const LockedPlistFile::Change ownFolder = [userName](QVariantMap &entries, QString &) {
+        QVariantMap entry = entries.value(userName).toMap();
+        entry.remove(kEnableMultipleMacBackupKey);
+        entry.remove(kMultipleMacFolderName);
+        if (entry.isEmpty())
+            entries.remove(userName);
+        else
+            entries.insert(userName, entry);
+        return true;
+    };
+    return LockedPlistFile::update(file, ownFolder, PropertyList::kDefaultMode, error,
+                                   LockedPlistFile::OnDamage::SetAside, damageOf);
 }
 
 }  // namespace MultipleComputerFile

@@ -13,9 +13,12 @@
 //
 // Concurrency rule: a change is a read-modify-write under the exclusive sidecar lock
 // (LockedPlistFile), applying only the user's two keys; other users and unknown keys stay.
-// Damage rule: a file that is not a dictionary is left byte for byte and the change
-// refused with the reason; a reader gets no entry but the reason, which the caller tells
-// the user. Only the user's choosing the folder again sets the damaged file aside.
+// Damage rule, one for the readers and the writer: a file that is not a dictionary, a
+// link in the file's place (pointing anywhere or nowhere), a user entry that is not a
+// dictionary, or either key holding anything but a string in any user's entry. Such a
+// file is left byte for byte and the change refused with the reason; a reader gets no
+// entry but the reason, which the caller tells the user. Only the user's choosing the
+// folder again sets the damaged file aside.
 // Reading never writes.
 namespace MultipleComputerFile {
 
@@ -59,5 +62,8 @@ bool storeFolderName(const QString &userName, const QString &folderName, QString
 // file holds the user's entry alone.
 bool chooseFolderAgain(const QString &userName, const QString &folderName, QString *error = nullptr,
                        const QString &file = path());
+// The same for an account that keeps no folder name (not a storage-server account): its backups go to
+// this computer's own folder again, the user's two keys removed from a sound or a new file.
+bool chooseOwnFolderAgain(const QString &userName, QString *error = nullptr, const QString &file = path());
 
 }  // namespace MultipleComputerFile

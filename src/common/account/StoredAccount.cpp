@@ -31,7 +31,7 @@ void fillAccount(User &account, const QVariantMap &details, bool storageServer)
                                                             : kDefaultKeyPlaceholder);
         account.setWebServerIP(value(kWebServerName));
         // Set up with the default key (or Default on the set-up page): no key of its own.
-        if (encryptionType(tarnixUser) == kDefaultEncryption)
+        if (StoredLoginDetails::encryptionType(tarnixUser) == kDefaultEncryption)
             account.setISDefaultKey(true);
     } else {
         account.setUserName(value(kQuellonUserName));

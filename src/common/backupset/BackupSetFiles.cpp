@@ -128,24 +128,79 @@ QString BackupSetFiles::timeMachineListPath() const
                                 : QStringLiteral("TimeMachineSyncReferencePath"));
 }
 
-std::optional<QStringList> BackupSetFiles::readList(const QString &path, QString *refusal)
+namespace {
+
+enum class ListFault
 {
+    None,
+    Foreign,
+    Damaged
+};
+
+// The paths of a list file, or why it is not read: another user's, or damaged.
+ListFault readListFile(const QString &path, QStringList &paths, QString *refusal)
+{
+    paths.clear();
     struct stat file
     {};
     if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
-        return QStringList();
+        return ListFault::None;
     if (const std::optional<QString> reason = foreignListReason(path, file)) {
         qWarning().noquote() << *reason;
         ErrorSlot::fill(refusal, *reason);
-        return std::nullopt;
+        return ListFault::Foreign;
     }
     QString error;
     const std::optional<QVariantList> list = LockedPlistFile::readList(path, &error);
     if (!list) {
         refuseDamaged(QStringLiteral("%1 is not a list of paths (%2)").arg(path, error), refusal);
+        return ListFault::Damaged;
+    }
+    paths = stringsOf(*list);
+    return ListFault::None;
+}
+
+}  // namespace
+
+std::optional<QStringList> BackupSetFiles::readList(const QString &path, QString *refusal)
+{
+    QStringList paths;
+    if (readListFile(path, paths, refusal) != ListFault::None)
+        return std::nullopt;
+    return paths;
+}
+
+std::optional<BackupSetFiles::Selection> BackupSetFiles::readSelection(const QString &setFile,
+                                                                       const QString &timeMachineList, QString *refusal)
+{
+    QString reason;
+    QStringList set;
+    if (readListFile(setFile, set, &reason) != ListFault::None) {
+        ErrorSlot::fill(refusal, QStringLiteral("The backup set cannot be read: %1").arg(reason));
         return std::nullopt;
     }
-    return stringsOf(*list);
+    Selection selection;
+    QStringList timeMachine;
+    switch (readListFile(timeMachineList, timeMachine, &reason)) {
+    case ListFault::Damaged:
+        ErrorSlot::fill(refusal, QStringLiteral("The Time Machine list cannot be read: %1").arg(reason));
+        return std::nullopt;
+    case ListFault::Foreign:
+        selection.leftOut = reason;
+        break;
+    case ListFault::None:
+        break;
+    }
+    selection.paths = set + timeMachine;
+    selection.paths.removeAll(QString());
+    selection.paths.removeDuplicates();
+    return selection;
+}
+
+std::optional<BackupSetFiles::Selection> BackupSetFiles::readSelectionOf(const QString &userName, bool backupMode,
+                                                                         QString *refusal)
+{
+    return readSelection(setFilePath(userName, backupMode), timeMachineListPath(userName, backupMode), refusal);
 }
 
 bool BackupSetFiles::writeList(const QString &path, const QStringList &paths, QString *error)

@@ -45,6 +45,22 @@ public:
     // regular file, open to others' writes, or in a folder where others may replace
     // it) is none too: its paths would be backed up as ours.
     static std::optional<QStringList> readList(const QString &path, QString *refusal = nullptr);
+
+    // What a backup takes: the set and the Time Machine list together, each path once.
+    struct Selection
+    {
+        QStringList paths;
+        QString leftOut;  // why a Time Machine list that is not the user's own was left out ("" when none was)
+    };
+    // The one reading of the selection for every backup (Backup Now, the tray's Backup now, Run Now, the
+    // daemon's job). None, with the reason naming the file at fault, when the set cannot be read or is not the
+    // user's own, or when the user's own Time Machine list is damaged; a Time Machine list another user could
+    // have written is left out, and the reason traced and handed back.
+    static std::optional<Selection> readSelection(const QString &setFile, const QString &timeMachineList,
+                                                  QString *refusal = nullptr);
+    // The same for the files of a user and mode.
+    static std::optional<Selection> readSelectionOf(const QString &userName, bool backupMode,
+                                                    QString *refusal = nullptr);
     // Replaces the list whole; false, with the reason (also traced), when the file is
     // damaged or could not be written.
     static bool writeList(const QString &path, const QStringList &paths, QString *error = nullptr);

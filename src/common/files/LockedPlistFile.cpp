@@ -9,6 +9,11 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <type_traits>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace LockedPlistFile {
 
 namespace {
@@ -40,16 +45,35 @@ std::optional<SidecarLock> writeLock(const QString &path, QString &reason)
     return SidecarLock::acquire(path, SidecarLock::Mode::Exclusive, &reason);
 }
 
+bool isLink(const QString &path)
+{
+    struct stat file
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &file) == 0 && S_ISLNK(file.st_mode);
+}
+
+// A link is kept as a link to the same place (it may point nowhere); a file by its bytes.
+bool copyAside(const QString &path, const QString &aside)
+{
+    if (!isLink(path))
+        return QFile::copy(path, aside);
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    return length > 0 && length < target.size() &&
+           ::symlink(target.left(length).constData(), QFile::encodeName(aside).constData()) == 0;
+}
+
 // Under the file's lock: the damaged bytes are kept beside the file (replacing an older copy);
 // the caller then replaces the file whole, so it is never missing.
 bool keepDamagedCopy(const QString &path, QString &reason)
 {
     const QString aside = path + kDamagedSuffix;
-    if (QFileInfo::exists(aside) && !QFile::remove(aside)) {
+    if ((QFileInfo::exists(aside) || isLink(aside)) && !QFile::remove(aside)) {
         reason += QStringLiteral("; %1 cannot be replaced, so the file is left as it is").arg(aside);
         return false;
     }
-    if (!QFile::copy(path, aside)) {
+    if (!copyAside(path, aside)) {
         reason += QStringLiteral("; its bytes could not be kept as %1, so the file is left as it is").arg(aside);
         return false;
     }
@@ -57,9 +81,25 @@ bool keepDamagedCopy(const QString &path, QString &reason)
     return true;
 }
 
+// Replaces the file whole; a link in its place is replaced itself, never written through.
+bool replaceFile(const QString &path, const QVariant &entries, QFileDevice::Permissions mode, QString &reason)
+{
+    if (!isLink(path))
+        return SettingsFileWriter::writeSettingsFile(path, entries, mode, &reason);
+    const QString written = path + QStringLiteral(".new");
+    if (!SettingsFileWriter::writeSettingsFile(written, entries, mode, &reason))
+        return false;
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0) {
+        reason = QStringLiteral("%1 could not replace the link at %2").arg(written, path);
+        QFile::remove(written);
+        return false;
+    }
+    return true;
+}
+
 // The file's top value when it is of the expected type; empty of that type when the file is missing.
 template <typename Value>
-std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error)
+std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error)
 {
     if (!QFileInfo::exists(path))
         return Value();
@@ -76,22 +116,40 @@ std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QSt
     return stored->value<Value>();
 }
 
+// As parseAs, with the owner's own rule of damage applied to what it read.
+template <typename Value>
+std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error,
+                            const DamageRule &damage = {})
+{
+    std::optional<Value> value = parseAs<Value>(path, type, typeName, error);
+    if (!value || !damage)
+        return value;
+    if constexpr (std::is_same_v<Value, QVariantMap>) {
+        if (const std::optional<QString> reason = damage(path, *value)) {
+            ErrorSlot::fill(error, QStringLiteral("damaged: %1").arg(*reason));
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
 template <typename Value>
 bool updateAs(const QString &path, const std::function<bool(Value &, QString &)> &change, QMetaType::Type type,
-              const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage)
+              const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage,
+              const DamageRule &damage = {})
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return refuse(path, reason, error);
-    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason);
+    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage);
     if (!entries && onDamage == OnDamage::SetAside && keepDamagedCopy(path, reason))
         entries = Value();
     if (!entries)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
     if (!change(*entries, reason))
         return refuse(path, reason, error);
-    if (!SettingsFileWriter::writeSettingsFile(path, QVariant::fromValue(*entries), modeOf(path, newFileMode), &reason))
+    if (!replaceFile(path, QVariant::fromValue(*entries), modeOf(path, newFileMode), reason))
         return refuse(path, reason, error);
     return true;
 }
@@ -101,15 +159,23 @@ const QString kList = QStringLiteral("list");
 
 }  // namespace
 
-std::optional<QVariantMap> read(const QString &path, QString *error)
+std::optional<QString> linkInPlace(const QString &path)
 {
-    return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error);
+    if (!isLink(path))
+        return std::nullopt;
+    return QStringLiteral("a link stands in the place of %1").arg(path);
+}
+
+std::optional<QVariantMap> read(const QString &path, QString *error, const DamageRule &damage)
+{
+    return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error, damage);
 }
 
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
-            OnDamage onDamage)
+            OnDamage onDamage, const DamageRule &damage)
 {
-    return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage);
+    return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage,
+                                 damage);
 }
 
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error)

@@ -18,8 +18,17 @@
 //   byte, and the change is refused with the reason, which is also traced.
 namespace LockedPlistFile {
 
+// An owner's own rule of damage beyond the file's shape (a value of the wrong type inside, a link in
+// the file's place): the reason, or none when the file is sound. Reader and writer apply the same one,
+// the writer under the lock. `entries` is empty when there is no file to parse.
+using DamageRule = std::function<std::optional<QString>(const QString &path, const QVariantMap &entries)>;
+
+// The rule that a link stands in the file's place (pointing anywhere, or nowhere): a file another
+// hand put there, never read through nor written through.
+std::optional<QString> linkInPlace(const QString &path);
+
 // The dictionary; empty when the file is missing; none, with the reason, when it is damaged.
-std::optional<QVariantMap> read(const QString &path, QString *error = nullptr);
+std::optional<QVariantMap> read(const QString &path, QString *error = nullptr, const DamageRule &damage = {});
 
 // The change made to the entries: false refuses it with the reason, leaving the file as it is.
 using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
@@ -36,7 +45,7 @@ enum class OnDamage
 // A damaged file set aside is replaced by the changed entries in the same locked step: a reader
 // finds either the damaged file or the new one, never no file.
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr,
-            OnDamage onDamage = OnDamage::Refuse);
+            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {});
 
 // A damaged file of run-time state set aside and started anew, empty, in one locked step; a
 // sound file is left as it is. True when the file is sound now (false with the reason otherwise).

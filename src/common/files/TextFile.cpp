@@ -1,6 +1,7 @@
 #include "common/files/TextFile.h"
 
 #include "common/files/DirectiryCreation.h"
+#include "platform/ErrorSlot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,11 +22,13 @@ bool write(const QString &path, const QString &text, QFileDevice::Permissions mo
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-std::optional<QString> read(const QString &path)
+std::optional<QString> read(const QString &path, QString *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        ErrorSlot::fill(error, file.errorString());
         return std::nullopt;
+    }
     return QString::fromUtf8(file.readAll());
 }
 

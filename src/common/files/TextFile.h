@@ -14,7 +14,7 @@ namespace TextFile {
 bool write(const QString &path, const QString &text,
            QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
-// The file's text; none when it cannot be read.
-std::optional<QString> read(const QString &path);
+// The file's text; none, with the reason, when it cannot be read.
+std::optional<QString> read(const QString &path, QString *error = nullptr);
 
 }  // namespace TextFile

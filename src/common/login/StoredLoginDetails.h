@@ -14,8 +14,12 @@
 // the client's login (and the screenshot tools' demo login). Readers: the client's
 // login window, the monitor and the error report, through lastUserDetails(); the
 // name that names the user's files is lastUserName() for every one of them.
-// Lock: none; the login replaces the file whole (atomic replace). Damage rule: a
-// damaged file reads as empty, traced.
+// Lock: LockedPlistFile's, for the two login plists and the key list (with the key file
+// beside it): the login replaces a plist whole, the Remember switch and a key set aside
+// (by the client or the backup daemon) change it, each a read-modify-write under the file's
+// lock, so that neither writes a stale copy over the other's fields. Damage rule: a damaged
+// file reads as empty, traced; the login sets a damaged plist aside and writes it anew, a
+// change of some fields is refused.
 namespace StoredLoginDetails {
 
 // Keys of the login plists (the user-details dictionary the login builds).
@@ -66,11 +70,13 @@ bool isUserExists(const QString &userName);
 bool writeLoginDetails(const QVariantMap &details);
 // Sets "RememberDetails" in the last-user plist, only when it exists and holds entries.
 void setRememberDetails(bool remember);
-// Writes the key file and the user's entry of the key plist from "pvtkey"; nothing without one.
+// Writes the key file (a fresh private file, replacing one that could not be read) and the
+// user's entry of the key plist from "pvtkey"; nothing without one.
 void setEncryptionDetails(const QVariantMap &details);
 // The current user's scrambled private key: the key file, restored first from the key
-// plist when the file is missing; none when neither holds a key.
-std::optional<QString> storedPrivateKey(const QString &userName);
+// plist when the file is missing; none when neither holds a key. A key file that is there
+// but cannot be read is none too, with the reason for the private-key page in *unreadable.
+std::optional<QString> storedPrivateKey(const QString &userName, QString *unreadable = nullptr);
 // The engine refused the current user's private key as not the account's: the key file,
 // the user's entry of the key plist and the key entries of both login plists are set
 // aside, so that the next login asks for the key again. The refused key is kept in

@@ -4,7 +4,6 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/texts/Brand.h"
-#include "platform/ErrorSlot.h"
 
 namespace {
 
@@ -36,15 +35,10 @@ std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &wor
     if (tarnixUserName.isEmpty())
         return std::nullopt;
 
-    // A set that cannot be read, or that another user could have written, is refused with its owner's reason.
-    const QString backupSet = BackupSetFiles::setFilePath(tarnixUserName, true);
-    QString unreadable;
-    const std::optional<QStringList> set = BackupSetFiles::readList(backupSet, &unreadable);
-    if (!set) {
-        ErrorSlot::fill(refusal, QStringLiteral("The backup set cannot be read: %1").arg(unreadable));
-        return std::nullopt;
-    }
-    if (set->isEmpty())
+    // A selection that cannot be read is refused with its owner's reason.
+    const std::optional<BackupSetFiles::Selection> selection =
+        BackupSetFiles::readSelectionOf(tarnixUserName, true, refusal);
+    if (!selection || selection->paths.isEmpty())
         return std::nullopt;
 
     TarnixScheduleItem record;
@@ -71,7 +65,7 @@ std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &wor
         record.setSendLogExtract(existing.sendLogExtract());
         break;
     }
-    record.setProcessReferenceFile(backupSet);
+    record.setProcessReferenceFile(BackupSetFiles::setFilePath(tarnixUserName, true));
     return record;
 }
 

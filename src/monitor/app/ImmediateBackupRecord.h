@@ -9,8 +9,8 @@
 
 // The one-off record that the status menu's Backup now stores for the daemon:
 // the last logged-in user's account, the user's backup set, a start time 45
-// seconds ahead. None when nobody logged in yet or the user has no backup set; none with
-// the refusal the user is shown when the set cannot be read.
+// seconds ahead. None when nobody logged in yet or the user selected nothing; none with
+// the refusal the user is shown when the set or the Time Machine list cannot be read.
 namespace ImmediateBackupRecord {
 
 // `working` is the store's list: the user's first record lends its e-mail settings.

@@ -63,13 +63,12 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
     });
     if (mStore.isRunning(*selected) || oneOffWaits)
         return {false, kAlreadyImmediate};
-    // The set of the job's user, as the daemon reads it; one that cannot be read is not "no set".
+    // The selection of the job's user, as the daemon reads it; one that cannot be read is not "no set".
     QString unreadable;
-    const auto set =
-        BackupSetFiles::readList(BackupSetFiles::setFilePath(selected->tarnixUserName(), true), &unreadable);
-    if (!set)
-        return {false, QStringLiteral("The job's backup set cannot be read: %1").arg(unreadable)};
-    if (set->isEmpty())
+    const auto selection = BackupSetFiles::readSelectionOf(selected->tarnixUserName(), true, &unreadable);
+    if (!selection)
+        return {false, unreadable};
+    if (selection->paths.isEmpty())
         return {false, kNoBackupSet};
 
     TarnixScheduleItem oneOff = selected->copy();

@@ -77,9 +77,10 @@ void GeneralPreferences::loadPrefrences()
     const MonitorPreferences file = PreferenceFile::readOrEmpty();
     const UserPreferences user = file.user(mUserName);
     mFolderSettingDamage.clear();
+    // Every account's backups read the file; only storage-server accounts keep a folder name in it.
+    const std::optional<MultipleComputerFile::Entry> entry =
+        MultipleComputerFile::entryOf(mUserName, &mFolderSettingDamage);
     if (mIsRuvoUser) {
-        const std::optional<MultipleComputerFile::Entry> entry =
-            MultipleComputerFile::entryOf(mUserName, &mFolderSettingDamage);
         const QString stored = entry ? MultipleComputerFile::enabledFolderName(*entry) : QString();
         mFolderName = stored.isEmpty() ? getRemoteFolderName(QLUtility::machineName()) : stored;
         // The client finds this computer's folder in its own file, so it is kept there from the start;
@@ -185,9 +186,14 @@ void GeneralPreferences::multipleMacOptionsBtnSelected(const QString &typed)
 
 bool GeneralPreferences::chooseFolderAgain(const QString &typed)
 {
-    useTypedFolderName(typed);
     QString error;
-    const bool stored = MultipleComputerFile::chooseFolderAgain(mUserName, mFolderName, &error);
+    bool stored = false;
+    if (mIsRuvoUser) {
+        useTypedFolderName(typed);
+        stored = MultipleComputerFile::chooseFolderAgain(mUserName, mFolderName, &error);
+    } else {
+        stored = MultipleComputerFile::chooseOwnFolderAgain(mUserName, &error);
+    }
     if (stored)
         mFolderSettingDamage.clear();
     else

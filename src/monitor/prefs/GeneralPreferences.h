@@ -66,7 +66,8 @@ public:
     // until the user chooses the folder again.
     const QString &folderSettingDamage() const { return mFolderSettingDamage; }
     // Stores the typed name (cleaned as above) as this computer's folder, setting a damaged
-    // file aside; false, after saveFailed, when it could not be written.
+    // file aside; an account that keeps no folder name goes back to this computer's own
+    // folder. False, after saveFailed, when it could not be written.
     bool chooseFolderAgain(const QString &typed);
 
     const std::vector<TimeMachineNode> &timeMachineVolumes() const { return mTimeMachineVolumes; }

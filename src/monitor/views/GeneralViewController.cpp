@@ -44,7 +44,7 @@ GeneralViewController::GeneralViewController(GeneralPreferences &preferences, Mo
     folderRow->addWidget(mFolderLabel);
     folderRow->addWidget(mFolderName, 1);
     mChooseFolderAgain = new QPushButton(tr("Choose Again"), this);
-    folderRow->addWidget(mChooseFolderAgain);
+    folderRow->addWidget(mChooseFolderAgain, 0, Qt::AlignLeft);
     layout->addLayout(folderRow);
     mFolderDamageNote = new QLabel(this);
     mFolderDamageNote->setWordWrap(true);
@@ -192,12 +192,17 @@ void GeneralViewController::refreshView()
         mFolderLabel->setVisible(mPreferences.isRuvoUser());
         mFolderName->setVisible(mPreferences.isRuvoUser());
         mFolderName->setText(mPreferences.folderName());
-        const bool damaged = mPreferences.isRuvoUser() && !mPreferences.folderSettingDamage().isEmpty();
+        // Every account's backups are refused over a damaged setting, so every account may choose again.
+        const bool damaged = !mPreferences.folderSettingDamage().isEmpty();
         mFolderDamageNote->setVisible(damaged);
         mChooseFolderAgain->setVisible(damaged);
         mFolderDamageNote->setText(
-            tr("The computer folder setting cannot be read (%1). Backups are refused until you choose this "
-               "computer's folder again, which keeps the damaged file aside.")
+            (mPreferences.isRuvoUser()
+                 ? tr("The computer folder setting cannot be read (%1). Backups are refused until you choose this "
+                      "computer's folder again, which keeps the damaged file aside.")
+                 : tr("The computer folder setting cannot be read (%1). Backups are refused until you choose "
+                      "again: this computer's backups then go to its own folder, and the damaged file is kept "
+                      "aside."))
                 .arg(mPreferences.folderSettingDamage()));
         const auto &volumes = mPreferences.timeMachineVolumes();
         mTableView->setRowCount(int(volumes.size()));

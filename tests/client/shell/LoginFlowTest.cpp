@@ -9,6 +9,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
 #include "platform/PropertyList.h"
+#include "support/IsolatedRerun.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -144,6 +145,44 @@ TEST_F(LoginFlowTest, PrivateKeyAccountAsksForItsKeyOnceThenUsesTheStoredKey)
     ASSERT_TRUE(logIn("private", "private password"));
     EXPECT_TRUE(mainView->enabled);
     EXPECT_EQ(loginView->page, LoginView::Page::LoginForm);
+}
+
+// A stored key file the user can no longer read (its mode changed by hand): the private-key page
+// of the next start says so and why; the right key typed is confirmed and written anew as a fresh
+// private file, so that the start after asks no more. Run as another user: root reads any file.
+TEST_F(LoginFlowTest, AnUnreadableStoredKeyIsToldAndTheConfirmedKeyIsStoredAnew)
+{
+    if (rerunAsAnotherUser())
+        return;
+    quotaAnswer = QVariantMap{{"usedquota", "1"}, {"totalquota", "5368709120"}};
+    const auto typeKey = [&] {
+        loginView->acceptance = "my-private-key";
+        controller->loginViewController().privatekeyAcceptanceValidation();
+        return waitUntil([&] { return mainView->enabled; });
+    };
+    // A start with the login remembered logs in at once: the main window, or the private-key page.
+    const auto startAgain = [&] {
+        startClient();
+        return waitUntil([&] { return mainView->enabled || loginView->page == LoginView::Page::PrivateKey; });
+    };
+    startClient();
+    ASSERT_TRUE(logIn("private", "private password"));
+    ASSERT_TRUE(typeKey()) << loginView->acceptanceError.toStdString();
+    const QString keyFile = pathOf(ApplicationFile::EncKeyPath);
+    ASSERT_TRUE(QFile::setPermissions(keyFile, QFileDevice::Permissions()));
+
+    ASSERT_TRUE(startAgain());
+    EXPECT_FALSE(mainView->enabled);
+    EXPECT_EQ(loginView->page, LoginView::Page::PrivateKey);
+    EXPECT_TRUE(loginView->acceptanceError.startsWith("The stored key (" + keyFile + ") cannot be read: "))
+        << loginView->acceptanceError.toStdString();
+    ASSERT_TRUE(typeKey()) << loginView->acceptanceError.toStdString();
+    EXPECT_TRUE(isPrivate(keyFile));
+    EXPECT_EQ(quellonExtension::decryptedString(QString::fromUtf8(readText(keyFile))), "my-private-key");
+
+    ASSERT_TRUE(startAgain());
+    EXPECT_TRUE(mainView->enabled) << "the key written anew is read: " << loginView->acceptanceError.toStdString();
+    EXPECT_EQ(controller->userObject().PrivateKey(), "my-private-key");
 }
 
 // A key of the right form that is not the account's is refused on the page before anything

@@ -417,19 +417,31 @@ TEST_F(MonitorProgramTest, StatusWithADamagedQuotaRecordSaysTheQuotaIsUnknown)
     EXPECT_EQ(readText(record), "<plist><dict><key>TOTALQUOTASIZE") << "the damaged record is left as it is";
 }
 
-// A cut backup set: the menu's Backup now says which file and what to do, stores no job and
-// leaves the file as it is.
-TEST_F(MonitorProgramTest, BackupNowOverACutSetTellsWhyAndStoresNothing)
+// A cut backup set or Time Machine list: the menu's Backup now says which file and what to do,
+// stores no job and leaves the file as it is.
+TEST_F(MonitorProgramTest, BackupNowOverACutSelectionFileTellsWhyAndStoresNothing)
 {
     const QByteArray cut = "<?xml version=\"1.0\"?><plist><array><string>/home";
-    writeText(backupSet(), cut);
+    const QString list =
+        QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString("TimeMachineBackupReferencePath"), {"ann"}));
+    const struct
+    {
+        QString file;
+        QString told;
+    } cases[] = {{backupSet(), "The backup set cannot be read: "}, {list, "The Time Machine list cannot be read: "}};
     startMonitor();
-    menuItem("Backup now")->trigger();
-    EXPECT_TRUE(alertText().contains("The backup set cannot be read: " + backupSet())) << alertText().toStdString();
-    EXPECT_TRUE(alertText().contains("move it away")) << alertText().toStdString();
-    EXPECT_TRUE(store().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()).isEmpty());
-    EXPECT_NE(store().schedulerState(), "2") << "no request for the daemon";
-    EXPECT_EQ(readText(backupSet()), cut);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        writeText(backupSet(), "<?xml version=\"1.0\"?><plist><array><string>/home/ann</string></array></plist>");
+        writeText(c.file, cut);
+        menuItem("Backup now")->trigger();
+        EXPECT_TRUE(alertText().contains(c.told + c.file)) << alertText().toStdString();
+        EXPECT_TRUE(alertText().contains("move it away")) << alertText().toStdString();
+        EXPECT_TRUE(store().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()).isEmpty());
+        EXPECT_NE(store().schedulerState(), "2") << "no request for the daemon";
+        EXPECT_EQ(readText(c.file), cut);
+        QFile::remove(c.file);
+    }
 }
 
 TEST_F(MonitorProgramTest, ShowProgressWithNothingRunningSaysSo)

@@ -199,27 +199,65 @@ TEST_F(PreferencesWindowTest, OpeningTheWindowLeavesThePreferenceFileByteForByte
     EXPECT_EQ(exclude().exclusionTable()->rowCount(), 27) << "the 26 defaults, shown, and the client's row";
 }
 
-// A cut computer-folder file: loading writes nothing, the pane says that backups are refused and
-// offers to choose the folder again; choosing keeps the damaged bytes aside and stores the name.
-TEST_F(PreferencesWindowTest, ACutComputerFolderFileIsToldAndChoosingAgainSetsItAside)
+// A damaged computer-folder file (cut, an entry of the wrong type, a link at its place, pointing
+// nowhere): loading writes nothing, the pane of every account says that backups are refused and
+// offers to choose again; choosing keeps the damaged file aside and stores the choice: the typed
+// name of a storage-server account, this computer's own folder for the others.
+TEST_F(PreferencesWindowTest, ADamagedComputerFolderFileIsToldAndChoosingAgainSetsItAside)
 {
     const QString file = MultipleComputerFile::path();
     const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>alice</key><dict><key>Multiple";
-    writeText(file, cut);
-    window->showPreferences("alice", true);
-    EXPECT_EQ(readText(file), cut);
-    EXPECT_FALSE(general().folderDamageNote()->isHidden());
-    EXPECT_FALSE(general().chooseFolderAgainButton()->isHidden());
-    EXPECT_TRUE(general().folderDamageNote()->text().contains("Backups are refused"))
-        << general().folderDamageNote()->text().toStdString();
+    const QByteArray wrongType =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>alice</key><string>Studio</string></dict></plist>";
+    const struct
+    {
+        const char *name;
+        bool ruvo;
+        QByteArray bytes;  // empty: a link to a file that is not there
+        QString chosen;    // what the backups read once the user chose again
+    } cases[] = {
+        {"a storage-server account, a cut file", true, cut, "/Studio"},
+        {"a storage-server account, an entry of the wrong type", true, wrongType, "/Studio"},
+        {"an account without a folder name, a cut file", false, cut, ""},
+        {"an account without a folder name, a dangling link", false, {}, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : {file, file + ".damaged"})
+            QFile::remove(path);
+        QDir().mkpath(QFileInfo(file).path());
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QFile::link(root() + "/nowhere.plist", file));
+        else
+            writeText(file, c.bytes);
+        const auto unchanged = [&] {
+            return c.bytes.isEmpty() ? QFileInfo(file).isSymLink() && !QFileInfo::exists(file)
+                                     : readText(file) == c.bytes;
+        };
+        window->showPreferences("alice", c.ruvo);
+        EXPECT_TRUE(unchanged());
+        EXPECT_FALSE(general().folderDamageNote()->isHidden());
+        EXPECT_FALSE(general().chooseFolderAgainButton()->isHidden());
+        EXPECT_EQ(general().folderNameField()->isHidden(), !c.ruvo) << "only a storage-server account names it";
+        EXPECT_TRUE(general().folderDamageNote()->text().contains("Backups are refused"))
+            << general().folderDamageNote()->text().toStdString();
+        EXPECT_EQ(ComputerFolder::chosen("alice"), std::nullopt) << "damage is no choice";
 
-    typeInto(general().folderNameField(), "Studio");
-    EXPECT_EQ(readText(file), cut) << "only Choose Again writes over the damage";
-    general().chooseFolderAgainButton()->click();
-    EXPECT_EQ(readText(file + ".damaged"), cut);
-    EXPECT_EQ(ComputerFolder::chosen("alice"), "/Studio");
-    EXPECT_TRUE(general().folderDamageNote()->isHidden());
-    EXPECT_TRUE(general().chooseFolderAgainButton()->isHidden());
+        if (c.ruvo) {
+            typeInto(general().folderNameField(), "Studio");
+            EXPECT_TRUE(unchanged()) << "only Choose Again writes over the damage";
+        }
+        general().chooseFolderAgainButton()->click();
+        if (c.bytes.isEmpty())
+            EXPECT_TRUE(QFileInfo(file + ".damaged").isSymLink()) << "the link is kept aside";
+        else
+            EXPECT_EQ(readText(file + ".damaged"), c.bytes);
+        EXPECT_FALSE(QFileInfo(file).isSymLink()) << "a file of its own in the link's place";
+        EXPECT_FALSE(QFileInfo::exists(root() + "/nowhere.plist")) << "nothing written through the link";
+        EXPECT_EQ(ComputerFolder::chosen("alice"), c.chosen);
+        EXPECT_TRUE(general().folderDamageNote()->isHidden());
+        EXPECT_TRUE(general().chooseFolderAgainButton()->isHidden());
+    }
 }
 
 // A cut Time Machine list: the pane says which file, shows no row checked, and a click on a row

@@ -204,33 +204,64 @@ TEST_F(DaemonEndToEndTest, AChosenComputerFolderNamesTheDriveFolderAndTheIndexPa
     EXPECT_EQ(indexed, expected);
 }
 
-// A cut computer-folder file is no choice of the machine's own folder: the job stores nothing,
-// fails with the reason the user is told, and the file is left for the user to choose again.
-TEST_F(DaemonEndToEndTest, ACutComputerFolderFileRefusesTheJobWithTheReasonAndStoresNothing)
+// A damaged file the job reads (the computer-folder file in each damaged shape, the Time Machine
+// list) is no choice of the machine's own folder and no narrower selection: the job stores
+// nothing, fails with the reason the user is told, and the file is left for the user to mend.
+TEST_F(DaemonEndToEndTest, ADamagedFileTheJobReadsRefusesTheJobWithTheReasonAndStoresNothing)
 {
     listenAsMonitor();
     const QString state =
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::MultiplePCStateFilePath);
-    QDir().mkpath(QFileInfo(state).path());
-    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>ann</key><dict><key>Multiple";
-    writeText(state, cut);
-    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const QString list = userFile("TimeMachineBackupReferencePath");
+    const QByteArray chosen = readText(state);  // the fixture's choice of "Office"
+    const struct
+    {
+        const char *name;
+        QString file;
+        QByteArray bytes;  // empty: a link to a file that is not there
+        QString told;
+    } cases[] = {
+        {"a cut computer-folder file", state, "<?xml version=\"1.0\"?><plist><dict><key>ann</key><dict><key>Multiple",
+         "The computer folder setting cannot be read"},
+        {"a computer-folder entry of the wrong type", state,
+         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>ann</key><string>Studio</string></dict></plist>",
+         "The computer folder setting cannot be read"},
+        {"a dangling link at the computer-folder file", state, {}, "The computer folder setting cannot be read"},
+        {"a cut Time Machine list", list, "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>/ho",
+         "The Time Machine list cannot be read: " + list},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        QDir().mkpath(QFileInfo(c.file).path());
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QFile::link(root() + "/nowhere.plist", c.file));
+        else
+            writeText(c.file, c.bytes);
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
 
-    DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
-    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 60000))
-        << daemon.describe();
-    EXPECT_EQ(daemon.stop(), 0);
-    const QString error = messagesOfType(IPCMessageType::DesktopNotification)
-                              .first()
-                              .toMap()
-                              .value(DesktopNotificationKeys::kErrorMessage)
-                              .toString();
-    EXPECT_TRUE(error.contains("The computer folder setting cannot be read")) << error.toStdString();
-    EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
-    EXPECT_FALSE(QFileInfo::exists(drive() + "/TarnixVidezud/ann")) << "nothing stored under any computer folder";
-    EXPECT_EQ(readText(state), cut);
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
+            << daemon.describe();
+        EXPECT_EQ(daemon.stop(), 0);
+        const QString error = messagesOfType(IPCMessageType::DesktopNotification)
+                                  .at(told)
+                                  .toMap()
+                                  .value(DesktopNotificationKeys::kErrorMessage)
+                                  .toString();
+        EXPECT_TRUE(error.contains(c.told)) << error.toStdString();
+        EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
+        EXPECT_FALSE(QFileInfo::exists(drive() + "/TarnixVidezud/ann")) << "nothing stored under any computer folder";
+        if (c.bytes.isEmpty())
+            EXPECT_TRUE(QFileInfo(c.file).isSymLink()) << "the link is left as it is";
+        else
+            EXPECT_EQ(readText(c.file), c.bytes);
+        QFile::remove(c.file);
+        if (c.file == state && !chosen.isEmpty())
+            writeText(state, chosen);
+    }
 }
 
 // The stop acts while the job runs, not at the next scan: the scans here are ten minutes apart.

@@ -203,30 +203,20 @@ bool BackupViewController::destinationOutsideSet(const QString &volumeName, cons
     return true;
 }
 
-std::optional<QStringList> BackupViewController::selection(QString *unreadable) const
+std::optional<QStringList> BackupViewController::readableSelection()
 {
     if (mFileSysController)
         mFileSysController->finishSaving();
     const QString userName = mMainController.userObject().filesUserName();
-    const std::optional<QStringList> set = BackupSetFiles::readList(mBackupSetFilePath, unreadable);
-    if (!set)
-        return std::nullopt;
-    const std::optional<QStringList> timeMachine = BackupSetFiles::readList(
-        BackupSetFiles::timeMachineListPath(userName, mMainController.isAppInBackupMode()), unreadable);
-    if (!timeMachine)
-        return std::nullopt;
-    QStringList paths = *set + *timeMachine;
-    paths.removeDuplicates();
-    return paths;
-}
-
-std::optional<QStringList> BackupViewController::readableSelection()
-{
     QString unreadable;
-    const std::optional<QStringList> selected = selection(&unreadable);
-    if (!selected)
-        alert(QStringLiteral("The backup set cannot be read: %1").arg(unreadable));
-    return selected;
+    const std::optional<BackupSetFiles::Selection> selected = BackupSetFiles::readSelection(
+        mBackupSetFilePath, BackupSetFiles::timeMachineListPath(userName, mMainController.isAppInBackupMode()),
+        &unreadable);
+    if (!selected) {
+        alert(unreadable);
+        return std::nullopt;
+    }
+    return selected->paths;
 }
 
 std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QStringList &paths)

@@ -112,9 +112,7 @@ private:
     void alertNoAccess();
     bool destinationOutsideSet(const QString &volumeName, const QString &volumePath, const QStringList &set);
     std::optional<QStringList> selectionOrDefaultSet(const QStringList &paths);
-    // The saved set and the Time Machine list; none, with the reason, when one cannot be read.
-    std::optional<QStringList> selection(QString *unreadable) const;
-    // The same, the user told why when there is none.
+    // The saved set and the Time Machine list; none, the user told why, when one cannot be read.
     std::optional<QStringList> readableSelection();
     // Names this user's backup in the status file, unless a scheduled backup of the user runs (told).
     bool claimBackupRun();

@@ -158,10 +158,11 @@ bool LoginViewController::prepareEncryption(const QVariantMap &reply)
         if (!encodeInto(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError))
             return false;
     } else if (encryption == SLD::kPrivateEncryption) {
-        const auto key = SLD::storedPrivateKey(userName);
+        QString unreadable;
+        const auto key = SLD::storedPrivateKey(userName, &unreadable);
         if (!key) {
-            // After a refusal the page says why the key is asked for again.
-            mView.setAcceptanceError(SLD::refusalReason());
+            // The page says why the key is asked for again: a refusal, or a stored key that cannot be read.
+            mView.setAcceptanceError(unreadable.isEmpty() ? SLD::refusalReason() : unreadable);
             setEncryptionAcceptanceView();
             return false;
         }

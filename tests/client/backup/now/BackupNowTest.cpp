@@ -1,6 +1,7 @@
 #include "BackupNowFakes.h"
 
 #include "client/backup/now/BackupViewController.h"
+#include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/login/UserFiles.h"
@@ -9,6 +10,7 @@
 #include "engine/controllers/ControllerTexts.h"
 #include "platform/PropertyList.h"
 #include "support/SandboxFixture.h"
+#include "support/SelectionCases.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -192,6 +194,30 @@ TEST_F(BackupNowTest, RefusalsComeInOrderAndLeaveTheDriverUnstarted)
     const AlertRequest &last = alerts.shown.last();
     EXPECT_EQ(last.defaultButton, "Yes");
     EXPECT_EQ(last.alternateButton, "No");
+}
+
+// Backup Now reads the selection as every backup does: damage of either file stops it with the
+// file named, an empty selection offers the default set, another user's Time Machine list is left out.
+TEST_F(BackupNowTest, TheSelectionIsReadAsEveryBackupReadsIt)
+{
+    const QString list = BackupSetFiles::timeMachineListPath("alice", true);
+    for (const SelectionCase &c : selectionCases(setPath(), list, home() + "/Documents", "/media/alice/TM")) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        c.arrange(setPath(), list);
+        alerts.answers = {1, 0};
+        controller->backupNow();
+        const QStringList texts = alerts.texts();
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_EQ(texts.first(), kAskPortable);
+        if (!c.refusalStart.isEmpty())
+            EXPECT_TRUE(texts.size() == 2 && texts.last().startsWith(c.refusalStart)) << texts.join('\n').toStdString();
+        else if (c.paths.isEmpty())
+            EXPECT_EQ(texts, QStringList({kAskPortable, kAskDefaultSet}));
+        else
+            EXPECT_EQ(driver->selection, c.paths);
+        EXPECT_EQ(driver->starts, c.paths.isEmpty() ? 0 : 1);
+    }
 }
 
 TEST_F(BackupNowTest, PermissionRefusalHasItsOwnTitleAndIcon)

@@ -59,11 +59,12 @@ TEST_F(DamagedSelectionInTheWindowTest, ACutFileIsToldKeptAndNeverWrittenOver)
         const char *name;
         QString damaged;  // "" for none
         bool setListTells;
+        QString backupNowTells;  // how Backup Now's refusal begins; "" when the file is not the selection's
     } cases[] = {
-        {"the set", setFile(), true},
-        {"its history", historyFile(), false},
-        {"the Time Machine list", timeMachineList(), false},
-        {"none", {}, false},
+        {"the set", setFile(), true, "The backup set cannot be read: "},
+        {"its history", historyFile(), false, {}},
+        {"the Time Machine list", timeMachineList(), false, "The Time Machine list cannot be read: "},
+        {"none", {}, false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,12 +111,17 @@ TEST_F(DamagedSelectionInTheWindowTest, ACutFileIsToldKeptAndNeverWrittenOver)
         EXPECT_NE(row({"DataDrive", "Music"}).data(Qt::CheckStateRole), Qt::Checked);
         EXPECT_EQ(selectionBytes(), before) << "the refused tick wrote nothing";
 
-        if (c.setListTells) {
-            // Backup Now (past its question about the drive) and Cleanup Now name the file too.
+        if (!c.backupNowTells.isEmpty()) {
+            // Backup Now (past its question about the drive) names the file too, and stores nothing.
             alerts.answers = {AlertPresenter::kAnswerDefault};
             client->backup.page()->backupButton()->click();
-            EXPECT_TRUE(alerts.texts().last().startsWith("The backup set cannot be read: " + c.damaged))
+            EXPECT_TRUE(alerts.texts().last().startsWith(c.backupNowTells + c.damaged))
                 << alerts.texts().last().toStdString();
+            EXPECT_FALSE(client->backup.controller().isBackupRunning());
+            EXPECT_EQ(selectionBytes(), before);
+        }
+        if (c.setListTells) {
+            // So does Cleanup Now.
             client->backup.page()->cleanupButton()->click();
             EXPECT_TRUE(
                 alerts.texts().last().startsWith("Unable to proceed as your backup set cannot be read: " + c.damaged))
