@@ -24,4 +24,23 @@ QString keyRefusedText(const QString &verdict, bool keyToType)
         .arg(verdict);
 }
 
+std::optional<QString> passwordVerdict(const QString &engineText)
+{
+    static const QString kVerdict = QStringLiteral("@ERROR: password mismatch (password is not this account's)");
+    for (const QStringView line : QStringView(engineText).split(u'\n')) {
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.startsWith(kVerdict))
+            return trimmed.toString();
+    }
+    return std::nullopt;
+}
+
+QString passwordRefusedText(const QString &verdict)
+{
+    return QStringLiteral("This backup drive holds the backups of another account with the same user name: the "
+                          "engine refused this account's password (%1). Choose another backup drive, or log in with "
+                          "the account that made these backups.")
+        .arg(verdict);
+}
+
 }  // namespace ControllerTexts

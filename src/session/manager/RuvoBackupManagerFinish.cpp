@@ -66,8 +66,9 @@ void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
     const int status = engine->terminationStatus();
     const bool endedBadly = engine->crashed() || (status != 0 && slot.failuresThisRun == 0);
     if (endedBadly && !slot.stopRequested && !slot.retryFlag && !sessionMustStop()) {
+        const QString end = QStringLiteral("the engine stopped with status %1").arg(status);
         if (slot.networkTroubleThisRun)
-            classifyError(QStringLiteral("txruvo error: the engine stopped with status %1\n").arg(status), slot);
+            markForRetry(slot, end, end);
         else
             noteEngineEnd(slot, QString());
     }
