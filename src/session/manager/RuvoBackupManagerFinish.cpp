@@ -138,12 +138,12 @@ void RuvoBackupManager::cleanUpSection()
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
     mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
-    if (isRestore || mDriveLost || mStoredItems.count() == 0) {
+    if (isRestore || mDriveLost || mStoredItems.isEmpty()) {
         endSession();
         return;
     }
     // A folder of the drive emptied while the engines wrote (its contents removed, the folder
-    // itself left) took stored items with it. One status call per item, tens of thousands at
+    // itself left) took stored items with it. One read of each stored folder, thousands at
     // times: they are made on a thread of their own, and the session ends once they are.
     joinStoredItemsLook();
     mStoredItemsLook = std::thread([this, items = std::exchange(mStoredItems, {})]() mutable {
