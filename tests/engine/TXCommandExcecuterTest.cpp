@@ -149,6 +149,36 @@ TEST_F(TXCommandExcecuterTest, StoppingKillsOurChildAndStillEndsTheRun)
     runner.pause(true);
 }
 
+// An engine that writes nothing well past its own time-out has hung (here it stopped itself, as
+// SIGSTOP leaves it): the run is ended with the reason. One that keeps writing runs on.
+TEST_F(TXCommandExcecuterTest, AnEngineSilentPastItsOwnTimeOutIsEndedWithTheReason)
+{
+    TXCommandExcecuterTimings timings;
+    timings.pastTimeout = std::chrono::milliseconds(200);
+    TXCommandExcecuter watched(nullptr, timings);
+    watched.setDelegate(&delegate);
+    watched.setCommandString("/bin/sh");
+    watched.setCommandArguments(
+        EngineArgumentsBuilder().add("-c").add("echo started; kill -STOP $$; echo resumed").add("--timeout=1").build());
+    watched.performAsynchronousExecutionFor(TXCommandExcecuter::kPlainRun, spillFolder());
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(delegate.output, "started\n");
+    EXPECT_TRUE(delegate.error.contains("gave no sign of life for 1 seconds, past its own time-out"))
+        << delegate.error.toStdString();
+    EXPECT_FALSE(watched.isRunning());
+
+    delegate.finishedCount = 0;
+    watched.setCommandArguments(EngineArgumentsBuilder()
+                                    .add("-c")
+                                    .add("for i in 1 2 3 4 5 6; do echo $i; sleep 0.4; done")
+                                    .add("--timeout=1")
+                                    .build());
+    watched.performAsynchronousExecutionFor(TXCommandExcecuter::kPlainRun, spillFolder());
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(delegate.output, "1\n2\n3\n4\n5\n6\n");
+    EXPECT_EQ(delegate.error, QString());
+}
+
 // One line of 20 MB in a spilling run is not spilled piece by piece: nothing
 // is written until it ends, then one file holds it whole; no file is empty.
 TEST_F(TXCommandExcecuterTest, AVeryLongLineIsSpilledOnceWhenItEnds)

@@ -43,6 +43,32 @@ TEST(EngineErrorPhrasesTest, CriticalTextsAndTheirCodes)
     EXPECT_TRUE(containsAny("x some files could not be transferred due to quota over limit", quotaWords()));
 }
 
+// The engine's own error is its last word on the run; only what names the network is worth a retry.
+TEST(EngineErrorPhrasesTest, TheEnginesOwnErrorIsItsWordsUnlessItNamesTheNetwork)
+{
+    struct Case
+    {
+        QString text;
+        std::optional<QString> words;
+        bool network;
+    };
+    const Case cases[] = {
+        {"txruvo error: account record /v/T/ann/.txruvo-account-ann: a folder stands in its place\n",
+         "account record /v/T/ann/.txruvo-account-ann: a folder stands in its place", false},
+        {"IOERROR: [/a], : Permission denied\ntxruvo error: private key file /r/k: open to others",
+         "private key file /r/k: open to others", false},
+        {"txruvo error: failed to connect to 10.0.0.1: Connection refused", std::nullopt, true},
+        {"IOERROR: [/a], : failed to connect to 10.0.0.1: Connection refused", std::nullopt, true},
+        {"IOERROR: [/a], : Not a directory (txruvo error in file IO)", std::nullopt, false},
+        {"txruvo error: account record /v/r: Permission denied", "account record /v/r: Permission denied", false},
+        {"txruvo error: error in file IO (Input/output error)", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(engineOwnError(c.text), c.words) << c.text.toStdString();
+        EXPECT_EQ(containsAny(c.text, networkWords()), c.network) << c.text.toStdString();
+    }
+}
+
 TEST(EngineErrorPhrasesTest, IoErrorLinesBecomeOneErrorPerFile)
 {
     const SessionErrors errors = parseError("IOERROR: [/Users/a/f.txt], : Permission denied\n"

@@ -447,6 +447,21 @@ TEST_F(SessionEndToEndTest, ARunThatFailsAsAWholeSaysWhy)
     }
 }
 
+// The drive's record of this user name made by another account (another password): the end
+// says so, with the engine's words and what to do, never the engine's bare line.
+TEST_F(SessionEndToEndTest, AnotherAccountsRecordOnTheDriveIsToldWithItsCauseAndTheNextStep)
+{
+    manager->userInfo().setMEncodedPassword("TXE1:another account's");
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"});
+    manager->userInfo().setMEncodedPassword("TXE1:pw");
+    backUp();
+    EXPECT_EQ(delegate.settledEndStates(),
+              QStringList{"failure: " + ControllerTexts::passwordRefusedText(
+                                            "@ERROR: password mismatch (password is not this account's)")});
+    EXPECT_EQ(delegate.count("retrying"), 0);
+}
+
 // Each end names its own cause: an engine that crashes or ends with a status is not taken for
 // network trouble and is not run again (a retry would meet the same end); a selected folder that
 // is gone is named, and the rest of the selection is backed up; network trouble is still retried

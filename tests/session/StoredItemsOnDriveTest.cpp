@@ -50,7 +50,7 @@ TEST(StoredItemsOnDriveTest, FindsWhatIsGoneUnderTheStoredNamesAndTheTopmostGone
         items.reset(root, c.backupMode);
         const auto note = [&](const QString &below, bool inSync) {
             const QString drivePath = items.drivePathOf(below);
-            items.noteStored(drivePath, localFile(c.local + below, c.backupMode ? QString() : below), inSync);
+            items.noteStored(below, localFile(c.local + below, c.backupMode ? QString() : below), inSync);
             return drivePath;
         };
         // Stored and still there: an escaped name, a link to nothing.
@@ -63,18 +63,24 @@ TEST(StoredItemsOnDriveTest, FindsWhatIsGoneUnderTheStoredNamesAndTheTopmostGone
         note("/docs/gone.txt", false);  // reported twice, counted once
         note("/old/year/1.txt", false);
         note("/old/year/2.txt", true);
+        // A folder reported again after another, and an item right below the root that bears the
+        // version folder's name (stored escaped in backup mode).
+        note("/docs/late.txt", false);
+        const QString atRoot = note("/ann.ver", false);
+        EXPECT_EQ(atRoot, root + (c.backupMode ? "/ann.ver_.usr" : "/ann.ver"));
+        writeFile(atRoot);
 
         const StoredItemsOnDrive::Gone gone = items.findGone();
-        EXPECT_EQ(gone.copied, 2);
+        EXPECT_EQ(gone.copied, 3);
         EXPECT_EQ(gone.inSync, 1);
         QStringList goneFiles;
         for (const BackedUpFile &file : gone.files)
             goneFiles << file.filename;
-        EXPECT_EQ(goneFiles,
-                  QStringList({c.local + "/docs/gone.txt", c.local + "/old/year/1.txt", c.local + "/old/year/2.txt"}));
+        EXPECT_EQ(goneFiles, QStringList({c.local + "/docs/gone.txt", c.local + "/docs/late.txt",
+                                          c.local + "/old/year/1.txt", c.local + "/old/year/2.txt"}));
         ASSERT_EQ(gone.folders.size(), 1);
         EXPECT_EQ(gone.folders.first().filename, c.local + "/old/");
         EXPECT_EQ(gone.folders.first().relativePath, c.backupMode ? QString() : QStringLiteral("/old/"));
-        EXPECT_EQ(items.count(), 5);
+        EXPECT_EQ(gone.looked, 7);
     }
 }

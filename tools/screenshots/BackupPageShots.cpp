@@ -24,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -115,6 +116,39 @@ void saveDamagedSetPicture(BackupPage &page, LocalTreeConnection &tree, const Ba
     waitFor([&treeNote] { return treeNote.isHidden(); });
 }
 
+// The account's record on the drive with a folder in its place: Backup Now ends at once with the
+// engine's own words. The record is put back after.
+void saveEngineErrorPicture(BackupPage &page, PictureAlerts &alerts, const BackupPagePictures &pictures)
+{
+    QDirIterator records(PathRoots::volumesRoot(), {QStringLiteral(".txruvo-account-*")}, QDir::Files | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    if (!records.hasNext())
+        return;
+    const QString record = records.next();
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray kept = file.readAll();
+    file.close();
+    if (!file.remove() || !QDir().mkpath(record))
+        return;
+    bool ended = false;
+    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
+        if (alert.message.startsWith(QLatin1String("Backup operation has failed"))) {
+            pictures.saveWith("backup-page-engine-error", panel);
+            ended = true;
+        }
+    };
+    page.page()->backupButton()->click();
+    waitFor([&ended] { return ended; });
+    alerts.shown = nullptr;
+    QDir(record).removeRecursively();
+    if (file.open(QIODevice::WriteOnly))
+        file.write(kept);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 }  // namespace
 
 int PictureAlerts::runModalAlert(const AlertRequest &alert)
@@ -187,5 +221,6 @@ void saveBackupPage(TXTabViewController &tabs, BackupPage &page, LocalTreeConnec
     waitFor([&finished] { return finished; }, std::chrono::seconds(120));
     qunsetenv("TXRUVO_SCENARIO");
     alerts.shown = nullptr;
+    saveEngineErrorPicture(page, alerts, pictures);
     saveDamagedSetPicture(page, tree, pictures);
 }

@@ -31,4 +31,11 @@ QString abnormalEnd(const QString &executable, bool crashed, int exitCode)
                    : QStringLiteral("ERROR: %1 ended with status %2").arg(executable).arg(exitCode);
 }
 
+QString silentPastTimeout(const QString &executable, qint64 seconds)
+{
+    return QStringLiteral("ERROR: %1 gave no sign of life for %2 seconds, past its own time-out, and was ended")
+        .arg(executable)
+        .arg(seconds);
+}
+
 }  // namespace EngineStartFailure

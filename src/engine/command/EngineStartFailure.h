@@ -21,4 +21,7 @@ QString launchFailure(const QString &executable, const QString &reason);
 // writing an error of its own.
 QString abnormalEnd(const QString &executable, bool crashed, int exitCode);
 
+// The child was silent well past its own time-out ("--timeout=<seconds>") and was ended.
+QString silentPastTimeout(const QString &executable, qint64 seconds);
+
 }  // namespace EngineStartFailure

@@ -33,7 +33,9 @@ QString newSpillFilePath(const QString &folder)
 TXCommandExcecuter::TXCommandExcecuter(QObject *parent, TXCommandExcecuterTimings timings)
     : QObject(parent)
     , mTimings(timings)
-{}
+{
+    mSilence.setSingleShot(true);
+}
 
 TXCommandExcecuter::~TXCommandExcecuter() { retireChild(); }
 
@@ -84,6 +86,34 @@ void TXCommandExcecuter::performAsynchronousExecutionFor(int executionType, cons
         QTimer::singleShot(0, this, [this, run, failure] { endRun(run, failure); });
     });
     mTask->start();
+    mSilence.disconnect(this);
+    mSilence.setInterval(0);
+    if (const std::optional<std::chrono::milliseconds> limit = silenceLimit()) {
+        connect(&mSilence, &QTimer::timeout, this, [this, run] { endSilentRun(run); });
+        mSilence.start(*limit);
+    }
+}
+
+std::optional<std::chrono::milliseconds> TXCommandExcecuter::silenceLimit() const
+{
+    static const QString kTimeout = QStringLiteral("--timeout=");
+    for (const QString &argument : mArguments.arguments) {
+        bool number = false;
+        const int seconds = argument.startsWith(kTimeout) ? argument.mid(kTimeout.size()).toInt(&number) : 0;
+        if (number && seconds > 0)
+            return std::chrono::seconds(seconds) + mTimings.pastTimeout;
+    }
+    return std::nullopt;
+}
+
+void TXCommandExcecuter::endSilentRun(quint64 run)
+{
+    if (run != mRunNumber || mRunEnded || !isRunning())
+        return;
+    const auto silent = std::chrono::duration_cast<std::chrono::seconds>(mSilence.intervalAsDuration());
+    mErrorStr += EngineStartFailure::silentPastTimeout(mCommandString, silent.count());
+    // The kill reaches a stopped child too; the run then ends as any other.
+    ChildLifetime::signalGroup(*mTask, SIGKILL);
 }
 
 void TXCommandExcecuter::readChunk(Stream stream)
@@ -92,6 +122,8 @@ void TXCommandExcecuter::readChunk(Stream stream)
     const QByteArray bytes = output ? mTask->readAllStandardOutput() : mTask->readAllStandardError();
     if (bytes.isEmpty())
         return;
+    if (mSilence.isActive())
+        mSilence.start();
     if (output) {
         appendOutput(mOutputDecoder.decode(bytes));
     } else {
@@ -160,6 +192,7 @@ void TXCommandExcecuter::endRun(quint64 run, const QString &failure)
     if (run != mRunNumber || mRunEnded)
         return;
     mRunEnded = true;
+    mSilence.stop();
     mErrorStr += failure;
     mArguments.secrets.reset();
     if (mDelegate)
@@ -249,8 +282,14 @@ void TXCommandExcecuter::stopProcess()
 
 void TXCommandExcecuter::pause(bool suspend)
 {
-    if (mTask && mTask->state() == QProcess::Running)
-        ChildLifetime::signalGroup(*mTask, suspend ? SIGSTOP : SIGCONT);
+    if (!mTask || mTask->state() != QProcess::Running)
+        return;
+    ChildLifetime::signalGroup(*mTask, suspend ? SIGSTOP : SIGCONT);
+    // A run held by the user is not silent: its limit counts again from the resume.
+    if (suspend)
+        mSilence.stop();
+    else if (mSilence.interval() > 0 && !mRunEnded)
+        mSilence.start();
 }
 
 bool TXCommandExcecuter::isRunning() const { return mTask && mTask->state() != QProcess::NotRunning; }

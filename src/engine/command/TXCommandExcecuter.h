@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -29,6 +31,9 @@ struct TXCommandExcecuterTimings
     std::chrono::milliseconds outputPause{10};
     int errorChunksPerPause = 200;
     std::chrono::milliseconds errorPause{100};
+    // An engine that writes nothing for longer than its own time-out ("--timeout=<seconds>") has
+    // hung (stopped, or waiting on something that never comes): it is ended this long after.
+    std::chrono::milliseconds pastTimeout{std::chrono::seconds(10)};
 };
 
 class TXCommandExcecuter : public QObject
@@ -89,6 +94,10 @@ private:
     };
 
     void readChunk(Stream stream);
+    // How long the run may stay silent: its time-out and the time past it; none without a time-out.
+    std::optional<std::chrono::milliseconds> silenceLimit() const;
+    // A run silent for its whole limit is ended, with the reason as its error text.
+    void endSilentRun(quint64 run);
     // Types 1 and 2 spill; type 2 has no caller but is the runner's own number.
     bool spills() const { return mExecuterType == kSpillingRun || mExecuterType == 2; }
     void appendOutput(const QString &text);
@@ -117,6 +126,8 @@ private:
     ChildOutputStreamDecoder mErrorDecoder;
     quint64 mRunNumber = 0;
     bool mRunEnded = true;
+    // Restarted by each piece of output; stopped while the run is paused.
+    QTimer mSilence;
     // The child of a synchronous run while it runs, so another thread can stop
     // it, and a stop asked for before the child was known.
     std::mutex mSynchronousChildLock;

@@ -10,15 +10,22 @@
 
 namespace ControllerTexts {
 
-std::optional<QString> keyVerdict(const QString &engineText)
+namespace {
+
+// The engine's verdicts stand on lines of their own.
+std::optional<QString> lineStartingWith(const QString &engineText, const QString &phrase)
 {
     for (const QStringView line : QStringView(engineText).split(u'\n')) {
         const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(kKeyRefusedPhrase))
+        if (trimmed.startsWith(phrase))
             return trimmed.toString();
     }
     return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<QString> keyVerdict(const QString &engineText) { return lineStartingWith(engineText, kKeyRefusedPhrase); }
 
 QString keyRefusedText(const QString &verdict, bool keyToType)
 {
@@ -60,6 +67,19 @@ QString driveRecordText(const QStringList &recordPaths)
                           "record was written with another key, which on a drive that keeps no owners (FAT, exFAT) any "
                           "user of this computer can do. Remove the record, or choose another backup drive.")
         .arg(records);
+}
+
+std::optional<QString> passwordVerdict(const QString &engineText)
+{
+    return lineStartingWith(engineText, QStringLiteral("@ERROR: password mismatch (password is not this account's)"));
+}
+
+QString passwordRefusedText(const QString &verdict)
+{
+    return QStringLiteral("This backup drive holds the backups of another account with the same user name: the "
+                          "engine refused this account's password (%1). Choose another backup drive, or log in with "
+                          "the account that made these backups.")
+        .arg(verdict);
 }
 
 }  // namespace ControllerTexts

@@ -47,4 +47,12 @@ QStringList accountRecordPaths(const QString &user, const QString &indexFolder);
 // keeps no owners (FAT, exFAT) lets any user write a record.
 QString driveRecordText(const QStringList &recordPaths);
 
+// The engine's verdict that the password is not the one the drive's record of this user name
+// holds: that record, and the backups beside it, were made by another account of the same name.
+// The line as it stands; none when the text holds no such line (a password file the engine
+// could not use is no verdict on the account).
+std::optional<QString> passwordVerdict(const QString &engineText);
+// What the user is told of it: the cause, the engine's words, and what to do.
+QString passwordRefusedText(const QString &verdict);
+
 }  // namespace ControllerTexts

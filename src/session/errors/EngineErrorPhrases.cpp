@@ -6,9 +6,8 @@ namespace EngineErrorPhrases {
 
 const QStringList &networkWords()
 {
-    static const QStringList words{"txruvo error:", "Operation timed out",
-                                   "nodename nor servname provided, or not known", "failed to connect",
-                                   "Connection refused"};
+    static const QStringList words{"Operation timed out", "nodename nor servname provided, or not known",
+                                   "failed to connect", "Connection refused"};
     return words;
 }
 
@@ -43,6 +42,20 @@ const QStringList &criticalWords()
 bool containsAny(const QString &text, const QStringList &words)
 {
     return std::any_of(words.cbegin(), words.cend(), [&text](const QString &word) { return text.contains(word); });
+}
+
+std::optional<QString> engineOwnError(const QString &text)
+{
+    static const QString kEngineError = QStringLiteral("txruvo error:");
+    if (containsAny(text, networkWords()))
+        return std::nullopt;
+    for (const QString &line : text.split(u'\n')) {
+        const qsizetype start = line.indexOf(kEngineError);
+        // A file the engine could not read or write is that file's failure, not the run's end.
+        if (start >= 0 && !line.contains(QLatin1String("error in file IO")))
+            return line.mid(start + kEngineError.size()).trimmed();
+    }
+    return std::nullopt;
 }
 
 namespace {

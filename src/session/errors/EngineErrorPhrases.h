@@ -29,6 +29,10 @@ const QStringList &quotaWords();
 const QStringList &criticalWords();
 bool containsAny(const QString &text, const QStringList &words);
 
+// The engine's own words when the text holds its "txruvo error: <why>" line and names no network
+// trouble: the engine's last word on its run, which another run would only meet again.
+std::optional<QString> engineOwnError(const QString &text);
+
 inline const QString kNoFreeSpace = QStringLiteral("error in file write");
 inline const QString kMaintenance = QStringLiteral("account is under maintenance");
 inline const QString kVerificationUpdate = QStringLiteral("failed verification -- update");

@@ -252,6 +252,11 @@ private:
     // An engine that crashed or ended with a status, naming no network trouble: the session ends
     // and says how the engine ended, with its last words when it left any.
     void noteEngineEnd(const EngineSlot &slot, const QString &lastWords);
+    // The session ends on what the engine said or how it ended: its one failure, told once.
+    void endOnEngine(const QString &reason);
+    // Network trouble in the run: the engine is to run its block again (unless the text is empty,
+    // the account is under maintenance or a verification is to be updated).
+    void markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText);
     void joinStoredItemsLook();
     void withdrawGoneItems(StoredItemsOnDrive::Gone gone);
     // What the end tells, once it is known whether stored items left the drive.

@@ -106,29 +106,37 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
     if (outcome.errorCode != NoErrorCode)
         mErrorCode = outcome.errorCode;
     mAccountUnderMaintananceErrFlag = mAccountUnderMaintananceErrFlag || outcome.underMaintenance;
-    if (!outcome.recognised) {
+    if (const std::optional<QString> words = engineOwnError(focus)) {
+        // The engine's last word on its run, whatever else its line names: told in its words, never retried.
+        endOnEngine(QStringLiteral("the backup engine stopped: %1").arg(*words));
+    } else if (!outcome.recognised && outcome.failedFiles == 0) {
+        // (A file's line was counted once above, whatever words it holds: a file fails once.)
         const bool network = containsAny(focus, networkWords());
-        if ((status == 0 && !network) || containsAny(focus, fileWords())) {
+        if (status == 0 && !network) {
             ++mFailureCount;
             ++slot.failuresThisRun;
-            if (!mRunFailure && !focus.isEmpty() && !containsAny(focus, fileWords()))
+            if (!mRunFailure && !focus.isEmpty())
                 mRunFailure = focus;
         } else if (!network) {
             noteEngineEnd(slot, focus);
         } else {
-            // Network trouble: another run of the block may get through.
-            slot.networkTroubleThisRun = true;
-            notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.makeScriptCallForObject(this); });
-            if (!focus.isEmpty() && !mAccountUnderMaintananceErrFlag && !focus.contains(kVerificationUpdate)) {
-                slot.retryFlag = true;
-                logger().logInteractiveTrace(
-                    QStringLiteral("Engine %1 encountered an error  - (%2) ")
-                        .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText),
-                    slot.number == 1);
-            }
+            markForRetry(slot, focus, rawText);
         }
     }
     recordError(rawText, slot);
+}
+
+void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText)
+{
+    // Network trouble: another run of the block may get through.
+    slot.networkTroubleThisRun = true;
+    notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.makeScriptCallForObject(this); });
+    if (focus.isEmpty() || mAccountUnderMaintananceErrFlag || focus.contains(kVerificationUpdate))
+        return;
+    slot.retryFlag = true;
+    logger().logInteractiveTrace(QStringLiteral("Engine %1 encountered an error  - (%2) ")
+                                     .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText),
+                                 slot.number == 1);
 }
 
 void RuvoBackupManager::recordError(const QString &rawText, const EngineSlot &slot)
@@ -152,8 +160,16 @@ void RuvoBackupManager::noteEngineEnd(const EngineSlot &slot, const QString &las
             lastWords.isEmpty() ? mEngineErrorStr.trimmed().split(QLatin1Char('\n')).last().trimmed() : lastWords;
         if (!words.isEmpty())
             end += QStringLiteral(": ") + words;
-        mEngineEnd = QStringLiteral("Unable to continue the operation. Reason: %1.").arg(end);
-        trace(QStringLiteral("Engine %1: %2").arg(slot.number).arg(*mEngineEnd));
+        endOnEngine(end);
+    }
+    stopAll();
+}
+
+void RuvoBackupManager::endOnEngine(const QString &reason)
+{
+    if (!mEngineEnd) {
+        mEngineEnd = QStringLiteral("Unable to continue the operation. Reason: %1.").arg(reason);
+        trace(QStringLiteral("Session ends on the engine: %1").arg(*mEngineEnd));
     }
     stopAll();
 }
@@ -167,7 +183,8 @@ bool RuvoBackupManager::handleCritialErrors(const QString &text)
     // The account or the drive cannot go on: both engines stop, and this is the session's one end state.
     if (const int code = criticalErrorCode(text))
         mErrorCode = code;
-    mCriticalError = text;
+    const std::optional<QString> passwordVerdict = ControllerTexts::passwordVerdict(text);
+    mCriticalError = passwordVerdict ? ControllerTexts::passwordRefusedText(*passwordVerdict) : text;
     stopAll();
     return true;
 }

@@ -66,8 +66,9 @@ void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
     const int status = engine->terminationStatus();
     const bool endedBadly = engine->crashed() || (status != 0 && slot.failuresThisRun == 0);
     if (endedBadly && !slot.stopRequested && !slot.retryFlag && !sessionMustStop()) {
+        const QString end = QStringLiteral("the engine stopped with status %1").arg(status);
         if (slot.networkTroubleThisRun)
-            classifyError(QStringLiteral("txruvo error: the engine stopped with status %1\n").arg(status), slot);
+            markForRetry(slot, end, end);
         else
             noteEngineEnd(slot, QString());
     }
@@ -137,12 +138,12 @@ void RuvoBackupManager::cleanUpSection()
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
     mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
-    if (isRestore || mDriveLost || mStoredItems.count() == 0) {
+    if (isRestore || mDriveLost || mStoredItems.isEmpty()) {
         endSession();
         return;
     }
     // A folder of the drive emptied while the engines wrote (its contents removed, the folder
-    // itself left) took stored items with it. One status call per item, tens of thousands at
+    // itself left) took stored items with it. One read of each stored folder, thousands at
     // times: they are made on a thread of their own, and the session ends once they are.
     joinStoredItemsLook();
     mStoredItemsLook = std::thread([this, items = std::exchange(mStoredItems, {})]() mutable {

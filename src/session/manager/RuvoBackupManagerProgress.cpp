@@ -88,11 +88,14 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     if (ProgressAccounting::namesAFile(record))
         slot.retryFlag = false;
     if (toSend && !isRestore && toSend->isDone()) {
-        const QString storedPath = mStoredItems.drivePathOf(
-            toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath));
-        BackedUpFile file = storedFile(*toSend, storedPath, read.storedFolders);
+        const QString pathBelowRoot =
+            toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath);
+        // The stored copy's facts are for the index alone.
+        BackedUpFile file = mBackedUpFileQueue
+                                ? storedFile(*toSend, mStoredItems.drivePathOf(pathBelowRoot), read.storedFolders)
+                                : BackedUpFile::of(*toSend);
         file.chosenComputerFolder = mChosenComputerFolder;
-        mStoredItems.noteStored(storedPath, file,
+        mStoredItems.noteStored(pathBelowRoot, file,
                                 toSend->value(ProgressReport::TansferMode) == ProgressFigures::kSyncFileMode);
         if (mBackedUpFileQueue)
             mBackedUpFileQueue->addBackedUpFile(file);

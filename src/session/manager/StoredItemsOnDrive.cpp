@@ -1,12 +1,32 @@
 #include "session/manager/StoredItemsOnDrive.h"
 
 #include "engine/controllers/StoredItemNames.h"
-#include "session/enumeration/FolderByFolderStat.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
+#include <dirent.h>
 #include <sys/stat.h>
+
+namespace {
+
+QString folderOf(const QString &path) { return path.isNull() ? path : path.left(path.lastIndexOf(u'/')); }
+
+// The names in a folder, read once; none when it is gone or cannot be read.
+QSet<QString> namesIn(const QString &folder)
+{
+    QSet<QString> names;
+    DIR *entries = ::opendir(QFile::encodeName(folder).constData());
+    if (!entries)
+        return names;
+    while (const dirent *entry = ::readdir(entries))
+        names.insert(QFile::decodeName(entry->d_name));
+    ::closedir(entries);
+    return names;
+}
+
+}  // namespace
 
 void StoredItemsOnDrive::reset(const QString &dataRoot, bool backupMode)
 {
@@ -14,54 +34,87 @@ void StoredItemsOnDrive::reset(const QString &dataRoot, bool backupMode)
     // "<volume>/TarnixVidezud/ann/Office" keeps its versions in "ann.ver"; sync mode keeps none.
     mVersionFolderName =
         backupMode ? QFileInfo(QFileInfo(dataRoot).path()).fileName() + QStringLiteral(".ver") : QString();
-    mItems.clear();
-    mNoted.clear();
+    mFolders.clear();
+    mFolderIndex.clear();
+    mLastFolder = -1;
+    mLastStoredFolder.clear();
+    mLastDriveFolder.clear();
 }
 
-QString StoredItemsOnDrive::drivePathOf(const QString &pathBelowRoot) const
+QString StoredItemsOnDrive::storedFolderOf(const QString &folderBelowRoot) const
 {
-    return mDataRoot + StoredItemNames::storedPath(pathBelowRoot, mVersionFolderName);
+    return mDataRoot + StoredItemNames::storedPath(folderBelowRoot, mVersionFolderName);
 }
 
-void StoredItemsOnDrive::noteStored(const QString &drivePath, const BackedUpFile &file, bool inSync)
+QString StoredItemsOnDrive::drivePathOf(QStringView pathBelowRoot)
 {
-    if (mNoted.contains(drivePath))
-        return;
-    mNoted.insert(drivePath);
-    mItems.append({drivePath, file, inSync});
+    const qsizetype slash = pathBelowRoot.lastIndexOf(u'/');
+    // An item right below the root may bear the version folder's name.
+    if (slash <= 0)
+        return mDataRoot + StoredItemNames::storedPath(pathBelowRoot.toString(), mVersionFolderName);
+    const QStringView folder = pathBelowRoot.first(slash);
+    if (folder != mLastStoredFolder || mLastDriveFolder.isNull()) {
+        mLastStoredFolder = folder.toString();
+        mLastDriveFolder = storedFolderOf(mLastStoredFolder);
+    }
+    return mLastDriveFolder + u'/' + StoredItemNames::storedName(pathBelowRoot.sliced(slash + 1).toString());
+}
+
+void StoredItemsOnDrive::noteStored(QStringView pathBelowRoot, const BackedUpFile &file, bool inSync)
+{
+    const qsizetype slash = pathBelowRoot.lastIndexOf(u'/');
+    const QStringView folder = slash < 0 ? QStringView() : pathBelowRoot.first(slash);
+    if (mLastFolder < 0 || mFolders.at(mLastFolder).path != folder) {
+        const QString path = folder.toString();
+        const auto known = mFolderIndex.constFind(path);
+        if (known != mFolderIndex.cend()) {
+            mLastFolder = known.value();
+        } else {
+            mLastFolder = mFolders.size();
+            mFolderIndex.insert(path, mLastFolder);
+            mFolders.append({path, {}});
+        }
+    }
+    mFolders[mLastFolder].items.append({pathBelowRoot.sliced(slash + 1).toString(), file, inSync});
 }
 
 StoredItemsOnDrive::Gone StoredItemsOnDrive::findGone() const
 {
     Gone gone;
-    gone.looked = mItems.size();
-    // The engines report the items of a folder one after the other: one folder look-up each.
-    FolderByFolderStat folders;
     QSet<QString> checkedFolders;
-    for (const Item &item : mItems) {
-        struct stat status
-        {};
-        if (folders.lstat(item.drivePath, status))
-            continue;
-        ++(item.inSync ? gone.inSync : gone.copied);
-        gone.files.append(item.file);
-        if (std::optional<BackedUpFile> folder = goneFolderOf(item, checkedFolders))
-            gone.folders.append(std::move(*folder));
+    for (const Folder &folder : mFolders) {
+        const QString driveFolder = storedFolderOf(folder.path);
+        const QSet<QString> present = namesIn(driveFolder);
+        QSet<QString> seen;
+        seen.reserve(folder.items.size());
+        for (const Item &item : folder.items) {
+            const qsizetype before = seen.size();
+            seen.insert(item.name);
+            if (seen.size() == before)
+                continue;
+            ++gone.looked;
+            // An item right below the root may bear the version folder's name.
+            const QString storedName = folder.path.isEmpty()
+                                           ? StoredItemNames::storedPath(u'/' + item.name, mVersionFolderName).sliced(1)
+                                           : StoredItemNames::storedName(item.name);
+            if (present.contains(storedName))
+                continue;
+            ++(item.inSync ? gone.inSync : gone.copied);
+            gone.files.append(item.file);
+            const QString drivePath = driveFolder + u'/' + storedName;
+            if (std::optional<BackedUpFile> goneFolder = goneFolderOf(drivePath, item.file, checkedFolders))
+                gone.folders.append(std::move(*goneFolder));
+        }
     }
     return gone;
 }
 
-namespace {
-
-QString folderOf(const QString &path) { return path.isNull() ? path : path.left(path.lastIndexOf(u'/')); }
-
-}  // namespace
-
-std::optional<BackedUpFile> StoredItemsOnDrive::goneFolderOf(const Item &item, QSet<QString> &checkedFolders) const
+std::optional<BackedUpFile> StoredItemsOnDrive::goneFolderOf(const QString &itemDrivePath, const BackedUpFile &file,
+                                                             QSet<QString> &checkedFolders) const
 {
     // The drive's path and the local one end in the same names: they go up together.
-    QString drivePath = item.drivePath;
-    BackedUpFile folder = item.file;
+    QString drivePath = itemDrivePath;
+    BackedUpFile folder = file;
     bool found = false;
     for (;;) {
         drivePath = folderOf(drivePath);

@@ -2,8 +2,8 @@
 
 #include "common/transfer/BackedUpFile.h"
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -11,9 +11,11 @@
 // The items the engines reported as stored (copied, or found already in sync)
 // during one backup session, and, at its end, which of them are no longer on
 // the drive: a folder of the drive emptied while the engines wrote takes them
-// away though the folder itself stays. Each item is looked for as the engine
-// names it on the drive (its names escaped as StoredItemNames tells), and a
-// link is never followed: a stored link to nowhere is still stored.
+// away though the folder itself stays. Items are noted by folder, as the
+// engines report them one folder after the other, and each folder is read
+// once at the end; each item is looked for under the name the engine gives it
+// on the drive (its names escaped as StoredItemNames tells), and a link is
+// never followed: a stored link to nowhere is still stored.
 class StoredItemsOnDrive
 {
 public:
@@ -22,9 +24,10 @@ public:
     void reset(const QString &dataRoot, bool backupMode);
     // The drive's path of an item the engine reported by its path below the data
     // root ("/Users/ann/a.txt_.chk" -> "<data root>/Users/ann/a.txt_.chk_.usr").
-    QString drivePathOf(const QString &pathBelowRoot) const;
-    // An item stored at drivePath; an item noted twice counts once.
-    void noteStored(const QString &drivePath, const BackedUpFile &file, bool inSync);
+    // The folder's stored form is worked out once for the items of one folder in a row.
+    QString drivePathOf(QStringView pathBelowRoot);
+    // An item stored at its path below the data root; an item noted twice counts once.
+    void noteStored(QStringView pathBelowRoot, const BackedUpFile &file, bool inSync);
 
     struct Gone
     {
@@ -37,25 +40,33 @@ public:
         QList<BackedUpFile> folders;
         long total() const { return copied + inSync; }
     };
-    // One status call per noted item, folder by folder.
+    // One read of each folder that holds noted items.
     Gone findGone() const;
-    qsizetype count() const { return mItems.size(); }
+    bool isEmpty() const { return mFolders.isEmpty(); }
 
 private:
-    struct Item;
-    // The topmost folder of a gone item that is itself gone, if any; folders checked
-    // before are not looked at again.
-    std::optional<BackedUpFile> goneFolderOf(const Item &item, QSet<QString> &checkedFolders) const;
-
     struct Item
     {
-        QString drivePath;
+        QString name;  // as reported, below its folder
         BackedUpFile file;
         bool inSync = false;
     };
+    struct Folder
+    {
+        QString path;  // below the data root, as reported ("" for the data root itself)
+        QList<Item> items;
+    };
+    QString storedFolderOf(const QString &folderBelowRoot) const;
+    // The topmost folder of a gone item that is itself gone, if any; folders checked
+    // before are not looked at again.
+    std::optional<BackedUpFile> goneFolderOf(const QString &drivePath, const BackedUpFile &file,
+                                             QSet<QString> &checkedFolders) const;
 
     QString mDataRoot;
     QString mVersionFolderName;
-    QList<Item> mItems;
-    QSet<QString> mNoted;  // drive paths of mItems
+    QList<Folder> mFolders;
+    QHash<QString, qsizetype> mFolderIndex;  // folder path -> its place in mFolders
+    qsizetype mLastFolder = -1;              // the folder the last item was noted in
+    QString mLastStoredFolder;               // drivePathOf's: the folder below the root and its drive path
+    QString mLastDriveFolder;
 };

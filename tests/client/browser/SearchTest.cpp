@@ -63,8 +63,18 @@ TEST(SearchRowRulesTest, ResultLinesAndDates)
     EXPECT_EQ(countLine(0), "Items not found");
     EXPECT_EQ(countLine(1), "1 item found");
     EXPECT_EQ(countLine(2), "2 items found");
-    EXPECT_EQ(DeleteRules::deletedLine(1), "1 item deleted");
-    EXPECT_EQ(DeleteRules::deletedLine(3), "3 items deleted");
+    // The end line names what the user chose that went: files alone, or folders and the items in them.
+    const DeleteRules::DeleteRun run = DeleteRules::runOf({{"F", true}, {"G", true}, {"a.txt", false}});
+    QStringList inF;
+    for (int i = 0; i < 1000; ++i)
+        inF << QStringLiteral("F/%1").arg(i);
+    EXPECT_EQ(DeleteRules::deletedLine(run, {{"a.txt"}, {}}, {"a.txt"}), "1 item deleted");
+    EXPECT_EQ(DeleteRules::deletedLine(run, {{"F/1", "F/2", "a.txt"}, {}}, {"F/1", "F/2", "a.txt"}), "3 items deleted")
+        << "a folder not gone as a whole is no folder deleted";
+    EXPECT_EQ(DeleteRules::deletedLine(run, {{"F"}, {}}, inF), "1 folder, 1,000 items deleted");
+    EXPECT_EQ(DeleteRules::deletedLine(run, {{"F", "G", "a.txt"}, {}}, inF + QStringList{"G/x", "a.txt"}),
+              "2 folders, 1,002 items deleted");
+    EXPECT_EQ(DeleteRules::deletedLine(run, {}, {}), "");
     EXPECT_EQ(displayDate("2013-04-05 06:07:08 +0000"), "04/05/2013 06:07:08");
     EXPECT_EQ(displayDate("Fri Apr  5 06:07:08 2013"), "04/ 5/2013 06:07:08");
     EXPECT_EQ(displayDate("2013-04-05 +"), "");

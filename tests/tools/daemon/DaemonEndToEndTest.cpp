@@ -42,6 +42,7 @@
 #include "support/DaemonProgram.h"
 #include "support/DriveImage.h"
 #include "support/FakeApplicationDelegate.h"
+#include "support/KeyFileOpenToOthers.h"
 #include "support/OtherUser.h"
 #include "support/TimeBound.h"
 #include "support/WebServiceStandIn.h"
@@ -1237,11 +1238,6 @@ TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
     EXPECT_EQ(daemon.stop(), 0);
 }
 
-// Only the engine's verdict on the key sets a stored key aside. A run in which the engine
-// reports any other cause about its record (in whatever words, the phrase among them) keeps
-// the key file, the key plist's entry and the login's key entries as they are. A default-key
-// account's login is never stripped, even on a verdict, and its job's message says there is
-// no key to enter.
 // The engine judges a key by the drive's account record, which on a drive that keeps no owners
 // any user may rewrite. At a login whose key the account service confirms, a record of another
 // key is told as the drive's record, naming it: the key is kept, the private-key page is not
@@ -1272,6 +1268,12 @@ TEST_F(DaemonQuotaTest, AtALoginADrivesRecordOfAnotherKeyIsToldAsTheDrivesRecord
     EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
 }
 
+// Only the engine's verdict on the key sets a stored key aside. A run in which the engine
+// reports any other cause about its record (in whatever words, the phrase among them) keeps
+// the key file, the key plist's entry and the login's key entries as they are; the engine's own
+// error is its last word on the run: the job fails at once, not retried, in the engine's words,
+// whether scripted or met on a real record. A default-key account's login is never stripped,
+// even on a verdict, and its job's message says there is no key to enter.
 TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
 {
     storeStorageServerLogin("TXE1:pw", "TXE1:key");
@@ -1280,6 +1282,8 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
                                     QVariantMap{{"ann", quellonExtension::encryptedString("TXE1:key")}},
                                     PropertyList::kOwnerReadWrite));
     const QString record = drive() + "/" + brandFolder() + "/.txruvo-account-ann";
+    const QString userFolder = drive() + "/" + brandFolder() + "/ann";
+    const QString userRecord = userFolder + "/.txruvo-account-ann";
     struct Case
     {
         const char *name;
@@ -1287,6 +1291,8 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         QVariantMap scenario;
         int end;       // the job's status
         QString told;  // the job's message holds it; empty: no message
+        std::function<void()> arrange = [] {};
+        bool keyFileOpenToOthers = false;
         // On an exFAT drive every user may write, another user rewrote the account's record
         // in the user folder with another key; the account service confirms the stored key.
         bool recordRewrittenOnExfat = false;
@@ -1297,7 +1303,6 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
                                                                                 {"enctype", "private"},
                                                                                 {"pvtkey", "TXE1:key"}}}}});
     ASSERT_TRUE(service);
-    const QString userRecord = drive() + "/" + brandFolder() + "/ann/.txruvo-account-ann";
     const QByteArray otherKey =
         QCryptographicHash::hash("txruvo account ann\nkey=TXE1:other", QCryptographicHash::Sha256).toHex();
     const QVariantMap base{{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}};
@@ -1309,32 +1314,48 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
     const auto reported = [&with, &record](const QString &reason) {
         return with({{"errorText", "txruvo error: account record " + record + ": " + reason}});
     };
+    const QString engineStopped = "Reason: the backup engine stopped: ";
     for (const Case &c :
-         {Case{"an unreadable record", "PRIVATE", reported("Permission denied"), TarnixScheduleItem::Completed, {}},
-          Case{"another user's record",
-               "PRIVATE",
-               reported("not this user's (owned by uid 1234)"),
-               TarnixScheduleItem::Completed,
-               {}},
-          Case{"a text that mentions the phrase",
-               "PRIVATE",
-               reported("a link, so no encryption verification failed verdict"),
-               TarnixScheduleItem::Completed,
-               {}},
+         {Case{"an unreadable record", "PRIVATE", reported("Permission denied"), TarnixScheduleItem::Canceled,
+               engineStopped + "account record " + record + ": Permission denied"},
+          Case{"another user's record", "PRIVATE", reported("not this user's (owned by uid 1234)"),
+               TarnixScheduleItem::Canceled, engineStopped + "account record " + record + ": not this user's"},
+          Case{"a text that mentions the phrase", "PRIVATE",
+               reported("a link, so no encryption verification failed verdict"), TarnixScheduleItem::Canceled,
+               "a link, so no encryption verification failed verdict"},
+          Case{"a folder at the record's name", "PRIVATE", base, TarnixScheduleItem::Canceled,
+               engineStopped + "account record " + userRecord + ": a folder stands in its place",
+               [&] { ASSERT_TRUE(QDir().mkpath(userRecord + "/inside")); }},
+          Case{"garbage in the record", "PRIVATE", base, TarnixScheduleItem::Canceled,
+               engineStopped + "account record " + userRecord + ": not an account record",
+               [&] {
+                   QDir().mkpath(userFolder);
+                   writeText(userRecord, "garbage\n");
+               }},
+          Case{"a key file others can read", "PRIVATE", base, TarnixScheduleItem::Canceled,
+               engineStopped + "private key file ", [] {}, true},
+          Case{"a user folder it cannot keep records in", "PRIVATE", base, TarnixScheduleItem::Canceled,
+               userFolder + " belongs to another user",
+               [&] {
+                   QDir().mkpath(userFolder);
+                   ASSERT_EQ(::chown(QFile::encodeName(userFolder).constData(), 4242, 4242), 0);
+               }},
           Case{"an engine that crashes", "PRIVATE", with({{"stopMode", "crash"}}), TarnixScheduleItem::Canceled,
                "the backup engine crashed"},
           Case{"the engine's own end over a record it cannot read", "PRIVATE",
                with({{"errorText", "txruvo error: account record " + record + ": Permission denied"},
                      {"stopMode", "exit"},
                      {"exitCode", 1}}),
-               TarnixScheduleItem::Canceled, "Permission denied"},
+               TarnixScheduleItem::Canceled, engineStopped + "account record " + record + ": Permission denied"},
           Case{"a default-key account's verdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
                TarnixScheduleItem::Canceled,
                ControllerTexts::keyRefusedText(
                    "encryption verification failed (private key does not match the account)", false)},
           Case{"a record another user rewrote on an exFAT drive every user may write", "PRIVATE", base,
-               TarnixScheduleItem::Canceled, "account record (" + userRecord + ") names another key", true}}) {
+               TarnixScheduleItem::Canceled, "account record (" + userRecord + ") names another key", [] {}, false,
+               true}}) {
         SCOPED_TRACE(c.name);
+        QDir(drive() + "/" + brandFolder()).removeRecursively();
         std::unique_ptr<DriveImage> exfat;
         if (c.recordRewrittenOnExfat) {
             // A fresh stick in the drive's place.
@@ -1348,9 +1369,18 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         }
         ASSERT_TRUE(PropertyList::write(userFile("DefaultKeyPath"), QVariantMap{{"ann", c.encryption}}));
         setScenario(c.scenario);
+        c.arrange();
         const QByteArray keyFile = readText(userFile("EncKeyPath"));
         const QVariantMap keys = PropertyList::readDictionary(userFile("EncPrefKeyPath"));
         const QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
+        const auto recordNow = [&userRecord] {
+            return QFileInfo(userRecord).isDir() ? QByteArray("a folder") : readText(userRecord);
+        };
+        const QByteArray recordBefore = recordNow();
+        std::optional<KeyFileOpenToOthers> looseKey;
+        if (c.keyFileOpenToOthers) {
+            ASSERT_TRUE(looseKey.emplace(root() + "/loose-key-bin").ready());
+        }
 
         DaemonProgram daemon;
         const QVariantMap ended = runJobAndTakeItsNotification(daemon, c.end);
@@ -1360,10 +1390,15 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
             EXPECT_EQ(message, QString());
         else
             EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
+        EXPECT_FALSE(message.contains("Connection Failed")) << message.toStdString();
         EXPECT_EQ(readText(userFile("EncKeyPath")), keyFile);
         EXPECT_EQ(PropertyList::readDictionary(userFile("EncPrefKeyPath")), keys);
         EXPECT_EQ(PropertyList::readDictionary(userFile("LoginDetailsFilePath")), login);
         EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
+        if (!recordBefore.isEmpty()) {
+            EXPECT_EQ(recordNow(), recordBefore) << "the engine's record is kept as it was";
+        }
+        ::chown(QFile::encodeName(userFolder).constData(), ::geteuid(), ::getegid());
     }
 }
 

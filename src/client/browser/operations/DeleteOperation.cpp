@@ -26,12 +26,9 @@ DeleteOperation::DeleteOperation(RemoteActivity &activity, RemoteTreeController 
                                  QObject *parent)
     : DeleteOperation(
           activity,
-          [&tree, &activity](const QStringList &treePaths) {
+          [&tree](const QStringList &treePaths) {
               for (const QString &path : treePaths)
                   tree.deletedFromDrive(path);
-              // The page's end line, as the Search page shows it.
-              if (!treePaths.isEmpty())
-                  activity.displayMessage(DeleteRules::deletedLine(treePaths.size()));
           },
           timings, parent)
 {
@@ -247,6 +244,9 @@ void DeleteOperation::end(bool cancelled)
     host.addFilesToDelete(outcome.indexDeletes);
     mEndedChanges.keepUntilIndexed(std::move(*std::exchange(mChange, std::nullopt)));
     mRemoveDeleted(outcome.removedFromTree);
+    // The page's end line names what went of what the user chose; a failure below says more.
+    if (const QString line = DeleteRules::deletedLine(*mRun, outcome, mDeleted); !line.isEmpty())
+        mActivity.displayMessage(line);
 
     const bool succeeded = !setFailed && mFailed.isEmpty();
     const QString endTime = QLUtility::getSessionLogTime();

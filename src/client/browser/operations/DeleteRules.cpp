@@ -2,6 +2,10 @@
 
 #include "client/browser/tree/RemoteTreeRules.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 namespace DeleteRules {
 
 QList<QVariantMap> DeleteRun::fileSet() const
@@ -64,9 +68,22 @@ Outcome outcome(const DeleteRun &run, const QStringList &deleted, const QStringL
     return result;
 }
 
-QString deletedLine(qsizetype items)
+QString deletedLine(const DeleteRun &run, const Outcome &outcome, const QStringList &deleted)
 {
-    return QStringLiteral("%1 %2 deleted").arg(items).arg(items < 2 ? QStringLiteral("item") : QStringLiteral("items"));
+    const QStringList &removed = outcome.removedFromTree;
+    const auto counted = [](qsizetype count, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(QLocale().toString(count), QLatin1String(count == 1 ? one : many));
+    };
+    const qsizetype folders = std::count_if(
+        removed.begin(), removed.end(), [&run](const QString &path) { return run.selection.folders.contains(path); });
+    if (folders == 0)
+        return removed.isEmpty() ? QString() : counted(removed.size(), "item", "items") + QStringLiteral(" deleted");
+    const qsizetype inRemoved = std::count_if(deleted.begin(), deleted.end(), [&removed](const QString &path) {
+        return std::any_of(removed.begin(), removed.end(),
+                           [&path](const QString &item) { return RemoteTreeRules::isAtOrBelow(path, item); });
+    });
+    return counted(folders, "folder", "folders") + QStringLiteral(", ") +
+           counted(std::max(inRemoved, removed.size()), "item", "items") + QStringLiteral(" deleted");
 }
 
 }  // namespace DeleteRules

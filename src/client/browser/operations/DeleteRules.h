@@ -46,7 +46,10 @@ struct Outcome
 //   run [F], deleted [F/a], failed [F/b]                 -> tree [F/a]; index ["/F/a"]
 Outcome outcome(const DeleteRun &run, const QStringList &deleted, const QStringList &failed, bool runFailed);
 
-// The end line of a delete on either page: "%d %@ deleted" with "item" or "items".
-QString deletedLine(qsizetype items);
+// The end line of a delete on either page: what the user chose that went. Files alone:
+// "%d %@ deleted" with "item" or "items"; with folders among them, the folders and the items
+// the delete reported gone in and beside them, as its progress counted them:
+// "1 folder, 1,000 items deleted". "" when nothing went.
+QString deletedLine(const DeleteRun &run, const Outcome &outcome, const QStringList &deleted);
 
 }  // namespace DeleteRules

@@ -65,6 +65,4 @@ void SearchOperations::removeDeleted(const QStringList &treePaths)
     for (const QString &path : treePaths)
         paths.insert(QLatin1Char('/') + path);
     mResults.removeRowsWithPaths(paths);
-    if (!treePaths.isEmpty())
-        mActivity.displayMessage(DeleteRules::deletedLine(treePaths.size()));
 }

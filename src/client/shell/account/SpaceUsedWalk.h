@@ -12,7 +12,8 @@
 
 class QObject;
 
-// The space used by the user's folder on the backup drive, walked on a thread of its own:
+// The space the stored items in the user's folder on the backup drive use (the folder's own
+// bookkeeping, its index and the engine's records, left out), walked on a thread of its own:
 // the walk pauses after each entry and takes minutes on a large drive. A new walk, a walk
 // of another folder or the program's end stops the running one within one entry, and a
 // stopped walk's result is dropped.

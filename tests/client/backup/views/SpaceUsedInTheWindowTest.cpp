@@ -69,3 +69,14 @@ TEST_F(SpaceUsedInTheWindowTest, TheFirstBackupEndsTheWalkOfADriveWithoutAnIndex
     backUp();
     EXPECT_TRUE(shows(5000));
 }
+
+// With nothing stored the figure is nothing: the drive's index and the engine's records in the
+// user's folder are no stored items.
+TEST_F(SpaceUsedInTheWindowTest, NothingStoredShowsNothingUsed)
+{
+    const QString userFolder = volumes() + "/BackupDrive/TarnixVidezud/demo";
+    QDir(userFolder + "/Elsewhere").removeRecursively();
+    openLoggedIn(&alerts);
+    EXPECT_TRUE(shows(0));
+    EXPECT_FALSE(QDir(userFolder + "/.index").isEmpty()) << "the index is on the drive";
+}

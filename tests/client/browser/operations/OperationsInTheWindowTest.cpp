@@ -196,7 +196,7 @@ TEST_F(OperationsInTheWindowTest, AFolderDeleteLeavesNothingOfTheFolderOrSaysWha
         int stayingOnDrive;
     };
     const Case cases[] = {
-        {"big", DeleteRules::deletedLine(1), 0},  // the end line with its count, as on the Search page
+        {"big", QStringLiteral("1 folder, %1 items deleted").arg(QLocale().toString(kFiles)), 0},  // what was chosen
         {"docs", DeleteOperation::kStayedText.arg("1 item stayed on the backup drive."), 1},
     };
     for (const Case &each : cases) {
