@@ -123,9 +123,10 @@ TEST_F(ScheduleActionsTest, RunNowReadsTheSelectionAsEveryBackupDoes)
         ASSERT_TRUE(mStore->writeSchedulerState("0"));
         const auto answer = mActions->runNow(daily.identityKey(), now);
         EXPECT_EQ(answer.stored, !c.paths.isEmpty()) << answer.message.toStdString();
+        // Whether it starts at once depends on a daemon, which this test does not run.
         const QString expected = !c.refusalStart.isEmpty() ? c.refusalStart
                                  : c.paths.isEmpty()       ? ScheduleActionsController::kNoBackupSet
-                                                           : ScheduleActionsController::kImmediateScheduled;
+                                                           : QStringLiteral("The immediate backup has been scheduled");
         EXPECT_TRUE(answer.message.startsWith(expected)) << answer.message.toStdString();
         EXPECT_EQ(archived().size(), c.paths.isEmpty() ? 1 : 2);
     }
