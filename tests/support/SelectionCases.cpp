@@ -2,7 +2,6 @@
 
 #include "support/OtherUser.h"
 
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
