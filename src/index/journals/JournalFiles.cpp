@@ -211,6 +211,24 @@ std::optional<UniqueFd> makeLocked(const QString &making, const QString &path)
     return std::nullopt;
 }
 
+// One listing, each name classified once: a journal finished meanwhile is in it under one name or
+// the other, and one whose ".progress" is gone by the time it is looked at was finished (or set
+// aside) since, and waited when listed.
+QStringList waitingInOneListing(const QString &folder)
+{
+    QStringList names;
+    for (QString name : journalFileNames(folder)) {
+        if (name.endsWith(QLatin1String(JournalFiles::kProgressExtension))) {
+            const QString path = QDir(folder).filePath(name);
+            if (!isWrittenHere(path) && isLeftByEndedWriter(path))
+                continue;
+            name.chop(qsizetype(strlen(JournalFiles::kProgressExtension)));
+        }
+        names.append(name);
+    }
+    return names;
+}
+
 // Files a writer that ended left while making its journal: empty, and nobody's.
 void removeUnplacedJournals(const QString &folder)
 {
@@ -267,20 +285,11 @@ QStringList JournalFiles::beingWrittenElsewhere(const QString &folder)
 
 QStringList JournalFiles::waitingNames(const QString &folder)
 {
-    // One listing, each name classified once: a journal finished meanwhile is in it under one name
-    // or the other, and one whose ".progress" is gone by the time it is looked at was finished (or
-    // set aside) since, and waited when listed.
-    QStringList names;
-    for (QString name : journalFileNames(folder)) {
-        if (name.endsWith(QLatin1String(kProgressExtension))) {
-            const QString path = QDir(folder).filePath(name);
-            if (!isWrittenHere(path) && isLeftByEndedWriter(path))
-                continue;
-            name.chop(qsizetype(strlen(kProgressExtension)));
-        }
-        names.append(name);
-    }
-    return names;
+    QStringList names = waitingInOneListing(folder);
+    // A listing is one step of the kernel's on a local drive, but not through FUSE (exFAT): a
+    // journal renamed while it is read may be in neither half. "None" is said once a second
+    // listing, begun after the first had ended, agrees.
+    return names.isEmpty() ? waitingInOneListing(folder) : names;
 }
 
 QStringList JournalFiles::finishAbandoned(const QString &folder)
