@@ -1,6 +1,7 @@
 #include "LoggedInClientFixture.h"
 
 #include "client/shell/main/TarnixIndexWorker.h"
+#include "common/files/IndexFolderPlace.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
 #include "support/ScriptedAlerts.h"
@@ -21,7 +22,8 @@ protected:
         if (mLastRead.isValid() && mLastRead.elapsed() < 500)
             return mIndexed;
         mLastRead.start();
-        FMDatabase index(volumes() + "/BackupDrive/TarnixVidezud/demo/.index/demo.qlenc");
+        FMDatabase index(IndexFolderPlace::privateFolder(volumes() + "/BackupDrive/TarnixVidezud/demo/.index") +
+                         "/demo.qlenc");
         auto rows = QFileInfo::exists(index.databasePath()) && index.open()
                         ? index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'")
                         : nullptr;
