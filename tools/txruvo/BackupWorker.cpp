@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -202,9 +203,11 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
             mRun.report().fileError(item.line, errno);
             return std::nullopt;
         }
-        mLines.add(completion(item, marker.encName,
-                              modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC"), storedName),
-                   ProgressLine::Kind::Backup, quint64(item.source.st_size));
+        ProgressLine line =
+            completion(item, marker.encName,
+                       modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC"), storedName);
+        line.storedTime = storedStatus.st_mtime;
+        mLines.add(line, ProgressLine::Kind::Backup, quint64(item.source.st_size));
         return std::nullopt;
     }
     return copy(item, storedName, exists, marker);
@@ -283,7 +286,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     // A source rewritten during the copy was copied again: the line tells what was stored.
     copied.source = copier->sourceStatus();
     source = copied.source;
-    const ProgressLine done = completion(copied, marker.encName, transferType, storedName);
+    // Its stored time is read off the drive once it is named.
+    const auto done = std::make_shared<ProgressLine>(completion(copied, marker.encName, transferType, storedName));
 
     // Given its real name once its data is on the drive, in the folder as it was opened.
     FileCopier *copy = copier.get();
@@ -291,7 +295,7 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     DurableBatch::Entry entry;
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
-    entry.commit = [this, copy, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
+    entry.commit = [this, copy, done, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
                     relativePath, exists, shelve, markerContent = marker.content, markerCurrent = marker.current,
                     // The version keeps the mode its marker recorded (a drive without modes), not the new one.
                     shelvedMarker = Markers::itemContent({marker.encName, item.line, marker.recordedMode})] {
@@ -317,6 +321,10 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             mCommitStop = mRun.copyFailed(line, *copy);
             return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
         }
+        struct stat storedStatus
+        {};
+        if (::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0)
+            done->storedTime = storedStatus.st_mtime;
         if (!markerCurrent && !Markers::writeItem(markerOf(stored), markerContent)) {
             const int error = errno;
             // The copy's stamp must not vouch for a marker that is not there.
@@ -329,7 +337,7 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
         return DurableBatch::Outcome::Committed;
     };
     entry.report = [this, done, relativePath] {
-        ProgressLine line = done;
+        ProgressLine line = *done;
         line.fileVersion = mOperation.shelf().count(relativePath) + 1;  // the version it became
         mLines.add(line, ProgressLine::Kind::Backup);
     };

@@ -1,6 +1,7 @@
 #include "txruvo/ProgressLine.h"
 
 #include "platform/ChildOutputDecoder.h"
+#include "txruvo/StoredTree.h"
 
 #include <QHash>
 
@@ -56,6 +57,7 @@ public:
         mAt += N - 1;
     }
     void number(quint64 value) { mAt = std::to_chars(mAt, mAt + 20, value).ptr; }
+    void journalTime(time_t value) { mAt = StoredTree::writeJournalTime(value, mAt); }
 
     // The value entity-encoded: & " < > ' and control characters. Its
     // UTF-8 (or Mac Roman) bytes pass as they are; every character encoded
@@ -156,6 +158,10 @@ qsizetype appendElement(QByteArray &out, const ProgressLine &line, ProgressLine:
         at.escaped(line.mpc);
         at.literal("\" enc_name=\"");
         at.escaped(line.encName);
+        if (line.storedTime) {
+            at.literal("\" mod_time=\"");
+            at.journalTime(*line.storedTime);
+        }
     }
     at.literal("\" file_ver=\"");
     at.number(quint64(line.fileVersion));

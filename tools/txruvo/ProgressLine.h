@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ctime>
+#include <optional>
+
 // One progress line of a backup or restore run, in either of the two forms
 // the client reads: one element "<file k="v" .../>" (values entity-encoded)
 // or a row of bracketed columns in the order of the client's column lists.
@@ -27,6 +30,9 @@ struct ProgressLine
     QString encName;
     int fileVersion = 1;
     QString fileName;
+    // mod_time, backup lines only: the stored copy's modification time, as the
+    // drive gave it once the item was stored (none: not written).
+    std::optional<time_t> storedTime;
 
     QByteArray toElement(Kind kind, bool macRomanName) const;
     // Appends the element without the run totals and answers the place in

@@ -44,6 +44,8 @@ TEST_F(BackupTest, NewChangedAndUnchangedFilesAreStoredVersionedAndReported)
     EXPECT_EQ(stored(storedPath(a)), "first");
     EXPECT_TRUE(QFile::exists(storedPath(a) + "_.chk"));
     EXPECT_EQ(QFileInfo(storedPath(a)).lastModified(), QFileInfo(a).lastModified());
+    // Each completion line gives the stored copy's time as the drive has it.
+    EXPECT_EQ(lines[a]["mod_time"], journalTimeOf(storedPath(a)));
 
     writeText(a, "second!");
     const Run second = run(backupVector());
@@ -53,6 +55,8 @@ TEST_F(BackupTest, NewChangedAndUnchangedFilesAreStoredVersionedAndReported)
     EXPECT_EQ(lines[a]["file_ver"], "2");
     EXPECT_EQ(lines[b]["trf_type"], "FILE IN SYNC");
     EXPECT_EQ(lines[b]["folder_id"], first.completed()[b]["folder_id"]);
+    EXPECT_EQ(lines[a]["mod_time"], journalTimeOf(storedPath(a)));
+    EXPECT_EQ(lines[b]["mod_time"], journalTimeOf(storedPath(b)));
     // Run totals: bytes copied and bytes found unchanged, whichever came first.
     const auto last = second.lines().last();
     EXPECT_EQ(last["tottrf_sz"], "7");

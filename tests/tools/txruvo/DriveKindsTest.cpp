@@ -122,6 +122,11 @@ TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
     EXPECT_EQ(modeChanged.completed().value(source("/Docs/tool")).value("trf_type"), "FILE IN SYNC");
     const Run again = run(backupVector());
     EXPECT_EQ(again.completed().value(source("/Docs/private.txt")).value("trf_type"), "FILE IN SYNC");
+    // The stored copies' times, as this drive keeps them, copied or found unchanged.
+    for (const Run *each : {&first, &again}) {
+        for (const auto &[path, mode] : files)
+            EXPECT_EQ(each->completed().value(source(path)).value("mod_time"), journalTimeOf(drive() + source(path)));
+    }
     EXPECT_FALSE(QFileInfo::exists(drive() + "/alice.ver")) << "no version for a mode";
 
     // A new content under a new mode: the version keeps the mode it had.

@@ -2,10 +2,13 @@
 
 #include "platform/PropertyList.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -210,4 +213,13 @@ QByteArray stored(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString journalTimeOf(const QString &path)
+{
+    struct stat status
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(status.st_mtime, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss") + " +0000";
 }

@@ -59,3 +59,6 @@ protected:
 
 // The stored content of a file, or a null array when it is absent.
 QByteArray stored(const QString &path);
+// An item's own modification time (a link not followed) in the form of the
+// client's journals: "2014-05-06 10:11:12 +0000"; empty when it is absent.
+QString journalTimeOf(const QString &path);

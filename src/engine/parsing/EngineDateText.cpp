@@ -1,0 +1,48 @@
+#include "engine/parsing/EngineDateText.h"
+
+#include <chrono>
+
+namespace EngineDateText {
+
+namespace {
+
+// The number in text[from, from + digits), all of them decimal digits; -1 otherwise.
+int digitsAt(QStringView text, qsizetype from, qsizetype digits)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + digits; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<qint64> secondsOf(QStringView text)
+{
+    // yyyy-MM-dd HH:mm:ss +0000
+    static constexpr QStringView kZone = u" +0000";
+    if (text.size() != 25 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||
+        text.at(13) != u':' || text.at(16) != u':' || !text.endsWith(kZone))
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hours = digitsAt(text, 11, 2);
+    const int minutes = digitsAt(text, 14, 2);
+    const int seconds = digitsAt(text, 17, 2);
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                              std::chrono::day(unsigned(day))};
+    if (year < 0 || !date.ok() || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 ||
+        seconds > 59)
+        return std::nullopt;
+    const sys_seconds time = sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) +
+                             std::chrono::seconds(seconds);
+    return qint64(time.time_since_epoch().count());
+}
+
+}  // namespace EngineDateText
