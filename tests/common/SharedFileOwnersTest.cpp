@@ -164,6 +164,28 @@ TEST_F(SharedFileOwnersTest, AScheduledBackupRunsWhileItsEntryNamesTheUserAndIts
     }
 }
 
+// The user's own Backup Now holds the user's jobs while the client that named it holds its lock:
+// the entry of a client that is gone is cleared by the job's claim, which then stands.
+TEST_F(SharedFileOwnersTest, BackupNowHoldsTheUsersJobsWhileItsClientLives)
+{
+    ScheduledBackupStatus::BackupNowClaim backupNow = ScheduledBackupStatus::claimForBackupNow("ann");
+    ASSERT_TRUE(backupNow.claim.claimed) << backupNow.claim.error.toStdString();
+    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann"));
+    EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("bob"));
+    const ApplicationStatusFile::Claim held = ScheduledBackupStatus::claimForJob("ann");
+    EXPECT_FALSE(held.claimed);
+    EXPECT_EQ(held.heldBy, "the backup of ann in the client runs");
+    EXPECT_TRUE(ScheduledBackupStatus::claimForJob("bob").claimed) << "another user's job runs beside it";
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, QString()));
+
+    backupNow.proof.reset();  // as the kernel drops it when the client dies
+    EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("ann"));
+    const ApplicationStatusFile::Claim job = ScheduledBackupStatus::claimForJob("ann");
+    EXPECT_TRUE(job.claimed) << job.heldBy.toStdString() << job.error.toStdString();
+    EXPECT_TRUE(job.cleared.contains("Backup Now of ann")) << job.cleared.toStdString();
+    EXPECT_EQ(ApplicationStatusFile::read(), (QVariantMap{{"Schedule", "ann"}}));
+}
+
 TEST_F(SharedFileOwnersTest, TwoProcessesWritingDifferentKeysAtOnceLoseNothing)
 {
     const QString file = root() + "/shared.plist";

@@ -5,6 +5,8 @@
 #include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
 
+#include "common/files/ApplicationStatusFile.h"
+#include "common/schedules/BackupNowLock.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -142,12 +144,21 @@ TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheReques
 TEST_F(ScheduledJobControlTest, BackupNowWaitsForTheUsersInteractiveBackup)
 {
     writePlist(QLLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "ann"}});
+    std::optional<SidecarLock> client = BackupNowLock::take();  // the client whose Backup Now wrote the entry
+    ASSERT_TRUE(client);
     const ScheduledJobControl::Answer answer = control->backupNow(storing(job()));
     EXPECT_EQ(answer.result, BackupNow::InteractiveRunning);
     EXPECT_EQ(answer.message, "Backup is in progress. Wait till it is complete to begin the backup on this machine.");
     EXPECT_FALSE(QFileInfo::exists(store->paths().archive));
     EXPECT_FALSE(store->schedulerState());
     EXPECT_TRUE(control->isBackupInProgress());
+
+    // The client is gone (killed during its backup): the entry it left holds nothing back.
+    client.reset();
+    EXPECT_FALSE(control->isBackupInProgress());
+    EXPECT_EQ(control->backupNow(storing(job())).result, BackupNow::Scheduled);
+    EXPECT_EQ(store->schedulerState(), "2");
+    EXPECT_EQ(ApplicationStatusFile::read(), (QVariantMap{{"Interactive", "ann"}})) << "the daemon's job clears it";
 }
 
 TEST_F(ScheduledJobControlTest, DisableEnableAndTheProgressRequest)

@@ -221,6 +221,8 @@ void BackupDaemon::startDueJob()
                         continue;
                     return changed;  // the status plist cannot be written: no job starts at this scan
                 }
+                if (!claim.cleared.isEmpty())
+                    trace(QStringLiteral("The status file named %1; the entry is cleared").arg(claim.cleared));
                 startLock = std::move(start.lock);
                 job.ensureIdentifier();
                 job.setStatus(TarnixScheduleItem::InProgress);

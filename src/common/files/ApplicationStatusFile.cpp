@@ -8,14 +8,11 @@
 #include <QtDebug>
 
 namespace ApplicationStatusFile {
-namespace {
 
-QString statusPath()
+QString path()
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationStatusPath);
 }
-
-}  // namespace
 
 QVariantMap read()
 {
@@ -26,12 +23,17 @@ QVariantMap read()
     return status.value_or(QVariantMap());
 }
 
-std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::read(statusPath(), error); }
+std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::read(path(), error); }
+
+bool readLocked(const std::function<void(const QVariantMap &entries)> &look, QString *error)
+{
+    return LockedPlistFile::readLocked(path(), look, error);
+}
 
 bool setEntry(const QString &key, const QString &userName, QString *error)
 {
     return LockedPlistFile::update(
-        statusPath(),
+        path(),
         [&](QVariantMap &status, QString &) {
             if (userName.isEmpty())
                 status.remove(key);
@@ -46,7 +48,7 @@ Claim claimEntry(const QString &key, const QString &userName, const HeldBy &held
 {
     Claim claim;
     claim.claimed = LockedPlistFile::update(
-        statusPath(),
+        path(),
         [&](QVariantMap &status, QString &reason) {
             claim.heldBy = heldBy(status);
             if (!claim.heldBy.isEmpty()) {
@@ -64,16 +66,16 @@ Claim claimEntry(const QString &key, const QString &userName, const HeldBy &held
 
 bool setAsideIfDamaged(QString *error)
 {
-    return LockedPlistFile::setAsideIfDamaged(statusPath(), PropertyList::kOwnerReadWrite, error);
+    return LockedPlistFile::setAsideIfDamaged(path(), PropertyList::kOwnerReadWrite, error);
 }
 
 bool makeIfMissing(QString *error)
 {
-    const QString path = statusPath();
-    if (QFileInfo::exists(path))
+    const QString file = path();
+    if (QFileInfo::exists(file))
         return true;
     return LockedPlistFile::update(
-        path, [](QVariantMap &, QString &) { return true; }, PropertyList::kOwnerReadWrite, error);
+        file, [](QVariantMap &, QString &) { return true; }, PropertyList::kOwnerReadWrite, error);
 }
 
 }  // namespace ApplicationStatusFile

@@ -19,6 +19,8 @@ inline const QString kSchedulerBackupStatusKey = QStringLiteral("Schedule");
 // The file's text-table key, for the uninstaller's removal.
 inline const QString kPathKey = QStringLiteral("ApplicationStatusPath");
 
+QString path();
+
 // The file holds only run-time state, so a damaged one is not kept: the next
 // setEntry keeps its bytes as "<file>.damaged" and replaces it with the new
 // entries in one locked step. Until then a reader that guards a run (the backup
@@ -34,17 +36,23 @@ std::optional<QVariantMap> entries(QString *error = nullptr);
 // set aside and replaced (traced). False, with the reason (also traced), when the file was not written.
 bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
 
+// The entries as the file's lock finds them, handed to `look` while the lock is held (see
+// LockedPlistFile::readLocked); false, with the reason, when the file is damaged or cannot be locked.
+bool readLocked(const std::function<void(const QVariantMap &entries)> &look, QString *error = nullptr);
+
 // A claim of a run: the entry is set to the user name in one locked step with the look that allows
 // it, so that two runs that claim at once never both start. `heldBy` reads the entries as the lock
-// finds them and answers why this run waits ("" when nothing holds it back); a held claim writes
-// nothing. A damaged file is handled as `onDamage` says (a refused one is an error, not a hold).
+// finds them and answers why this run waits ("" when nothing holds it back); it may remove an entry
+// that a dead run left, which is written with the claim. A held claim writes nothing. A damaged file
+// is handled as `onDamage` says (a refused one is an error, not a hold).
 struct Claim
 {
     bool claimed = false;
-    QString heldBy;  // why the run waits, when it was held
-    QString error;   // why the file was not written, when it was neither claimed nor held
+    QString heldBy;   // why the run waits, when it was held
+    QString error;    // why the file was not written, when it was neither claimed nor held
+    QString cleared;  // what the claim found left by a dead run and removed, for the claimer's log
 };
-using HeldBy = std::function<QString(const QVariantMap &entries)>;
+using HeldBy = std::function<QString(QVariantMap &entries)>;
 Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
 
 // A damaged file set aside and started anew, empty (for a guard that has waited for a writer in

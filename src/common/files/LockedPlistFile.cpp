@@ -171,6 +171,19 @@ std::optional<QVariantMap> read(const QString &path, QString *error, const Damag
     return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error, damage);
 }
 
+bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look, QString *error)
+{
+    QString reason;
+    const std::optional<SidecarLock> lock = writeLock(path, reason);
+    if (!lock)
+        return ErrorSlot::refuse(error, QStringLiteral("%1 not read: %2").arg(path, reason));
+    const std::optional<QVariantMap> entries = read(path, error);
+    if (!entries)
+        return false;
+    look(*entries);
+    return true;
+}
+
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
             OnDamage onDamage, const DamageRule &damage)
 {

@@ -30,6 +30,12 @@ std::optional<QString> linkInPlace(const QString &path);
 // The dictionary; empty when the file is missing; none, with the reason, when it is damaged.
 std::optional<QVariantMap> read(const QString &path, QString *error = nullptr, const DamageRule &damage = {});
 
+// The dictionary read under the writers' lock, handed to `look` while the lock is held: a decision that
+// also tries a lock proving one of its entries, which must meet no writer of the file half-way. False,
+// with the reason, when the lock cannot be had or the file is damaged (`look` is then not called).
+bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look,
+                QString *error = nullptr);
+
 // The change made to the entries: false refuses it with the reason, leaving the file as it is.
 using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
 

@@ -1,8 +1,10 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
 #include "common/scheduler/BackupDaemonLock.h"
+#include "common/schedules/BackupNowLock.h"
 #include "common/schedules/ScheduleArchive.h"
-#include "platform/SidecarLock.h"
+
+#include <QtDebug>
 
 namespace ScheduledBackupStatus {
 
@@ -18,11 +20,46 @@ bool namesUser(const QString &userName)
     return namesUser(ApplicationStatusFile::read(), ApplicationStatusFile::kSchedulerBackupStatusKey, userName);
 }
 
+// The user's own Backup Now as the status plist's entries and the client's lock tell it, under the
+// plist's lock: the entry alone may be one that a killed client left.
+struct BackupNowLook
+{
+    enum State
+    {
+        None,       // the entry does not name the user
+        Runs,       // it does, and its client lives
+        Abandoned,  // it does, and no client holds the lock
+        Unknown,    // it does, and the lock cannot be tried
+    } state;
+    QString reason;  // why it is unknown
+};
+
+BackupNowLook lookAtBackupNow(const QVariantMap &status, const QString &userName)
+{
+    if (!namesUser(status, ApplicationStatusFile::kIneractiveBackupStatusKey, userName))
+        return {BackupNowLook::None, {}};
+    QString reason;
+    switch (BackupNowLock::holder(&reason)) {
+    case BackupNowLock::Holder::Client:
+        return {BackupNowLook::Runs, {}};
+    case BackupNowLock::Holder::Nobody:
+        return {BackupNowLook::Abandoned, {}};
+    case BackupNowLock::Holder::Unknown:
+        break;
+    }
+    return {BackupNowLook::Unknown, reason};
+}
+
 }  // namespace
 
-ApplicationStatusFile::Claim claimForBackupNow(const QString &userName)
+BackupNowClaim claimForBackupNow(const QString &userName)
 {
-    return ApplicationStatusFile::claimEntry(
+    BackupNowClaim run;
+    // Held before the entry names the user, so that no look finds the entry without its proof.
+    run.proof = BackupNowLock::take(&run.claim.error);
+    if (!run.proof)
+        return run;
+    run.claim = ApplicationStatusFile::claimEntry(
         ApplicationStatusFile::kIneractiveBackupStatusKey, userName,
         [&userName](const QVariantMap &status) {
             const bool jobRuns = namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) &&
@@ -30,18 +67,48 @@ ApplicationStatusFile::Claim claimForBackupNow(const QString &userName)
             return jobRuns ? QStringLiteral("a scheduled backup of %1 runs").arg(userName) : QString();
         },
         LockedPlistFile::OnDamage::SetAside);
+    if (!run.claim.claimed)
+        run.proof.reset();
+    return run;
 }
 
 ApplicationStatusFile::Claim claimForJob(const QString &userName)
 {
-    return ApplicationStatusFile::claimEntry(
+    bool abandoned = false;
+    ApplicationStatusFile::Claim claim = ApplicationStatusFile::claimEntry(
         ApplicationStatusFile::kSchedulerBackupStatusKey, userName,
-        [&userName](const QVariantMap &status) {
-            return namesUser(status, ApplicationStatusFile::kIneractiveBackupStatusKey, userName)
-                       ? QStringLiteral("the backup of %1 in the client runs").arg(userName)
-                       : QString();
+        [&userName, &abandoned](QVariantMap &status) {
+            const BackupNowLook backupNow = lookAtBackupNow(status, userName);
+            abandoned = backupNow.state == BackupNowLook::Abandoned;
+            if (abandoned)
+                status.remove(ApplicationStatusFile::kIneractiveBackupStatusKey);
+            if (backupNow.state == BackupNowLook::Runs)
+                return QStringLiteral("the backup of %1 in the client runs").arg(userName);
+            if (backupNow.state == BackupNowLook::Unknown)
+                return QStringLiteral("the backup of %1 in the client may run: its lock cannot be tried (%2)")
+                    .arg(userName, backupNow.reason);
+            return QString();
         },
         LockedPlistFile::OnDamage::Refuse);
+    if (claim.claimed && abandoned)
+        claim.cleared =
+            QStringLiteral("the Backup Now of %1 whose client is gone (killed or crashed during it)").arg(userName);
+    return claim;
+}
+
+bool isBackupNowRunning(const QString &userName)
+{
+    bool runs = false;
+    QString error;
+    const bool read = ApplicationStatusFile::readLocked(
+        [&](const QVariantMap &status) {
+            const BackupNowLook backupNow = lookAtBackupNow(status, userName);
+            runs = backupNow.state == BackupNowLook::Runs || backupNow.state == BackupNowLook::Unknown;
+        },
+        &error);
+    if (!read)
+        qWarning().noquote() << "whether the client's backup runs is not known; taken as not:" << error;
+    return runs;
 }
 
 bool clearIfAbandoned(const QString &userName)

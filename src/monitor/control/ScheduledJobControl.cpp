@@ -9,6 +9,7 @@
 #include "common/scheduler/SchedulerPreferences.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "monitor/logs/MonitorLogger.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-const QString kInteractive = ApplicationStatusFile::kIneractiveBackupStatusKey;
 const QString kSchedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
 
 }  // namespace
@@ -74,8 +74,7 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
 bool ScheduledJobControl::shouldExecuteBackup(QString *message) const
 {
     ApplicationStatusFile::makeIfMissing();
-    const QVariantMap status = ApplicationStatusFile::read();
-    if (!status.contains(kInteractive) || status.value(kInteractive).toString() != currentUser())
+    if (!ScheduledBackupStatus::isBackupNowRunning(currentUser()))
         return true;
     if (message)
         *message = QLLocalizedString(
@@ -94,7 +93,7 @@ bool ScheduledJobControl::isBackupInProgress() const
             if (record.tarnixUserName() == running)
                 return true;
     }
-    return status.contains(kInteractive) && status.value(kInteractive).toString() == currentUser();
+    return ScheduledBackupStatus::isBackupNowRunning(currentUser());
 }
 
 QString ScheduledJobControl::showProgress(bool isRestoreProgress) const

@@ -19,6 +19,8 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
+#include "common/schedules/BackupNowLock.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "desktop/logs/LogManager.h"
 #include "desktop/logs/LogParseReceiver.h"
@@ -1598,7 +1600,8 @@ TEST_F(DaemonClockTest, AJobWaitingBehindTheUsersOwnBackupRunsWhenItEnds)
     const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
     const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, "ann"));
+    ScheduledBackupStatus::BackupNowClaim backupNow = ScheduledBackupStatus::claimForBackupNow("ann");
+    ASSERT_TRUE(backupNow.claim.claimed) << backupNow.claim.error.toStdString();
     now = at.addSecs(-60);
     daemon->start();
     for (int minute = 0; minute <= 5; ++minute) {
@@ -1607,6 +1610,7 @@ TEST_F(DaemonClockTest, AJobWaitingBehindTheUsersOwnBackupRunsWhenItEnds)
         EXPECT_FALSE(daemon->isRunningJob()) << "the user's own backup runs";
     }
     ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString()));
+    backupNow.proof.reset();
     now = at.addSecs(6 * 60);
     tickAndWait();
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run after it, not missed";
@@ -1656,7 +1660,8 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
     now = at.addSecs(-60);
     daemon->start();
     // The client's Backup Now writes its entry; then the file is cut short.
-    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, "ann"));
+    ScheduledBackupStatus::BackupNowClaim backupNow = ScheduledBackupStatus::claimForBackupNow("ann");
+    ASSERT_TRUE(backupNow.claim.claimed) << backupNow.claim.error.toStdString();
     const QString status = QLLocalizedString("ApplicationStatusPath");
     const QByteArray whole = readText(status);
     writeText(status, whole.left(whole.size() / 2));
@@ -1671,6 +1676,7 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
 
     // Backup Now ends: its write sets the damaged file aside and starts a new one.
     ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString()));
+    backupNow.proof.reset();
     EXPECT_EQ(readText(status + ".damaged"), whole.left(whole.size() / 2));
     EXPECT_TRUE(ApplicationStatusFile::entries().has_value());
     now = at.addSecs(4 * 60 + 5);
@@ -1691,6 +1697,8 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     now = at.addSecs(5);
     const QString status = QLLocalizedString("ApplicationStatusPath");
     const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
+    std::optional<SidecarLock> client = BackupNowLock::take();  // the live client's proof of its entry
+    ASSERT_TRUE(client);
     int startedBeside = 0;
     for (int round = 0; round < 20; ++round) {
         writeText(status, damaged);
@@ -1711,6 +1719,7 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     }
     EXPECT_EQ(startedBeside, 0) << "of 20 rounds";
     EXPECT_EQ(statusOf(daily), 0);
+    client.reset();
 
     // The entry is lost with the damage, and no writer comes: one poll later the daemon starts the file anew.
     const QByteArray lost = "<plist><dict><key>Schedule";

@@ -245,12 +245,16 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QSt
 
 bool BackupViewController::claimBackupRun()
 {
-    // The monitor and the daemon learn from the status file that this user's backup runs; the claim
-    // looks at a scheduled job of the user in the same locked step, so that never both run.
-    const ApplicationStatusFile::Claim claim =
+    // The monitor and the daemon learn from the status file that this user's backup runs, while the
+    // lock kept with the claim shows this client alive; the claim looks at a scheduled job of the user
+    // in the same locked step, so that never both run.
+    ScheduledBackupStatus::BackupNowClaim run =
         ScheduledBackupStatus::claimForBackupNow(mMainController.userObject().filesUserName());
-    if (claim.claimed)
+    const ApplicationStatusFile::Claim &claim = run.claim;
+    if (claim.claimed) {
+        mBackupNowProof = std::move(run.proof);
         return true;
+    }
     alert(claim.heldBy.isEmpty()
               ? QStringLiteral("The backup was not started: the backup status file cannot be written (%1).")
                     .arg(claim.error)

@@ -4,6 +4,7 @@
 #include "client/common/progress/ProgressViewController.h"
 #include "client/common/progress/ProgressViewDelegateProtocol.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "platform/SidecarLock.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 #include "session/manager/SessionDriver.h"
 
@@ -144,6 +145,7 @@ private:
     QLBackupProgressLogger mSyncUpLogger;
     std::unique_ptr<BackupSessionLog> mSessionLog;
     QString mSessionFilePath;
+    std::optional<SidecarLock> mBackupNowProof;  // while the status file names this client's backup
     QString mBackupSetFilePath;
     QString mCurrentDestinationDrive;
     QStringList mSelection;

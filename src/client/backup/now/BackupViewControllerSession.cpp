@@ -144,6 +144,7 @@ void BackupViewController::runFollowUp()
 void BackupViewController::endSession(const QString &status)
 {
     ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString());
+    mBackupNowProof.reset();  // only once the entry is gone: until then it is this client's
     OnlineLogController::SharedOnlineLogController().setOperationStatus(status);
 }
 
