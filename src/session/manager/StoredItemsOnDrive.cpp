@@ -6,6 +6,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -78,30 +83,61 @@ void StoredItemsOnDrive::noteStored(QStringView pathBelowRoot, const BackedUpFil
     mFolders[mLastFolder].items.append({pathBelowRoot.sliced(slash + 1).toString(), file, inSync});
 }
 
+QString StoredItemsOnDrive::storedNameIn(const Folder &folder, const Item &item) const
+{
+    // An item right below the root may bear the version folder's name.
+    return folder.path.isEmpty() ? StoredItemNames::storedPath(u'/' + item.name, mVersionFolderName).sliced(1)
+                                 : StoredItemNames::storedName(item.name);
+}
+
+StoredItemsOnDrive::FolderLook StoredItemsOnDrive::lookInto(const Folder &folder) const
+{
+    FolderLook look;
+    const QSet<QString> present = namesIn(storedFolderOf(folder.path));
+    QSet<QString> seen;
+    seen.reserve(folder.items.size());
+    for (qsizetype i = 0; i < folder.items.size(); ++i) {
+        const Item &item = folder.items.at(i);
+        const qsizetype before = seen.size();
+        seen.insert(item.name);
+        if (seen.size() == before)
+            continue;
+        ++look.looked;
+        if (!present.contains(storedNameIn(folder, item)))
+            look.gone << i;
+    }
+    return look;
+}
+
 StoredItemsOnDrive::Gone StoredItemsOnDrive::findGone() const
 {
+    // The folders are read on a few threads at once, each folder by one; what is
+    // gone is then put together in the order the items were noted.
+    std::vector<FolderLook> looks(size_t(mFolders.size()));
+    const qsizetype threads = std::clamp<qsizetype>(mFolders.size() / kFoldersPerThread, 1, kLookThreads);
+    std::atomic<qsizetype> next = 0;
+    const auto lookIntoFolders = [this, &looks, &next] {
+        for (qsizetype i = next++; i < mFolders.size(); i = next++)
+            looks[size_t(i)] = lookInto(mFolders.at(i));
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype i = 1; i < threads; ++i)
+        helpers.emplace_back(lookIntoFolders);
+    lookIntoFolders();
+    for (std::thread &helper : helpers)
+        helper.join();
+
     Gone gone;
     QSet<QString> checkedFolders;
-    for (const Folder &folder : mFolders) {
-        const QString driveFolder = storedFolderOf(folder.path);
-        const QSet<QString> present = namesIn(driveFolder);
-        QSet<QString> seen;
-        seen.reserve(folder.items.size());
-        for (const Item &item : folder.items) {
-            const qsizetype before = seen.size();
-            seen.insert(item.name);
-            if (seen.size() == before)
-                continue;
-            ++gone.looked;
-            // An item right below the root may bear the version folder's name.
-            const QString storedName = folder.path.isEmpty()
-                                           ? StoredItemNames::storedPath(u'/' + item.name, mVersionFolderName).sliced(1)
-                                           : StoredItemNames::storedName(item.name);
-            if (present.contains(storedName))
-                continue;
+    for (qsizetype f = 0; f < mFolders.size(); ++f) {
+        const Folder &folder = mFolders.at(f);
+        const FolderLook &look = looks[size_t(f)];
+        gone.looked += look.looked;
+        for (const qsizetype i : look.gone) {
+            const Item &item = folder.items.at(i);
             ++(item.inSync ? gone.inSync : gone.copied);
             gone.files.append(item.file);
-            const QString drivePath = driveFolder + u'/' + storedName;
+            const QString drivePath = storedFolderOf(folder.path) + u'/' + storedNameIn(folder, item);
             if (std::optional<BackedUpFile> goneFolder = goneFolderOf(drivePath, item.file, checkedFolders))
                 gone.folders.append(std::move(*goneFolder));
         }

@@ -40,7 +40,7 @@ public:
         QList<BackedUpFile> folders;
         long total() const { return copied + inSync; }
     };
-    // One read of each folder that holds noted items.
+    // One read of each folder that holds noted items, a few folders at once.
     Gone findGone() const;
     bool isEmpty() const { return mFolders.isEmpty(); }
 
@@ -56,6 +56,16 @@ private:
         QString path;  // below the data root, as reported ("" for the data root itself)
         QList<Item> items;
     };
+    // What one folder's read found: the items looked for, and the places of those gone.
+    struct FolderLook
+    {
+        qsizetype looked = 0;
+        QList<qsizetype> gone;
+    };
+    static constexpr qsizetype kLookThreads = 4;
+    static constexpr qsizetype kFoldersPerThread = 8;  // fewer folders are read on fewer threads
+    FolderLook lookInto(const Folder &folder) const;
+    QString storedNameIn(const Folder &folder, const Item &item) const;
     QString storedFolderOf(const QString &folderBelowRoot) const;
     // The topmost folder of a gone item that is itself gone, if any; folders checked
     // before are not looked at again.
