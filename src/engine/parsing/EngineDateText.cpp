@@ -25,8 +25,8 @@ std::optional<qint64> secondsOf(QStringView text)
 {
     // yyyy-MM-dd HH:mm:ss +0000
     static constexpr QStringView kZone = u" +0000";
-    if (text.size() != 25 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' ||
-        text.at(13) != u':' || text.at(16) != u':' || !text.endsWith(kZone))
+    if (text.size() != 25 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':' ||
+        text.at(16) != u':' || !text.endsWith(kZone))
         return std::nullopt;
     const int year = digitsAt(text, 0, 4);
     const int month = digitsAt(text, 5, 2);
@@ -37,11 +37,10 @@ std::optional<qint64> secondsOf(QStringView text)
     using namespace std::chrono;
     const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
                               std::chrono::day(unsigned(day))};
-    if (year < 0 || !date.ok() || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 ||
-        seconds > 59)
+    if (year < 0 || !date.ok() || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
         return std::nullopt;
-    const sys_seconds time = sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) +
-                             std::chrono::seconds(seconds);
+    const sys_seconds time =
+        sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) + std::chrono::seconds(seconds);
     return qint64(time.time_since_epoch().count());
 }
 

@@ -40,6 +40,7 @@ void StoredItemsOnDrive::reset(const QString &dataRoot, bool backupMode)
     mVersionFolderName =
         backupMode ? QFileInfo(QFileInfo(dataRoot).path()).fileName() + QStringLiteral(".ver") : QString();
     mFolders.clear();
+    mChosenComputerFolder.clear();
     mFolderIndex.clear();
     mLastFolder = -1;
     mLastStoredFolder.clear();
@@ -77,10 +78,25 @@ void StoredItemsOnDrive::noteStored(QStringView pathBelowRoot, const BackedUpFil
         } else {
             mLastFolder = mFolders.size();
             mFolderIndex.insert(path, mLastFolder);
-            mFolders.append({path, {}});
+            mFolders.append({path,
+                             file.filename.chopped(std::min(pathBelowRoot.size(), file.filename.size())),
+                             !file.relativePath.isNull(),
+                             {}});
+            mChosenComputerFolder = file.chosenComputerFolder;
         }
     }
-    mFolders[mLastFolder].items.append({pathBelowRoot.sliced(slash + 1).toString(), file, inSync});
+    mFolders[mLastFolder].items.append({pathBelowRoot.sliced(slash + 1).toString(), inSync});
+}
+
+BackedUpFile StoredItemsOnDrive::fileOf(const Folder &folder, const Item &item) const
+{
+    BackedUpFile file;
+    const QString pathBelowRoot = folder.path + u'/' + item.name;
+    file.filename = folder.localPrefix + pathBelowRoot;
+    if (folder.relative)
+        file.relativePath = pathBelowRoot;
+    file.chosenComputerFolder = mChosenComputerFolder;
+    return file;
 }
 
 QString StoredItemsOnDrive::storedNameIn(const Folder &folder, const Item &item) const
@@ -136,9 +152,10 @@ StoredItemsOnDrive::Gone StoredItemsOnDrive::findGone() const
         for (const qsizetype i : look.gone) {
             const Item &item = folder.items.at(i);
             ++(item.inSync ? gone.inSync : gone.copied);
-            gone.files.append(item.file);
+            const BackedUpFile file = fileOf(folder, item);
+            gone.files.append(file);
             const QString drivePath = storedFolderOf(folder.path) + u'/' + storedNameIn(folder, item);
-            if (std::optional<BackedUpFile> goneFolder = goneFolderOf(drivePath, item.file, checkedFolders))
+            if (std::optional<BackedUpFile> goneFolder = goneFolderOf(drivePath, file, checkedFolders))
                 gone.folders.append(std::move(*goneFolder));
         }
     }

@@ -26,7 +26,8 @@ public:
     // root ("/Users/ann/a.txt_.chk" -> "<data root>/Users/ann/a.txt_.chk_.usr").
     // The folder's stored form is worked out once for the items of one folder in a row.
     QString drivePathOf(QStringView pathBelowRoot);
-    // An item stored at its path below the data root; an item noted twice counts once.
+    // An item stored at its path below the data root, as the index was told of it (its
+    // local path ends in the reported one); an item noted twice counts once.
     void noteStored(QStringView pathBelowRoot, const BackedUpFile &file, bool inSync);
 
     struct Gone
@@ -34,7 +35,7 @@ public:
         qsizetype looked = 0;       // items looked for
         long copied = 0;            // gone of those the engines copied in this session
         long inSync = 0;            // gone of those they found in sync
-        QList<BackedUpFile> files;  // each gone item, as the index was told of it
+        QList<BackedUpFile> files;  // each gone item, by its paths as the index was told of it
         // The topmost gone folder of each gone item, below the data root, by its
         // path with a "/" at the end (the index's rows below it go with it).
         QList<BackedUpFile> folders;
@@ -48,14 +49,20 @@ private:
     struct Item
     {
         QString name;  // as reported, below its folder
-        BackedUpFile file;
         bool inSync = false;
     };
     struct Folder
     {
         QString path;  // below the data root, as reported ("" for the data root itself)
+        // What comes before the reported path in the local path of its items ("" in
+        // backup mode, the sync root in sync mode), and whether the index knows them
+        // by their path below the sync root too.
+        QString localPrefix;
+        bool relative = false;
         QList<Item> items;
     };
+    // A gone item as the index knows it: its local path (and its path below the sync root).
+    BackedUpFile fileOf(const Folder &folder, const Item &item) const;
     // What one folder's read found: the items looked for, and the places of those gone.
     struct FolderLook
     {
@@ -75,6 +82,7 @@ private:
     QString mDataRoot;
     QString mVersionFolderName;
     QList<Folder> mFolders;
+    QString mChosenComputerFolder;           // the session's, as its items were reported with it
     QHash<QString, qsizetype> mFolderIndex;  // folder path -> its place in mFolders
     qsizetype mLastFolder = -1;              // the folder the last item was noted in
     QString mLastStoredFolder;               // drivePathOf's: the folder below the root and its drive path
