@@ -75,7 +75,7 @@ int BackupOperation::run()
         mRun.report().error(*mRun.credentialsNotice());
     mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
     if (mDrive.foldsCase())
-        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());
+        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder(), &mStaging.claims());
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });
 }
 
@@ -85,6 +85,14 @@ std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath, C
     if (!clash)
         return std::nullopt;
     return caseClashReason(storedPath, *clash);
+}
+
+std::optional<QString> BackupOperation::nameRefusalOf(const QString &userPath) const
+{
+    const std::optional<QString> refusal = mDrive.nameRefusalOn(userPath);
+    if (!refusal)
+        return std::nullopt;
+    return QStringLiteral("Operation not permitted (%1 cannot be stored on this drive: %2)").arg(userPath, *refusal);
 }
 
 void BackupOperation::releaseName(const QString &storedPath) const

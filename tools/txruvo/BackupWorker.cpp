@@ -136,6 +136,10 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
 
 std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPath)
 {
+    if (const std::optional<QString> refusal = mOperation.nameRefusalOf(userPath)) {
+        mRun.report().fileError(userPath, *refusal);
+        return std::nullopt;
+    }
     const DriveLayout &layout = mOperation.layout();
     const QString storedPath = layout.storedPathOf(userPath);
     if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
@@ -154,7 +158,12 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
         return std::nullopt;
     }
-    // Looked at before the folder is opened: a folder whose name folds onto another's is not entered.
+    // Looked at before the folder is opened: a folder whose name the drive cannot hold is
+    // not made, and one whose name folds onto another's is not entered.
+    if (const std::optional<QString> refusal = mOperation.nameRefusalOf(item.userPath)) {
+        mRun.report().fileError(item.line, *refusal);
+        return std::nullopt;
+    }
     if (mOperation.drive().foldsCase()) {
         const QString storedPath = joinPath(mOperation.layout().storedPathOf(mFolder.userPath), storedName);
         if (const std::optional<QString> clash =
@@ -302,6 +311,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             mRun.report().fileError(line, *clash);
             return DurableBatch::Outcome::Failed;
         }
+        if (!exists && mOperation.drive().foldsCase())
+            mRun.claimedName();
         if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
             // The stored copy stays as it was; the new one is dropped with the batch.
             if (errno == ENOSPC) {

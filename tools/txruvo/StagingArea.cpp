@@ -17,12 +17,15 @@ namespace {
 
 const QString kLockSuffix = QStringLiteral(".lock");
 const QString kPartSuffix = QStringLiteral(".part");
+const QLatin1String kClaimsSuffix(ClaimJournal::kSuffix);
 
-// The run a staged name belongs to: "<run>.lock" or "<run>-<n>.part".
+// The run a staged name belongs to: "<run>.lock", "<run>.claims" or "<run>-<n>.part".
 QString runOf(const QString &name)
 {
     if (name.endsWith(kLockSuffix))
         return name.chopped(kLockSuffix.size());
+    if (name.endsWith(kClaimsSuffix))
+        return name.chopped(kClaimsSuffix.size());
     if (name.endsWith(kPartSuffix))
         return name.left(name.lastIndexOf('-'));
     return QString();
@@ -31,12 +34,14 @@ QString runOf(const QString &name)
 }  // namespace
 
 StagingArea::StagingArea(const QString &dataRoot)
-    : mFolder(joinPath(dataRoot, QLatin1String(kFolderName)))
+    : mDataRoot(dataRoot)
+    , mFolder(joinPath(dataRoot, QLatin1String(kFolderName)))
     , mRun(QStringLiteral("%1-%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')))
 {}
 
 StagingArea::~StagingArea()
 {
+    mClaims.reset();  // before the lock: a journal without its run's lock is settled by the next run
     if (mLockFd >= 0) {
         ::unlinkat(mFolderFd, QFile::encodeName(mRun + kLockSuffix).constData(), 0);
         ::close(mLockFd);
@@ -52,6 +57,7 @@ bool StagingArea::open()
     mFolderFd = ::open(Posix::native(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (mFolderFd < 0 || !takeLock())
         return false;
+    mClaims = std::make_unique<ClaimJournal>(mFolderFd, mRun);
     removeLeftovers();
     return true;
 }
@@ -106,6 +112,8 @@ void StagingArea::removeLeftovers()
         for (const QString &name : run.value()) {
             if (name.endsWith(kPartSuffix))
                 ::unlinkat(mFolderFd, QFile::encodeName(name).constData(), 0);
+            else if (name.endsWith(kClaimsSuffix))
+                ClaimJournal::settle(mFolderFd, name, mDataRoot);
         }
         if (lock >= 0) {
             ::unlinkat(mFolderFd, lockName.constData(), 0);
