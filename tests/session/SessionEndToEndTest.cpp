@@ -1280,6 +1280,53 @@ TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
     }
 }
 
+// A backup of names exFAT cannot hold (a character it refuses in the file's
+// name or in a folder's): on exFAT each fails once with that cause, never as a
+// missing file, and the rest is stored and indexed; ext4 stores them all.
+TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const struct
+    {
+        QString path;
+        QString refused;
+    } odd[] = {
+        {tree() + "/odd/a:b.txt", "the name a:b.txt holds ':'"},
+        {tree() + "/odd/why?", "the name why? holds '?'"},
+        {tree() + "/od|d/in.txt", "the name od|d holds '|'"},
+    };
+    for (const auto &file : odd) {
+        writeText(file.path, file.path.toUtf8());
+        setModified(file.path);
+    }
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const bool refuses = fileSystem == FileSystem::Exfat;
+        const QString destination = backUpTo(volumeOn(fileSystem));
+        index.records.clear();
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{refuses ? "failure: " : "success"})
+            << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->failureFileCount(), refuses ? std::size(odd) : 0);
+        const QStringList stored = treeFilesOn(destination);
+        EXPECT_EQ(stored.size(), treeFiles().size() - (refuses ? std::size(odd) : 0));
+        QStringList indexed;
+        for (const BackedUpFile &record : std::as_const(index.records))
+            indexed << record.filename;
+        indexed.sort();
+        EXPECT_EQ(indexed, stored) << "the index lists what is on the drive";
+        const QString events = delegate.events.join(" | ");
+        EXPECT_FALSE(events.contains("No such file or directory")) << events.toStdString();
+        for (const auto &file : odd) {
+            const QString told = "error: Error: " + file.path + " Reason: Operation not permitted (" + file.path +
+                                 " cannot be stored on this drive: " + file.refused +
+                                 ", which no name there may hold)";
+            EXPECT_EQ(delegate.events.count(told), refuses ? 1 : 0) << events.toStdString();
+            EXPECT_EQ(stored.contains(file.path), !refuses);
+        }
+    }
+}
+
 // Unchanged files are found unchanged on every drive: three re-backups copy
 // nothing and make no version; after a real change, five unchanged re-backups
 // keep the older version.
