@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,21 +30,43 @@ bool isClaimPath(const QString &relativePath)
     return true;
 }
 
-// Removes the claim at `path` when it still stands as it was made.
-void removeUnnamedClaim(const QString &path)
+// Whether the claim `name` in the folder still stands as it was made: an empty
+// file without its marker.
+bool standsUnnamed(int folderFd, const QByteArray &name)
 {
-    const QByteArray folder = Posix::native(Posix::parentOf(path));
-    const QByteArray name = Posix::native(Posix::fileName(path));
-    const UniqueFd folderFd(::open(folder.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat claim
-    {}, marker{};
-    if (!folderFd.isValid() || ::fstatat(folderFd.get(), name.constData(), &claim, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(claim.st_mode) || claim.st_size != 0)
-        return;
+    {
+    }, marker{};
+    if (::fstatat(folderFd, name.constData(), &claim, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(claim.st_mode) ||
+        claim.st_size != 0)
+        return false;
     const QByteArray markerName = DriveLayout::bookkeepingName(name, DriveLayout::kMarkerSuffix);
-    if (::fstatat(folderFd.get(), markerName.constData(), &marker, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+    return ::fstatat(folderFd, markerName.constData(), &marker, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Calls `unnamed` for each claim of the journal that still stands as it was made,
+// with its folder open (`folderFd`), its name there and its path below the data root.
+void forEachUnnamedClaim(int stagingFd, const QString &journalName, const QString &dataRoot,
+                         const std::function<void(int folderFd, const QByteArray &name, const QString &path)> &unnamed)
+{
+    const UniqueFd fd(
+        ::openat(stagingFd, QFile::encodeName(journalName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    QFile journal;
+    if (!fd.isValid() || !journal.open(fd.get(), QIODevice::ReadOnly))
         return;
-    ::unlinkat(folderFd.get(), name.constData(), 0);
+    const QByteArray content = journal.read(kMostJournalBytes);
+    // A line without its break was cut by the kill: it names no whole path.
+    for (const QByteArray &line : content.left(content.lastIndexOf('\n') + 1).split('\n')) {
+        const QString relativePath = QFile::decodeName(line);
+        if (!isClaimPath(relativePath))
+            continue;
+        const QString path = joinPath(dataRoot, relativePath);
+        const UniqueFd folder(
+            ::open(Posix::native(Posix::parentOf(path)).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QByteArray name = Posix::native(Posix::fileName(path));
+        if (folder.isValid() && standsUnnamed(folder.get(), name))
+            unnamed(folder.get(), name, relativePath);
+    }
 }
 
 }  // namespace
@@ -76,19 +99,16 @@ bool ClaimJournal::record(const QString &relativePath)
 
 void ClaimJournal::settle(int stagingFd, const QString &journalName, const QString &dataRoot)
 {
-    const QByteArray name = QFile::encodeName(journalName);
-    {
-        const UniqueFd fd(::openat(stagingFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        QFile journal;
-        if (!fd.isValid() || !journal.open(fd.get(), QIODevice::ReadOnly))
-            return;
-        const QByteArray content = journal.read(kMostJournalBytes);
-        const qsizetype end = content.lastIndexOf('\n');
-        for (const QByteArray &line : content.left(end + 1).split('\n')) {
-            const QString relativePath = QFile::decodeName(line);
-            if (isClaimPath(relativePath))
-                removeUnnamedClaim(joinPath(dataRoot, relativePath));
-        }
-    }
-    ::unlinkat(stagingFd, name.constData(), 0);
+    forEachUnnamedClaim(stagingFd, journalName, dataRoot, [](int folderFd, const QByteArray &name, const QString &) {
+        ::unlinkat(folderFd, name.constData(), 0);
+    });
+    ::unlinkat(stagingFd, QFile::encodeName(journalName).constData(), 0);
+}
+
+QSet<QString> ClaimJournal::unnamedClaims(int stagingFd, const QString &journalName, const QString &dataRoot)
+{
+    QSet<QString> claims;
+    forEachUnnamedClaim(stagingFd, journalName, dataRoot,
+                        [&claims](int, const QByteArray &, const QString &path) { claims.insert(path); });
+    return claims;
 }

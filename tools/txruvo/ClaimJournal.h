@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QSet>
 #include <QString>
 
 // On a drive without an exclusive rename, a new copy's name is claimed by an
@@ -32,6 +33,9 @@ public:
     // Removes the claims of a dead run's journal (`journalName` in the staging
     // folder) that still stand below `dataRoot` as they were made, then the journal.
     static void settle(int stagingFd, const QString &journalName, const QString &dataRoot);
+    // The paths below `dataRoot` of the claims of a dead run's journal that still stand
+    // as they were made, for a run that only reads the drive.
+    static QSet<QString> unnamedClaims(int stagingFd, const QString &journalName, const QString &dataRoot);
 
 private:
     const int mStagingFd;

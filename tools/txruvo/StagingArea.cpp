@@ -3,6 +3,8 @@
 #include "txruvo/CommandLine.h"
 #include "txruvo/Posix.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -29,6 +31,34 @@ QString runOf(const QString &name)
     if (name.endsWith(kPartSuffix))
         return name.left(name.lastIndexOf('-'));
     return QString();
+}
+
+// The staged names of each run in the folder but `ownRun`'s.
+QHash<QString, QStringList> namesByRunIn(int folderFd, const QString &ownRun)
+{
+    QHash<QString, QStringList> namesByRun;
+    DIR *listing = ::fdopendir(::dup(folderFd));
+    if (!listing)
+        return namesByRun;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString run = runOf(name);
+        if (!run.isEmpty() && run != ownRun)
+            namesByRun[run] << name;
+    }
+    ::closedir(listing);
+    return namesByRun;
+}
+
+// Whether the run has ended: its lock file is gone, or held by no process (then
+// `lock` holds it, locked). A lock another process holds, or one that cannot be
+// tested, keeps its run alive.
+bool hasEnded(int folderFd, const QString &run, UniqueFd *lock)
+{
+    *lock = UniqueFd(::openat(folderFd, QFile::encodeName(run + kLockSuffix).constData(), O_RDONLY | O_CLOEXEC));
+    if (!lock->isValid())
+        return errno == ENOENT;
+    return ::flock(lock->get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 }  // namespace
@@ -88,26 +118,10 @@ bool StagingArea::takeLock()
 
 void StagingArea::removeLeftovers()
 {
-    DIR *listing = ::fdopendir(::dup(mFolderFd));
-    if (!listing)
-        return;
-    QHash<QString, QStringList> namesByRun;
-    while (const dirent *entry = ::readdir(listing)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        const QString run = runOf(name);
-        if (!run.isEmpty() && run != mRun)
-            namesByRun[run] << name;
-    }
-    ::closedir(listing);
+    const QHash<QString, QStringList> namesByRun = namesByRunIn(mFolderFd, mRun);
     for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run) {
-        const QByteArray lockName = QFile::encodeName(run.key() + kLockSuffix);
-        const int lock = ::openat(mFolderFd, lockName.constData(), O_RDONLY | O_CLOEXEC);
-        // A lock another process holds, or one that cannot be tested, keeps its run's files.
-        if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            ::close(lock);
-            continue;
-        }
-        if (lock < 0 && errno != ENOENT)
+        UniqueFd lock;
+        if (!hasEnded(mFolderFd, run.key(), &lock))
             continue;
         for (const QString &name : run.value()) {
             if (name.endsWith(kPartSuffix))
@@ -115,11 +129,29 @@ void StagingArea::removeLeftovers()
             else if (name.endsWith(kClaimsSuffix))
                 ClaimJournal::settle(mFolderFd, name, mDataRoot);
         }
-        if (lock >= 0) {
-            ::unlinkat(mFolderFd, lockName.constData(), 0);
-            ::close(lock);
+        if (lock.isValid())
+            ::unlinkat(mFolderFd, QFile::encodeName(run.key() + kLockSuffix).constData(), 0);
+    }
+}
+
+QSet<QString> StagingArea::unnamedClaimsBelow(const QString &dataRoot)
+{
+    QSet<QString> claims;
+    const UniqueFd folder(::open(Posix::native(joinPath(dataRoot, QLatin1String(kFolderName))).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid())
+        return claims;
+    const QHash<QString, QStringList> namesByRun = namesByRunIn(folder.get(), QString());
+    for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run) {
+        UniqueFd lock;
+        if (!hasEnded(folder.get(), run.key(), &lock))
+            continue;
+        for (const QString &name : run.value()) {
+            if (name.endsWith(kClaimsSuffix))
+                claims.unite(ClaimJournal::unnamedClaims(folder.get(), name, dataRoot));
         }
     }
+    return claims;
 }
 
 QString StagingArea::newPath()

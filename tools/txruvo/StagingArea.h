@@ -3,6 +3,7 @@
 #include "txruvo/ClaimJournal.h"
 
 #include <QAtomicInt>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -32,6 +33,9 @@ public:
     int folderFd() const { return mFolderFd; }
     // Where this run writes down the names it claims; valid once open.
     ClaimJournal &claims() { return *mClaims; }
+    // The paths below the data root of the names that runs which have ended
+    // claimed and never named, found without writing anything (for a listing).
+    static QSet<QString> unnamedClaimsBelow(const QString &dataRoot);
 
 private:
     bool takeLock();

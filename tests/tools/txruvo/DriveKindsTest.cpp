@@ -361,9 +361,10 @@ TEST_F(DriveKindsTest, NamesTheDriveCannotHoldFailWithTheirCause)
 
 // On a drive without an exclusive rename (FUSE exFAT) a new copy's name is
 // claimed by an empty file of its own before the copy is renamed onto it. A run
-// killed between the two leaves that empty file; the next run takes it neither
-// for a stored copy (no version of it, no "unchanged") nor as the item when the
-// file is gone, and what was stored before stays whole. (ext4 renames without
+// killed between the two leaves that empty file; neither an index rebuilt from
+// the drive nor the next run takes it for a stored copy (no version of it, no
+// "unchanged", no item when the file is gone), and what was stored before stays
+// whole. (ext4 renames without
 // replacing and claims nothing.)
 TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRunKeeps)
 {
@@ -401,6 +402,17 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
         ASSERT_TRUE(killed->waitForFinished(20000));
         QFile::remove(release);
         mScenarioPath.clear();
+
+        // An index rebuilt from the drive meanwhile lists the item stored before, not the claim.
+        const Run listing =
+            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
+                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
+        ASSERT_EQ(listing.exitCode, 0) << qPrintable(listing.errors);
+        QStringList listed;
+        for (const auto &line : listing.lines())
+            listed << line.value("fname");
+        EXPECT_EQ(listed, QStringList{kept});
+        EXPECT_EQ(stored(drive() + added), "") << "the listing only reads the drive";
 
         if (c.content.isNull()) {
             QFile::remove(added);
