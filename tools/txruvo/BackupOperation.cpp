@@ -75,7 +75,7 @@ int BackupOperation::run()
         mRun.report().error(*mRun.credentialsNotice());
     mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
     if (mDrive.foldsCase())
-        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder(), &mStaging.claims());
+        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });
 }
 

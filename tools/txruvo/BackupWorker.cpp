@@ -339,6 +339,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
         }
         return DurableBatch::Outcome::Committed;
     };
+    if (!exists && mOperation.drive().foldsCase())
+        mClaimsDue << relativePath;
     entry.report = [this, done, relativePath] {
         ProgressLine line = done;
         line.fileVersion = mOperation.shelf().count(relativePath) + 1;  // the version it became
@@ -355,7 +357,16 @@ std::optional<SessionRun::Stop> BackupWorker::finish()
     return stop;
 }
 
-std::optional<SessionRun::Stop> BackupWorker::flushBatch() { return mRun.flush(mBatch, mCommitStop); }
+std::optional<SessionRun::Stop> BackupWorker::flushBatch()
+{
+    // A journal that cannot be written keeps no claim from being made: the claims keep
+    // two runs from both taking a name, the journal only tidies after a killed run.
+    if (!mClaimsDue.isEmpty()) {
+        mOperation.staging().claims().record(mClaimsDue);
+        mClaimsDue.clear();
+    }
+    return mRun.flush(mBatch, mCommitStop);
+}
 
 ProgressLine BackupWorker::completion(const Item &item, const QString &encName, const QString &transferType,
                                       const QString &storedName) const

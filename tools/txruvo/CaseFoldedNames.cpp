@@ -20,9 +20,8 @@ QString folderOf(const QString &relativePath)
 
 }  // namespace
 
-CaseFoldedNames::CaseFoldedNames(const QString &base, ClaimJournal *claims)
+CaseFoldedNames::CaseFoldedNames(const QString &base)
     : mBase(base)
-    , mClaims(claims)
 {}
 
 std::optional<QString> CaseFoldedNames::clashOf(const QString &relativePath, Look look)
@@ -41,10 +40,6 @@ std::optional<QString> CaseFoldedNames::clashOf(const QString &relativePath, Loo
 std::optional<QString> CaseFoldedNames::clashBeforeNaming(const QString &relativePath) const
 {
     const QByteArray path = Posix::native(joinPath(mBase, relativePath));
-    // A journal that cannot be written keeps no claim from being made: the claim
-    // keeps two runs from both taking a name, the journal only tidies after a killed run.
-    if (mClaims)
-        mClaims->record(relativePath);
     const int claim = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claim >= 0) {
         ::close(claim);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "txruvo/ClaimJournal.h"
-
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -32,8 +30,7 @@ public:
         BeforeNaming
     };
 
-    // Claims are written down in `claims` first, when given (see ClaimJournal).
-    explicit CaseFoldedNames(const QString &base, ClaimJournal *claims = nullptr);
+    explicit CaseFoldedNames(const QString &base);
 
     // The path below the base ("/a/b/c") of the name that stands in the way
     // of `relativePath`, one that folds onto one of its names and differs
@@ -53,7 +50,6 @@ private:
     bool wasListed(const QString &relativePath);
 
     const QString mBase;
-    ClaimJournal *const mClaims;
     QMutex mLock;
     QHash<QString, QHash<QString, QString>> mFolders;  // folder below the base -> folded name -> name
     QHash<QString, QSet<QString>> mListed;             // folder below the base -> the names read from it

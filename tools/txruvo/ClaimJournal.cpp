@@ -84,17 +84,18 @@ ClaimJournal::~ClaimJournal()
     ::unlinkat(mStagingFd, mName.constData(), 0);
 }
 
-bool ClaimJournal::record(const QString &relativePath)
+bool ClaimJournal::record(const QStringList &relativePaths)
 {
+    QByteArray lines;
+    for (const QString &path : relativePaths)
+        lines += Posix::native(path) + '\n';
     QMutexLocker locker(&mLock);
     if (mFd < 0)
         mFd = ::openat(mStagingFd, mName.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (mFd < 0)
         return false;
-    // One write per line: a run killed meanwhile leaves the line whole or not at all
-    // (and a line without its break is not read).
-    const QByteArray line = Posix::native(relativePath) + '\n';
-    return ::write(mFd, line.constData(), size_t(line.size())) == line.size();
+    // One write: a run killed meanwhile leaves whole lines (a line without its break is not read).
+    return ::write(mFd, lines.constData(), size_t(lines.size())) == lines.size();
 }
 
 void ClaimJournal::settle(int stagingFd, const QString &journalName, const QString &dataRoot)

@@ -3,17 +3,18 @@
 #include <QMutex>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 // On a drive without an exclusive rename, a new copy's name is claimed by an
 // exclusive create of an empty file there, just before the copy is renamed
 // onto it (CaseFoldedNames). A run killed between the two would leave that
 // empty file under the item's name, which a later run would take for the
-// stored copy: kept as a version, or listed as the item. So each claim is
-// written to the run's journal "<run>.claims" in the staging folder before it
-// is made, and a later run that finds the journal of a dead run removes each
-// claim that still stands as it was made: an empty file without its marker
-// (a copy that was named has content, or its marker once written).
-// Safe from several threads.
+// stored copy: kept as a version, or listed as the item. So the names a batch
+// of copies will claim are written to the run's journal "<run>.claims" in the
+// staging folder before the batch is named, and a later run that finds the
+// journal of a dead run removes each claim that still stands as it was made:
+// an empty file without its marker (a copy that was named has content, or its
+// marker once written). Safe from several threads.
 class ClaimJournal
 {
 public:
@@ -26,9 +27,9 @@ public:
     ClaimJournal(const ClaimJournal &) = delete;
     ClaimJournal &operator=(const ClaimJournal &) = delete;
 
-    // Writes down the claim of the path below the data root before it is made;
-    // false (errno set) when the journal cannot be written.
-    bool record(const QString &relativePath);
+    // Writes down the claims of the paths below the data root before they are
+    // made; false (errno set) when the journal cannot be written.
+    bool record(const QStringList &relativePaths);
 
     // Removes the claims of a dead run's journal (`journalName` in the staging
     // folder) that still stand below `dataRoot` as they were made, then the journal.
