@@ -297,11 +297,14 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     // Given its real name once its data is on the drive, in the folder as it was opened.
     FileCopier *copy = copier.get();
     const bool shelve = exists && mOperation.keepsVersions();
+    // A new name on a drive without an exclusive rename is claimed before the copy takes it (CaseFoldedNames).
+    const bool claims = !exists && mOperation.drive().foldsCase();
     DurableBatch::Entry entry;
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
     entry.commit = [this, copy, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
-                    relativePath, exists, shelve, markerContent = marker.content, markerCurrent = marker.current,
+                    relativePath, exists, shelve, claims, markerContent = marker.content,
+                    markerCurrent = marker.current,
                     // The version keeps the mode its marker recorded (a drive without modes), not the new one.
                     shelvedMarker = Markers::itemContent({marker.encName, item.line, marker.recordedMode})] {
         const Posix::FolderEntry stored{folder->fd, name};
@@ -311,7 +314,7 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             mRun.report().fileError(line, *clash);
             return DurableBatch::Outcome::Failed;
         }
-        if (!exists && mOperation.drive().foldsCase())
+        if (claims)
             mRun.claimedName();
         if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
             // The stored copy stays as it was; the new one is dropped with the batch.
@@ -339,7 +342,7 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
         }
         return DurableBatch::Outcome::Committed;
     };
-    if (!exists && mOperation.drive().foldsCase())
+    if (claims)
         mClaimsDue << relativePath;
     entry.report = [this, done, relativePath] {
         ProgressLine line = done;
