@@ -1211,6 +1211,27 @@ protected:
         }
         return stored;
     }
+    // Backs the tree up to a fresh folder on the drive: the session fails when files fail and
+    // counts each once, counts the rest as stored, and the index lists what the drive holds.
+    // The files stored.
+    QStringList backUpCountingFailures(FileSystem fileSystem, qsizetype failures)
+    {
+        const QString destination = backUpTo(volumeOn(fileSystem));
+        index.records.clear();
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{failures > 0 ? "failure: " : "success"})
+            << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->failureFileCount(), failures);
+        const QStringList stored = treeFilesOn(destination);
+        EXPECT_EQ(stored.size(), treeFiles().size() - failures);
+        EXPECT_EQ(manager->succesFileCount(), stored.size());
+        QStringList indexed;
+        for (const BackedUpFile &record : std::as_const(index.records))
+            indexed << record.filename;
+        indexed.sort();
+        EXPECT_EQ(indexed, stored) << "the index lists what is on the drive";
+        return stored;
+    }
     QStringList versionFiles(const QString &destination) const
     {
         QStringList versions;
@@ -1254,20 +1275,7 @@ TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const bool folds = fileSystem == FileSystem::Exfat;
-        const QString destination = backUpTo(volumeOn(fileSystem));
-        index.records.clear();
-        backUp();
-        EXPECT_EQ(delegate.settledEndStates(), QStringList{folds ? "failure: " : "success"})
-            << delegate.events.join(" | ").toStdString();
-        EXPECT_EQ(manager->failureFileCount(), folds ? 1 : 0);
-        const QStringList stored = treeFilesOn(destination);
-        EXPECT_EQ(stored.size(), treeFiles().size() - (folds ? 1 : 0));
-        EXPECT_EQ(manager->succesFileCount(), stored.size());
-        QStringList indexed;
-        for (const BackedUpFile &record : std::as_const(index.records))
-            indexed << record.filename;
-        indexed.sort();
-        EXPECT_EQ(indexed, stored) << "the index lists what is on the drive";
+        const QStringList stored = backUpCountingFailures(fileSystem, folds ? 1 : 0);
         if (folds) {
             // The first of the pair in the list keeps its place; the other names it.
             ASSERT_TRUE(stored.contains(pair.at(0)) != stored.contains(pair.at(1)));
@@ -1276,6 +1284,40 @@ TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
             EXPECT_TRUE(
                 delegate.events.contains("error: Error: " + failed + " Reason: " + caseReason("stored", failed, kept)))
                 << delegate.events.join(" | ").toStdString();
+        }
+    }
+}
+
+// A backup of names exFAT cannot hold (a character it refuses in the file's
+// name or in a folder's): on exFAT each fails once with that cause, never as a
+// missing file, and the rest is stored and indexed; ext4 stores them all.
+TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const struct
+    {
+        QString path;
+        QString refused;
+    } odd[] = {
+        {tree() + "/odd/a:b.txt", "the name a:b.txt holds ':'"},
+        {tree() + "/odd/why?", "the name why? holds '?'"},
+        {tree() + "/od|d/in.txt", "the name od|d holds '|'"},
+    };
+    for (const auto &file : odd) {
+        writeText(file.path, file.path.toUtf8());
+        setModified(file.path);
+    }
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const bool refuses = fileSystem == FileSystem::Exfat;
+        const QStringList stored = backUpCountingFailures(fileSystem, refuses ? std::size(odd) : 0);
+        const QString events = delegate.events.join(" | ");
+        EXPECT_FALSE(events.contains("No such file or directory")) << events.toStdString();
+        for (const auto &file : odd) {
+            const QString told = "error: Error: " + file.path + " Reason: Operation not permitted (" + file.path +
+                                 " cannot be stored on this drive: " + file.refused + ", which no name there may hold)";
+            EXPECT_EQ(delegate.events.count(told), refuses ? 1 : 0) << events.toStdString();
+            EXPECT_EQ(stored.contains(file.path), !refuses);
         }
     }
 }

@@ -87,6 +87,14 @@ std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath, C
     return caseClashReason(storedPath, *clash);
 }
 
+std::optional<QString> BackupOperation::nameRefusalOf(const QString &userPath) const
+{
+    const std::optional<QString> refusal = mDrive.nameRefusalOn(userPath);
+    if (!refusal)
+        return std::nullopt;
+    return QStringLiteral("Operation not permitted (%1 cannot be stored on this drive: %2)").arg(userPath, *refusal);
+}
+
 void BackupOperation::releaseName(const QString &storedPath) const
 {
     if (mStoredNames)

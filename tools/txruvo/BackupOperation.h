@@ -55,6 +55,9 @@ public:
     // Why the item at the stored path cannot be stored on a drive that folds
     // letter case (a name in its way, looked for as `look` says); none when it can.
     std::optional<QString> caseClashOf(const QString &storedPath, CaseFoldedNames::Look look);
+    // Why the drive cannot hold the item at the path below the source root (a
+    // name on it holds a character the drive refuses); none when it can.
+    std::optional<QString> nameRefusalOf(const QString &userPath) const;
     // Gives up the name a new copy claimed before it could not be named after all.
     void releaseName(const QString &storedPath) const;
     // How many threads handle the list at most.

@@ -137,6 +137,10 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
 
 std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPath)
 {
+    if (const std::optional<QString> refusal = mOperation.nameRefusalOf(userPath)) {
+        mRun.report().fileError(userPath, *refusal);
+        return std::nullopt;
+    }
     const DriveLayout &layout = mOperation.layout();
     const QString storedPath = layout.storedPathOf(userPath);
     if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
@@ -155,7 +159,12 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
         return std::nullopt;
     }
-    // Looked at before the folder is opened: a folder whose name folds onto another's is not entered.
+    // Looked at before the folder is opened: a folder whose name the drive cannot hold is
+    // not made, and one whose name folds onto another's is not entered.
+    if (const std::optional<QString> refusal = mOperation.nameRefusalOf(item.userPath)) {
+        mRun.report().fileError(item.line, *refusal);
+        return std::nullopt;
+    }
     if (mOperation.drive().foldsCase()) {
         const QString storedPath = joinPath(mOperation.layout().storedPathOf(mFolder.userPath), storedName);
         if (const std::optional<QString> clash =
@@ -292,11 +301,14 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     // Given its real name once its data is on the drive, in the folder as it was opened.
     FileCopier *copy = copier.get();
     const bool shelve = exists && mOperation.keepsVersions();
+    // A new name on a drive without an exclusive rename is claimed before the copy takes it (CaseFoldedNames).
+    const bool claims = !exists && mOperation.drive().foldsCase();
     DurableBatch::Entry entry;
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
     entry.commit = [this, copy, done, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
-                    relativePath, exists, shelve, markerContent = marker.content, markerCurrent = marker.current,
+                    relativePath, exists, shelve, claims, markerContent = marker.content,
+                    markerCurrent = marker.current,
                     // The version keeps the mode its marker recorded (a drive without modes), not the new one.
                     shelvedMarker = Markers::itemContent({marker.encName, item.line, marker.recordedMode})] {
         const Posix::FolderEntry stored{folder->fd, name};
@@ -306,6 +318,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             mRun.report().fileError(line, *clash);
             return DurableBatch::Outcome::Failed;
         }
+        if (claims)
+            mRun.claimedName();
         if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
             // The stored copy stays as it was; the new one is dropped with the batch.
             if (errno == ENOSPC) {
@@ -336,6 +350,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
         }
         return DurableBatch::Outcome::Committed;
     };
+    if (claims)
+        mClaimsDue << relativePath;
     entry.report = [this, done, relativePath] {
         ProgressLine line = *done;
         line.fileVersion = mOperation.shelf().count(relativePath) + 1;  // the version it became
@@ -352,7 +368,16 @@ std::optional<SessionRun::Stop> BackupWorker::finish()
     return stop;
 }
 
-std::optional<SessionRun::Stop> BackupWorker::flushBatch() { return mRun.flush(mBatch, mCommitStop); }
+std::optional<SessionRun::Stop> BackupWorker::flushBatch()
+{
+    // A journal that cannot be written keeps no claim from being made: the claims keep
+    // two runs from both taking a name, the journal only tidies after a killed run.
+    if (!mClaimsDue.isEmpty()) {
+        mOperation.staging().claims().record(mClaimsDue);
+        mClaimsDue.clear();
+    }
+    return mRun.flush(mBatch, mCommitStop);
+}
 
 ProgressLine BackupWorker::completion(const Item &item, const QString &encName, const QString &transferType,
                                       const QString &storedName) const

@@ -95,6 +95,7 @@ private:
     SessionRun &mRun;
     Folder mFolder;
     DurableBatch mBatch;
+    QStringList mClaimsDue;  // the paths the batch's new copies will claim when it is named (ClaimJournal)
     ProgressBatch mLines;
     std::optional<Stop> mCommitStop;
     QString mMpc;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -53,6 +54,45 @@ nanoseconds resolutionOf(int fd)
     return nanoseconds(step == kSteps.end() ? kSteps.back() : *step);
 }
 
+// What FAT-family drives refuse in a name: these, and control characters.
+// The control characters are probed by the first of them and stand or fall together.
+const QString kFatReservedCharacters = QStringLiteral("\"*:<>?\\|");
+constexpr char16_t kFirstControlCharacter = 0x01;
+constexpr char16_t kLastControlCharacter = 0x1F;
+
+// The probe's path with `character` in its name, before its suffix, so that it
+// is the same run's leftover as the probe itself.
+QByteArray probeNameWith(const QString &probePath, QChar character)
+{
+    QString path = probePath;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    path.insert(dot > path.lastIndexOf(u'/') ? dot : path.size(), character);
+    return Posix::native(path);
+}
+
+// The characters of kFatReservedCharacters (and the first control character) the drive
+// refuses in a name: its answer to a file made under such a name. A drive that refuses
+// a name says ENOENT (FUSE exFAT) or EINVAL (the kernel's FAT drivers); any other
+// trouble tells nothing about names.
+QString refusedCharactersAt(const QString &probePath)
+{
+    QString refused;
+    for (const QChar character : kFatReservedCharacters + QChar(kFirstControlCharacter)) {
+        const QByteArray path = probeNameWith(probePath, character);
+        const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.isValid())
+            ::unlink(path.constData());
+        else if (errno == ENOENT || errno == EINVAL)
+            refused += character;
+    }
+    return refused;
+}
+
+bool isControlCharacter(QChar character)
+{
+    return character.unicode() >= kFirstControlCharacter && character.unicode() <= kLastControlCharacter;
+}
+
 }  // namespace
 
 DriveTraits DriveTraits::of(const QString &folder, const std::function<QString()> &probePath)
@@ -87,7 +127,28 @@ DriveTraits DriveTraits::probe(const QString &probePath)
                         ::write(fd.get(), path.constData(), size_t(path.size())) == path.size() &&
                         Posix::readSmall(folded) == path;
     ::unlink(path.constData());
+    traits.mRefusedCharacters = refusedCharactersAt(probePath);
     return traits;
+}
+
+std::optional<QString> DriveTraits::nameRefusalOn(QStringView path) const
+{
+    if (mRefusedCharacters.isEmpty())
+        return std::nullopt;
+    const bool refusesControls = mRefusedCharacters.contains(QChar(kFirstControlCharacter));
+    for (const QStringView name : path.tokenize(u'/', Qt::SkipEmptyParts)) {
+        for (const QChar character : name) {
+            const bool control = isControlCharacter(character);
+            if (control ? !refusesControls : !mRefusedCharacters.contains(character))
+                continue;
+            const QString held =
+                control ? QStringLiteral("the control character U+%1")
+                              .arg(QString::number(character.unicode(), 16).toUpper().rightJustified(4, u'0'))
+                        : u'\'' + character + u'\'';
+            return QStringLiteral("the name %1 holds %2, which no name there may hold").arg(name, held);
+        }
+    }
+    return std::nullopt;
 }
 
 bool DriveTraits::sameTime(const struct timespec &given, const struct timespec &kept) const

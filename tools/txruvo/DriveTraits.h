@@ -6,16 +6,19 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
 // What a drive keeps of what the engine gives its files: how finely it keeps
-// modification times, whether it keeps Unix modes, and whether it folds
-// letter case (two names that differ only by case are one name there). A
-// local disk keeps all of it; FAT and exFAT drives keep whole seconds (or two),
-// no modes, and fold case. Learned once per run, from the file system's type
-// or by a probe: a file of the run's own made in a folder of the engine's on
-// that drive, given modes and times and looked up under its name in upper case.
+// modification times, whether it keeps Unix modes, whether it folds letter
+// case (two names that differ only by case are one name there), and which
+// characters it cannot hold in a name. A local disk keeps all of it; FAT and
+// exFAT drives keep whole seconds (or two), no modes, fold case and refuse
+// " * : < > ? \ | and control characters. Learned once per run, from the file
+// system's type or by a probe: a file of the run's own made in a folder of the
+// engine's on that drive, given modes and times and looked up under its name
+// in upper case, and names of its own that hold each of those characters.
 class DriveTraits
 {
 public:
@@ -35,6 +38,9 @@ public:
     bool keepsExactTimes() const { return mResolution == std::chrono::nanoseconds(1); }
     bool keepsModes() const { return mKeepsModes; }
     bool foldsCase() const { return mFoldsCase; }
+    // Why the drive cannot hold a name on the path, as the end of an error text:
+    // ("/a/b:c/d") -> "the name b:c holds ':', which no name there may hold"; none when it can.
+    std::optional<QString> nameRefusalOn(QStringView path) const;
 
     // Whether a time the drive holds stands for the time it was given.
     bool sameTime(const struct timespec &given, const struct timespec &kept) const;
@@ -48,4 +54,5 @@ private:
     std::chrono::nanoseconds mResolution{1};
     bool mKeepsModes = true;
     bool mFoldsCase = false;
+    QString mRefusedCharacters;  // of those FAT-family drives refuse, the ones this drive refused
 };

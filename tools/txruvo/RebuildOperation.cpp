@@ -7,6 +7,7 @@
 #include "txruvo/Posix.h"
 #include "txruvo/ProgressLine.h"
 #include "txruvo/Scenario.h"
+#include "txruvo/StagingArea.h"
 #include "txruvo/StoredTree.h"
 #include "txruvo/VersionShelf.h"
 
@@ -59,6 +60,8 @@ bool RebuildOperation::listComputerFolder(const DriveLayout &layout, int *status
 {
     const StoredTree tree(layout);
     const VersionShelf shelf(layout);
+    // A killed backup's claim of a name it never gave its copy is no item.
+    const QSet<QString> unnamedClaims = StagingArea::unnamedClaimsBelow(layout.computerFolder());
     QStringList folders;
     tree.forEachFolder([&folders](const QString &folder) { folders << folder; });
     for (const QString &folder : folders) {
@@ -75,6 +78,8 @@ bool RebuildOperation::listComputerFolder(const DriveLayout &layout, int *status
                 return false;
             }
             const QString storedPath = layout.relativePathOf(item.path);
+            if (unnamedClaims.contains(storedPath))
+                continue;
             if (!folderId) {
                 mReport.fileError(layout.userPathOf(storedPath),
                                   QStringLiteral("No such file or directory (no folder identifier)"));

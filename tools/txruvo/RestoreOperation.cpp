@@ -168,6 +168,14 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     }
     const QString sourcePath = version == current ? *itemPath : folder.layout.versionPath(versionsPath, version);
     const QString targetPath = joinPath(mTarget, mRelative ? userPath : Posix::fileName(userPath));
+    // The target folder is the user's choice: only the names below it are the restore's.
+    if (const std::optional<QString> refusal =
+            mTargetDrive.nameRefusalOn(QStringView(targetPath).mid(mTarget.size()))) {
+        mRun.report().fileError(line,
+                                QStringLiteral("Operation not permitted (%1 cannot be restored on this drive: %2)")
+                                    .arg(targetPath, *refusal));
+        return std::nullopt;
+    }
     if (const std::optional<QString> clash = caseClashOf(targetPath, CaseFoldedNames::Look::BeforeStoring)) {
         mRun.report().fileError(line, *clash);
         return std::nullopt;

@@ -77,6 +77,7 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
     if (map.contains(QStringLiteral("transferRate")))
         scenario.transferRate = map.value(QStringLiteral("transferRate")).toDouble();
     scenario.crashAfterRemovals = map.value(QStringLiteral("crashAfterRemovals")).toInt();
+    scenario.holdAtClaim = map.value(QStringLiteral("holdAtClaim")).toBool();
     return scenario;
 }
 
@@ -84,6 +85,23 @@ void Scenario::removedFiles(int removed) const
 {
     if (crashAfterRemovals > 0 && crashAfterRemovals == removed)
         std::abort();
+}
+
+void Scenario::claimedName() const
+{
+    if (holdAtClaim)
+        hold();
+}
+
+void Scenario::hold() const
+{
+    // A test holds the run at a known point ("<holdFile>.reached" says it is
+    // there) and lets it go on by removing the file.
+    if (holdFile.isEmpty())
+        return;
+    QFile(holdFile + QStringLiteral(".reached")).open(QIODevice::WriteOnly);
+    while (QFileInfo::exists(holdFile))
+        ::usleep(kHoldPollMicroseconds);
 }
 
 std::optional<int> Scenario::stopAfter(int handled) const
@@ -97,13 +115,7 @@ std::optional<int> Scenario::stopAfter(int handled) const
         for (;;)
             ::pause();
     case StopMode::Hold:
-        // A test holds the run at a known point ("<holdFile>.reached" says it is
-        // there) and lets it go on by removing the file.
-        if (holdFile.isEmpty())
-            return std::nullopt;
-        QFile(holdFile + QStringLiteral(".reached")).open(QIODevice::WriteOnly);
-        while (QFileInfo::exists(holdFile))
-            ::usleep(kHoldPollMicroseconds);
+        hold();
         return std::nullopt;
     case StopMode::Exit:
     case StopMode::None:

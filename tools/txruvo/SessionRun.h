@@ -85,6 +85,8 @@ public:
 
     // The scenario's per-file failure for this entry, written as one when set.
     bool failedByScenario(const QString &entry);
+    // A new copy's name is claimed and the copy not yet named: the scenario's hold there.
+    void claimedName() const { mScenario.claimedName(); }
 
     RunReport &report() { return mReport; }
     // The credentials' notice, once prepared: the drive keeps no account record (Credentials::notice).

@@ -3,6 +3,8 @@
 #include "txruvo/CommandLine.h"
 #include "txruvo/Posix.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -17,26 +19,59 @@ namespace {
 
 const QString kLockSuffix = QStringLiteral(".lock");
 const QString kPartSuffix = QStringLiteral(".part");
+const QLatin1String kClaimsSuffix(ClaimJournal::kSuffix);
 
-// The run a staged name belongs to: "<run>.lock" or "<run>-<n>.part".
+// The run a staged name belongs to: "<run>.lock", "<run>.claims" or "<run>-<n>.part".
 QString runOf(const QString &name)
 {
     if (name.endsWith(kLockSuffix))
         return name.chopped(kLockSuffix.size());
+    if (name.endsWith(kClaimsSuffix))
+        return name.chopped(kClaimsSuffix.size());
     if (name.endsWith(kPartSuffix))
         return name.left(name.lastIndexOf('-'));
     return QString();
 }
 
+// The staged names of each run in the folder but `ownRun`'s.
+QHash<QString, QStringList> namesByRunIn(int folderFd, const QString &ownRun)
+{
+    QHash<QString, QStringList> namesByRun;
+    DIR *listing = ::fdopendir(::dup(folderFd));
+    if (!listing)
+        return namesByRun;
+    while (const dirent *entry = ::readdir(listing)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString run = runOf(name);
+        if (!run.isEmpty() && run != ownRun)
+            namesByRun[run] << name;
+    }
+    ::closedir(listing);
+    return namesByRun;
+}
+
+// Whether the run has ended: its lock file is gone, or held by no process (then
+// `lock` holds it, locked). A lock another process holds, or one that cannot be
+// tested, keeps its run alive.
+bool hasEnded(int folderFd, const QString &run, UniqueFd *lock)
+{
+    *lock = UniqueFd(::openat(folderFd, QFile::encodeName(run + kLockSuffix).constData(), O_RDONLY | O_CLOEXEC));
+    if (!lock->isValid())
+        return errno == ENOENT;
+    return ::flock(lock->get(), LOCK_EX | LOCK_NB) == 0;
+}
+
 }  // namespace
 
 StagingArea::StagingArea(const QString &dataRoot)
-    : mFolder(joinPath(dataRoot, QLatin1String(kFolderName)))
+    : mDataRoot(dataRoot)
+    , mFolder(joinPath(dataRoot, QLatin1String(kFolderName)))
     , mRun(QStringLiteral("%1-%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')))
 {}
 
 StagingArea::~StagingArea()
 {
+    mClaims.reset();  // before the lock: a journal without its run's lock is settled by the next run
     if (mLockFd >= 0) {
         ::unlinkat(mFolderFd, QFile::encodeName(mRun + kLockSuffix).constData(), 0);
         ::close(mLockFd);
@@ -52,6 +87,7 @@ bool StagingArea::open()
     mFolderFd = ::open(Posix::native(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (mFolderFd < 0 || !takeLock())
         return false;
+    mClaims = std::make_unique<ClaimJournal>(mFolderFd, mRun);
     removeLeftovers();
     return true;
 }
@@ -82,36 +118,40 @@ bool StagingArea::takeLock()
 
 void StagingArea::removeLeftovers()
 {
-    DIR *listing = ::fdopendir(::dup(mFolderFd));
-    if (!listing)
-        return;
-    QHash<QString, QStringList> namesByRun;
-    while (const dirent *entry = ::readdir(listing)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        const QString run = runOf(name);
-        if (!run.isEmpty() && run != mRun)
-            namesByRun[run] << name;
-    }
-    ::closedir(listing);
+    const QHash<QString, QStringList> namesByRun = namesByRunIn(mFolderFd, mRun);
     for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run) {
-        const QByteArray lockName = QFile::encodeName(run.key() + kLockSuffix);
-        const int lock = ::openat(mFolderFd, lockName.constData(), O_RDONLY | O_CLOEXEC);
-        // A lock another process holds, or one that cannot be tested, keeps its run's files.
-        if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-            ::close(lock);
-            continue;
-        }
-        if (lock < 0 && errno != ENOENT)
+        UniqueFd lock;
+        if (!hasEnded(mFolderFd, run.key(), &lock))
             continue;
         for (const QString &name : run.value()) {
             if (name.endsWith(kPartSuffix))
                 ::unlinkat(mFolderFd, QFile::encodeName(name).constData(), 0);
+            else if (name.endsWith(kClaimsSuffix))
+                ClaimJournal::settle(mFolderFd, name, mDataRoot);
         }
-        if (lock >= 0) {
-            ::unlinkat(mFolderFd, lockName.constData(), 0);
-            ::close(lock);
+        if (lock.isValid())
+            ::unlinkat(mFolderFd, QFile::encodeName(run.key() + kLockSuffix).constData(), 0);
+    }
+}
+
+QSet<QString> StagingArea::unnamedClaimsBelow(const QString &dataRoot)
+{
+    QSet<QString> claims;
+    const UniqueFd folder(::open(Posix::native(joinPath(dataRoot, QLatin1String(kFolderName))).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isValid())
+        return claims;
+    const QHash<QString, QStringList> namesByRun = namesByRunIn(folder.get(), QString());
+    for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run) {
+        UniqueFd lock;
+        if (!hasEnded(folder.get(), run.key(), &lock))
+            continue;
+        for (const QString &name : run.value()) {
+            if (name.endsWith(kClaimsSuffix))
+                claims.unite(ClaimJournal::unnamedClaims(folder.get(), name, dataRoot));
         }
     }
+    return claims;
 }
 
 QString StagingArea::newPath()

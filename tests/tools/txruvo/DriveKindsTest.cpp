@@ -6,12 +6,17 @@
 #include "txruvo/PrivateFile.h"
 
 #include "platform/UniqueFd.h"
+#include "support/EventLoopWait.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -32,6 +37,25 @@ protected:
     void setMode(const QString &path, mode_t mode) const
     {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    // The drive, a fresh image mounted where the harness made a plain folder for it.
+    std::unique_ptr<DriveImage> mountDrive(FileSystem fileSystem)
+    {
+        EXPECT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+        auto image = std::make_unique<DriveImage>(fileSystem, volumes() + "/BackupDrive",
+                                                  fileSystem == FileSystem::Exfat ? "uid=0,umask=022" : "");
+        EXPECT_TRUE(QDir().mkpath(drive()));
+        return image;
+    }
+    // Every file below the folder, bookkeeping included.
+    static QStringList filesBelow(const QString &folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(folder.size());
+        files.sort();
+        return files;
     }
 };
 
@@ -244,6 +268,178 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
                     reported << line.value("fname");
             EXPECT_EQ(reported, QStringList{source(stored.first())});
         }
+    }
+}
+
+// A name holding a character exFAT refuses fails with that cause (never as a
+// missing file), once, on a backup to an exFAT drive and on a restore into an
+// exFAT folder, and the other files go on; ext4 stores them and gives them back
+// under their own names. A name ending in a dot or a space is kept on both.
+TEST_F(DriveKindsTest, NamesTheDriveCannotHoldFailWithTheirCause)
+{
+    const struct
+    {
+        QString path;
+        QString refused;  // the name exFAT refuses on the path, and why
+    } files[] = {
+        {"/Docs/plain.txt", {}},
+        {"/Docs/trailing dot.", {}},
+        {"/Docs/trailing space ", {}},
+        {"/Docs/a:b.txt", "the name a:b.txt holds ':'"},
+        {"/Docs/say \"hi\"", "the name say \"hi\" holds '\"'"},
+        {"/Docs/*.txt", "the name *.txt holds '*'"},
+        {"/Docs/<b>", "the name <b> holds '<'"},
+        {"/Docs/why?", "the name why? holds '?'"},
+        {"/Docs/back\\slash", "the name back\\slash holds '\\'"},
+        {"/Docs/a|b", "the name a|b holds '|'"},
+        {"/Docs/bell\x07", "the name bell\x07 holds the control character U+0007"},
+        {"/Do:cs/in.txt", "the name Do:cs holds ':'"},
+    };
+    QStringList list;
+    for (const auto &file : files) {
+        writeText(source(file.path), file.path.toUtf8());
+        list << source(file.path);
+    }
+    const auto reason = [](const QString &path, const QString &verb, const QString &refused) {
+        return "Operation not permitted (" + path + " cannot be " + verb + " on this drive: " + refused +
+               ", which no name there may hold)";
+    };
+    for (const FileSystem fileSystem : {FileSystem::Ext4, FileSystem::Exfat}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const bool refuses = fileSystem == FileSystem::Exfat;
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+        writeList(list);
+        const Run backup = run(backupVector());
+        ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+        QString expectedErrors;
+        QStringList restoreLines;
+        for (const auto &file : files) {
+            const QString line = source(file.path);
+            const bool fails = refuses && !file.refused.isEmpty();
+            EXPECT_EQ(backup.completed().contains(line), !fails) << qPrintable(file.path);
+            EXPECT_EQ(stored(drive() + line), fails ? QByteArray() : file.path.toUtf8()) << qPrintable(file.path);
+            if (fails)
+                expectedErrors += "IOERROR: [" + line + "], : " + reason(line, "stored", file.refused) + "\n";
+            else
+                restoreLines << backup.completed().value(line).value("mpc") + '/' +
+                                    backup.completed().value(line).value("folder_id") + '/' +
+                                    backup.completed().value(line).value("enc_name");
+        }
+        // Each fails once, with its cause; the order of the lines is the threads'.
+        QStringList errors = backup.errors.split('\n', Qt::SkipEmptyParts);
+        QStringList expected = expectedErrors.split('\n', Qt::SkipEmptyParts);
+        errors.sort();
+        expected.sort();
+        EXPECT_EQ(errors, expected);
+
+        // What was stored comes back under its own name; into an exFAT folder, what it cannot hold fails.
+        const std::unique_ptr<DriveImage> exfatTarget =
+            refuses ? nullptr
+                    : std::make_unique<DriveImage>(FileSystem::Exfat, root() + "/exfat-target", "uid=0,umask=022");
+        for (const QString &target : {root() + "/restored-" + DriveImage::name(fileSystem),
+                                      exfatTarget ? exfatTarget->mountPoint() : QString()}) {
+            if (target.isEmpty())
+                continue;
+            SCOPED_TRACE(target.toStdString());
+            ASSERT_TRUE(!exfatTarget || exfatTarget->isMounted()) << qPrintable(exfatTarget->reason());
+            const bool targetRefuses = exfatTarget && target == exfatTarget->mountPoint();
+            writeList(restoreLines);
+            const Run restored = run(restoreVector("//", target));
+            ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+            QStringList restoreErrors;
+            for (const auto &file : files) {
+                if (!backup.completed().contains(source(file.path)))
+                    continue;
+                const bool fails = targetRefuses && !file.refused.isEmpty();
+                EXPECT_EQ(stored(target + source(file.path)), fails ? QByteArray() : file.path.toUtf8())
+                    << qPrintable(file.path);
+                if (fails)
+                    restoreErrors << reason(target + source(file.path), "restored", file.refused);
+            }
+            for (const QString &error : std::as_const(restoreErrors))
+                EXPECT_EQ(restored.errors.count(error), 1) << qPrintable(restored.errors);
+            EXPECT_EQ(restored.errors.count('\n'), restoreErrors.size()) << qPrintable(restored.errors);
+        }
+    }
+}
+
+// On a drive without an exclusive rename (FUSE exFAT) a new copy's name is
+// claimed by an empty file of its own before the copy is renamed onto it. A run
+// killed between the two leaves that empty file; neither an index rebuilt from
+// the drive nor the next run takes it for a stored copy (no version of it, no
+// "unchanged", no item when the file is gone), and what was stored before stays
+// whole. (ext4 renames without
+// replacing and claims nothing.)
+TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRunKeeps)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray content;  // of the new file; null: deleted before the next run
+    } cases[] = {
+        {"a new file", "the new file"},
+        {"an empty new file", ""},
+        {"a new file deleted before the next run", QByteArray()},
+    };
+    const QString kept = source("/Docs/kept.txt");
+    const QString added = source("/Docs/added.txt");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Exfat);
+        ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+        writeText(kept, "stored before");
+        writeList({kept});
+        ASSERT_EQ(run(backupVector()).exitCode, 0);
+
+        // Killed once the name of the new file is claimed.
+        writeText(added, c.content.isNull() ? "soon deleted" : c.content);
+        writeText(kept, "changed since then");
+        writeList({added, kept});
+        const QString release = root() + "/release";
+        writeText(release, "");
+        QFile::remove(release + ".reached");
+        setScenario({{"holdAtClaim", true}, {"holdFile", release}});
+        const std::unique_ptr<QProcess> killed = start(backupVector());
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
+        EXPECT_EQ(stored(drive() + added), "") << "the claim stands at the name, empty";
+        ::kill(pid_t(killed->processId()), SIGKILL);
+        ASSERT_TRUE(killed->waitForFinished(20000));
+        QFile::remove(release);
+        mScenarioPath.clear();
+
+        // An index rebuilt from the drive meanwhile lists the item stored before, not the claim.
+        const Run listing =
+            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
+                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
+        ASSERT_EQ(listing.exitCode, 0) << qPrintable(listing.errors);
+        QStringList listed;
+        for (const auto &line : listing.lines())
+            listed << line.value("fname");
+        EXPECT_EQ(listed, QStringList{kept});
+        EXPECT_EQ(stored(drive() + added), "") << "the listing only reads the drive";
+
+        if (c.content.isNull()) {
+            QFile::remove(added);
+            writeList({kept});
+        }
+        const Run next = run(backupVector());
+        ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
+        EXPECT_TRUE(next.errors.isEmpty()) << qPrintable(next.errors);
+        if (!c.content.isNull()) {
+            EXPECT_EQ(next.completed().value(added).value("trf_type"), "FULL");
+            EXPECT_EQ(next.completed().value(added).value("file_ver"), "1");
+        }
+        EXPECT_EQ(stored(drive() + added), c.content);
+        EXPECT_EQ(next.completed().value(kept).value("trf_type"), "INCREMENTAL");
+        EXPECT_EQ(stored(drive() + kept), "changed since then");
+        EXPECT_EQ(stored(drive() + "/alice.ver" + kept + ".qlvn001"), "stored before");
+        // No version but the changed file's, and nothing of the killed run left behind.
+        const QStringList versions = filesBelow(drive() + "/alice.ver");
+        EXPECT_EQ(versions, QStringList({kept + ".qlvn001", kept + "_.chk.qlvn001"}));
+        const QStringList staged = filesBelow(drive() + "/.txruvo-tmp");
+        EXPECT_TRUE(staged.isEmpty()) << qPrintable(staged.join(' '));
+        QDir(source("")).removeRecursively();
     }
 }
 

@@ -1,0 +1,115 @@
+#include "txruvo/ClaimJournal.h"
+
+#include "txruvo/CommandLine.h"
+#include "txruvo/DriveLayout.h"
+#include "txruvo/Posix.h"
+
+#include "platform/UniqueFd.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kMostJournalBytes = 64 * 1024 * 1024;
+
+// A path the engine wrote itself: absolute below the data root, without "." or "..".
+bool isClaimPath(const QString &relativePath)
+{
+    if (!relativePath.startsWith(u'/'))
+        return false;
+    for (const QStringView part : QStringView(relativePath).mid(1).tokenize(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+
+// Whether the claim `name` in the folder still stands as it was made: an empty
+// file without its marker.
+bool standsUnnamed(int folderFd, const QByteArray &name)
+{
+    struct stat claim
+    {
+    }, marker{};
+    if (::fstatat(folderFd, name.constData(), &claim, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(claim.st_mode) ||
+        claim.st_size != 0)
+        return false;
+    const QByteArray markerName = DriveLayout::bookkeepingName(name, DriveLayout::kMarkerSuffix);
+    return ::fstatat(folderFd, markerName.constData(), &marker, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+// Calls `unnamed` for each claim of the journal that still stands as it was made,
+// with its folder open (`folderFd`), its name there and its path below the data root.
+void forEachUnnamedClaim(int stagingFd, const QString &journalName, const QString &dataRoot,
+                         const std::function<void(int folderFd, const QByteArray &name, const QString &path)> &unnamed)
+{
+    const UniqueFd fd(
+        ::openat(stagingFd, QFile::encodeName(journalName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    QFile journal;
+    if (!fd.isValid() || !journal.open(fd.get(), QIODevice::ReadOnly))
+        return;
+    const QByteArray content = journal.read(kMostJournalBytes);
+    // A line without its break was cut by the kill: it names no whole path.
+    for (const QByteArray &line : content.left(content.lastIndexOf('\n') + 1).split('\n')) {
+        const QString relativePath = QFile::decodeName(line);
+        if (!isClaimPath(relativePath))
+            continue;
+        const QString path = joinPath(dataRoot, relativePath);
+        const UniqueFd folder(
+            ::open(Posix::native(Posix::parentOf(path)).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const QByteArray name = Posix::native(Posix::fileName(path));
+        if (folder.isValid() && standsUnnamed(folder.get(), name))
+            unnamed(folder.get(), name, relativePath);
+    }
+}
+
+}  // namespace
+
+ClaimJournal::ClaimJournal(int stagingFd, const QString &run)
+    : mStagingFd(stagingFd)
+    , mName(QFile::encodeName(run + QLatin1String(kSuffix)))
+{}
+
+ClaimJournal::~ClaimJournal()
+{
+    if (mFd < 0)
+        return;
+    ::close(mFd);
+    ::unlinkat(mStagingFd, mName.constData(), 0);
+}
+
+bool ClaimJournal::record(const QStringList &relativePaths)
+{
+    QByteArray lines;
+    for (const QString &path : relativePaths)
+        lines += Posix::native(path) + '\n';
+    QMutexLocker locker(&mLock);
+    if (mFd < 0)
+        mFd = ::openat(mStagingFd, mName.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mFd < 0)
+        return false;
+    // One write: a run killed meanwhile leaves whole lines (a line without its break is not read).
+    return ::write(mFd, lines.constData(), size_t(lines.size())) == lines.size();
+}
+
+void ClaimJournal::settle(int stagingFd, const QString &journalName, const QString &dataRoot)
+{
+    forEachUnnamedClaim(stagingFd, journalName, dataRoot, [](int folderFd, const QByteArray &name, const QString &) {
+        ::unlinkat(folderFd, name.constData(), 0);
+    });
+    ::unlinkat(stagingFd, QFile::encodeName(journalName).constData(), 0);
+}
+
+QSet<QString> ClaimJournal::unnamedClaims(int stagingFd, const QString &journalName, const QString &dataRoot)
+{
+    QSet<QString> claims;
+    forEachUnnamedClaim(stagingFd, journalName, dataRoot,
+                        [&claims](int, const QByteArray &, const QString &path) { claims.insert(path); });
+    return claims;
+}
