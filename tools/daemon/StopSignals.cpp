@@ -32,9 +32,9 @@ bool StopSignals::install(QString *error)
     gWriteEnd = mPipe[1];
     mNotifier = std::make_unique<QSocketNotifier>(mPipe[0], QSocketNotifier::Read);
     connect(mNotifier.get(), &QSocketNotifier::activated, this, [this] {
+        // Drained: one stop, however many signals came.
         char bytes[16];
-        while (::read(mPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(mPipe[0], bytes, sizeof bytes) > 0) {}
         emit received();
     });
     struct sigaction action

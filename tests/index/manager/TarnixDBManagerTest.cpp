@@ -7,6 +7,7 @@
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/manager/IndexGate.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -210,6 +212,94 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStar
     for (int attempt = 0; attempt < 200 && fileRows() != expected; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(fileRows(), expected);
+}
+
+// A writer's waits serve a program that goes on: once someone waits for its journal, or the
+// program ends, a wait under way ends at once and the rest is written without them. Each wait
+// here is far longer than the bound on the test's wait.
+TEST_F(TarnixDBManagerTest, AWritersWaitUnderWayEndsOnceItsJournalIsWaitedFor)
+{
+    constexpr auto kLong = std::chrono::minutes(10);
+    struct Case
+    {
+        const char *name;
+        std::function<void(IndexManagerTimings &)> slow;
+        bool programEnds;
+    };
+    const Case cases[] = {
+        {"before the journal's open", [&](IndexManagerTimings &t) { t.index.openWait = kLong; }, false},
+        {"between rows", [&](IndexManagerTimings &t) { t.writerPause = kLong; }, false},
+        {"before the journal's open, at the program's end", [&](IndexManagerTimings &t) { t.index.openWait = kLong; },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(indexFolder()).removeRecursively();
+        IndexManagerTimings timings = testTimings();
+        c.slow(timings);
+        startManager(timings);
+        QStringList expected;
+        for (int i = 0; i < 3; ++i) {
+            const BackedUpFile file = docsFile(i, 1);
+            manager->addBackedUpFile(file);
+            expected << "/Office" + file.filename + " v1 enc";
+        }
+        manager->handOverNow();
+        ASSERT_TRUE(
+            waitUntil([&] { return !QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty(); }, 60000))
+            << "the writer has begun its journal";
+
+        if (c.programEnds)
+            manager->stopAtSafePoint();
+        else
+            manager->stopDBOperation();
+        std::atomic<bool> written{false};
+        std::thread waiting([&] {
+            manager->waitUntilWritten();
+            written = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return written.load(); }, 60000)) << "the writer still waits";
+        waiting.join();
+        EXPECT_TRUE(QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty());
+        manager->waitUntilStopped();
+        if (c.programEnds) {
+            EXPECT_TRUE(fileRows().isEmpty()) << "no merge at the program's end";
+            EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
+        } else {
+            EXPECT_EQ(fileRows(), expected);
+        }
+        manager.reset();
+    }
+}
+
+// At the program's end a merge under way stops at once, in a pause far longer than the test,
+// and its journal waits, whole, for the next start.
+TEST_F(TarnixDBManagerTest, AtTheProgramsEndAMergesPauseUnderWayEndsAndItsJournalWaits)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.index.mergeStatementsPerPause = 1;
+    timings.index.mergePause = std::chrono::minutes(10);
+    startManager(timings);
+    manager->addBackedUpFile(backedUp(localFile("Docs/a.txt")));
+    manager->handOverNow();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !FinishedJournals::namesOldestFirst(indexFolder()).isEmpty() &&
+                   JournalMergeLock(indexFolder(), kUser).state() == JournalMergeLock::State::Busy;
+        },
+        60000))
+        << "a merge of the journal is under way";
+
+    manager->stopAtSafePoint();
+    std::atomic<bool> stopped{false};
+    std::thread waiting([&] {
+        manager->waitUntilStopped();
+        stopped = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return stopped.load(); }, 60000)) << "the merge still pauses";
+    waiting.join();
+    EXPECT_TRUE(fileRows().isEmpty());
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
 }
 
 // A merge that meets the main index busy past its retry keeps the journal: a later tick merges
