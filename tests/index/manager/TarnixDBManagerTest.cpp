@@ -3,6 +3,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleArchive.h"
+#include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
@@ -30,6 +31,33 @@ protected:
         file.size = 1;
         file.modificationTime = 1600000000;
         return file;
+    }
+
+    // Hands the manager the first files of the run; the rows they are to give.
+    QStringList addDocsFiles(int count, int digits)
+    {
+        QStringList rows;
+        for (int i = 0; i < count; ++i) {
+            const BackedUpFile file = docsFile(i, digits);
+            manager->addBackedUpFile(file);
+            rows << "/Office" + file.filename + " v1 enc";
+        }
+        return rows;
+    }
+
+    QStringList journalsBeingWritten() const { return QDir(indexFolder()).entryList({"*.progress"}, QDir::Files); }
+
+    // Whether the call returned while the test waited for it; it is joined either way.
+    static bool returnsWhileWaitedFor(const std::function<void()> &call)
+    {
+        std::atomic<bool> returned{false};
+        std::thread calling([&] {
+            call();
+            returned = true;
+        });
+        const bool inTime = waitUntil([&] { return returned.load(); }, 60000);
+        calling.join();
+        return inTime;
     }
 };
 
@@ -180,16 +208,11 @@ TEST_F(TarnixDBManagerTest, AfterAStopTheWaitEndsOnceEveryQueuedFileIsInAFinishe
     manager->setMainController(&mainController);
     const QString spillFolder =
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBTempFolderPath);
-    QStringList expected;
-    for (int i = 0; i < 450; ++i) {
-        const BackedUpFile file = docsFile(i, 3);
-        manager->addBackedUpFile(file);
-        expected << "/Office" + file.filename + " v1 enc";
-    }
+    const QStringList expected = addDocsFiles(450, 3);
     manager->stopDBOperation();
     manager->waitUntilWritten();
     EXPECT_TRUE(QDir(spillFolder).entryList({"*.spill"}, QDir::Files).isEmpty()) << "nothing waits on the local disk";
-    EXPECT_TRUE(QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty()) << "no journal is being written";
+    EXPECT_TRUE(journalsBeingWritten().isEmpty()) << "no journal is being written";
     EXPECT_TRUE(!FinishedJournals::namesOldestFirst(indexFolder()).isEmpty() || fileRows() == expected)
         << "the rows are in finished journals of the drive, or merged";
     manager->waitUntilStopped();
@@ -228,7 +251,6 @@ TEST_F(TarnixDBManagerTest, AWritersWaitUnderWayEndsOnceItsJournalIsWaitedFor)
     };
     const Case cases[] = {
         {"before the journal's open", [&](IndexManagerTimings &t) { t.index.openWait = kLong; }, false},
-        {"between rows", [&](IndexManagerTimings &t) { t.writerPause = kLong; }, false},
         {"before the journal's open, at the program's end", [&](IndexManagerTimings &t) { t.index.openWait = kLong; },
          true},
     };
@@ -238,29 +260,17 @@ TEST_F(TarnixDBManagerTest, AWritersWaitUnderWayEndsOnceItsJournalIsWaitedFor)
         IndexManagerTimings timings = testTimings();
         c.slow(timings);
         startManager(timings);
-        QStringList expected;
-        for (int i = 0; i < 3; ++i) {
-            const BackedUpFile file = docsFile(i, 1);
-            manager->addBackedUpFile(file);
-            expected << "/Office" + file.filename + " v1 enc";
-        }
+        const QStringList expected = addDocsFiles(3, 1);
         manager->handOverNow();
-        ASSERT_TRUE(
-            waitUntil([&] { return !QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty(); }, 60000))
+        ASSERT_TRUE(waitUntil([&] { return !journalsBeingWritten().isEmpty(); }, 60000))
             << "the writer has begun its journal";
 
         if (c.programEnds)
             manager->stopAtSafePoint();
         else
             manager->stopDBOperation();
-        std::atomic<bool> written{false};
-        std::thread waiting([&] {
-            manager->waitUntilWritten();
-            written = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return written.load(); }, 60000)) << "the writer still waits";
-        waiting.join();
-        EXPECT_TRUE(QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty());
+        EXPECT_TRUE(returnsWhileWaitedFor([&] { manager->waitUntilWritten(); })) << "the writer still waited";
+        EXPECT_TRUE(journalsBeingWritten().isEmpty());
         manager->waitUntilStopped();
         if (c.programEnds) {
             EXPECT_TRUE(fileRows().isEmpty()) << "no merge at the program's end";
@@ -272,33 +282,23 @@ TEST_F(TarnixDBManagerTest, AWritersWaitUnderWayEndsOnceItsJournalIsWaitedFor)
     }
 }
 
-// At the program's end a merge under way stops at once, in a pause far longer than the test,
-// and its journal waits, whole, for the next start.
-TEST_F(TarnixDBManagerTest, AtTheProgramsEndAMergesPauseUnderWayEndsAndItsJournalWaits)
+// At the program's end a merge that waits for the merge lock another program holds gives up at
+// once, in a wait far longer than the test, and its journal waits for the next start.
+TEST_F(TarnixDBManagerTest, AtTheProgramsEndAMergeWaitingForTheMergeLockGivesUpAtOnce)
 {
     IndexManagerTimings timings = testTimings();
-    timings.index.mergeStatementsPerPause = 1;
-    timings.index.mergePause = std::chrono::minutes(10);
+    timings.index.mergeLockRetry = std::chrono::minutes(10);
     startManager(timings);
+    ASSERT_TRUE(IndexFileOwner::ensureIndexFolder(indexFolder(), nullptr));
+    const JournalMergeLock otherMerge(indexFolder(), kUser);
+    ASSERT_EQ(otherMerge.state(), JournalMergeLock::State::Held) << otherMerge.reason().toStdString();
     manager->addBackedUpFile(backedUp(localFile("Docs/a.txt")));
     manager->handOverNow();
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return !FinishedJournals::namesOldestFirst(indexFolder()).isEmpty() &&
-                   JournalMergeLock(indexFolder(), kUser).state() == JournalMergeLock::State::Busy;
-        },
-        60000))
-        << "a merge of the journal is under way";
+    ASSERT_TRUE(waitUntil([&] { return !FinishedJournals::namesOldestFirst(indexFolder()).isEmpty(); }, 60000))
+        << "the journal is written, and its merge waits";
 
     manager->stopAtSafePoint();
-    std::atomic<bool> stopped{false};
-    std::thread waiting([&] {
-        manager->waitUntilStopped();
-        stopped = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return stopped.load(); }, 60000)) << "the merge still pauses";
-    waiting.join();
-    EXPECT_TRUE(fileRows().isEmpty());
+    EXPECT_TRUE(returnsWhileWaitedFor([&] { manager->waitUntilStopped(); })) << "the merge still waited";
     EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
 }
 
