@@ -25,10 +25,12 @@ void trace(const QString &message) { QLBackupProgressLogger::progressLogger().lo
 
 }  // namespace
 
-IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pauses)
+IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pacing,
+                                       IndexPause &openWait)
     : mContext(std::move(context))
     , mTimings(timings)
-    , mPauses(pauses)
+    , mPacing(pacing)
+    , mOpenWait(openWait)
 {}
 
 StoredFileRecord StoredFileRecord::of(const BackedUpFile &file)
@@ -128,7 +130,7 @@ std::unique_ptr<TXDatabaseWrapper> IndexJournalWriter::openJournal()
     std::unique_ptr<TXDatabaseWrapper> journal;
     if (mContext.isUsable()) {
         journal = std::make_unique<TXDatabaseWrapper>(mTimings.index);
-        journal->setSleeper(mPauses.sleeper());
+        journal->setSleeper(mOpenWait.sleeper());
         QString error;
         if (!journal->initializeDatabaseAtPath(mContext.indexFolder, QString(), 0, &error)) {
             trace(QStringLiteral("index journal cannot be opened in %1: %2").arg(mContext.indexFolder, error));
@@ -149,5 +151,5 @@ void IndexJournalWriter::close(std::unique_ptr<TXDatabaseWrapper> journal)
 void IndexJournalWriter::pace(int visited) const
 {
     if (visited % IndexManagerTimings::kRowsPerPause == 0)
-        mPauses.pause(mTimings.writerPause);
+        mPacing.pause(mTimings.writerPause);
 }

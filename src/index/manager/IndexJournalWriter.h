@@ -42,13 +42,14 @@ struct BackedUpFiles
 // Writes one journal of a tick's rows and finishes it, so that a merge can
 // take it; the rows are let go once the journal is committed. Runs on a
 // writer thread. It waits before the journal's open and pauses between rows
-// as the timings say, until the pauses are lifted (the program ends, or the
-// caller waits for the journal).
+// as the timings say, until those pauses are lifted (the program ends; for the
+// pacing, also once the caller waits for the journal).
 class IndexJournalWriter
 {
 public:
     // The pauses must outlive the writer.
-    IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pauses);
+    IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pacing,
+                       IndexPause &openWait);
 
     // INSERT rows of the backed-up files whose records name them on the drive
     // (folder identifier, computer folder, encoded name), with the size and
@@ -75,5 +76,6 @@ private:
 
     IndexContext mContext;
     IndexManagerTimings mTimings;
-    IndexPause &mPauses;
+    IndexPause &mPacing;
+    IndexPause &mOpenWait;
 };

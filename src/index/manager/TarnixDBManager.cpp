@@ -31,10 +31,10 @@ TarnixDBManager::TarnixDBManager(const IndexManagerTimings &timings, const Index
           [this, index = timings.index] {
               auto journal = std::make_unique<TXDatabaseWrapper>(index);
               journal->setMergeStop(&mEnding);
-              journal->setSleeper(mMergePauses.sleeper());
+              journal->setSleeper(mProgramEndPauses.sleeper());
               return journal;
           },
-          timings.index.mergeLockRetry, mMergePauses.sleeper()))
+          timings.index.mergeLockRetry, mProgramEndPauses.sleeper()))
 {
     // The index folder is made by the first journal, below the drive's data: a
     // drive that is not attached now must not get a folder on the system disk.
@@ -229,8 +229,8 @@ void TarnixDBManager::stopAtSafePoint()
     // stop: a merge's pause that ends now finds the stop.
     mEnding = true;
     mCommonDatabaseHandler->stopMerging();
-    mMergePauses.lift();
-    mWriterPauses.lift();
+    mProgramEndPauses.lift();
+    mWriterPacing.lift();
     stopDBOperation();
 }
 
@@ -243,7 +243,7 @@ void TarnixDBManager::waitUntilStopped()
 
 void TarnixDBManager::waitUntilWritten()
 {
-    mWriterPauses.lift();
+    mWriterPacing.lift();
     // The thread's last tick has taken the queues; its batches are counted from then on.
     if (mDBThread.joinable())
         mDBThread.join();
@@ -268,7 +268,7 @@ void TarnixDBManager::batchWritten()
 
 IndexJournalWriter TarnixDBManager::batchWriter(const IndexContext &context)
 {
-    return IndexJournalWriter(context, mTimings, mWriterPauses);
+    return IndexJournalWriter(context, mTimings, mWriterPacing, mProgramEndPauses);
 }
 
 std::optional<IndexContext> TarnixDBManager::currentContext() const

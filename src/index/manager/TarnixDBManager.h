@@ -99,8 +99,8 @@ public:
     // and merge. Does not wait.
     void stopDBOperation();
     // For the program's end (also after stopDBOperation): as stopDBOperation,
-    // but the journals are written without the writers' pauses and waits (one
-    // under way ends at once), and a merge under way rolls its journal back at
+    // but the journals are written without the writers' pauses and the wait before
+    // their open (one under way ends at once), and a merge under way rolls its journal back at
     // its next statement (each journal's merge is whole); no merge starts any
     // more, and what is left is merged at the next start. The destruction then
     // waits only for the journals being written.
@@ -109,8 +109,8 @@ public:
     void waitUntilStopped();
     // After a stop: blocks until everything queued before it lies in a finished journal file of
     // the drive, where every process sees that rows wait for the merge; the journals are written
-    // without the writers' pauses and waits from then on (one under way ends at once), as the
-    // caller waits. Sooner than waitUntilStopped, which also waits for the merge.
+    // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
+    // which also waits for the merge.
     void waitUntilWritten();
 
     // The index entries of the archive cleanup: for an index path that stands
@@ -167,8 +167,8 @@ private:
     std::atomic<QLApplicationDelegate *> mMainController{nullptr};  // set under mContextLock; null once stopped
     std::optional<IndexContext> mContextAtStop;                     // guarded by mContextLock
     std::atomic<bool> mEnding{false};  // the program ends: a merge stops at its next statement
-    IndexPause mWriterPauses;          // lifted once someone waits for the journals
-    IndexPause mMergePauses;           // lifted at the program's end
+    IndexPause mWriterPacing;          // lifted once someone waits for the journals
+    IndexPause mProgramEndPauses;      // before a journal's open, and the merges': lifted at the program's end
     std::unique_ptr<DataBaseWrapper> mCommonDatabaseHandler;
 
     std::mutex mBLock;

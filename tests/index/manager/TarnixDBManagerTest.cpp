@@ -237,49 +237,24 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStar
     EXPECT_EQ(fileRows(), expected);
 }
 
-// A writer's waits serve a program that goes on: once someone waits for its journal, or the
-// program ends, a wait under way ends at once and the rest is written without them. Each wait
-// here is far longer than the bound on the test's wait.
-TEST_F(TarnixDBManagerTest, AWritersWaitUnderWayEndsOnceItsJournalIsWaitedFor)
+// At the program's end a writer's wait before its journal's open ends at once, in a wait far
+// longer than the test, and the journal is written and kept for the next start.
+TEST_F(TarnixDBManagerTest, AtTheProgramsEndAWritersWaitBeforeItsJournalsOpenEndsAtOnce)
 {
-    constexpr auto kLong = std::chrono::minutes(10);
-    struct Case
-    {
-        const char *name;
-        std::function<void(IndexManagerTimings &)> slow;
-        bool programEnds;
-    };
-    const Case cases[] = {
-        {"before the journal's open", [&](IndexManagerTimings &t) { t.index.openWait = kLong; }, false},
-        {"before the journal's open, at the program's end", [&](IndexManagerTimings &t) { t.index.openWait = kLong; },
-         true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(indexFolder()).removeRecursively();
-        IndexManagerTimings timings = testTimings();
-        c.slow(timings);
-        startManager(timings);
-        const QStringList expected = addDocsFiles(3, 1);
-        manager->handOverNow();
-        ASSERT_TRUE(waitUntil([&] { return !journalsBeingWritten().isEmpty(); }, 60000))
-            << "the writer has begun its journal";
+    IndexManagerTimings timings = testTimings();
+    timings.index.openWait = std::chrono::minutes(10);
+    startManager(timings);
+    addDocsFiles(3, 1);
+    manager->handOverNow();
+    ASSERT_TRUE(waitUntil([&] { return !journalsBeingWritten().isEmpty(); }, 60000))
+        << "the writer has begun its journal";
 
-        if (c.programEnds)
-            manager->stopAtSafePoint();
-        else
-            manager->stopDBOperation();
-        EXPECT_TRUE(returnsWhileWaitedFor([&] { manager->waitUntilWritten(); })) << "the writer still waited";
-        EXPECT_TRUE(journalsBeingWritten().isEmpty());
-        manager->waitUntilStopped();
-        if (c.programEnds) {
-            EXPECT_TRUE(fileRows().isEmpty()) << "no merge at the program's end";
-            EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
-        } else {
-            EXPECT_EQ(fileRows(), expected);
-        }
-        manager.reset();
-    }
+    manager->stopAtSafePoint();
+    EXPECT_TRUE(returnsWhileWaitedFor([&] { manager->waitUntilWritten(); })) << "the writer still waited";
+    EXPECT_TRUE(journalsBeingWritten().isEmpty());
+    manager->waitUntilStopped();
+    EXPECT_TRUE(fileRows().isEmpty()) << "no merge at the program's end";
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
 }
 
 // At the program's end a merge that waits for the merge lock another program holds gives up at
