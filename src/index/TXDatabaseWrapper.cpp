@@ -65,7 +65,7 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
         const QString mainIndex = IndexSchema::mainIndexPath(folder, mainDBName);
         if (!IndexFileOwner::claimDatabaseFile(mainIndex, true, error))
             return false;
-        IndexSleep::sleepFor(mTimings.openWait);
+        mSleeper(mTimings.openWait);
         replaceConnection(mainIndex);
         if (!mDatabase->open()) {
             ErrorSlot::fill(error, mDatabase->lastErrorMessage());
@@ -97,7 +97,7 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
     }
     replaceConnection(mTempFilePath);
     mDatabase->setShouldCacheStatements(true);
-    IndexSleep::sleepFor(mTimings.openWait);
+    mSleeper(mTimings.openWait);
     if (mDatabase->open() && mDatabase->beginTransaction() && IndexSchema::createJournalTable(*mDatabase))
         return true;
     // No half-made journal is left behind: it would never be finished or merged.

@@ -39,7 +39,7 @@ public:
 
     // Not owned: the delegate must outlive the queries it is set for.
     void setDelegate(TXDatabaseWrapperDelegate *delegate) { mDelegateObj = delegate; }
-    // How the merge pauses between statements; by default it sleeps.
+    // How the wrapper pauses, before an open and between a merge's statements; by default it sleeps.
     void setSleeper(IndexSleeper sleeper) { mSleeper = std::move(sleeper); }
     // Once *stop is set, a merge under way rolls back at its next statement and keeps its journal.
     void setMergeStop(const std::atomic<bool> *stop) { mMergeStop = stop; }

@@ -325,7 +325,8 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     // The job runs until its rows are in finished journals of the drive: an operation on stored items
     // that the client lets through once the entry is gone finds them waiting, never only in this
     // memory, and never in a journal being renamed as the client looks (a second sign beside the name).
-    mRunning->backup->handOverIndex();
+    // When the daemon is ending they are written at once, and merged at its next start.
+    mRunning->backup->handOverIndex(mStopping);
     setScheduleEntry(QString());  // before the record's end, so that whoever sees that end finds no job running
     QString error;
     if (!ScheduleArchive::update(

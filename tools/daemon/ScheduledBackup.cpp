@@ -101,11 +101,14 @@ void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
     files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
 }
 
-void ScheduledBackup::handOverIndex()
+void ScheduledBackup::handOverIndex(bool programEnds)
 {
     if (!mIndex)
         return;
-    mIndex->stopDBOperation();
+    if (programEnds)
+        mIndex->stopAtSafePoint();
+    else
+        mIndex->stopDBOperation();
     mIndex->waitUntilWritten();
 }
 

@@ -72,8 +72,10 @@ public:
     bool isPaused() const { return mPaused; }
 
     // Once the run has ended: stops its index manager and waits until what the run stored lies
-    // in finished journal files of the drive, where the client sees that rows wait.
-    void handOverIndex();
+    // in finished journal files of the drive, where the client sees that rows wait. At the
+    // program's end (programEnds) they are written without the pauses and waits that serve a
+    // program that goes on, and their merge is left to the next start.
+    void handOverIndex(bool programEnds);
     // The run's index manager, stopped once its end was told: it writes what the run
     // stored and merges it without the run, which may go first. None when the run had none.
     std::unique_ptr<TarnixDBManager> releaseIndex();

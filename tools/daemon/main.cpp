@@ -3,6 +3,7 @@
 //   txdaemon [--brand Tarnix|Quellon] [--poll-ms N] [--missed-after-seconds N]
 
 #include "daemon/BackupDaemon.h"
+#include "daemon/StopSignals.h"
 
 #include "common/context/ProgramContext.h"
 #include "common/files/DirectiryCreation.h"
@@ -19,16 +20,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
-#include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-volatile std::sig_atomic_t gStopSignal = 0;
-
-void askToStop(int) { gStopSignal = 1; }
 
 // What the index tells of itself (a damaged index) goes to the daemon's trace.
 class DaemonIndexTrace : public IndexTraceLog
@@ -105,17 +100,13 @@ int main(int argc, char *argv[])
         timings, [] { return QDateTime::currentDateTime(); }, &messenger);
     QObject::connect(&daemon, &BackupDaemon::stopped, &app, &QCoreApplication::quit);
 
-    // A signal only sets a flag; the event loop turns it into an orderly stop (a running job ends as cancelled).
-    std::signal(SIGTERM, askToStop);
-    std::signal(SIGINT, askToStop);
-    QTimer signalWatch;
-    QObject::connect(&signalWatch, &QTimer::timeout, [&] {
-        if (gStopSignal) {
-            signalWatch.stop();
-            daemon.stop();
-        }
-    });
-    signalWatch.start(100);
+    // The event loop turns the signal into an orderly stop at once (a running job ends as cancelled).
+    StopSignals stopSignals;
+    if (!stopSignals.install(&error)) {
+        std::fprintf(stderr, "txdaemon: cannot watch for SIGTERM (%s)\n", qPrintable(error));
+        return 1;
+    }
+    QObject::connect(&stopSignals, &StopSignals::received, &daemon, &BackupDaemon::stop, Qt::SingleShotConnection);
 
     daemon.start();
     std::printf("txdaemon running\n");

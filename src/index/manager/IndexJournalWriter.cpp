@@ -8,8 +8,6 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <thread>
-
 #include <sys/stat.h>
 
 namespace {
@@ -27,11 +25,12 @@ void trace(const QString &message) { QLBackupProgressLogger::progressLogger().lo
 
 }  // namespace
 
-IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings,
-                                       const std::atomic<bool> &unpaced)
+IndexJournalWriter::IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pacing,
+                                       IndexPause &openWait)
     : mContext(std::move(context))
     , mTimings(timings)
-    , mUnpaced(unpaced)
+    , mPacing(pacing)
+    , mOpenWait(openWait)
 {}
 
 StoredFileRecord StoredFileRecord::of(const BackedUpFile &file)
@@ -131,6 +130,7 @@ std::unique_ptr<TXDatabaseWrapper> IndexJournalWriter::openJournal()
     std::unique_ptr<TXDatabaseWrapper> journal;
     if (mContext.isUsable()) {
         journal = std::make_unique<TXDatabaseWrapper>(mTimings.index);
+        journal->setSleeper(mOpenWait.sleeper());
         QString error;
         if (!journal->initializeDatabaseAtPath(mContext.indexFolder, QString(), 0, &error)) {
             trace(QStringLiteral("index journal cannot be opened in %1: %2").arg(mContext.indexFolder, error));
@@ -150,6 +150,6 @@ void IndexJournalWriter::close(std::unique_ptr<TXDatabaseWrapper> journal)
 
 void IndexJournalWriter::pace(int visited) const
 {
-    if (visited % IndexManagerTimings::kRowsPerPause == 0 && !mUnpaced)
-        std::this_thread::sleep_for(mTimings.writerPause);
+    if (visited % IndexManagerTimings::kRowsPerPause == 0)
+        mPacing.pause(mTimings.writerPause);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/transfer/BackedUpFile.h"
+#include "index/IndexPause.h"
 #include "index/manager/IndexContext.h"
 #include "index/manager/IndexManagerTimings.h"
 
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <atomic>
 #include <memory>
 
 struct stat;
@@ -41,12 +41,15 @@ struct BackedUpFiles
 
 // Writes one journal of a tick's rows and finishes it, so that a merge can
 // take it; the rows are let go once the journal is committed. Runs on a
-// writer thread. It pauses as the timings say, until *unpaced is set (the
-// program ends and nobody reads).
+// writer thread. It waits before the journal's open and pauses between rows
+// as the timings say, until those pauses are lifted (the program ends; for the
+// pacing, also once the caller waits for the journal).
 class IndexJournalWriter
 {
 public:
-    IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, const std::atomic<bool> &unpaced);
+    // The pauses must outlive the writer.
+    IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pacing,
+                       IndexPause &openWait);
 
     // INSERT rows of the backed-up files whose records name them on the drive
     // (folder identifier, computer folder, encoded name), with the size and
@@ -73,5 +76,6 @@ private:
 
     IndexContext mContext;
     IndexManagerTimings mTimings;
-    const std::atomic<bool> &mUnpaced;
+    IndexPause &mPacing;
+    IndexPause &mOpenWait;
 };

@@ -31,9 +31,10 @@ TarnixDBManager::TarnixDBManager(const IndexManagerTimings &timings, const Index
           [this, index = timings.index] {
               auto journal = std::make_unique<TXDatabaseWrapper>(index);
               journal->setMergeStop(&mEnding);
+              journal->setSleeper(mProgramEndPauses.sleeper());
               return journal;
           },
-          timings.index.mergeLockRetry))
+          timings.index.mergeLockRetry, mProgramEndPauses.sleeper()))
 {
     // The index folder is made by the first journal, below the drive's data: a
     // drive that is not attached now must not get a folder on the system disk.
@@ -224,9 +225,12 @@ void TarnixDBManager::stopDBOperation()
 
 void TarnixDBManager::stopAtSafePoint()
 {
+    // Lifted before the thread's last tick starts its writer, and after the merges were told to
+    // stop: a merge's pause that ends now finds the stop.
     mEnding = true;
-    mUnpaced = true;
     mCommonDatabaseHandler->stopMerging();
+    mProgramEndPauses.lift();
+    mWriterPacing.lift();
     stopDBOperation();
 }
 
@@ -239,7 +243,7 @@ void TarnixDBManager::waitUntilStopped()
 
 void TarnixDBManager::waitUntilWritten()
 {
-    mUnpaced = true;
+    mWriterPacing.lift();
     // The thread's last tick has taken the queues; its batches are counted from then on.
     if (mDBThread.joinable())
         mDBThread.join();
@@ -264,7 +268,7 @@ void TarnixDBManager::batchWritten()
 
 IndexJournalWriter TarnixDBManager::batchWriter(const IndexContext &context)
 {
-    return IndexJournalWriter(context, mTimings, mUnpaced);
+    return IndexJournalWriter(context, mTimings, mWriterPacing, mProgramEndPauses);
 }
 
 std::optional<IndexContext> TarnixDBManager::currentContext() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/transfer/BackedUpFile.h"
+#include "index/IndexPause.h"
 #include "index/manager/IndexJournalWriter.h"
 #include "index/manager/IndexManagerTimings.h"
 
@@ -98,10 +99,11 @@ public:
     // and merge. Does not wait.
     void stopDBOperation();
     // For the program's end (also after stopDBOperation): as stopDBOperation,
-    // but the journals are written without the writers' pauses, and a merge
-    // under way rolls its journal back at its next statement (each journal's
-    // merge is whole); what is left is merged at the next start. The
-    // destruction then waits only for the journals being written.
+    // but the journals are written without the writers' pauses and the wait before
+    // their open (one under way ends at once), and a merge under way rolls its journal back at
+    // its next statement (each journal's merge is whole); no merge starts any
+    // more, and what is left is merged at the next start. The destruction then
+    // waits only for the journals being written.
     void stopAtSafePoint();
     // After a stop: blocks until the thread and every writer have ended.
     void waitUntilStopped();
@@ -164,8 +166,9 @@ private:
     mutable std::mutex mContextLock;
     std::atomic<QLApplicationDelegate *> mMainController{nullptr};  // set under mContextLock; null once stopped
     std::optional<IndexContext> mContextAtStop;                     // guarded by mContextLock
-    std::atomic<bool> mEnding{false};   // the program ends: a merge stops at its next statement
-    std::atomic<bool> mUnpaced{false};  // writers write without their pauses
+    std::atomic<bool> mEnding{false};  // the program ends: a merge stops at its next statement
+    IndexPause mWriterPacing;          // lifted once someone waits for the journals
+    IndexPause mProgramEndPauses;      // before a journal's open, and the merges': lifted at the program's end
     std::unique_ptr<DataBaseWrapper> mCommonDatabaseHandler;
 
     std::mutex mBLock;

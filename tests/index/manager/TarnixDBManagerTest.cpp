@@ -3,10 +3,12 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleArchive.h"
+#include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/manager/IndexGate.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
@@ -15,6 +17,7 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -28,6 +31,33 @@ protected:
         file.size = 1;
         file.modificationTime = 1600000000;
         return file;
+    }
+
+    // Hands the manager the first files of the run; the rows they are to give.
+    QStringList addDocsFiles(int count, int digits)
+    {
+        QStringList rows;
+        for (int i = 0; i < count; ++i) {
+            const BackedUpFile file = docsFile(i, digits);
+            manager->addBackedUpFile(file);
+            rows << "/Office" + file.filename + " v1 enc";
+        }
+        return rows;
+    }
+
+    QStringList journalsBeingWritten() const { return QDir(indexFolder()).entryList({"*.progress"}, QDir::Files); }
+
+    // Whether the call returned while the test waited for it; it is joined either way.
+    static bool returnsWhileWaitedFor(const std::function<void()> &call)
+    {
+        std::atomic<bool> returned{false};
+        std::thread calling([&] {
+            call();
+            returned = true;
+        });
+        const bool inTime = waitUntil([&] { return returned.load(); }, 60000);
+        calling.join();
+        return inTime;
     }
 };
 
@@ -178,16 +208,11 @@ TEST_F(TarnixDBManagerTest, AfterAStopTheWaitEndsOnceEveryQueuedFileIsInAFinishe
     manager->setMainController(&mainController);
     const QString spillFolder =
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBTempFolderPath);
-    QStringList expected;
-    for (int i = 0; i < 450; ++i) {
-        const BackedUpFile file = docsFile(i, 3);
-        manager->addBackedUpFile(file);
-        expected << "/Office" + file.filename + " v1 enc";
-    }
+    const QStringList expected = addDocsFiles(450, 3);
     manager->stopDBOperation();
     manager->waitUntilWritten();
     EXPECT_TRUE(QDir(spillFolder).entryList({"*.spill"}, QDir::Files).isEmpty()) << "nothing waits on the local disk";
-    EXPECT_TRUE(QDir(indexFolder()).entryList({"*.progress"}, QDir::Files).isEmpty()) << "no journal is being written";
+    EXPECT_TRUE(journalsBeingWritten().isEmpty()) << "no journal is being written";
     EXPECT_TRUE(!FinishedJournals::namesOldestFirst(indexFolder()).isEmpty() || fileRows() == expected)
         << "the rows are in finished journals of the drive, or merged";
     manager->waitUntilStopped();
@@ -210,6 +235,46 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStar
     for (int attempt = 0; attempt < 200 && fileRows() != expected; ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(fileRows(), expected);
+}
+
+// At the program's end a writer's wait before its journal's open ends at once, in a wait far
+// longer than the test, and the journal is written and kept for the next start.
+TEST_F(TarnixDBManagerTest, AtTheProgramsEndAWritersWaitBeforeItsJournalsOpenEndsAtOnce)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.index.openWait = std::chrono::minutes(10);
+    startManager(timings);
+    addDocsFiles(3, 1);
+    manager->handOverNow();
+    ASSERT_TRUE(waitUntil([&] { return !journalsBeingWritten().isEmpty(); }, 60000))
+        << "the writer has begun its journal";
+
+    manager->stopAtSafePoint();
+    EXPECT_TRUE(returnsWhileWaitedFor([&] { manager->waitUntilWritten(); })) << "the writer still waited";
+    EXPECT_TRUE(journalsBeingWritten().isEmpty());
+    manager->waitUntilStopped();
+    EXPECT_TRUE(fileRows().isEmpty()) << "no merge at the program's end";
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
+}
+
+// At the program's end a merge that waits for the merge lock another program holds gives up at
+// once, in a wait far longer than the test, and its journal waits for the next start.
+TEST_F(TarnixDBManagerTest, AtTheProgramsEndAMergeWaitingForTheMergeLockGivesUpAtOnce)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.index.mergeLockRetry = std::chrono::minutes(10);
+    startManager(timings);
+    ASSERT_TRUE(IndexFileOwner::ensureIndexFolder(indexFolder(), nullptr));
+    const JournalMergeLock otherMerge(indexFolder(), kUser);
+    ASSERT_EQ(otherMerge.state(), JournalMergeLock::State::Held) << otherMerge.reason().toStdString();
+    manager->addBackedUpFile(backedUp(localFile("Docs/a.txt")));
+    manager->handOverNow();
+    ASSERT_TRUE(waitUntil([&] { return !FinishedJournals::namesOldestFirst(indexFolder()).isEmpty(); }, 60000))
+        << "the journal is written, and its merge waits";
+
+    manager->stopAtSafePoint();
+    EXPECT_TRUE(returnsWhileWaitedFor([&] { manager->waitUntilStopped(); })) << "the merge still waited";
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(indexFolder()).size(), 1);
 }
 
 // A merge that meets the main index busy past its retry keeps the journal: a later tick merges

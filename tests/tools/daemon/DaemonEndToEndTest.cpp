@@ -746,6 +746,10 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndL
     EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.process().exitCode(), 0);
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled);
+    EXPECT_FALSE(ApplicationStatusFile::entries()
+                     .value_or(QVariantMap{{"damaged", true}})
+                     .contains(ApplicationStatusFile::kSchedulerBackupStatusKey))
+        << "the job's entry in the status file is cleared";
     qunsetenv("TXRUVO_SCENARIO");
     QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
     indexed.sort();
