@@ -144,7 +144,8 @@ TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheReques
 TEST_F(ScheduledJobControlTest, BackupNowWaitsForTheUsersInteractiveBackup)
 {
     writePlist(QLLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "ann"}});
-    std::optional<SidecarLock> client = BackupNowLock::take();  // the client whose Backup Now wrote the entry
+    std::optional<SidecarLock> client =
+        BackupNowLock::take(ApplicationStatusFile::path());  // the client whose Backup Now wrote the entry
     ASSERT_TRUE(client);
     const ScheduledJobControl::Answer answer = control->backupNow(storing(job()));
     EXPECT_EQ(answer.result, BackupNow::InteractiveRunning);

@@ -1,6 +1,5 @@
 #include "common/schedules/BackupNowLock.h"
 
-#include "common/files/ApplicationStatusFile.h"
 #include "platform/ErrorSlot.h"
 
 #include <QFileInfo>
@@ -10,30 +9,30 @@ namespace BackupNowLock {
 namespace {
 
 // A status path missing from the texts must not make a lock in the working folder.
-bool hasPlace(QString *error)
+bool hasPlace(const QString &status, QString *error)
 {
-    if (QFileInfo(ApplicationStatusFile::path()).isAbsolute())
+    if (QFileInfo(status).isAbsolute())
         return true;
     return ErrorSlot::refuse(error, QStringLiteral("the status file has no absolute path"));
 }
 
 }  // namespace
 
-QString lockedPath() { return ApplicationStatusFile::path() + QStringLiteral(".interactive"); }
+QString lockedPath(const QString &status) { return status + QStringLiteral(".interactive"); }
 
-std::optional<SidecarLock> take(QString *error)
+std::optional<SidecarLock> take(const QString &status, QString *error)
 {
-    if (!hasPlace(error))
+    if (!hasPlace(status, error))
         return std::nullopt;
-    return SidecarLock::acquire(lockedPath(), SidecarLock::Mode::Shared, error);
+    return SidecarLock::acquire(lockedPath(status), SidecarLock::Mode::Shared, error);
 }
 
-Holder holder(QString *error)
+Holder holder(const QString &status, QString *error)
 {
-    if (!hasPlace(error))
+    if (!hasPlace(status, error))
         return Holder::Unknown;
     bool busy = false;
-    if (SidecarLock::tryAcquire(lockedPath(), SidecarLock::Mode::Exclusive, busy, error))
+    if (SidecarLock::tryAcquire(lockedPath(status), SidecarLock::Mode::Exclusive, busy, error))
         return Holder::Nobody;
     return busy ? Holder::Client : Holder::Unknown;
 }

@@ -13,12 +13,12 @@
 // the status plist's lock, so that two looks never meet.
 namespace BackupNowLock {
 
-// The path given to SidecarLock (it adds ".lock").
-QString lockedPath();
+// The path given to SidecarLock for the status plist at `status` (it adds ".lock").
+QString lockedPath(const QString &status);
 
 // Taken by the client before it claims the "Interactive" entry, and held until it has given the
 // entry back; it waits only for a look in progress. None, with the reason, when it cannot be had.
-std::optional<SidecarLock> take(QString *error = nullptr);
+std::optional<SidecarLock> take(const QString &status, QString *error = nullptr);
 
 enum class Holder
 {
@@ -27,6 +27,6 @@ enum class Holder
     Unknown,  // it cannot be tried (the reason is given)
 };
 // Who holds the lock now; called under the status plist's lock only.
-Holder holder(QString *error = nullptr);
+Holder holder(const QString &status, QString *error = nullptr);
 
 }  // namespace BackupNowLock

@@ -39,7 +39,7 @@ BackupNowLook lookAtBackupNow(const QVariantMap &status, const QString &userName
     if (!namesUser(status, ApplicationStatusFile::kIneractiveBackupStatusKey, userName))
         return {BackupNowLook::None, {}};
     QString reason;
-    switch (BackupNowLock::holder(&reason)) {
+    switch (BackupNowLock::holder(ApplicationStatusFile::path(), &reason)) {
     case BackupNowLock::Holder::Client:
         return {BackupNowLook::Runs, {}};
     case BackupNowLock::Holder::Nobody:
@@ -56,7 +56,7 @@ BackupNowClaim claimForBackupNow(const QString &userName)
 {
     BackupNowClaim run;
     // Held before the entry names the user, so that no look finds the entry without its proof.
-    run.proof = BackupNowLock::take(&run.claim.error);
+    run.proof = BackupNowLock::take(ApplicationStatusFile::path(), &run.claim.error);
     if (!run.proof)
         return run;
     run.claim = ApplicationStatusFile::claimEntry(

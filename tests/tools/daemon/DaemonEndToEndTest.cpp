@@ -1701,7 +1701,8 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     now = at.addSecs(5);
     const QString status = QLLocalizedString("ApplicationStatusPath");
     const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
-    std::optional<SidecarLock> client = BackupNowLock::take();  // the live client's proof of its entry
+    std::optional<SidecarLock> client =
+        BackupNowLock::take(ApplicationStatusFile::path());  // the live client's proof of its entry
     ASSERT_TRUE(client);
     int startedBeside = 0;
     for (int round = 0; round < 20; ++round) {
