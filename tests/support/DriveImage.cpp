@@ -37,7 +37,18 @@ DriveImage::~DriveImage()
         run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loopDevice});
 }
 
-const char *DriveImage::name(FileSystem fileSystem) { return fileSystem == FileSystem::Ext4 ? "ext4" : "exFAT"; }
+const char *DriveImage::name(FileSystem fileSystem)
+{
+    switch (fileSystem) {
+    case FileSystem::Ext4:
+        return "ext4";
+    case FileSystem::Exfat:
+        return "exFAT";
+    case FileSystem::Fat32:
+        return "FAT32";
+    }
+    return "?";
+}
 
 bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int sizeMiB)
 {
@@ -61,22 +72,22 @@ bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int s
         return false;
     }
 
-    if (fileSystem == FileSystem::Ext4) {
-        if (!run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image}))
-            return false;
-    } else if (!run(QStringLiteral("mkfs.exfat"), {image})) {
+    if (!format(fileSystem, image))
         return false;
-    }
     if (!run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), image}, &m_loopDevice))
         return false;
     m_loopDevice = m_loopDevice.trimmed();
 
-    QStringList arguments;
+    QStringList options;
+    if (fileSystem == FileSystem::Fat32)
+        options << QStringLiteral("rw+");
     if (!mountOptions.isEmpty())
-        arguments << QStringLiteral("-o") << mountOptions;
+        options << mountOptions;
+    QStringList arguments;
+    if (!options.isEmpty())
+        arguments << QStringLiteral("-o") << options.join(QLatin1Char(','));
     arguments << m_loopDevice << m_mountPoint;
-    const QString driver =
-        fileSystem == FileSystem::Ext4 ? QStringLiteral("mount") : QStringLiteral("mount.exfat-fuse");
+    const QString driver = driverOf(fileSystem);
     if (!run(driver, arguments))
         return false;
     if (!mountTableHas(m_mountPoint)) {
@@ -84,6 +95,32 @@ bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int s
         return false;
     }
     return true;
+}
+
+bool DriveImage::format(FileSystem fileSystem, const QString &image)
+{
+    switch (fileSystem) {
+    case FileSystem::Ext4:
+        return run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image});
+    case FileSystem::Exfat:
+        return run(QStringLiteral("mkfs.exfat"), {image});
+    case FileSystem::Fat32:
+        return run(QStringLiteral("mkfs.vfat"), {QStringLiteral("-F"), QStringLiteral("32"), image});
+    }
+    return false;
+}
+
+QString DriveImage::driverOf(FileSystem fileSystem)
+{
+    switch (fileSystem) {
+    case FileSystem::Ext4:
+        return QStringLiteral("mount");
+    case FileSystem::Exfat:
+        return QStringLiteral("mount.exfat-fuse");
+    case FileSystem::Fat32:
+        return QStringLiteral("fusefat");
+    }
+    return {};
 }
 
 bool DriveImage::run(const QString &program, const QStringList &arguments, QString *output)

@@ -4,8 +4,8 @@
 #include <QTemporaryDir>
 
 // A real drive for tests of what a file system keeps: a fresh image on a loop device,
-// mounted as a desktop mounts a stick (ext4 by the kernel, exFAT through Debian's FUSE
-// driver, since this kernel has no exFAT module). Attaching and mounting need root, as
+// mounted as a desktop mounts a stick (ext4 by the kernel, exFAT and FAT32 through Debian's
+// FUSE drivers, since this kernel has neither module). Attaching and mounting need root, as
 // CI runs; a drive that cannot be mounted says why, and the test fails with that reason.
 class DriveImage
 {
@@ -13,11 +13,13 @@ public:
     enum class FileSystem
     {
         Ext4,
-        Exfat
+        Exfat,
+        Fat32
     };
 
     // Makes the mount folder when it is missing. The options go to the driver as given
-    // (for exFAT, say "uid=1000,umask=022"; for ext4, mount's own options).
+    // (for exFAT, say "uid=1000,umask=022"; for ext4, mount's own options). FAT32 is always
+    // mounted writable ("rw+", which fusefat needs for any write) before the given options.
     DriveImage(FileSystem fileSystem, const QString &mountPoint, const QString &mountOptions = {}, int sizeMiB = 64);
     // Unmounts, detaches the loop device and removes the image.
     ~DriveImage();
@@ -33,6 +35,8 @@ public:
 
 private:
     bool mount(FileSystem fileSystem, const QString &mountOptions, int sizeMiB);
+    bool format(FileSystem fileSystem, const QString &image);
+    static QString driverOf(FileSystem fileSystem);
     // Runs a command (never through a shell); on failure records why and answers false.
     bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
     bool mountTableHas(const QString &folder) const;
