@@ -369,7 +369,8 @@ QMap<QString, QStringList> ownerPathsOpenedOutside(const Tree &tree, const QList
         // The file's key (kPathKey) names no path: handed to a removal plan, it is a call of the owner.
         const QString pathCall =
             QStringLiteral("\\b") + lastPart(owner) + QStringLiteral(R"(::(?!kPathKey\b)\w*[Pp]ath\w*\b)");
-        const QRegularExpression assigned(QStringLiteral(R"(\b(\w+)\s*(?:=|\{|\()\s*)") + pathCall);
+        // A variable given the path, also as one of the answers of a condition ("p = mine ? Owner::path() : x").
+        const QRegularExpression assigned(QStringLiteral(R"(\b(\w+)\s*(?:=|\{|\()\s*(?:[^;{}=]*[?:]\s*)?)") + pathCall);
         for (auto source = tree.texts.cbegin(); source != tree.texts.cend(); ++source) {
             const QString &text = source.value();
             const QString &module = tree.modules.value(source.key());

@@ -160,6 +160,9 @@ TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
         {"monitor/Mode.cpp", R"(const QString mode = BackupModeFile::path(user);
             const auto text = TextFile::read(mode);)"},
         {"engine/Mode.cpp", R"(if (QFileInfo::exists(BackupModeFile::path(user))) return;)"},
+        // A path chosen by a condition into a variable, as either answer.
+        {"client/Chosen.cpp", R"(const QString p = mine ? BackupModeFile::path(u) : QString(); QFile f(p);)"},
+        {"monitor/Chosen.cpp", R"(const QString p = other ? QString() : BackupModeFile::path(u); QFile f(p);)"},
         // By POSIX open, by a removal, by a helper of the source that opens what it is given.
         {"index/Mode.cpp", R"(const QByteArray name = BackupModeFile::path(u).toLocal8Bit();
             const int fd = ::open(name.constData(), O_RDONLY);)"},
@@ -191,9 +194,9 @@ TEST(SharedFileKeys, CheckerFindsAnOwnersPathOpenedByARuleOfAnotherModule)
     };
     const QMap<QString, QStringList> expected{
         {"common/account/BackupModeFile",
-         {"client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp", "engine/Relay.cpp", "index/Mode.cpp",
-          "monitor/Lambda.cpp", "monitor/Mode.cpp", "session/Later.cpp", "tools/screenshots/OtherShots.cpp",
-          "uninstaller/Mode.cpp"}}};
+         {"client/Chosen.cpp", "client/Mode.cpp", "desktop/Mode.cpp", "engine/Mode.cpp", "engine/Relay.cpp",
+          "index/Mode.cpp", "monitor/Chosen.cpp", "monitor/Lambda.cpp", "monitor/Mode.cpp", "session/Later.cpp",
+          "tools/screenshots/OtherShots.cpp", "uninstaller/Mode.cpp"}}};
     EXPECT_EQ(SharedFileKeys::ownerPathsOpenedOutside(treeOf(sources), kDeclared), expected);
 }
 
