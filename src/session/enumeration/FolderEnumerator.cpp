@@ -3,16 +3,17 @@
 #include "session/enumeration/FolderEntryReader.h"
 #include "session/enumeration/folderEnumeratorDelegateProtocol.h"
 
+#include "platform/FileSystemKind.h"
+#include "platform/UniqueFd.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -29,33 +30,11 @@ QString holdingFolder(const QString &path) { return QFileInfo(path).path(); }
 // The folder is looked at without being opened, so that an automount point is not triggered.
 std::optional<QString> foreignFileSystem(int parentFd, const char *name)
 {
-    const int probe = ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct statfs info
-    {};
-    const bool known = probe >= 0 && ::fstatfs(probe, &info) == 0;
-    if (probe >= 0)
-        ::close(probe);
-    if (!known)
-        return QStringLiteral("a file system that cannot be read");
-    switch (static_cast<unsigned long>(info.f_type)) {
-    case EXT4_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case XFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case 0x3153464aUL:  // jfs
-    case REISERFS_SUPER_MAGIC:
-    case 0x2fc12fc1UL:  // zfs
-    case 0xca451a4eUL:  // bcachefs
+    const UniqueFd probe(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const FileSystemKind kind = FileSystemKind::ofDescriptor(probe.get());
+    if (kind.family() == FileSystemKind::Family::LocalDisk)
         return std::nullopt;
-    case TMPFS_MAGIC:
-        return QStringLiteral("a memory file system (tmpfs)");
-    case NFS_SUPER_MAGIC:
-    case 0xFF534D42UL:  // cifs
-    case 0xFE534D42UL:  // smb2
-        return QStringLiteral("a network file system");
-    default:
-        return QStringLiteral("a file system of type 0x%1").arg(quint64(info.f_type), 0, 16);
-    }
+    return kind.description();
 }
 
 }  // namespace
