@@ -119,12 +119,11 @@ double sessionOnlyRun(const QString &tree)
     QElapsedTimer clock;
     clock.start();
     driver.setuserInfo(account());
-    driver.setDestinationPath(dataRoot());
-    driver.shouldBackupVersions(false);
-    driver.setFileFolderSetForOperation({tree});
-    driver.setMBackupMode(true);
     driver.setExecutorPath(QLLocalizedString(QStringLiteral("ExecuterPathRuvo")));
-    driver.startBackup();
+    SessionDriver::BackupRequest request;
+    request.paths = {tree};
+    request.destinationPath = dataRoot();
+    driver.startBackup(request);
     waitUntil([&] { return !events.end.isEmpty(); });
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (events.end != QLatin1String("success"))

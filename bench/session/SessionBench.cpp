@@ -174,8 +174,8 @@ struct SessionTime
     double fixedWaits = 0;
 };
 
-// One session with the product's timings, set up as its creator sets it up.
-SessionTime runSession(const char *name, bool restore, const std::function<void(RuvoBackupManager &)> &setUp)
+// One session with the product's timings, set up as its creator sets it up and started by `start`.
+SessionTime runSession(const char *name, bool restore, const std::function<void(RuvoBackupManager &)> &start)
 {
     SessionEndWaiter waiter;
     RuvoBackupManager manager;
@@ -185,7 +185,8 @@ SessionTime runSession(const char *name, bool restore, const std::function<void(
     manager.setApplicationSupportFolder(
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::UserFolder));
     manager.setBackupSourceFolder(restore ? roundFolder("restored/session") : "/");
-    manager.setDestinationPath(restore ? userFolder() : userFolder() + "/" + kComputer);
+    if (restore)
+        manager.setDestinationPath(userFolder());
     manager.setForOB(true);
     manager.setRestore(restore);
     User &account = manager.userInfo();
@@ -195,14 +196,13 @@ SessionTime runSession(const char *name, bool restore, const std::function<void(
     account.setMEncodedKey("key");
     account.setMEncodedPassword("password");
     manager.setExecutorPath(enginePath());
-    setUp(manager);
     ::sync();  // earlier runs' writes are not charged to this one
     QElapsedTimer clock;
     double seconds = 0;
     {
         const ProfiledSpan profiled(name);
         clock.start();
-        restore ? manager.startRestore() : manager.startBackup();
+        start(manager);
         waiter.waitForEnd();
         seconds = clock.nsecsElapsed() / 1e9;
     }
@@ -216,11 +216,7 @@ SessionTime runSession(const char *name, bool restore, const std::function<void(
 SessionTime sessionBackup(IndexForwarder *index, const QString &folder = tree())
 {
     return runSession(index ? "backup" : "re-backup", false, [index, folder](RuvoBackupManager &manager) {
-        manager.shouldBackupVersions(true);
-        manager.setFileFolderSetForOperation({folder});
-        if (index)
-            manager.setBackedUpFileQueue(index);
-        manager.setChosenComputerFolder("/" + kComputer);
+        manager.startBackup({{folder}, userFolder() + "/" + kComputer, "/" + kComputer, true, index});
     });
 }
 
@@ -228,6 +224,7 @@ SessionTime sessionRestore()
 {
     return runSession("restore", true, [](RuvoBackupManager &manager) {
         manager.mFolderSetForRelativeRestore() = QStringList{kComputer + tree()};
+        manager.startRestore();
     });
 }
 

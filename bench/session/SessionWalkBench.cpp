@@ -222,20 +222,21 @@ void reportSessionMemory(int paths)
     // A folder of its own for each session: a session never removes what lies outside the program's folders.
     manager.setApplicationSupportFolder(QStringLiteral("%1/app%2").arg(scratch().path()).arg(paths));
     manager.setBackupSourceFolder("/");
-    manager.setDestinationPath(scratch().path() + "/drive/TarnixVidezud/bench/Mac");
     manager.userInfo().setUserName("bench");
     manager.userInfo().setRuvoServerIP("127.0.0.1");
     manager.userInfo().setPort("--port=443");
     manager.userInfo().setMEncodedKey("k");
     manager.userInfo().setMEncodedPassword("p");
     manager.setExecutorPath(engine);
-    manager.setFileFolderSetForOperation({tree});
+    SessionDriver::BackupRequest request;
+    request.paths = {tree};
+    request.destinationPath = scratch().path() + "/drive/TarnixVidezud/bench/Mac";
 
     const bool ownPeak = PeakMemory::resetPeakResident();
     const long before = PeakMemory::statusKiB(ownPeak ? "VmRSS:" : "VmHWM:");
     QElapsedTimer clock;
     clock.start();
-    manager.startBackup();
+    manager.startBackup(request);
     waiter.waitForEnd();
     const long peak = PeakMemory::statusKiB("VmHWM:");
     std::printf("session over %d listed paths: %s in %.1f s, %ld blocks; resident %ld KiB before, peak %ld KiB "

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Reading the engine's error text: recognised lines, critical codes, the
-// end-of-session file errors and the retry schedule.
+// Reading the engine's error text line by line: recognised lines and their codes,
+// the end-of-session file errors and the retry schedule.
 
 using namespace EngineErrorPhrases;
 
@@ -34,41 +34,6 @@ TEST(EngineErrorPhrasesTest, ParseErrorRecognisesLinesAndSetsCodes)
     EXPECT_TRUE(ParseERROR("something odd", ProtocolMismatch).recognised) << "a standing code recognises everything";
 }
 
-TEST(EngineErrorPhrasesTest, CriticalTextsAndTheirCodes)
-{
-    EXPECT_TRUE(containsAny("txruvo error: device is not connected (/v)", criticalWords()));
-    EXPECT_EQ(criticalErrorCode("@ERROR: account has been expired"), AccountCancelled);
-    EXPECT_EQ(criticalErrorCode("@ERROR: password mismatch (file unsafe)"), PasswordMismatch);
-    EXPECT_EQ(criticalErrorCode("txruvo error: invalid path (x)"), NoErrorCode);
-    EXPECT_TRUE(containsAny("x some files could not be transferred due to quota over limit", quotaWords()));
-}
-
-// The engine's own error is its last word on the run; only what names the network is worth a retry.
-TEST(EngineErrorPhrasesTest, TheEnginesOwnErrorIsItsWordsUnlessItNamesTheNetwork)
-{
-    struct Case
-    {
-        QString text;
-        std::optional<QString> words;
-        bool network;
-    };
-    const Case cases[] = {
-        {"txruvo error: account record /v/T/ann/.txruvo-account-ann: a folder stands in its place\n",
-         "account record /v/T/ann/.txruvo-account-ann: a folder stands in its place", false},
-        {"IOERROR: [/a], : Permission denied\ntxruvo error: private key file /r/k: open to others",
-         "private key file /r/k: open to others", false},
-        {"txruvo error: failed to connect to 10.0.0.1: Connection refused", std::nullopt, true},
-        {"IOERROR: [/a], : failed to connect to 10.0.0.1: Connection refused", std::nullopt, true},
-        {"IOERROR: [/a], : Not a directory (txruvo error in file IO)", std::nullopt, false},
-        {"txruvo error: account record /v/r: Permission denied", "account record /v/r: Permission denied", false},
-        {"txruvo error: error in file IO (Input/output error)", std::nullopt, false},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(engineOwnError(c.text), c.words) << c.text.toStdString();
-        EXPECT_EQ(containsAny(c.text, networkWords()), c.network) << c.text.toStdString();
-    }
-}
-
 TEST(EngineErrorPhrasesTest, IoErrorLinesBecomeOneErrorPerFile)
 {
     const SessionErrors errors = parseError("IOERROR: [/Users/a/f.txt], : Permission denied\n"
@@ -89,7 +54,6 @@ TEST(EngineErrorPhrasesTest, PathInBackAndLogDetails)
     EXPECT_FALSE(PathInBack("a ] x ["));
     EXPECT_FALSE(shouldDisplayErrorInLogDetails("reason: not a file"));
     EXPECT_TRUE(shouldDisplayErrorInLogDetails("Connection refused"));
-    EXPECT_EQ(focusOf("A\ntxruvo error: some files could not be transferred (code 23)"), "A\n");
 }
 
 TEST(EngineErrorPhrasesTest, NineLongRetriesThenShortOnesOnlyWhileTheOtherRetries)

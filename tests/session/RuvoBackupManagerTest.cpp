@@ -66,10 +66,11 @@ protected:
     QString dataRoot() const { return volumes() + "/Drive/TarnixVidezud/ann/Office"; }
     QList<QStringList> runs() const { return fakeEngine.runs(); }
 
+    // A backup of the selection to the data root, as Backup Now asks for one.
+    void start(const QStringList &selection) { manager->startBackup({selection, dataRoot()}); }
     void backUp(const QStringList &selection)
     {
-        manager->setFileFolderSetForOperation(selection);
-        manager->startBackup();
+        start(selection);
         ASSERT_TRUE(delegate.waitForEnd());
     }
 
@@ -159,9 +160,7 @@ TEST_F(RuvoBackupManagerTest, ShortOrEmptyDestinationIsRefusedOnce)
 {
     for (const QString &destination : {QString(), QString("/"), QString("/abcdefghij")}) {
         delegate.endStates.clear();
-        manager->setDestinationPath(destination);
-        manager->setFileFolderSetForOperation({countTree().folder("one")});
-        manager->startBackup();
+        manager->startBackup({{countTree().folder("one")}, destination});
         ASSERT_TRUE(delegate.waitForEnd());
         EXPECT_EQ(delegate.settledEndStates(),
                   QStringList{"failure: Unable to continue the operation. Reason: no destination folder on the "
@@ -174,8 +173,7 @@ TEST_F(RuvoBackupManagerTest, ShortOrEmptyDestinationIsRefusedOnce)
 TEST_F(RuvoBackupManagerTest, CancelWhileTheEngineRunsEndsAsCancelOnce)
 {
     qputenv("FAKE_ENGINE_SLEEP", "5");
-    manager->setFileFolderSetForOperation({countTree().folder("one")});
-    manager->startBackup();
+    start({countTree().folder("one")});
     ASSERT_TRUE(waitUntil([this] { return manager->engineOne()->isRunning(); }));
     manager->CancelBackupProcess();
     ASSERT_TRUE(delegate.waitForEnd(3000)) << "the engine is stopped, not waited for";
@@ -189,8 +187,7 @@ TEST_F(RuvoBackupManagerTest, CancelWhileTheEngineRunsEndsAsCancelOnce)
 TEST_F(RuvoBackupManagerTest, ADriverMadeWhileABackupRunsLeavesItsFilesAlone)
 {
     qputenv("FAKE_ENGINE_SLEEP", "2");  // the engine reads its list after the sleep
-    manager->setFileFolderSetForOperation({countTree().folder("one")});
-    manager->startBackup();
+    start({countTree().folder("one")});
     ASSERT_TRUE(waitUntil([this] { return manager->engineOne()->isRunning(); }));
     manager->pause(true);
     const QStringList filesBefore = QDir(manager->operationFolderPath()).entryList(QDir::Files, QDir::Name);
@@ -209,8 +206,7 @@ TEST_F(RuvoBackupManagerTest, ADriverMadeWhileABackupRunsLeavesItsFilesAlone)
 
 TEST_F(RuvoBackupManagerTest, CancelBeforeAnyEngineRanStillEnds)
 {
-    manager->setFileFolderSetForOperation({countTree().folder("n10000"), countTree().folder("n9998")});
-    manager->startBackup();
+    start({countTree().folder("n10000"), countTree().folder("n9998")});
     manager->CancelBackupProcess();
     ASSERT_TRUE(delegate.waitForEnd());
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"cancel"});
@@ -223,8 +219,7 @@ TEST_F(RuvoBackupManagerTest, CancelDuringARetryWaitEndsAsCancel)
     timings.retryDelay = std::chrono::seconds(30);
     makeManager(timings);
     qputenv("FAKE_ENGINE_FAILS", "Connection refused");
-    manager->setFileFolderSetForOperation({countTree().folder("one")});
-    manager->startBackup();
+    start({countTree().folder("one")});
     ASSERT_TRUE(waitUntil([this] { return delegate.count("script call") > 0; }));
     spinFor(100);
     manager->CancelBackupProcess();
@@ -335,8 +330,7 @@ TEST_F(RuvoBackupManagerTest, ProgressLinesBecomeReports)
 {
     writeText(root() + "/files/a.txt", QByteArray(1000, 'a'));
     qputenv("FAKE_ENGINE_SLEEP", "10");
-    manager->setFileFolderSetForOperation({root() + "/files"});
-    manager->startBackup();
+    start({root() + "/files"});
     ASSERT_TRUE(waitUntil([this] { return delegate.count("walked") == 1 && manager->engineOne()->isRunning(); }));
 
     struct Step

@@ -92,10 +92,8 @@ protected:
         manager =
             makeBackupManager(timings, delegate, applicationFolder(), destination.isEmpty() ? dataRoot() : destination,
                               QLLocalizedString("ExecuterPathRuvo"));
-        manager->setBackedUpFileQueue(&index);
-        manager->setChosenComputerFolder("/Office");  // as Backup Now read it
-        manager->shouldBackupVersions(true);
-        manager->setFileFolderSetForOperation({tree()});
+        // The computer folder as Backup Now read it.
+        backup = {{tree()}, destination.isEmpty() ? dataRoot() : destination, "/Office", true, &index};
     }
 
     QString tree() const { return root() + "/tree"; }
@@ -182,7 +180,7 @@ protected:
         delegate.endStates.clear();
         delegate.events.clear();
         delegate.reports.clear();
-        manager->startBackup();
+        manager->startBackup(backup);
         ASSERT_TRUE(delegate.waitForEnd(30000));
     }
 
@@ -237,7 +235,7 @@ protected:
                                         {"ruvosrvrip", "10.0.0.2"}});
         const QString syncRoot = volumes() + "/Drive/TarnixVidezud/annsync";
         QDir().mkpath(syncRoot);
-        manager->setDestinationPath(syncRoot);
+        backup.destinationPath = syncRoot;
         return syncRoot;
     }
 
@@ -306,6 +304,7 @@ protected:
     SessionRecorder delegate;
     RecordingIndexQueue index;
     std::unique_ptr<RuvoBackupManager> manager;
+    SessionDriver::BackupRequest backup;  // what manager backs up
     FakeApplicationDelegate mainController;
     std::unique_ptr<TarnixDBManager> indexManager;
     SessionRecorder restoreDelegate;
@@ -343,7 +342,7 @@ TEST_F(SessionEndToEndTest, BackupStoresEveryFileAndTellsTheIndex)
 TEST_F(SessionEndToEndTest, CancelMidRunThenTheNextBackupCompletesTheSet)
 {
     setScenario({{"lineDelayMs", 40}});
-    manager->startBackup();
+    manager->startBackup(backup);
     ASSERT_TRUE(waitUntil([this] { return delegate.reports.size() >= 2; }, 20000));
     manager->CancelBackupProcess();
     ASSERT_TRUE(delegate.waitForEnd());
@@ -359,7 +358,7 @@ TEST_F(SessionEndToEndTest, CancelMidRunThenTheNextBackupCompletesTheSet)
 TEST_F(SessionEndToEndTest, PauseHoldsTheEngineAndResumeLetsItFinish)
 {
     setScenario({{"lineDelayMs", 100}});
-    manager->startBackup();
+    manager->startBackup(backup);
     ASSERT_NO_FATAL_FAILURE(pauseThenResume(*manager, delegate));
     expectDriveHoldsTree();
 }
@@ -370,7 +369,7 @@ TEST_F(SessionEndToEndTest, InjectedEngineErrorIsRetriedOnTheSameBlock)
     timings.retryDelay = std::chrono::milliseconds(200);
     makeManager(timings);
     setScenario({{"errorText", "Connection refused"}, {"stopAfterFiles", 4}, {"stopMode", "exit"}, {"exitCode", 1}});
-    manager->startBackup();
+    manager->startBackup(backup);
     ASSERT_TRUE(waitUntil([this] { return delegate.count("script call") > 0; }, 20000));
     setScenario({});  // the engines keep their environment for retries: the trouble goes, the file stays
     ASSERT_TRUE(delegate.waitForEnd(30000));
@@ -402,7 +401,7 @@ TEST_F(SessionEndToEndTest, EngineKilledMidRunLosesNoFile)
 
 TEST_F(SessionEndToEndTest, MissingDriveIsACriticalFailureReportedOnce)
 {
-    manager->setDestinationPath(volumes() + "/Gone/TarnixVidezud/ann/Office");
+    backup.destinationPath = volumes() + "/Gone/TarnixVidezud/ann/Office";
     backUp();
     const QStringList ends = delegate.settledEndStates();
     ASSERT_EQ(ends.size(), 1);
@@ -511,7 +510,7 @@ TEST_F(SessionEndToEndTest, EachEndNamesItsOwnCause)
         QDir(dataRoot()).removeRecursively();
         QDir().mkpath(dataRoot());
         setScenario(c.scenario);
-        manager->setFileFolderSetForOperation(c.selection);
+        backup.paths = c.selection;
         backUp();
         EXPECT_EQ(delegate.settledEndStates(), QStringList{c.end}) << delegate.events.join(" | ").toStdString();
         if (c.retries == 0)
@@ -667,7 +666,7 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         startIndexManager();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
-        manager->startBackup();
+        manager->startBackup(backup);
         ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(c.takeAway()) << c.name;
@@ -724,7 +723,7 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         index.withdrawn.clear();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
-        manager->startBackup();
+        manager->startBackup(backup);
         ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(emptyFolder(c.folder())) << c.name;
@@ -951,7 +950,7 @@ TEST_F(SessionEndToEndTest, SyncModeBacksUpAndRestoresTheTree)
 TEST_F(SessionEndToEndTest, APauseEndsWithItsSession)
 {
     setScenario({{"lineDelayMs", 40}});
-    manager->startBackup();
+    manager->startBackup(backup);
     ASSERT_TRUE(waitUntil([this] { return !delegate.reports.isEmpty(); }, 20000));
     manager->pause(true);
     manager->CancelBackupProcess();
@@ -961,7 +960,7 @@ TEST_F(SessionEndToEndTest, APauseEndsWithItsSession)
 
     qunsetenv("TXRUVO_SCENARIO");
     delegate.endStates.clear();
-    manager->startBackup();
+    manager->startBackup(backup);
     ASSERT_TRUE(delegate.waitForEnd(15000)) << "the next backup never moved";
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
     expectDriveHoldsTree();
@@ -969,7 +968,7 @@ TEST_F(SessionEndToEndTest, APauseEndsWithItsSession)
     setScenario({{"lineDelayMs", 100}});
     delegate.reports.clear();
     delegate.endStates.clear();
-    manager->startBackup();
+    manager->startBackup(backup);
     ASSERT_NO_FATAL_FAILURE(pauseThenResume(*manager, delegate));
 }
 
@@ -1062,7 +1061,7 @@ TEST_F(SessionEndToEndTest, SyncModeBacksUpASelectedLinkToAFolder)
     const QString target = tree() + "/d1";
     QDir().mkpath(root() + "/links");
     ASSERT_TRUE(QFile::link(target, root() + "/links/shortcut"));
-    manager->setFileFolderSetForOperation({root() + "/links/shortcut"});
+    backup.paths = {root() + "/links/shortcut"};
     backUp();
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
     EXPECT_EQ(manager->failureFileCount(), 0);

@@ -182,18 +182,14 @@ void ScheduledBackup::start()
     manager.setApplicationSupportFolder(UserFiles::path(QStringLiteral("UserFolder"), mJob.userName) +
                                         QStringLiteral("/Scheduled"));
     manager.setBackupSourceFolder(QStringLiteral("/"));
-    manager.setDestinationPath(mDataRoot);
     manager.setForOB(true);
     manager.setRestore(false);
     manager.userInfo().copyEngineFieldsFrom(mAccount, mAccount.Port());
     if (mAccount.isRuvoUser())
         manager.setProxyObjectWithSettingsFile(ProxySettingFile::path());
     manager.setExecutorPath(QLLocalizedString(FileKeys::executorKey(true, mAccount.isRuvoUser())));
-    manager.shouldBackupVersions(PreferenceFile::user(mJob.userName).enableVersion());
-    manager.setBackedUpFileQueue(&mIndexQueue);
-    manager.setChosenComputerFolder(mComputerFolder);
-    manager.setFileFolderSetForOperation(selection);
-    manager.startBackup();
+    manager.startBackup(
+        {selection, mDataRoot, mComputerFolder, PreferenceFile::user(mJob.userName).enableVersion(), &mIndexQueue});
 }
 
 void ScheduledBackup::cancel(Stop stop)

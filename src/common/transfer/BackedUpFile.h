@@ -23,10 +23,16 @@ struct BackedUpFile
     // ("" for none): the index puts it in front of the file's path.
     QString chosenComputerFolder = {};
 
+    // The file as its stored report names it, with the stored copy's size and time when the report has them.
     static BackedUpFile of(const ProgressReport &report)
     {
-        return {report.value(ProgressReport::Filename),      report.value(ProgressReport::RelativePath),
-                report.value(ProgressReport::VersionNumber), report.value(ProgressReport::FolderID),
-                report.value(ProgressReport::MpcName),       report.value(ProgressReport::EncFilename)};
+        BackedUpFile file{report.value(ProgressReport::Filename),      report.value(ProgressReport::RelativePath),
+                          report.value(ProgressReport::VersionNumber), report.value(ProgressReport::FolderID),
+                          report.value(ProgressReport::MpcName),       report.value(ProgressReport::EncFilename)};
+        if (const std::optional<qint64> storedTime = report.storedTime()) {
+            file.size = qint64(report.fileBytes().value_or(0));
+            file.modificationTime = *storedTime;
+        }
+        return file;
     }
 };

@@ -10,8 +10,9 @@
 
 // One progress report of a backup, restore or version restore, built from the
 // engine's progress lines (FileTransferData) and passed typed to whoever
-// follows the operation and to the drive's index. A field set for one line
-// keeps its value for the next lines of the same read until it is set again.
+// follows the operation and to the drive's index (a stored file's report
+// carries the stored copy's size and time). A field set for one line keeps its
+// value for the next lines of the same read until it is set again.
 // Its dictionary form uses the keys below.
 class ProgressReport
 {
@@ -74,6 +75,12 @@ public:
         mFileBytes = bytes;
     }
     bool has(Field field) const { return mFields[field].has_value() || (field == Filesize && mFileBytes); }
+    // The file's size as a byte count, when it was set as one.
+    std::optional<quint64> fileBytes() const { return mFileBytes; }
+    // The stored copy's modification time (seconds since the epoch) as the engine read it off the
+    // drive when it stored the file; none when its line did not give it.
+    void setStoredTime(std::optional<qint64> seconds) { mStoredTime = seconds; }
+    std::optional<qint64> storedTime() const { return mStoredTime; }
     // The field's value; a null text while it was never set.
     QString value(Field field) const;
     bool isDone() const { return value(FileTransferedStatus) == kDone; }
@@ -91,6 +98,7 @@ private:
 
     std::array<std::optional<QString>, FieldCount> mFields;
     std::optional<quint64> mFileBytes;  // Filesize, when set as a number
+    std::optional<qint64> mStoredTime;
 };
 // Thousands of reports are queued in one read: a list of them grows by moving its bytes.
 Q_DECLARE_TYPEINFO(ProgressReport, Q_RELOCATABLE_TYPE);

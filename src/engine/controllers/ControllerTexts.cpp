@@ -10,23 +10,6 @@
 
 namespace ControllerTexts {
 
-namespace {
-
-// The engine's verdicts stand on lines of their own.
-std::optional<QString> lineStartingWith(const QString &engineText, const QString &phrase)
-{
-    for (const QStringView line : QStringView(engineText).split(u'\n')) {
-        const QStringView trimmed = line.trimmed();
-        if (trimmed.startsWith(phrase))
-            return trimmed.toString();
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<QString> keyVerdict(const QString &engineText) { return lineStartingWith(engineText, kKeyRefusedPhrase); }
-
 QString keyRefusedText(const QString &verdict, bool keyToType)
 {
     if (keyToType)
@@ -67,11 +50,6 @@ QString driveRecordText(const QStringList &recordPaths)
                           "record was written with another key, which on a drive that keeps no owners (FAT, exFAT) any "
                           "user of this computer can do. Remove the record, or choose another backup drive.")
         .arg(records);
-}
-
-std::optional<QString> passwordVerdict(const QString &engineText)
-{
-    return lineStartingWith(engineText, QStringLiteral("@ERROR: password mismatch (password is not this account's)"));
 }
 
 QString passwordRefusedText(const QString &verdict)

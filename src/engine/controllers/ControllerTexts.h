@@ -1,8 +1,7 @@
 #pragma once
 
 #include <QString>
-
-#include <optional>
+#include <QStringList>
 
 // The failure texts that several operation controllers share, for the cases
 // in which the engine or the index leaves them without an answer.
@@ -17,22 +16,11 @@ inline const QString kNoIndexUser =
 // died silently, or was stopped).
 inline const QString kNoEngineAnswer = QStringLiteral("The engine ended without an answer.");
 
-// The engine's phrase for an account under maintenance, and what the user is told then.
-inline const QString kMaintenancePhrase = QStringLiteral("account is under maintenance");
+// What the user is told of an account under maintenance.
 inline const QString kMaintenanceAlert = QStringLiteral("Your account is under maintenance. Try later.");
 
-// The engine's verdict that a key is not the account's own: a line of its error text that
-// begins with this phrase, its reason following in brackets. The engine says it only when
-// the account's own readable record holds another key; any other cause it names in a
-// "txruvo error:" line, which is never a verdict on the key.
-inline const QString kKeyRefusedPhrase = QStringLiteral("encryption verification failed");
-
-// The engine's verdict line in its error text, as it stands; none when the text holds no
-// line that begins with the phrase. Only the engine's own text may be given here: what we
-// composed from it is told apart by the flag its reader keeps, never by its words.
-std::optional<QString> keyVerdict(const QString &engineText);
-
-// What the user is told of a refused key, with the engine's verdict beside it. An account
+// What the user is told of a refused key, with the engine's verdict beside it
+// (EngineErrorReading::keyVerdict). An account
 // with a key of its own is asked for that key; one with the default key has none to type,
 // and is told so and what to do.
 QString keyRefusedText(const QString &verdict, bool keyToType);
@@ -47,12 +35,10 @@ QStringList accountRecordPaths(const QString &user, const QString &indexFolder);
 // keeps no owners (FAT, exFAT) lets any user write a record.
 QString driveRecordText(const QStringList &recordPaths);
 
-// The engine's verdict that the password is not the one the drive's record of this user name
-// holds: that record, and the backups beside it, were made by another account of the same name.
-// The line as it stands; none when the text holds no such line (a password file the engine
-// could not use is no verdict on the account).
-std::optional<QString> passwordVerdict(const QString &engineText);
-// What the user is told of it: the cause, the engine's words, and what to do.
+// What the user is told of the engine's verdict that the password is not the one the drive's
+// record of this user name holds (EngineErrorReading::passwordVerdict): that record, and the
+// backups beside it, were made by another account of the same name. The cause, the engine's
+// words, and what to do.
 QString passwordRefusedText(const QString &verdict);
 
 }  // namespace ControllerTexts

@@ -6,6 +6,7 @@
 #include "engine/command/EngineCommandLines.h"
 #include "engine/controllers/BandwidthTestWindow.h"
 #include "engine/controllers/ControllerTexts.h"
+#include "engine/parsing/EngineErrorReading.h"
 #include "engine/parsing/QLSYNCParser.h"
 
 #include <algorithm>
@@ -21,8 +22,6 @@ constexpr double kKilobytesPerGigabyte = 1048576;
 // Far beyond any time worth showing, and still a whole number of seconds.
 constexpr double kLongestTime = 1e12;
 
-const QString kEncryptionPhrase = QStringLiteral("encryption verification failed");
-const QString kOldVersionPhrase = QStringLiteral("@ERROR: protocol version mismatch");
 const QString kEncryptionAlert = QStringLiteral("Enter a valid encryption Key");
 const QString kOldVersionAlert = QStringLiteral(
     "You are currently using an older version of the application. Download and install the latest version from ");
@@ -147,11 +146,12 @@ QString DataTransferRateController::calulateTimePerGBForSpeed(double rateNumber)
 
 QString DataTransferRateController::alertForError(const QString &errors)
 {
-    if (errors.contains(ControllerTexts::kMaintenancePhrase))
+    const EngineErrorReading reading = EngineErrorReading::of(errors);
+    if (reading.underMaintenance)
         return ControllerTexts::kMaintenanceAlert;
-    if (errors.contains(kEncryptionPhrase))
+    if (reading.keyVerdict)
         return kEncryptionAlert;
-    if (errors.contains(kOldVersionPhrase))
+    if (reading.oldVersion)
         return kOldVersionAlert + QLLocalizedString(kWebSiteKey);
     return kGenericAlert;
 }

@@ -12,6 +12,7 @@
 #include "engine/controllers/StoredItemNames.h"
 #include "engine/controllers/ThumbnailSuffixes.h"
 #include "engine/parsing/DeleteHandlerData.h"
+#include "engine/parsing/EngineErrorReading.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "platform/MainThread.h"
 #include "platform/PrivateFolder.h"
@@ -379,7 +380,7 @@ void RuvoDeleteController::ruvoTaskFinished(TXCommandExcecuter *runner)
 
 QString RuvoDeleteController::failureText(const QString &errors)
 {
-    if (errors.contains(ControllerTexts::kMaintenancePhrase))
+    if (EngineErrorReading::of(errors).underMaintenance)
         return ControllerTexts::kMaintenanceAlert;
     if (errors.contains(kUploadInProgressText))
         return kUploadInProgressText;

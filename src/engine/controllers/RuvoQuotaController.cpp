@@ -3,12 +3,14 @@
 #include "engine/command/EngineCommandLines.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/RuvoQuotaControllerDelegateProtocol.h"
+#include "engine/parsing/EngineErrorReading.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "engine/parsing/QuotaHandlerData.h"
 
 namespace {
 
 const QString kErrorMark = QStringLiteral("ERROR");
+// What the quota's reader is told of an account under maintenance.
 const QString kMaintenanceText = QStringLiteral("account is under maintenance");
 const QString kNoFiguresText = QStringLiteral("The engine's answer held no quota figures.");
 constexpr int kQuotaOutputType = 5;
@@ -68,11 +70,12 @@ void RuvoQuotaController::ruvoTaskFinished(TXCommandExcecuter *runner)
     if (errors.contains(kErrorMark))
         return fail(errors);
     if (output.isEmpty()) {
-        if (errors.contains(kMaintenanceText))
+        const EngineErrorReading reading = EngineErrorReading::of(errors);
+        if (reading.underMaintenance)
             return fail(kMaintenanceText);
-        if (const auto verdict = ControllerTexts::keyVerdict(errors)) {
+        if (reading.keyVerdict) {
             mKeyRefused = true;
-            return fail(*verdict);
+            return fail(*reading.keyVerdict);
         }
         return fail(errors.isEmpty() ? ControllerTexts::kNoEngineAnswer : errors);
     }

@@ -1,61 +1,17 @@
 #include "session/errors/EngineErrorPhrases.h"
 
-#include <algorithm>
+#include "engine/parsing/EngineErrorReading.h"
 
 namespace EngineErrorPhrases {
 
-const QStringList &networkWords()
-{
-    static const QStringList words{"Operation timed out", "nodename nor servname provided, or not known",
-                                   "failed to connect", "Connection refused"};
-    return words;
-}
+using EnginePhrases::containsAny;
+using EnginePhrases::kMaintenance;
 
 const QStringList &fileWords()
 {
     static const QStringList words{"failed: No such file or directory", "File name too long", "SFERROR", "IOERROR",
                                    "mkstemp"};
     return words;
-}
-
-const QStringList &quotaWords()
-{
-    static const QStringList words{"some files could not be transferred due to quota over limit",
-                                   "[skipped-over limit]"};
-    return words;
-}
-
-const QStringList &criticalWords()
-{
-    static const QStringList words{"@ERROR: account has been cancelled",
-                                   "@ERROR: account has been expired",
-                                   "password mismatch",
-                                   "not enough free space on device",
-                                   "invalid path",
-                                   "invalid source path for operation",
-                                   "unable to create destination path",
-                                   "device is not connected",
-                                   "No space left on device"};
-    return words;
-}
-
-bool containsAny(const QString &text, const QStringList &words)
-{
-    return std::any_of(words.cbegin(), words.cend(), [&text](const QString &word) { return text.contains(word); });
-}
-
-std::optional<QString> engineOwnError(const QString &text)
-{
-    static const QString kEngineError = QStringLiteral("txruvo error:");
-    if (containsAny(text, networkWords()))
-        return std::nullopt;
-    for (const QString &line : text.split(u'\n')) {
-        const qsizetype start = line.indexOf(kEngineError);
-        // A file the engine could not read or write is that file's failure, not the run's end.
-        if (start >= 0 && !line.contains(QLatin1String("error in file IO")))
-            return line.mid(start + kEngineError.size()).trimmed();
-    }
-    return std::nullopt;
 }
 
 namespace {
@@ -87,14 +43,6 @@ QString withoutFileNames(const QString &text)
     return lines.join(u'\n');
 }
 
-QString focusOf(const QString &error)
-{
-    if (!error.contains(QLatin1String("some files could not be transferred")))
-        return error;
-    const qsizetype summary = error.indexOf(QLatin1String("txruvo error: some files could not be transferred"));
-    return summary < 0 ? error : error.left(summary);
-}
-
 ParseOutcome ParseERROR(const QString &text, int currentCode)
 {
     ParseOutcome outcome;
@@ -112,12 +60,12 @@ ParseOutcome ParseERROR(const QString &text, int currentCode)
             outcome.recognised = true;
             return outcome;
         }
-        if (has(line, "@ERROR: account has been cancelled")) {
+        if (line.contains(EnginePhrases::kAccountCancelled)) {
             outcome.errorCode = AccountCancelled;
             outcome.recognised = true;
             return outcome;
         }
-        if (has(line, "@ERROR: protocol version mismatch")) {
+        if (line.contains(EnginePhrases::kOldVersion)) {
             outcome.errorCode = ProtocolMismatch;
             outcome.recognised = true;
             return outcome;
@@ -133,16 +81,6 @@ ParseOutcome ParseERROR(const QString &text, int currentCode)
     return outcome;
 }
 
-int criticalErrorCode(const QString &text)
-{
-    if (text.contains(QLatin1String("@ERROR: account has been cancelled")) ||
-        text.contains(QLatin1String("@ERROR: account has been expired")))
-        return AccountCancelled;
-    if (text.contains(QLatin1String("password mismatch")))
-        return PasswordMismatch;
-    return NoErrorCode;
-}
-
 SessionErrors parseError(const QString &gathered)
 {
     SessionErrors errors;
@@ -152,9 +90,9 @@ SessionErrors parseError(const QString &gathered)
             errors.underMaintenance = true;
             errors.errorCode = UnderMaintenance;
         }
-        if (line.contains(QLatin1String("@ERROR: account has been cancelled")))
+        if (line.contains(EnginePhrases::kAccountCancelled))
             errors.errorCode = AccountCancelled;
-        if (line.contains(QLatin1String("@ERROR: protocol version mismatch")))
+        if (line.contains(EnginePhrases::kOldVersion))
             errors.errorCode = ProtocolMismatch;
         if (line.contains(kVerificationUpdate)) {
             ++errors.failedFiles;

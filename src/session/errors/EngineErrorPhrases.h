@@ -6,10 +6,10 @@
 
 #include <optional>
 
-// How the session reads the engine's error text: fixed phrases of the engine's
-// messages, matched case-sensitively, decide whether a piece of error text is a
-// network trouble worth a retry, a failed file, a full quota, a critical
-// failure of the account or the drive, or nothing known.
+// How the session reads the engine's error text line by line: fixed phrases of
+// the engine's messages, matched case-sensitively, name the failed files and the
+// session's error codes. What ends a run (a verdict, network trouble, a full
+// quota, a critical failure) is read by EngineErrorReading.
 namespace EngineErrorPhrases {
 
 // Session error codes.
@@ -23,28 +23,14 @@ enum ErrorCode
     PasswordMismatch = 1005,
 };
 
-const QStringList &networkWords();
 const QStringList &fileWords();
-const QStringList &quotaWords();
-const QStringList &criticalWords();
-bool containsAny(const QString &text, const QStringList &words);
 
-// The engine's own words when the text holds its "txruvo error: <why>" line and names no network
-// trouble: the engine's last word on its run, which another run would only meet again.
-std::optional<QString> engineOwnError(const QString &text);
-
-inline const QString kNoFreeSpace = QStringLiteral("error in file write");
-inline const QString kMaintenance = QStringLiteral("account is under maintenance");
 inline const QString kVerificationUpdate = QStringLiteral("failed verification -- update");
 
 // The error text with the file name of each per-file error line taken out
 // ("IOERROR: [<name>], : <reason>" becomes "IOERROR: , : <reason>"): a file's
 // own name never decides what an error means.
 QString withoutFileNames(const QString &text);
-
-// The part of an error text that decides on a retry: what stands before the
-// engine's closing summary of untransferred files.
-QString focusOf(const QString &error);
 
 // What the line-by-line reading of an error text found.
 struct ParseOutcome
@@ -56,9 +42,6 @@ struct ParseOutcome
 };
 // currentCode: a code already set that makes every text count as recognised.
 ParseOutcome ParseERROR(const QString &text, int currentCode);
-
-// The code a critical text sets: 1001, 1005 or 0.
-int criticalErrorCode(const QString &text);
 
 // The end-of-session reading of all gathered error text.
 struct SessionErrors

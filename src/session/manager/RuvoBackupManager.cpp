@@ -226,21 +226,14 @@ void RuvoBackupManager::resetSession()
     mBackupsetCountOnTheFly = -1;
     mBlocksLostOnHandOver = 0;
     mFailureCount = mVerificationFailedCount = 0;
-    mErrorCode = 0;
-    mRuvoQuotaExceeded = mNotEnoughFreeSpace = mAccountUnderMaintananceErrFlag = false;
-    mCriticalError.reset();
-    mKeyRefused = false;
-    mRunFailure.reset();
-    mEngineEnd.reset();
+    mEnd.reset();
     mMissingSelections.clear();
     mNoticesLogged.clear();
-    mRetriesUsedUp = false;
     mCleanupCalledOnce = false;
     mEndScheduled = false;
     mDriveLost = false;
     mStoredItems.reset(mDestinationPath, mBackupMode);
     mStoredItemsGone = {};
-    mEngineErrorStr.clear();
     mProgress.reset(isRestore, mBackupMode);
     mRetries.reset();
     backupRestoreElapsedTimer.stop();
@@ -261,12 +254,18 @@ void RuvoBackupManager::resetSession()
     setRunningState(true);
 }
 
-void RuvoBackupManager::startBackup()
+void RuvoBackupManager::startBackup(const BackupRequest &request)
 {
     trace(QStringLiteral("In ExecuteBackup"), false);
+    if (mIsRunning)
+        return;
+    setDestinationPath(request.destinationPath);
+    mChosenComputerFolder = request.chosenComputerFolder;
+    mShouldBackupVersions = request.keepVersions;
+    mBackedUpFileQueue = request.index ? request.index : &mMainControllerIndexQueue;
     // Only below the drive's own folder: a drive that is not there gets no folder on the system disk.
     QString destinationRefusal;
-    if (mMakesDestination && !mIsRunning && !mDestinationPath.isEmpty())
+    if (mMakesDestination && !mDestinationPath.isEmpty())
         DriveFolders::makeDataRoot(mDestinationPath, &destinationRefusal);
     if (!prepareSession(false, destinationRefusal))
         return;
@@ -286,7 +285,7 @@ void RuvoBackupManager::startBackup()
     fileListFetcher->setSkippedFolders(FolderEnumerator::systemFoldersToSkip()
                                        << PathRoots::volumesRoot() << mDestinationPath);
     QStringList selection;
-    for (const QString &path : std::as_const(mFileFolderSetForOperation))
+    for (const QString &path : request.paths)
         if (path != mDestinationPath && !path.startsWith(mDestinationPath + u'/'))
             selection << path;
     mSessionThread = std::thread([this, selection] { ExecuteBackup(selection); });

@@ -7,6 +7,7 @@
 #include "session/blocks/ListBlockDealer.h"
 #include "session/enumeration/folderEnumeratorDelegateProtocol.h"
 #include "session/errors/RetryPolicy.h"
+#include "session/errors/SessionEndCauses.h"
 #include "session/manager/FixedWaitLedger.h"
 #include "session/manager/MainControllerIndexQueue.h"
 #include "session/manager/RestoreSelection.h"
@@ -30,6 +31,7 @@
 #include <optional>
 #include <thread>
 
+struct EngineErrorReading;
 class FileSizeTally;
 class FolderByFolderStat;
 class FolderEnumerator;
@@ -78,25 +80,18 @@ public:
     QString backupSourceFolder() const { return mBackupSourceFolder; }
     // The data root on the drive. A path too short to be one is not kept: the
     // session then refuses to start rather than write to a folder of its own choosing.
-    void setDestinationPath(const QString &path) override;
+    void setDestinationPath(const QString &path);
     QString DestinationPath() const override { return mDestinationPath; }
     void setRestore(bool restore) { isRestore = restore; }
     void setRelativeOperation(bool relative) { mPerformRelativeOperation = relative; }
     void setForOB(bool whole) { forOB = whole; }
-    void shouldBackupVersions(bool keep) override { mShouldBackupVersions = keep; }
-    void setMBackupMode(bool backupMode) override { mBackupMode = backupMode; }
+    void setMBackupMode(bool backupMode) { mBackupMode = backupMode; }
     bool mBackupModeValue() const { return mBackupMode; }
     void setRunningState(bool running) override { mIsRunning = running; }
     bool isRunning() const override { return mIsRunning; }
-    void setFileFolderSetForOperation(const QStringList &paths) override { mFileFolderSetForOperation = paths; }
-    QStringList fileFolderSetForOperation() const { return mFileFolderSetForOperation; }
     // A restore's picks: folders relative to the data root (no leading "/") and files as given.
     QStringList &mFolderSetForRelativeRestore() override { return mFolderSetForRelativeRestoreValue; }
     QStringList &mFileSetForRestore() override { return mFileSetForRestoreValue; }
-    // Where stored files are recorded for the drive's index: by default the
-    // main controller's index manager.
-    void setBackedUpFileQueue(BackedUpFileQueue *queue) override { mBackedUpFileQueue = queue; }
-    void setChosenComputerFolder(const QString &folder) override { mChosenComputerFolder = folder; }
 
     // --- The operation folder and its control files ---
 
@@ -116,7 +111,7 @@ public:
     // --- Sessions ---
 
     // A page's driver first makes a missing data root (a first backup to a drive).
-    void startBackup() override;
+    void startBackup(const BackupRequest &request) override;
     // Asks the drive's index for every file of the picked folders and for each
     // picked file, and restores them into the backup source folder.
     void startRestore() override;
@@ -135,7 +130,7 @@ public:
     long succesFileCount() const override;
     long incSuccessFileCount() const override;
     long failureFileCount() const override { return mFailureCount; }
-    bool isKeyRefused() const override { return mKeyRefused; }
+    bool isKeyRefused() const override { return mEnd.refusal() == SessionEndCauses::Cause::KeyRefused; }
     long syncFileCount() const { return mProgress.syncFileCount(); }
     quint64 totalBytes() const { return mTotalBytes; }
     quint64 filesConsideredforOp() const { return mFilesConsideredforOp; }
@@ -247,7 +242,7 @@ private:
 
     // Errors and retries (RuvoBackupManagerErrors.cpp)
     void classifyError(const QString &text, EngineSlot &slot);
-    bool handleCritialErrors(const QString &text);
+    bool handleCritialErrors(const QString &text, const EngineErrorReading &reading);
     void recordError(const QString &rawText, const EngineSlot &slot);
     // An engine that crashed or ended with a status, naming no network trouble: the session ends
     // and says how the engine ended, with its last words when it left any.
@@ -277,7 +272,7 @@ private:
     SessionTimings mTimings;
     RuvoBackupRestoreHandlerProtocol *delegate_ = nullptr;
     MainControllerIndexQueue mMainControllerIndexQueue;
-    BackedUpFileQueue *mBackedUpFileQueue = &mMainControllerIndexQueue;
+    BackedUpFileQueue *mBackedUpFileQueue = &mMainControllerIndexQueue;  // never null
     QString mChosenComputerFolder;
     User mUserObject;
     ProxyController mProxyObject;
@@ -292,7 +287,6 @@ private:
     QString mBackupSourceFolder;
     QString mDestinationPath;
     QString mSessionLogFile;
-    QStringList mFileFolderSetForOperation;
     QStringList mFolderSetForRelativeRestoreValue;
     QStringList mFileSetForRestoreValue;
     bool isRestore = false;
@@ -333,27 +327,17 @@ private:
     long mBlocksLostOnHandOver = 0;
     long mFailureCount = 0;
     long mVerificationFailedCount = 0;
-    int mErrorCode = 0;
-    bool mRuvoQuotaExceeded = false;
-    bool mNotEnoughFreeSpace = false;
-    bool mAccountUnderMaintananceErrFlag = false;
-    std::optional<QString> mCriticalError;
-    // The session ended on the engine's verdict that the key is not the account's.
-    bool mKeyRefused = false;
-    // The first engine error that failed a whole run without naming a file: the failure's reason
-    // then, since the run, not a file, is what the failure count counted.
-    std::optional<QString> mRunFailure;
-    // How the first engine that ended badly ended: the session's failure.
-    std::optional<QString> mEngineEnd;
+    // What may end the session, as the engines' texts and ends told it: its end tells one of them.
+    // (A failed run's cause is the failure's reason then, since the run, not a file, is what the
+    // failure count counted.)
+    SessionEndCauses mEnd;
     QStringList mMissingSelections;             // selected items found gone by the walk (main thread)
     QStringList mNoticesLogged;                 // the engines' notices, each logged once a session (main thread)
     StoredItemsOnDrive mStoredItems;            // what the engines stored in this session (main thread)
     StoredItemsOnDrive::Gone mStoredItemsGone;  // of those, what was no longer on the drive at the end
     std::thread mStoredItemsLook;               // looks for them on the drive at the end
-    bool mRetriesUsedUp = false;                // an engine's retries ran out: the session ends
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;
-    QString mEngineErrorStr;
 
     QTimer backupRestoreElapsedTimer;
     double timeElapsedSeconds = 0;

@@ -4,7 +4,7 @@
 
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/command/TarnixProcessLib.h"
-#include "engine/controllers/ControllerTexts.h"
+#include "engine/parsing/EngineErrorReading.h"
 #include "session/errors/EngineErrorPhrases.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 #include "session/operation/OperationFolder.h"
@@ -12,6 +12,7 @@
 #include <QFile>
 
 using namespace EngineErrorPhrases;
+using Cause = SessionEndCauses::Cause;
 
 namespace {
 
@@ -73,51 +74,42 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
     const QString raw = withoutFileNames(rawText);
     const QString error = trimmedOfBreaks(raw);
     const int status = slot.process->terminationStatus();
+    const EngineErrorReading reading = EngineErrorReading::of(raw);
     // The engine's verdict that the key is not the account's fails every file alike: the
     // session ends on it and says why, in the engine's words.
-    if (const auto verdict = ControllerTexts::keyVerdict(raw)) {
-        if (!mCriticalError) {
-            mCriticalError = ControllerTexts::keyRefusedText(*verdict, mUserObject.hasKeyToType());
-            mKeyRefused = true;
-        }
+    if (reading.keyVerdict || reading.quotaExceeded || reading.driveFull) {
+        mEnd.note(reading.keyVerdict      ? Cause::KeyRefused
+                  : reading.quotaExceeded ? Cause::QuotaExceeded
+                                          : Cause::DriveFull,
+                  reading.keyVerdict.value_or(QString()));
         stopAll();
         return;
     }
-    if (containsAny(raw, quotaWords())) {
-        mRuvoQuotaExceeded = true;
-        stopAll();
+    if (mIsBackupCancel || error.isEmpty() || handleCritialErrors(error, reading))
+        return;
+    if (reading.underMaintenance) {
+        mEnd.note(Cause::UnderMaintenance);
         return;
     }
-    if (raw.contains(kNoFreeSpace)) {
-        mNotEnoughFreeSpace = true;
-        stopAll();
-        return;
-    }
-    if (mIsBackupCancel || error.isEmpty() || handleCritialErrors(error))
-        return;
-    if (error.contains(kMaintenance)) {
-        mAccountUnderMaintananceErrFlag = true;
-        return;
-    }
-    const QString focus = focusOf(error);
-    const ParseOutcome outcome = ParseERROR(focus, mErrorCode);
+    const QString focus = EngineErrorReading::focusOf(error);
+    const ParseOutcome outcome = ParseERROR(focus, mEnd.errorCode());
     mFailureCount += outcome.failedFiles;
     slot.failuresThisRun += outcome.failedFiles;
     if (outcome.errorCode != NoErrorCode)
-        mErrorCode = outcome.errorCode;
-    mAccountUnderMaintananceErrFlag = mAccountUnderMaintananceErrFlag || outcome.underMaintenance;
-    if (const std::optional<QString> words = engineOwnError(focus)) {
+        mEnd.noteErrorCode(outcome.errorCode);
+    if (outcome.underMaintenance)
+        mEnd.note(Cause::UnderMaintenance);
+    if (reading.engineError) {
         // The engine's last word on its run, whatever else its line names: told in its words, never retried.
-        endOnEngine(QStringLiteral("the backup engine stopped: %1").arg(*words));
+        endOnEngine(QStringLiteral("the backup engine stopped: %1").arg(*reading.engineError));
     } else if (!outcome.recognised && outcome.failedFiles == 0) {
         // (A file's line was counted once above, whatever words it holds: a file fails once.)
-        const bool network = containsAny(focus, networkWords());
-        if (status == 0 && !network) {
+        if (status == 0 && !reading.network) {
             ++mFailureCount;
             ++slot.failuresThisRun;
-            if (!mRunFailure && !focus.isEmpty())
-                mRunFailure = focus;
-        } else if (!network) {
+            if (!focus.isEmpty())
+                mEnd.note(Cause::RunFailed, focus);
+        } else if (!reading.network) {
             noteEngineEnd(slot, focus);
         } else {
             markForRetry(slot, focus, rawText);
@@ -131,7 +123,7 @@ void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, con
     // Network trouble: another run of the block may get through.
     slot.networkTroubleThisRun = true;
     notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.makeScriptCallForObject(this); });
-    if (focus.isEmpty() || mAccountUnderMaintananceErrFlag || focus.contains(kVerificationUpdate))
+    if (focus.isEmpty() || mEnd.has(Cause::UnderMaintenance) || focus.contains(kVerificationUpdate))
         return;
     slot.retryFlag = true;
     logger().logInteractiveTrace(QStringLiteral("Engine %1 encountered an error  - (%2) ")
@@ -141,7 +133,7 @@ void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, con
 
 void RuvoBackupManager::recordError(const QString &rawText, const EngineSlot &slot)
 {
-    mEngineErrorStr += rawText;
+    mEnd.gather(rawText);
     const QString line = QStringLiteral("Mac: Engine %1 encountered an error  - (%2) \n")
                              .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText);
     logger().logInteractiveTrace(line, false);
@@ -150,14 +142,14 @@ void RuvoBackupManager::recordError(const QString &rawText, const EngineSlot &sl
 void RuvoBackupManager::noteEngineEnd(const EngineSlot &slot, const QString &lastWords)
 {
     // The engine ended by itself, naming no network trouble: a retry would only meet the same end.
-    if (!mEngineEnd) {
+    if (!mEnd.has(Cause::EngineEnded)) {
         const TarnixProcessLib &engine = *slot.process;
         QString end = engine.crashed()
                           ? QStringLiteral("the backup engine crashed (signal %1)").arg(engine.terminationStatus())
                           : QStringLiteral("the backup engine ended with status %1").arg(engine.terminationStatus());
         // The engine's own words, when the text that ended it named none: the last it wrote.
         const QString words =
-            lastWords.isEmpty() ? mEngineErrorStr.trimmed().split(QLatin1Char('\n')).last().trimmed() : lastWords;
+            lastWords.isEmpty() ? mEnd.gathered().trimmed().split(QLatin1Char('\n')).last().trimmed() : lastWords;
         if (!words.isEmpty())
             end += QStringLiteral(": ") + words;
         endOnEngine(end);
@@ -167,24 +159,26 @@ void RuvoBackupManager::noteEngineEnd(const EngineSlot &slot, const QString &las
 
 void RuvoBackupManager::endOnEngine(const QString &reason)
 {
-    if (!mEngineEnd) {
-        mEngineEnd = QStringLiteral("Unable to continue the operation. Reason: %1.").arg(reason);
-        trace(QStringLiteral("Session ends on the engine: %1").arg(*mEngineEnd));
+    if (!mEnd.has(Cause::EngineEnded)) {
+        mEnd.note(Cause::EngineEnded, reason);
+        trace(QStringLiteral("Session ends on the engine: %1").arg(mEnd.text(Cause::EngineEnded, false)));
     }
     stopAll();
 }
 
-bool RuvoBackupManager::handleCritialErrors(const QString &text)
+bool RuvoBackupManager::handleCritialErrors(const QString &text, const EngineErrorReading &reading)
 {
-    if (!containsAny(text, criticalWords()))
+    if (!reading.critical)
         return false;
-    if (mCriticalError)
+    if (mEnd.refusal())
         return true;
     // The account or the drive cannot go on: both engines stop, and this is the session's one end state.
-    if (const int code = criticalErrorCode(text))
-        mErrorCode = code;
-    const std::optional<QString> passwordVerdict = ControllerTexts::passwordVerdict(text);
-    mCriticalError = passwordVerdict ? ControllerTexts::passwordRefusedText(*passwordVerdict) : text;
+    if (reading.accountCancelled)
+        mEnd.noteErrorCode(AccountCancelled);
+    if (reading.passwordVerdict)
+        mEnd.note(Cause::PasswordMismatch, *reading.passwordVerdict);
+    else
+        mEnd.note(Cause::Critical, text);
     stopAll();
     return true;
 }
@@ -206,7 +200,7 @@ void RuvoBackupManager::applyRetryDecision(EngineSlot &slot)
     if (decision.kind == RetryPolicy::Decision::None)
         return;
     if (decision.kind == RetryPolicy::Decision::EndSession) {
-        mRetriesUsedUp = true;
+        mEnd.note(Cause::NetworkAfterRetries);
         stopAll();
         finishIfIdle();
         return;

@@ -15,11 +15,6 @@ using namespace EngineErrorPhrases;
 
 namespace {
 
-const QString kConnectionFailure = QStringLiteral(
-    "Unable to continue the operation. Reason: Connection Failed. Unable to connect to the server. Try later");
-const QString kMaintenanceFailure = QStringLiteral("Account is under maintenance");
-const QString kNoFreeSpaceFailure = QStringLiteral("Not enough free space on device");
-const QString kQuotaFailure = QStringLiteral("Quota Exceeded");
 const QString kDriveDisconnected = QStringLiteral("The backup drive was disconnected.");
 const QString kLostFilesFailure =
     QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
@@ -87,11 +82,7 @@ void RuvoBackupManager::processFinishedOfEngine(TarnixProcessLib *engine)
     finishIfIdle();
 }
 
-bool RuvoBackupManager::sessionMustStop() const
-{
-    return mIsBackupCancel || mAccountUnderMaintananceErrFlag || mRuvoQuotaExceeded || mNotEnoughFreeSpace ||
-           mCriticalError.has_value() || mEngineEnd.has_value() || mRetriesUsedUp || mEndScheduled;
-}
+bool RuvoBackupManager::sessionMustStop() const { return mIsBackupCancel || mEnd.stopsSession() || mEndScheduled; }
 
 // Stops both engines and the listing: the session is over.
 void RuvoBackupManager::stopAll()
@@ -163,12 +154,15 @@ void RuvoBackupManager::joinStoredItemsLook()
 
 void RuvoBackupManager::endSession()
 {
-    const SessionErrors errors = parseError(mEngineErrorStr);
+    const SessionErrors errors = parseError(mEnd.gathered());
     mFailureCount += errors.failedFiles;
     mVerificationFailedCount += errors.verificationFailures;
     if (errors.errorCode != NoErrorCode)
-        mErrorCode = errors.errorCode;
-    mAccountUnderMaintananceErrFlag = mAccountUnderMaintananceErrFlag || errors.underMaintenance;
+        mEnd.noteErrorCode(errors.errorCode);
+    if (errors.underMaintenance)
+        mEnd.note(SessionEndCauses::Cause::UnderMaintenance);
+    if (mRetries.anyUsedUp())
+        mEnd.note(SessionEndCauses::Cause::NetworkAfterRetries);
     for (auto it = errors.fileErrors.cbegin(); it != errors.fileErrors.cend(); ++it) {
         const QString message = QStringLiteral("Error: %1 %2").arg(it.key(), it.value());
         const QString file = it.key();
@@ -190,8 +184,6 @@ void RuvoBackupManager::withdrawGoneItems(StoredItemsOnDrive::Gone gone)
     if (mStoredItemsGone.total() == 0)
         return;
     trace(QStringLiteral("%1 stored items are no longer on the drive").arg(mStoredItemsGone.total()));
-    if (!mBackedUpFileQueue)
-        return;
     for (const BackedUpFile &file : std::as_const(mStoredItemsGone.files))
         mBackedUpFileQueue->withdrawBackedUpFile(file);
     for (const BackedUpFile &folder : std::as_const(mStoredItemsGone.folders))
@@ -200,48 +192,29 @@ void RuvoBackupManager::withdrawGoneItems(StoredItemsOnDrive::Gone gone)
 
 std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndState() const
 {
-    const bool retriesUsedUp = mRetriesUsedUp || mRetries.anyUsedUp();
     const bool filesMissing = mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0;
     if (mDriveLost)
         return {EndState::Failure, kDriveDisconnected};
     if (mStoredItemsGone.total() > 0)
         return {EndState::Failure, storedItemsGoneText(mStoredItemsGone)};
-    if (mCriticalError)
-        return {EndState::Failure, *mCriticalError};
-    if (mEngineEnd)
-        return {EndState::Failure, *mEngineEnd};
-    if (isRestore) {
-        if (mAccountUnderMaintananceErrFlag)
-            return {EndState::Failure, kMaintenanceFailure};
-        if (retriesUsedUp)
-            return {EndState::Failure, kConnectionFailure};
-        if (mIsBackupCancel)
-            return {EndState::Cancel, {}};
-        if (mNotEnoughFreeSpace)
-            return {EndState::Failure, kNoFreeSpaceFailure};
-        if (mRuvoQuotaExceeded)
-            return {EndState::Failure, kQuotaFailure};
-        if (mRestoreSelection && mRestoreSelection->failure())
-            return {EndState::Failure, *mRestoreSelection->failure()};
-    } else {
-        if (retriesUsedUp)
-            return {EndState::Failure, kConnectionFailure};
-        if (mIsBackupCancel)
-            return {EndState::Cancel, {}};
-        if (mRuvoQuotaExceeded)
-            return {EndState::OverQuota, kQuotaFailure};
-        if (mAccountUnderMaintananceErrFlag)
-            return {EndState::Failure, kMaintenanceFailure};
-        if (mNotEnoughFreeSpace)
-            return {EndState::Failure, kNoFreeSpaceFailure};
+    if (const std::optional<SessionEndCauses::Cause> cause = mEnd.deciding(isRestore)) {
+        const QString text = mEnd.text(*cause, mUserObject.hasKeyToType());
+        if (*cause == SessionEndCauses::Cause::Cancel)
+            return {EndState::Cancel, text};
+        if (*cause == SessionEndCauses::Cause::QuotaExceeded && !isRestore)
+            return {EndState::OverQuota, text};
+        return {EndState::Failure, text};
     }
+    if (isRestore && mRestoreSelection && mRestoreSelection->failure())
+        return {EndState::Failure, *mRestoreSelection->failure()};
     if (filesMissing)
         return {EndState::Failure, kLostFilesFailure};
     if (!mMissingSelections.isEmpty())
         return {EndState::Failure, missingSelectionsText(mMissingSelections)};
     if (mFailureCount != 0)
-        return {EndState::Failure,
-                mRunFailure ? QStringLiteral("The engine's run failed: %1").arg(*mRunFailure) : QString("")};
+        return {EndState::Failure, mEnd.has(SessionEndCauses::Cause::RunFailed)
+                                       ? mEnd.text(SessionEndCauses::Cause::RunFailed, false)
+                                       : QString("")};
     // A restore succeeds only when every file it listed was run.
     const long restored = mProgress.successCount() + mProgress.incSuccessCount();
     if (isRestore && quint64(restored) < mFilesConsideredforOp)
@@ -290,6 +263,7 @@ void RuvoBackupManager::CancelBackupProcess()
     if (!mIsRunning)
         return;
     mIsBackupCancel = true;
+    mEnd.note(SessionEndCauses::Cause::Cancel);
     clearPause();
     stopRSyncOperation();
     if (fileListFetcher)

@@ -119,7 +119,7 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
     if (refusal.isEmpty() && !QFileInfo(in.executable).isExecutable())
         refusal = EngineStartFailure::launchFailure(in.executable, QStringLiteral("not an executable file"));
     if (!refusal.isEmpty()) {
-        mCriticalError = refusal;
+        mEnd.note(SessionEndCauses::Cause::Critical, refusal);
         stopAll();
         finishIfIdle();
         return;

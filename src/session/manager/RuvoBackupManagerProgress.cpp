@@ -5,7 +5,6 @@
 
 #include "common/transfer/FileTransferData.h"
 #include "engine/command/TarnixProcessLib.h"
-#include "engine/parsing/EngineDateText.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "session/enumeration/FolderByFolderStat.h"
 #include "session/manager/BackedUpFileQueue.h"
@@ -21,27 +20,17 @@ constexpr qsizetype kShortestProgressLine = 76;
 constexpr int kBackupColumns = 0;
 constexpr int kRestoreColumns = 7;
 
-// The stored copy's size and time (the engine keeps the time): the index
-// learns them even when the local file is gone before its next tick. The
-// engine's line gives the time it read off the drive as it stored the item;
-// a line without it is looked up on the drive (`storedPath`, made only then).
-template <typename StoredPath>
-BackedUpFile storedFile(const ProgressReport &report, const FileTransferData &record, const StoredPath &storedPath,
-                        FolderByFolderStat &folders)
+// A stored file whose line did not give the stored copy's time: its size and time are
+// looked up on the drive, so that the index learns them even when the local file is gone
+// before its next tick.
+void lookUpStoredCopy(BackedUpFile &file, const QString &storedPath, FolderByFolderStat &folders)
 {
-    BackedUpFile file = BackedUpFile::of(report);
-    if (const std::optional<qint64> storedTime = EngineDateText::secondsOf(record.mod_time())) {
-        file.size = qint64(ProgressFigures::fieldNumber(record.size()));
-        file.modificationTime = *storedTime;
-        return file;
-    }
     struct stat item
     {};
-    if (folders.lstat(storedPath(), item) && (S_ISREG(item.st_mode) || S_ISLNK(item.st_mode))) {
+    if (folders.lstat(storedPath, item) && (S_ISREG(item.st_mode) || S_ISLNK(item.st_mode))) {
         file.size = item.st_size;
         file.modificationTime = item.st_mtime;
     }
-    return file;
 }
 
 }  // namespace
@@ -99,16 +88,12 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
     if (toSend && !isRestore && toSend->isDone()) {
         const QString pathBelowRoot =
             toSend->value(mBackupMode ? ProgressReport::Filename : ProgressReport::RelativePath);
-        // The stored copy's facts are for the index alone.
-        BackedUpFile file =
-            mBackedUpFileQueue
-                ? storedFile(
-                      *toSend, record, [&] { return mStoredItems.drivePathOf(pathBelowRoot); }, read.storedFolders)
-                : BackedUpFile::of(*toSend);
+        BackedUpFile file = BackedUpFile::of(*toSend);
+        if (!toSend->storedTime())
+            lookUpStoredCopy(file, mStoredItems.drivePathOf(pathBelowRoot), read.storedFolders);
         file.chosenComputerFolder = mChosenComputerFolder;
         mStoredItems.noteStored(pathBelowRoot, file,
                                 toSend->value(ProgressReport::TansferMode) == ProgressFigures::kSyncFileMode);
-        if (mBackedUpFileQueue)
-            mBackedUpFileQueue->addBackedUpFile(file);
+        mBackedUpFileQueue->addBackedUpFile(file);
     }
 }

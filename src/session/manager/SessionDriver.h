@@ -25,6 +25,18 @@ public:
         QString applicationSupportFolder;
         QString destinationPath;  // the data root of a restore; Backup Now sets its own when it starts
     };
+    // What one backup stores: the selected paths, into the data root on the drive (a first backup to a
+    // drive makes the account's folder on it), keeping earlier versions or not. Every file it stores is
+    // handed to `index` (none: the main controller's index manager) under the computer folder the
+    // operation read at its start (ComputerFolder::chosen), so that the index names it where it was stored.
+    struct BackupRequest
+    {
+        QStringList paths;
+        QString destinationPath;
+        QString chosenComputerFolder = {};
+        bool keepVersions = false;
+        BackedUpFileQueue *index = nullptr;
+    };
     // What one restore brings back: the picked folders (relative to the data root,
     // no leading "/"), the picked files (their index paths), and the local folder
     // they go into.
@@ -41,19 +53,11 @@ public:
 
     // The engine's fields of the account (name, passwords, keys, server, port).
     virtual void setuserInfo(const User &user) = 0;
-    virtual void setDestinationPath(const QString &path) = 0;
     virtual QString DestinationPath() const = 0;
-    virtual void shouldBackupVersions(bool keep) = 0;
-    virtual void setMBackupMode(bool backupMode) = 0;
     virtual void setExecutorPath(const QString &path) = 0;
-    virtual void setBackedUpFileQueue(BackedUpFileQueue *queue) = 0;
-    // The computer folder the operation read at its start (ComputerFolder::chosen): every file
-    // the session hands to the index carries it, so that the index names it where it was stored.
-    virtual void setChosenComputerFolder(const QString &folder) = 0;
 
-    // A backup of these paths. A first backup to a drive makes the account's folder on it.
-    virtual void setFileFolderSetForOperation(const QStringList &paths) = 0;
-    virtual void startBackup() = 0;
+    // A backup; a request made while a session runs is not taken.
+    virtual void startBackup(const BackupRequest &request) = 0;
 
     // A restore of the picked folders (relative to the data root, no leading
     // "/") and files (their index paths) into the given local folder.

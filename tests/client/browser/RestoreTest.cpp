@@ -220,15 +220,9 @@ class FakeRestoreDriver : public SessionDriver
 {
 public:
     void setuserInfo(const User &) override {}
-    void setDestinationPath(const QString &path) override { destination = path; }
     QString DestinationPath() const override { return destination; }
-    void shouldBackupVersions(bool) override {}
-    void setMBackupMode(bool) override {}
     void setExecutorPath(const QString &) override {}
-    void setBackedUpFileQueue(BackedUpFileQueue *) override {}
-    void setChosenComputerFolder(const QString &) override {}
-    void setFileFolderSetForOperation(const QStringList &) override {}
-    void startBackup() override {}
+    void startBackup(const BackupRequest &) override {}
     void setBackupSourceFolder(const QString &path) override { source = path; }
     QStringList &mFolderSetForRelativeRestore() override { return folders; }
     QStringList &mFileSetForRestore() override { return files; }

@@ -108,11 +108,11 @@ void BackupViewController::backupNow()
     }
     if (!mDriver || isBackupRunning())
         return;
-    if (const auto chosen = confirmBackup())
-        startSession(*chosen);
+    if (const auto request = confirmBackup())
+        startSession(*request);
 }
 
-std::optional<QStringList> BackupViewController::confirmBackup()
+std::optional<SessionDriver::BackupRequest> BackupViewController::confirmBackup()
 {
     const QString volumeName = mMainController.currentDestinationDrive();
     const QString volumePath = BackupDestination::volumePath(volumeName);
@@ -151,10 +151,11 @@ std::optional<QStringList> BackupViewController::confirmBackup()
         alertNoAccess();
         return std::nullopt;
     }
-    mDriver->setDestinationPath(destination);
-    mDriver->setChosenComputerFolder(*chosenFolder);
+    SessionDriver::BackupRequest request;
+    request.destinationPath = destination;
+    request.chosenComputerFolder = *chosenFolder;
     const QString userName = mMainController.userObject().filesUserName();
-    mDriver->shouldBackupVersions(mMainController.getPreferencesSettingForUser(userName).enableVersion());
+    request.keepVersions = mMainController.getPreferencesSettingForUser(userName).enableVersion();
 
     // A set or Time Machine list that cannot be read is no empty selection: Backup Now stops and says why.
     const std::optional<QStringList> selected = readableSelection();
@@ -162,7 +163,11 @@ std::optional<QStringList> BackupViewController::confirmBackup()
         return std::nullopt;
     if (!destinationOutsideSet(volumeName, volumePath, *selected))
         return std::nullopt;
-    return selectionOrDefaultSet(*selected);
+    const std::optional<QStringList> paths = selectionOrDefaultSet(*selected);
+    if (!paths)
+        return std::nullopt;
+    request.paths = *paths;
+    return request;
 }
 
 bool BackupViewController::destinationIsUsable(const QString &volumeName, const QString &volumePath)
@@ -262,22 +267,20 @@ bool BackupViewController::claimBackupRun()
     return false;
 }
 
-void BackupViewController::startSession(const QStringList &paths)
+void BackupViewController::startSession(SessionDriver::BackupRequest request)
 {
     if (!claimBackupRun())
         return;
     mSessionFilePath = SessionLogsFolder::fromApplicationFiles().newSessionLogPath(QStringLiteral("Backup"),
                                                                                    QDateTime::currentDateTime());
     mSessionLog = std::make_unique<BackupSessionLog>(mSessionFilePath, mSyncUpLogger);
-    mSelection = paths;
-    mDriver->setFileFolderSetForOperation(paths);
+    mSelection = request.paths;
     mTotalFiles = 0;
     const bool backupMode = mMainController.isAppInBackupMode();
-    mDriver->setMBackupMode(backupMode);
     mDriver->setExecutorPath(
         QLLocalizedString(BackupDestination::executorKey(backupMode, mMainController.userObject().isRuvoUser())));
-    mDriver->setBackedUpFileQueue(mMainController.backedUpFileQueue());
-    mDriver->startBackup();
+    request.index = mMainController.backedUpFileQueue();
+    mDriver->startBackup(request);
     emit backupRunningChanged(true);
     mMainController.setBackupMiniProgressHidden(false);
     mProgressViewController.setPercentage(QStringLiteral("0"));

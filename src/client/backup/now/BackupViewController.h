@@ -107,8 +107,8 @@ signals:
     void backupRunningChanged(bool running);
 
 private:
-    // Backup Now's checks and questions; the selection to back up, or none when refused.
-    std::optional<QStringList> confirmBackup();
+    // Backup Now's checks and questions; what to back up and where, or none when refused.
+    std::optional<SessionDriver::BackupRequest> confirmBackup();
     bool destinationIsUsable(const QString &volumeName, const QString &volumePath);
     void alertNoAccess();
     bool destinationOutsideSet(const QString &volumeName, const QString &volumePath, const QStringList &set);
@@ -117,7 +117,7 @@ private:
     std::optional<QStringList> readableSelection();
     // Names this user's backup in the status file, unless a scheduled backup of the user runs (told).
     bool claimBackupRun();
-    void startSession(const QStringList &selection);
+    void startSession(SessionDriver::BackupRequest request);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});
     bool ask(const QString &text);

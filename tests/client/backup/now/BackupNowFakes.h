@@ -73,16 +73,11 @@ class FakeSessionDriver : public SessionDriver
 {
 public:
     void setuserInfo(const User &user) override { userName = user.UserName(); }
-    void setDestinationPath(const QString &path) override { destination = path; }
-    QString DestinationPath() const override { return destination; }
-    void shouldBackupVersions(bool keep) override { versions = keep; }
-    void setMBackupMode(bool mode) override { backupMode = mode; }
-    void setFileFolderSetForOperation(const QStringList &paths) override { selection = paths; }
+    QString DestinationPath() const override { return backup.destinationPath; }
     void setExecutorPath(const QString &path) override { executor = path; }
-    void setBackedUpFileQueue(BackedUpFileQueue *) override {}
-    void setChosenComputerFolder(const QString &folder) override { chosenComputerFolder = folder; }
-    void startBackup() override
+    void startBackup(const BackupRequest &request) override
     {
+        backup = request;
         ++starts;
         running = true;
     }
@@ -107,12 +102,8 @@ public:
     unsigned excludedFilesCount() const override { return 0; }
 
     QString userName;
-    QString destination;
-    QString chosenComputerFolder;  // the one its stored files are indexed under
-    bool versions = false;
+    BackupRequest backup;  // the last backup started
     bool keyRefused = false;
-    bool backupMode = true;
-    QStringList selection;
     QString executor;
     int starts = 0;
     QString restoreTarget;

@@ -215,7 +215,7 @@ TEST_F(BackupNowTest, TheSelectionIsReadAsEveryBackupReadsIt)
         else if (c.paths.isEmpty())
             EXPECT_EQ(texts, QStringList({kAskPortable, kAskDefaultSet}));
         else
-            EXPECT_EQ(driver->selection, c.paths);
+            EXPECT_EQ(driver->backup.paths, c.paths);
         EXPECT_EQ(driver->starts, c.paths.isEmpty() ? 0 : 1);
     }
 }
@@ -248,10 +248,11 @@ TEST_F(BackupNowTest, SessionIsSetUpForTheBrandModeAndAccount)
     main.preferences = {{"EnableVersion", true}};
     saveSet({home() + "/Documents", home() + "/Documents", home() + "/Music"});
     startBackup();
-    EXPECT_EQ(driver->destination, drivePath() + "/TarnixVidezud/alice/Studio");
-    EXPECT_EQ(driver->chosenComputerFolder, "/Studio") << "its stored files are indexed below the folder it read";
-    EXPECT_TRUE(driver->versions);
-    EXPECT_EQ(driver->selection, (QStringList{home() + "/Documents", home() + "/Music"}));
+    EXPECT_EQ(driver->backup.destinationPath, drivePath() + "/TarnixVidezud/alice/Studio");
+    EXPECT_EQ(driver->backup.chosenComputerFolder, "/Studio")
+        << "its stored files are indexed below the folder it read";
+    EXPECT_TRUE(driver->backup.keepVersions);
+    EXPECT_EQ(driver->backup.paths, (QStringList{home() + "/Documents", home() + "/Music"}));
     EXPECT_TRUE(driver->executor.endsWith("/txruvo"));
     EXPECT_FALSE(main.miniProgressHidden);
     EXPECT_EQ(controller->progressViewController().state().status, "Preparing file list...");
@@ -265,8 +266,8 @@ TEST_F(BackupNowTest, WithoutAComputerFolderTheBackupGoesToThisComputersFolderNe
 {
     main.computerFolder = QString();
     startBackup();
-    EXPECT_EQ(driver->destination, drivePath() + "/TarnixVidezud/alice/" + QLUtility::machineName());
-    EXPECT_EQ(driver->chosenComputerFolder, "") << "indexed as they are, as the computer's folder is";
+    EXPECT_EQ(driver->backup.destinationPath, drivePath() + "/TarnixVidezud/alice/" + QLUtility::machineName());
+    EXPECT_EQ(driver->backup.chosenComputerFolder, "") << "indexed as they are, as the computer's folder is";
 }
 
 TEST_F(BackupNowTest, ProgressShowsScanningUntilTheSizeIsKnownAndDropsASyncTransferMode)

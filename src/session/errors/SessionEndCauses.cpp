@@ -1,0 +1,94 @@
+#include "session/errors/SessionEndCauses.h"
+
+#include "engine/controllers/ControllerTexts.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using Cause = SessionEndCauses::Cause;
+
+// The order in which an end tells the causes it met, after the refusals and the engine's end.
+constexpr std::array<Cause, 5> kBackupOrder = {Cause::NetworkAfterRetries, Cause::Cancel,
+                                                       Cause::QuotaExceeded, Cause::UnderMaintenance,
+                                                       Cause::DriveFull};
+constexpr std::array<Cause, 5> kRestoreOrder = {Cause::UnderMaintenance, Cause::NetworkAfterRetries,
+                                                        Cause::Cancel, Cause::DriveFull, Cause::QuotaExceeded};
+
+bool isRefusal(Cause cause)
+{
+    return cause == Cause::KeyRefused || cause == Cause::PasswordMismatch || cause == Cause::Critical;
+}
+
+}  // namespace
+
+void SessionEndCauses::note(Cause cause, const QString &words)
+{
+    if (!has(cause))
+        mMet.append({cause, words});
+}
+
+const std::pair<SessionEndCauses::Cause, QString> *SessionEndCauses::find(Cause cause) const
+{
+    const auto it = std::find_if(mMet.cbegin(), mMet.cend(), [cause](const auto &met) { return met.first == cause; });
+    return it == mMet.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> SessionEndCauses::wordsOf(Cause cause) const
+{
+    const auto *met = find(cause);
+    return met ? std::optional<QString>(met->second) : std::nullopt;
+}
+
+bool SessionEndCauses::stopsSession() const
+{
+    return std::any_of(mMet.cbegin(), mMet.cend(), [](const auto &met) { return met.first != Cause::RunFailed; });
+}
+
+std::optional<SessionEndCauses::Cause> SessionEndCauses::refusal() const
+{
+    const auto it = std::find_if(mMet.cbegin(), mMet.cend(), [](const auto &met) { return isRefusal(met.first); });
+    return it == mMet.cend() ? std::nullopt : std::optional<Cause>(it->first);
+}
+
+std::optional<SessionEndCauses::Cause> SessionEndCauses::deciding(bool restore) const
+{
+    if (const std::optional<Cause> first = refusal())
+        return first;
+    if (has(Cause::EngineEnded))
+        return Cause::EngineEnded;
+    for (const Cause cause : restore ? kRestoreOrder : kBackupOrder)
+        if (has(cause))
+            return cause;
+    return std::nullopt;
+}
+
+QString SessionEndCauses::text(Cause cause, bool keyToType) const
+{
+    const QString words = wordsOf(cause).value_or(QString());
+    switch (cause) {
+    case Cause::KeyRefused:
+        return ControllerTexts::keyRefusedText(words, keyToType);
+    case Cause::PasswordMismatch:
+        return ControllerTexts::passwordRefusedText(words);
+    case Cause::Critical:
+        return words;
+    case Cause::EngineEnded:
+        return QStringLiteral("Unable to continue the operation. Reason: %1.").arg(words);
+    case Cause::UnderMaintenance:
+        return QStringLiteral("Account is under maintenance");
+    case Cause::NetworkAfterRetries:
+        return QStringLiteral("Unable to continue the operation. Reason: Connection Failed. Unable to connect to the "
+                              "server. Try later");
+    case Cause::Cancel:
+        return {};
+    case Cause::DriveFull:
+        return QStringLiteral("Not enough free space on device");
+    case Cause::QuotaExceeded:
+        return QStringLiteral("Quota Exceeded");
+    case Cause::RunFailed:
+        return QStringLiteral("The engine's run failed: %1").arg(words);
+    }
+    return {};
+}
