@@ -238,6 +238,7 @@ void RuvoBackupManager::resetSession()
     mCleanupCalledOnce = false;
     mEndScheduled = false;
     mDriveLost = false;
+    mDataRootMoved.clear();
     mStoredItems.reset(mDestinationPath, mBackupMode);
     mStoredItemsGone = {};
     mEngineErrorStr.clear();
