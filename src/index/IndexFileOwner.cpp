@@ -100,7 +100,7 @@ bool clearPrivateName(const QString &shared, const QString &folder, QString *err
     const QString owner = DriveFolders::ownerText(entry.st_uid);
     if (sharedInfo.st_uid != ::geteuid()) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 was made by another user (%2) before you: "
-                                              "%2 or an administrator can remove it, then back up again")
+                                              "that user or an administrator can remove it, then back up again")
                                    .arg(folder, owner));
         return false;
     }

@@ -108,8 +108,8 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
         else if (level == Level::Brand && own && othersWrite && !sticky)
             setMode(fd, (info.st_mode & 07777) | S_ISVTX);
         if (!isTrustedOwner(info.st_uid))
-            return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too; "
-                                  "%2 or an administrator may give it to root (chown root %1), "
+            return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too: "
+                                  "that user or an administrator may give it to root (chown root %1), "
                                   "else back up to another drive")
                 .arg(path, ownerText(info.st_uid));
         if (own || sticky || !othersWrite)
