@@ -102,6 +102,7 @@ const QList<Target> &all()
         {QStringLiteral("uninstaller_receipt"), RecordTargets::uninstallerReceipt},
         {QStringLiteral("daemon_running"), StandInTargets::daemonRunning},
         {QStringLiteral("engine_control"), StandInTargets::engineControl},
+        {QStringLiteral("claim_journal"), StandInTargets::claimJournal},
     };
     return targets;
 }

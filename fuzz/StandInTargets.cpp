@@ -15,6 +15,8 @@
 #include "fuzz/ScheduleArchiveInput.h"
 #include "monitor/control/ScheduledJobControl.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
+#include "platform/UniqueFd.h"
+#include "txruvo/ClaimJournal.h"
 #include "txruvo/ControlFiles.h"
 #include "txruvo/DriveLayout.h"
 #include "txruvo/ListFile.h"
@@ -22,6 +24,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
 
 #include <thread>
 
@@ -151,6 +155,20 @@ void engineMarkers(const QByteArray &bytes)
     // A folder a later backup finds: its identifier kept, its attributes compared and rewritten.
     Markers::ensureFolderId(
         folder, [&] { return folder + QStringLiteral("/.draft"); }, Markers::FolderAttributes{0755, {1, 2}});
+}
+
+void claimJournal(const QByteArray &bytes)
+{
+    const QString dataRoot =
+        FuzzSandbox::instance().root() + QStringLiteral("/volumes/Drive/TarnixVidezud/fuzz/Office");
+    const QString staging = dataRoot + QStringLiteral("/.staging");
+    const QString journal = QStringLiteral("run") + QLatin1String(ClaimJournal::kSuffix);
+    // A claim that still stands as it was made, for a journal line that names it.
+    if (!FuzzSandbox::put(staging + u'/' + journal, bytes) || !FuzzSandbox::put(dataRoot + QStringLiteral("/a/b"), {}))
+        return;
+    const UniqueFd stagingFd(::open(QFile::encodeName(staging).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ClaimJournal::unnamedClaims(stagingFd.get(), journal, dataRoot);
+    ClaimJournal::settle(stagingFd.get(), journal, dataRoot);
 }
 
 void engineLists(const QByteArray &bytes)

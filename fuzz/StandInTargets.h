@@ -25,6 +25,9 @@ void daemonControl(const QByteArray &bytes);
 void daemonRunning(const QByteArray &bytes);
 // The bytes as an item marker and a folder marker on the drive (Markers).
 void engineMarkers(const QByteArray &bytes);
+// The bytes as a dead run's claim journal in the staging folder (ClaimJournal),
+// its claims listed and then settled.
+void claimJournal(const QByteArray &bytes);
 // The bytes as the list named by "--files-from=" (ListFile), each line decoded.
 void engineLists(const QByteArray &bytes);
 // The first half of the bytes as the engine's cancel file, the rest as its

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -77,6 +78,51 @@ UniqueFd makePrivateFolder(const QString &folder, QString *error)
     if ((info.st_mode & 07777) != kPrivateFolder)
         ::fchmod(fd.get(), kPrivateFolder);
     return fd;
+}
+
+// Another user who made the entry at this user's private name in the shared folder first (a
+// folder or a link) would keep the user's index out for good: this user can remove no folder of
+// theirs. Where this user owns the shared folder, whose owner may rename any entry of it though it
+// is sticky, the entry is renamed aside under a name that says whose it is, in the folder held
+// open as it was checked; else the refusal says who can clear it. False with the reason.
+bool clearPrivateName(const QString &shared, const QString &folder, QString *error)
+{
+    const UniqueFd sharedFd(
+        ::open(QFile::encodeName(shared).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
+    struct stat sharedInfo
+    {
+    }, entry{};
+    // What cannot be asked here, and an entry of this user's own, makePrivateFolder asks again and tells.
+    if (!sharedFd.isValid() || ::fstat(sharedFd.get(), &sharedInfo) != 0 ||
+        ::fstatat(sharedFd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_uid == ::geteuid())
+        return true;
+    const QString owner = DriveFolders::ownerText(entry.st_uid);
+    if (sharedInfo.st_uid != ::geteuid()) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 was made by another user (%2) before you: "
+                                              "that user or an administrator can remove it, then back up again")
+                                   .arg(folder, owner));
+        return false;
+    }
+    QByteArray aside = name + ".made-by-uid-" + QByteArray::number(entry.st_uid);
+    const auto moveAside = [&] {
+        return ::renameat2(sharedFd.get(), name.constData(), sharedFd.get(), aside.constData(), RENAME_NOREPLACE) == 0;
+    };
+    bool moved = moveAside();
+    if (!moved && errno == EEXIST) {
+        aside += '-' + QByteArray::number(quint64(entry.st_ino));
+        moved = moveAside();
+    }
+    if (!moved) {
+        ErrorSlot::fill(error,
+                        QStringLiteral("the index folder %1, made by another user (%2), cannot be moved aside: %3")
+                            .arg(folder, owner, QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
+    IndexTraceLog::write(QStringLiteral("The index folder %1 was made by another user (%2) before this user's: it "
+                                        "was moved aside to %3, and this user's own made in its place.")
+                             .arg(folder, owner, QFile::decodeName(aside)));
+    return true;
 }
 
 bool isOwnFolder(const QString &folder)
@@ -159,6 +205,8 @@ bool ensureIndexFolder(const QString &folder, QString *error)
             error, QStringLiteral("the index folder %1 cannot be made: the folder above it is not there").arg(folder));
         return false;
     }
+    if (!shared.isEmpty() && !clearPrivateName(shared, clean, error))
+        return false;
     const UniqueFd fd = makePrivateFolder(clean, error);
     if (!fd.isValid())
         return false;

@@ -279,9 +279,10 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
 
 // The brand's folder holds a folder of each user sharing the drive: the program
 // makes it open to all and sticky, so that no user can move another's folder;
-// one the user made is never widened.
-// One that another user made and left open to changes is refused.
-TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserCanChangeIsRefused)
+// one the user made is never widened. One that another user made is refused,
+// sticky or not (its owner may move any folder in it), with what clears it; once
+// given to root, it is shared. A volume's folder of another user's likewise.
+TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIsRefused)
 {
     ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
     const QString brand = volume() + "/TarnixVidezud";
@@ -304,13 +305,23 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserCanChan
     // Another user made it first.
     ASSERT_TRUE(QDir(brand).removeRecursively());
     ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0777", brand}), 0);
-    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
-    EXPECT_TRUE(error.contains(brand + " can be changed by another user")) << error.toStdString();
-    EXPECT_TRUE(QDir(brand).isEmpty()) << "nothing is made in it";
-    EXPECT_EQ(modeOf(brand), 0777u) << "another user's folder is left as it is";
+    for (const mode_t mode : {0777u, 01777u}) {
+        ASSERT_EQ(OtherUser::run({"chmod", QString::number(mode, 8), brand}), 0);
+        EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
+        EXPECT_TRUE(error.contains(brand + " belongs to another user (") && error.contains("user id 65534") &&
+                    error.contains("chown root " + brand))
+            << error.toStdString();
+        EXPECT_TRUE(QDir(brand).isEmpty()) << "nothing is made in it";
+        EXPECT_EQ(modeOf(brand), mode) << "another user's folder is left as it is";
+    }
 
-    ASSERT_EQ(OtherUser::run({"chmod", "1777", brand}), 0);
+    // Given to root, as the refusal says.
+    ASSERT_EQ(::chown(nativeBrand.constData(), 0, 0), 0);
     EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
     EXPECT_EQ(modeOf(brand + "/ann"), 0755u);
     EXPECT_EQ(modeOf(brand), 01777u);
+
+    ASSERT_EQ(::chown(QFile::encodeName(volume()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
+    EXPECT_TRUE(error.contains(volume() + " belongs to another user (")) << error.toStdString();
 }

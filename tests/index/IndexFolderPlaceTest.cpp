@@ -2,13 +2,16 @@
 
 #include "common/context/ProgramContext.h"
 #include "common/files/IndexFolderPlace.h"
+#include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 #include "index/journals/JournalMergeLock.h"
+#include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -69,33 +72,83 @@ TEST_F(IndexFolderPlaceTest, AnotherUserCannotMakeANameInTheUsersIndexFolder)
 }
 
 // A folder at the user's private name that another user made first, or a link
-// there, is refused with the reason; nothing of the index is written through it.
-TEST_F(IndexFolderPlaceTest, APrivateFolderAnotherUserHoldsIsRefusedWithTheReason)
+// there: where the user owns the shared folder, the entry is moved aside under a
+// name that says whose it is, with a trace, and the user's own folder is made in
+// its place; nothing of the index is written through it.
+TEST_F(IndexFolderPlaceTest, AnEntryAnotherUserMadeAtThePrivateNameIsMovedAsideAndTheIndexOpens)
 {
+    RecordingTrace trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
     const QString elsewhere = root() + "/elsewhere";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QDir().mkpath(shared()));
     ASSERT_EQ(::chmod(QFile::encodeName(shared()).constData(), 01777), 0);
+    const QString aside = folder() + ".made-by-uid-" + QString::number(OtherUser::kUid);
     const struct
     {
         const char *name;
         QStringList plant;
-        QString reason;
+        bool isLink;
     } cases[] = {
-        {"their folder", {"mkdir", "-m", "0777", folder()}, folder() + " belongs to another user"},
-        {"their link", {"ln", "-s", elsewhere, folder()}, folder() + " is not a folder"},
+        {"their folder", {"sh", "-c", "mkdir -m 0777 \"$1\" && : > \"$1/theirs\"", "plant", folder()}, false},
+        {"their link", {"ln", "-s", elsewhere, folder()}, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        trace.lines.clear();
         ASSERT_EQ(OtherUser::run(c.plant), 0);
-        TXDatabaseWrapper index{kShortTimings};
-        QString error;
-        EXPECT_FALSE(index.initializeDatabaseAtPath(folder(), kUser, TXDatabaseWrapper::kListingMode, &error));
-        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt"}));
+        EXPECT_EQ(modeOf(folder()), 0700u);
+        EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"});
         EXPECT_TRUE(QDir(elsewhere).isEmpty());
-        const QByteArray planted = QFile::encodeName(folder());
-        ASSERT_TRUE(::rmdir(planted.constData()) == 0 || ::unlink(planted.constData()) == 0);
+        struct stat movedAside
+        {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &movedAside), 0);
+        EXPECT_EQ(S_ISLNK(movedAside.st_mode), c.isLink);
+        EXPECT_EQ(movedAside.st_uid, OtherUser::kUid);
+        if (!c.isLink) {
+            EXPECT_EQ(QDir(aside).entryList(QDir::Files), QStringList{"theirs"}) << "left as it was";
+        }
+        ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join(" | ").toStdString();
+        EXPECT_TRUE(trace.lines.first().contains(folder() + " was made by another user (") &&
+                    trace.lines.first().contains("moved aside to " + QFileInfo(aside).fileName()))
+            << trace.lines.first().toStdString();
+        ASSERT_EQ(OtherUser::run({"rm", "-r", aside}), 0);
     }
+}
+
+// Where the shared folder is root's, the user cannot move another user's entry at its private name:
+// the refusal says who can clear it, and the entry is left as it is. Run as a user other than root.
+TEST(IndexFolderOfAnotherUserTest, AnEntryAtThePrivateNameInRootsSharedFolderIsRefusedWithWhoClearsIt)
+{
+    const QString givenShared = qEnvironmentVariable("TX_TEST_SHARED_INDEX");
+    if (!givenShared.isEmpty()) {
+        const QString folder = IndexFolderPlace::privateFolder(givenShared);
+        QString error;
+        EXPECT_FALSE(IndexFileOwner::ensureIndexFolder(folder, &error));
+        EXPECT_TRUE(error.contains(folder + " was made by another user (user id 4242) before you") &&
+                    error.contains("or an administrator can remove it"))
+            << error.toStdString();
+        return;
+    }
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    QTemporaryDir sandbox;
+    const QString shared = sandbox.path() + "/users/ann/.index";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    OtherUser::openPathTo(shared);
+    // The rerun's user is the other user; the entry at its name is a third user's.
+    const QByteArray strangers = QFile::encodeName(shared + "/uid-" + QString::number(OtherUser::kUid));
+    ASSERT_EQ(::mkdir(strangers.constData(), 0755), 0);
+    ASSERT_EQ(::chown(strangers.constData(), 4242, 4242), 0);
+    ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_SHARED_INDEX", shared}}));
+    struct stat info
+    {};
+    ASSERT_EQ(::lstat(strangers.constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4242u);
+    EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"uid-" + QString::number(OtherUser::kUid)});
 }
 
 // An earlier version kept the index in the shared folder. The next open moves

@@ -568,24 +568,27 @@ TEST_F(SessionEndToEndTest, AUserFolderOrIndexFolderAnotherUserHoldsRefusesTheBa
     }
 }
 
-// A brand folder another user made first, open to changes, would let that user
-// move this user's backups away: the backup is refused with the reason. Once
-// sticky, the user's folder is made beside theirs and the backup is stored.
-TEST_F(SessionEndToEndTest, ABrandFolderAnotherUserMadeTakesTheBackupOnlyOnceSticky)
+// A brand folder another user made first would let that user move this user's
+// backups away, sticky or not: the backup is refused with the reason and what
+// clears it. Once given to root, the user's folder is made beside theirs and the
+// backup is stored.
+TEST_F(SessionEndToEndTest, ABrandFolderAnotherUserMadeTakesTheBackupOnlyOnceGivenToRoot)
 {
     ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
     shareDriveWithoutBrandFolder();
-    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0777", brandFolder()}), 0);
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "1777", brandFolder()}), 0);
     QString error;
     EXPECT_FALSE(makeDestination(dataRoot(), &error));
-    EXPECT_TRUE(error.contains(brandFolder() + " can be changed by another user")) << error.toStdString();
+    EXPECT_TRUE(error.contains(brandFolder() + " belongs to another user (") &&
+                error.contains("chown root " + brandFolder()))
+        << error.toStdString();
     backUp();
     const QStringList ends = delegate.settledEndStates();
     ASSERT_EQ(ends.size(), 1);
     EXPECT_TRUE(ends.first().startsWith("failure: ")) << ends.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(userFolder())) << "nothing is stored";
 
-    ASSERT_EQ(OtherUser::run({"chmod", "1777", brandFolder()}), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(brandFolder()).constData(), 0, 0), 0);
     ASSERT_TRUE(makeDestination(dataRoot(), &error)) << error.toStdString();
     backUp();
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr qsizetype kMostJournalBytes = 64 * 1024 * 1024;
+// A line longer than this names no path the engine wrote (the system's longest path is far shorter).
+constexpr qsizetype kLongestLine = 64 * 1024;
+constexpr qsizetype kPieceBytes = 64 * 1024;
 
 // A path the engine wrote itself: absolute below the data root, without "." or "..".
 bool isClaimPath(const QString &relativePath)
@@ -44,6 +46,36 @@ bool standsUnnamed(int folderFd, const QByteArray &name)
     return ::fstatat(folderFd, markerName.constData(), &marker, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
+// Calls `take` for each whole line of the file open as `fd`, read in pieces: a journal of any
+// length costs no more memory than a piece and its longest line. A line without its break
+// was cut by the kill and names no whole path; a line over the longest is skipped.
+void forEachLine(int fd, const std::function<void(const QByteArray &line)> &take)
+{
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    QByteArray pending;
+    bool skipping = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.data(), size_t(piece.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        pending.append(piece.constData(), got);
+        qsizetype start = 0;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
+            if (!skipping)
+                take(pending.sliced(start, end - start));
+            skipping = false;
+            start = end + 1;
+        }
+        pending.remove(0, start);
+        if (pending.size() > kLongestLine) {
+            pending.clear();
+            skipping = true;
+        }
+    }
+}
+
 // Calls `unnamed` for each claim of the journal that still stands as it was made,
 // with its folder open (`folderFd`), its name there and its path below the data root.
 void forEachUnnamedClaim(int stagingFd, const QString &journalName, const QString &dataRoot,
@@ -51,22 +83,19 @@ void forEachUnnamedClaim(int stagingFd, const QString &journalName, const QStrin
 {
     const UniqueFd fd(
         ::openat(stagingFd, QFile::encodeName(journalName).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    QFile journal;
-    if (!fd.isValid() || !journal.open(fd.get(), QIODevice::ReadOnly))
+    if (!fd.isValid())
         return;
-    const QByteArray content = journal.read(kMostJournalBytes);
-    // A line without its break was cut by the kill: it names no whole path.
-    for (const QByteArray &line : content.left(content.lastIndexOf('\n') + 1).split('\n')) {
+    forEachLine(fd.get(), [&](const QByteArray &line) {
         const QString relativePath = QFile::decodeName(line);
         if (!isClaimPath(relativePath))
-            continue;
+            return;
         const QString path = joinPath(dataRoot, relativePath);
         const UniqueFd folder(
             ::open(Posix::native(Posix::parentOf(path)).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const QByteArray name = Posix::native(Posix::fileName(path));
         if (folder.isValid() && standsUnnamed(folder.get(), name))
             unnamed(folder.get(), name, relativePath);
-    }
+    });
 }
 
 }  // namespace

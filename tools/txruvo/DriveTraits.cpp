@@ -121,11 +121,12 @@ DriveTraits DriveTraits::probe(const QString &probePath)
     traits.mKeepsModes = modesKeptAt(fd.get());
     traits.mResolution = resolutionOf(fd.get());
     // The probe's own content under its name in upper case: the drive folds case. (Read back, as
-    // a FUSE drive may give each name it is asked for an inode number of its own.)
+    // a FUSE drive may give each name it is asked for an inode number of its own; no further than
+    // that content, since in a folder others may write the name may be theirs.)
     const QString folded = Posix::parentOf(probePath) + u'/' + Posix::fileName(probePath).toUpper();
     traits.mFoldsCase = folded != probePath &&
                         ::write(fd.get(), path.constData(), size_t(path.size())) == path.size() &&
-                        Posix::readSmall(folded) == path;
+                        Posix::readSmall(folded, path.size()) == path;
     ::unlink(path.constData());
     traits.mRefusedCharacters = refusedCharactersAt(probePath);
     return traits;

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Far more than a marker holds (a source path of the longest length the system allows, and a few fields).
+constexpr qsizetype kMarkerBytes = 64 * 1024;
+
 QHash<QString, QString> parseFields(const QByteArray &content)
 {
     QHash<QString, QString> fields;
@@ -84,7 +87,7 @@ QByteArray folderContent(const QString &id, const std::optional<Markers::FolderA
 
 std::optional<QHash<QString, QString>> folderMarkerFields(const QString &folder)
 {
-    const std::optional<QByteArray> content = Posix::readSmall(folderMarkerPath(folder));
+    const std::optional<QByteArray> content = Posix::readSmall(folderMarkerPath(folder), kMarkerBytes);
     if (!content)
         return std::nullopt;
     return parseFields(*content);
@@ -125,7 +128,7 @@ std::optional<Markers::ItemRecord> Markers::readItem(const QString &markerPath)
 
 std::optional<Markers::ItemRecord> Markers::readItem(const Posix::FolderEntry &marker)
 {
-    const std::optional<QByteArray> content = Posix::readSmall(marker);
+    const std::optional<QByteArray> content = Posix::readSmall(marker, kMarkerBytes);
     if (!content)
         return std::nullopt;
     const QHash<QString, QString> fields = parseFields(*content);

@@ -1,5 +1,6 @@
 #include "txruvo/Posix.h"
 
+#include "platform/UniqueFd.h"
 #include "txruvo/CommandLine.h"
 #include "txruvo/DriveLayout.h"
 
@@ -74,13 +75,9 @@ bool Posix::setPermissions(const FolderEntry &entry, mode_t mode)
     return ::fchmodat(entry.folderFd, entry.name.constData(), mode & 07777, 0) == 0;
 }
 
-namespace {
-constexpr qsizetype kSmallFileBytes = 4096;
-}
-
-std::optional<QByteArray> Posix::readSmall(const QString &path)
+std::optional<QByteArray> Posix::readSmall(const QString &path, qsizetype maxBytes)
 {
-    return readSmall(FolderEntry{AT_FDCWD, native(path)});
+    return readSmall(FolderEntry{AT_FDCWD, native(path)}, maxBytes);
 }
 
 bool Posix::writeSmall(const QString &path, const QByteArray &content)
@@ -88,24 +85,31 @@ bool Posix::writeSmall(const QString &path, const QByteArray &content)
     return writeSmall(FolderEntry{AT_FDCWD, native(path)}, content);
 }
 
-std::optional<QByteArray> Posix::readSmall(const FolderEntry &entry)
+std::optional<QByteArray> Posix::readSmall(const FolderEntry &entry, qsizetype maxBytes)
 {
-    const int fd = ::openat(entry.folderFd, entry.name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::openat(entry.folderFd, entry.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status
+    {};
+    if (!fd.isValid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxBytes)
         return std::nullopt;
-    // Markers are far smaller than this; one read is the common case.
-    QByteArray content(kSmallFileBytes, Qt::Uninitialized);
+    // One byte more than the file's size tells a file that grew since it was asked, up to the bound.
+    QByteArray content(qsizetype(status.st_size) + 1, Qt::Uninitialized);
     qsizetype size = 0;
-    ssize_t got;
-    while ((got = ::read(fd, content.data() + size, size_t(content.size() - size))) > 0) {
-        size += got;
-        if (size < content.size())
+    for (;;) {
+        if (size == content.size()) {
+            if (size > maxBytes)
+                return std::nullopt;
+            content.resize(maxBytes + 1);
+        }
+        const ssize_t got = ::read(fd.get(), content.data() + size, size_t(content.size() - size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
             break;
-        content.resize(content.size() * 2);
+        size += got;
     }
-    ::close(fd);
-    if (got < 0)
-        return std::nullopt;
     content.truncate(size);
     return content;
 }

@@ -39,10 +39,12 @@ bool permissionsDiffer(const struct stat &a, const struct stat &b);
 // Gives a regular file (not a link) the permission bits of `mode`; false with errno set.
 bool setPermissions(const FolderEntry &entry, mode_t mode);
 
-// Small whole-file reads and writes (markers); the write is one call.
-std::optional<QByteArray> readSmall(const QString &path);
+// Small whole-file reads and writes (markers); the write is one call. A read takes a regular
+// file of at most maxBytes alone: a link, a device or a FIFO another user put at the name is
+// neither followed nor waited on, nor is a file grown past the bound read whole.
+std::optional<QByteArray> readSmall(const QString &path, qsizetype maxBytes);
 bool writeSmall(const QString &path, const QByteArray &content);
-std::optional<QByteArray> readSmall(const FolderEntry &entry);
+std::optional<QByteArray> readSmall(const FolderEntry &entry, qsizetype maxBytes);
 // modified: the modification time to give the file, when not now.
 bool writeSmall(const FolderEntry &entry, const QByteArray &content, const struct timespec *modified = nullptr);
 

@@ -42,7 +42,11 @@ bool EncryptionSetups::load(QString *error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (!document.isObject()) {
-        *error = QStringLiteral("the encryption set-ups %1 are damaged: %2").arg(mPath, parseError.errorString());
+        // Well-formed JSON of another shape has no parse error to tell.
+        const QString what = parseError.error != QJsonParseError::NoError
+                                 ? parseError.errorString()
+                                 : QStringLiteral("it holds an array, not an object of set-ups by user name");
+        *error = QStringLiteral("the encryption set-ups %1 are damaged: %2").arg(mPath, what);
         return false;
     }
     std::map<QString, Setup> setups;

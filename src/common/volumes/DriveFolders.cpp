@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -52,12 +54,27 @@ std::optional<std::pair<dev_t, quint64>> mountOf(const QString &path)
 
 bool isTrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
 
+}  // namespace
+
+QString ownerText(uid_t owner)
+{
+    passwd entry{};
+    passwd *found = nullptr;
+    std::array<char, 4096> buffer{};
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QStringLiteral("%1, user id %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(owner);
+    return QStringLiteral("user id %1").arg(owner);
+}
+
+namespace {
+
 // A path descriptor takes no fchmod; its /proc link names the very folder it holds.
 void setMode(int fd, mode_t mode) { ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode); }
 
-// Where a folder lies below the volume's folder: the brand's folder, a user's folder in it, or deeper.
+// Where a folder lies on a drive: the volume's folder, the brand's folder in it, a user's folder in that, or deeper.
 enum class Level
 {
+    Volume,
     Brand,
     User,
     Deeper
@@ -67,8 +84,9 @@ enum class Level
 // The brand's folder is therefore made open to all and sticky (01777), so that no user but its owner
 // can move or remove another's folder. One this user made otherwise is never widened (the user chose
 // to keep the drive to themselves), only made sticky when others may write in it; root's must be sticky or let no one
-// else write in it, and another user's (who made it first) must be sticky; only root's rules its
-// owner out, which the program cannot arrange. Below it, whoever else could change a folder
+// else write in it. Another user's is refused, sticky or not: its owner may still move any folder in it,
+// this user's too, and put one of theirs in its place while a backup writes there. The volume's folder
+// above it likewise, since its owner may move the brand's folder. Below it, whoever else could change a folder
 // could move this user's backups away or slip files of theirs in, so every level belongs to this
 // user or root. Root's user folder must let no one else write in it, a deeper one of root's only
 // when it is sticky (as the shared index folder is). This user's own folders that others may write
@@ -84,12 +102,17 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
     const bool own = info.st_uid == ::geteuid();
     const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
     const bool sticky = info.st_mode & S_ISVTX;
-    if (level == Level::Brand) {
-        if (own && made)
+    if (level == Level::Volume || level == Level::Brand) {
+        if (level == Level::Brand && own && made)
             setMode(fd, kSharedStickyMode);
-        else if (own && othersWrite && !sticky)
+        else if (level == Level::Brand && own && othersWrite && !sticky)
             setMode(fd, (info.st_mode & 07777) | S_ISVTX);
-        if (own || sticky || (info.st_uid == 0 && !othersWrite))
+        if (!isTrustedOwner(info.st_uid))
+            return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too: "
+                                  "that user or an administrator may give it to root (chown root %1), "
+                                  "else back up to another drive")
+                .arg(path, ownerText(info.st_uid));
+        if (own || sticky || !othersWrite)
             return {};
         return QStringLiteral("%1 can be changed by another user").arg(path);
     }
@@ -107,13 +130,15 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
     return QStringLiteral("%1 can be changed by another user").arg(path);
 }
 
-// The level of a folder on a drive; none above the brand's folder or off a drive.
+// The level of a folder on a drive; none above the volume's folder or off a drive.
 std::optional<Level> levelOf(const QString &folder, const QString &brandFolder)
 {
     if (brandFolder.isEmpty())
         return std::nullopt;
     if (folder == brandFolder)
         return Level::Brand;
+    if (folder == QFileInfo(brandFolder).path())
+        return Level::Volume;
     if (!folder.startsWith(brandFolder + u'/'))
         return std::nullopt;
     return folder.mid(brandFolder.size() + 1).contains(u'/') ? Level::Deeper : Level::User;
@@ -228,6 +253,29 @@ bool isStillFolder(const QString &folder, const Identity &noted)
         return true;
     const std::optional<struct stat> volumeInfo = statOf(volume);
     return volumeInfo && volumeInfo->st_dev == noted.device && isConnected(volume);
+}
+
+QString movedByAnotherUser(const QString &folder, const Identity &noted)
+{
+    const QString clean = QDir::cleanPath(folder);
+    const QString volume = volumeFolderOf(clean);
+    const std::optional<struct stat> volumeInfo = volume.isEmpty() ? std::nullopt : statOf(volume);
+    if (!volumeInfo || volumeInfo->st_dev != noted.device || !isConnected(volume))
+        return {};
+    // Every level was this user's or root's when the folder was made or found; one that is not now
+    // was put there in place of the one checked.
+    const QString brandFolder = volume + u'/' + brandFolderName();
+    QString level = brandFolder;
+    for (const QString &name : clean.mid(brandFolder.size()).split(u'/', Qt::SkipEmptyParts)) {
+        level += u'/' + name;
+        struct stat info
+        {};
+        if (::lstat(QFile::encodeName(level).constData(), &info) != 0)
+            break;
+        if (!S_ISDIR(info.st_mode) || !isTrustedOwner(info.st_uid))
+            return QStringLiteral("%1 was moved by another user").arg(level);
+    }
+    return {};
 }
 
 }  // namespace DriveFolders

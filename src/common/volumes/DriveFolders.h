@@ -33,12 +33,17 @@ bool isConnected(const QString &volume);
 // and that drive must be connected. The brand's folder is shared by the
 // machine's users: made 01777 (one this user made otherwise is never widened,
 // only made sticky when others may write in it); root's must be sticky
-// or closed to others, another user's sticky ("… can be changed by another
-// user"). Below it each level must belong to this user or root; the user's
+// or closed to others ("… can be changed by another user"); another user's is
+// refused, as is a volume's folder of another user's, since its owner may move
+// what lies in it ("… belongs to another user (…)", with what clears it). Below
+// it each level must belong to this user or root; the user's
 // folder, the first of them, must let no one else write in it, a deeper level
 // only when it is sticky (the user's own are narrowed). False with the reason
 // otherwise ("… belongs to another user").
 bool makeBelow(const QString &existing, const QString &path, QString *error = nullptr);
+
+// Who owns a folder, as told to the user: "ann, user id 1000", or the id alone.
+QString ownerText(uid_t owner);
 
 // Makes a data root from its brand folder down, below the volume's folder it names.
 bool makeDataRoot(const QString &dataRoot, QString *error = nullptr);
@@ -57,5 +62,11 @@ std::optional<Identity> identityOf(const QString &folder);
 // Whether the path still leads to the folder noted earlier and, for a path on
 // a drive, its volume's folder is still on that folder's device, connected.
 bool isStillFolder(const QString &folder, const Identity &noted);
+
+// Whether a folder noted earlier on a drive that is still connected was put away by another user:
+// "<level> was moved by another user", naming the highest level from the brand's folder down that is
+// another user's (or not a folder) now. Empty when the drive itself is gone, the folder lies on no
+// drive, or no level is another's (the drive is taken as lost).
+QString movedByAnotherUser(const QString &folder, const Identity &noted);
 
 }  // namespace DriveFolders

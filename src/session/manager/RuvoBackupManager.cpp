@@ -232,6 +232,7 @@ void RuvoBackupManager::resetSession()
     mCleanupCalledOnce = false;
     mEndScheduled = false;
     mDriveLost = false;
+    mDataRootMoved.clear();
     mStoredItems.reset(mDestinationPath, mBackupMode);
     mStoredItemsGone = {};
     mProgress.reset(isRestore, mBackupMode);

@@ -300,6 +300,7 @@ private:
     // A backup's data root as it started: the end checks that the drive is still the one written to.
     std::optional<DriveFolders::Identity> mDataRootAtStart;
     bool mDriveLost = false;
+    QString mDataRootMoved;  // who put the data root away while its drive stayed; empty: the drive went
 
     // The walk (worker thread) and what it shares with the main thread.
     std::thread mSessionThread;

@@ -129,6 +129,8 @@ void RuvoBackupManager::cleanUpSection()
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
     mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
+    if (mDriveLost)
+        mDataRootMoved = DriveFolders::movedByAnotherUser(mDestinationPath, *mDataRootAtStart);
     if (isRestore || mDriveLost || mStoredItems.isEmpty()) {
         endSession();
         return;
@@ -194,7 +196,9 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
 {
     const bool filesMissing = mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0;
     if (mDriveLost)
-        return {EndState::Failure, kDriveDisconnected};
+        return {EndState::Failure, mDataRootMoved.isEmpty()
+                                       ? kDriveDisconnected
+                                       : QStringLiteral("The backup folder %1.").arg(mDataRootMoved)};
     if (mStoredItemsGone.total() > 0)
         return {EndState::Failure, storedItemsGoneText(mStoredItemsGone)};
     if (const std::optional<SessionEndCauses::Cause> cause = mEnd.deciding(isRestore)) {

@@ -50,13 +50,17 @@
 #include "support/WebServiceStandIn.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <thread>
@@ -939,6 +943,163 @@ TEST_F(DaemonIndexTest, LinksAnotherUserKeepsPlantingAtTheIndexNamesChangeNothin
          QDir(privateFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         EXPECT_TRUE(entry.isFile() && !entry.isSymLink() && entry.ownerId() == ::geteuid())
             << entry.fileName().toStdString();
+    FMDatabase index(mainIndex());
+    ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
+    auto check = index.executeQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->next());
+    EXPECT_EQ(check->stringForColumnIndex(0), "ok");
+}
+
+// Another local user keeps exchanging the user's folder on a drive all users share with a twin
+// of theirs (an index folder with links at the index's names, a computer folder that is a link
+// to a folder open to all) while the user's daemon runs jobs. While that user owns the brand
+// folder, which lets its owner move any folder in it, every job is refused with the reason and
+// what clears it; given to root, as the reason says, the exchange is refused to that user and
+// every job completes. A folder put in the user's place all the same once a job stored its files
+// (by root here) ends that job with that cause, not as a lost drive. Nothing of the user's lands
+// in the other user's folders, and the user's files and index stay whole.
+TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfTheUsers)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    listenAsMonitor();
+    const QString brand = drive() + "/" + brandFolder();
+    const QString userFolder = brand + "/ann";
+    const QString twin = brand + "/ann-twin";
+    const QString theirs = root() + "/theirs";
+    ASSERT_EQ(::chmod(QFile::encodeName(drive()).constData(), 01777), 0);  // a drive all users share
+    OtherUser::openPathTo(drive());
+    // The daemon's engines read the scenario file, which holds a run only where the test says.
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
+    qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return journals().isEmpty(); }, 120000));
+
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    const QString privateName = QFileInfo(indexFolder()).fileName();
+    ASSERT_EQ(OtherUser::run({"sh", "-c",
+                              "mkdir -m 0777 \"$1\" \"$1/.index\" \"$1/.index/$3\" && chmod 1777 \"$1/.index\" && "
+                              "ln -s \"$2\" \"$1/Office\" && for n in ann.qlenc ann.qlenc-wal ann.qlenc-shm "
+                              "ann.qlenc-journal ann.qlenc.lock; do ln -s \"$2/$n\" \"$1/.index/$3/$n\"; done",
+                              "twin", twin, theirs, privateName}),
+              0);
+    const auto twinEntries = [&] {
+        QStringList entries;
+        QDirIterator it(twin, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next().mid(twin.size());
+        entries.sort();
+        return entries;
+    };
+    const QStringList twinBefore = twinEntries();
+    ASSERT_EQ(twinBefore.size(), 8);
+
+    QByteArray exchanges;
+    QProcess exchanger;
+    const auto startExchanging = [&] {
+        exchanges.clear();
+        exchanger.start("setpriv", {QStringLiteral("--reuid=%1").arg(OtherUser::kUid),
+                                    QStringLiteral("--regid=%1").arg(OtherUser::kUid), "--clear-groups",
+                                    qEnvironmentVariable("TX_BIN_DIR") + "/tx_exchange_names", userFolder, twin});
+        return exchanger.waitForStarted(5000);
+    };
+    const auto waitForExchanges = [&](const QByteArray &told) {
+        return waitUntil(
+            [&] {
+                exchanger.waitForReadyRead(10);
+                exchanges += exchanger.readAllStandardOutput();
+                return exchanges.contains(told);
+            },
+            30000);
+    };
+    // Stopped with the user's own folder at its name.
+    const auto stopExchanging = [&] {
+        exchanger.kill();
+        exchanger.waitForFinished(5000);
+        struct stat info
+        {};
+        if (::lstat(QFile::encodeName(userFolder).constData(), &info) == 0 && info.st_uid != ::geteuid())
+            ::renameat2(AT_FDCWD, QFile::encodeName(userFolder).constData(), AT_FDCWD,
+                        QFile::encodeName(twin).constData(), RENAME_EXCHANGE);
+    };
+    const auto startJob = [&](const QString &file) {
+        writeText(tree() + "/docs 0/" + file, file.toUtf8());
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        EXPECT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        EXPECT_TRUE(store().writeSchedulerState("2"));
+        return once;
+    };
+    const auto waitForNotice = [&](qsizetype told) {
+        EXPECT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
+            << daemon.describe();
+        return messagesOfType(IPCMessageType::DesktopNotification)
+            .value(told)
+            .toMap()
+            .value(DesktopNotificationKeys::kErrorMessage)
+            .toString();
+    };
+
+    // The brand folder is that user's (an earlier version took it, being sticky): no job is run.
+    ASSERT_EQ(::chown(QFile::encodeName(brand).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    ASSERT_TRUE(startExchanging());
+    ASSERT_TRUE(waitForExchanges("exchanged")) << exchanges.toStdString();
+    for (const QString file : {"refused 1.txt", "refused 2.txt"}) {
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        const TarnixScheduleItem once = startJob(file);
+        const QString error = waitForNotice(told);
+        EXPECT_TRUE(error.contains(brand + " belongs to another user (") && error.contains("chown root"))
+            << error.toStdString();
+        EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
+    }
+    stopExchanging();
+
+    // Given to root: that user may exchange nothing in it, and every job completes.
+    ASSERT_EQ(::chown(QFile::encodeName(brand).constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);
+    ASSERT_TRUE(startExchanging());
+    ASSERT_TRUE(waitForExchanges("refused: Operation not permitted")) << exchanges.toStdString();
+    for (const QString file : {"stored 1.txt", "stored 2.txt"}) {
+        writeText(tree() + "/docs 0/" + file, file.toUtf8());
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    }
+    EXPECT_FALSE(exchanges.contains("exchanged")) << exchanges.toStdString();
+    stopExchanging();
+
+    // Exchanged all the same while a job runs, with a folder of that user's where the computer folder is a
+    // file: the job's copies that follow find no folder to land in.
+    const QString decoy = brand + "/ann-decoy";
+    ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -m 0755 \"$1\" && : > \"$1/Office\"", "decoy", decoy}), 0);
+    const QString release = holdEngineAfterFiles(1);
+    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+    const TarnixScheduleItem moved = startJob("moved.txt");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 60000)) << daemon.describe();
+    const auto exchangeDecoy = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(userFolder).constData(), AT_FDCWD,
+                           QFile::encodeName(decoy).constData(), RENAME_EXCHANGE) == 0;
+    };
+    ASSERT_TRUE(exchangeDecoy());
+    QFile::remove(release);
+    const QString error = waitForNotice(told);
+    EXPECT_TRUE(error.contains("The backup folder " + userFolder + " was moved by another user."))
+        << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return statusOf(moved) != TarnixScheduleItem::InProgress; }, 60000));
+    EXPECT_NE(statusOf(moved), TarnixScheduleItem::Completed);
+    ASSERT_TRUE(exchangeDecoy());
+    EXPECT_EQ(QDir(decoy).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"Office"});
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    for (const QString file : {"refused 1.txt", "stored 2.txt", "moved.txt"})
+        EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed(file) == 1; }, 120000)) << file.toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+
+    EXPECT_EQ(twinEntries(), twinBefore) << "nothing is made in the other user's folders";
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+    expectDriveHoldsTree();
     FMDatabase index(mainIndex());
     ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
     auto check = index.executeQuery("PRAGMA integrity_check");

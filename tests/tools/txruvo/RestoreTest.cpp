@@ -1,5 +1,7 @@
 #include "EngineHarness.h"
 
+#include "support/OtherUser.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,9 +9,13 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -323,6 +329,56 @@ TEST_F(RestoreTest, AKilledRestoreLeavesNoTemporaryFilesInTheTarget)
     EXPECT_EQ(finished.exitCode, 0);
     EXPECT_EQ(finished.completed().size(), files.size());
     checkTarget(QStringLiteral("after a whole run"));
+}
+
+// Detaches a mount at the end of a test, before the sandbox is removed.
+struct Unmounted
+{
+    QByteArray path;
+    ~Unmounted() { ::umount2(path.constData(), MNT_DETACH); }
+};
+
+// A restore into a folder all users may write, on a file system the engine does not know
+// (a ramfs here, as NFS or FUSE in the field): the engine probes what it keeps there, by a
+// file of its own read back under its name in upper case. Another user's links at those
+// names for every process id, to an endless device or to a FIFO no one writes, are neither
+// followed nor waited on; every file is restored, and the links are left as they are.
+TEST_F(RestoreTest, LinksAnotherUserPutsAtTheProbesNamesAreNeitherReadNorWaitedOn)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QList<QPair<QString, QByteArray>> files{
+        {"/Docs/a.txt", "alpha"}, {"/Docs/b.txt", "beta"}, {"/Docs/Sub/c.txt", "gamma"}};
+    writeList(backUp(files));
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::mount("ramfs", QFile::encodeName(shared).constData(), "ramfs", 0, nullptr), 0) << std::strerror(errno);
+    const Unmounted unmounted{QFile::encodeName(shared)};
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    const QString fifo = root() + "/fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    QFile pidMax("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    const int pids = pidMax.readAll().trimmed().toInt();
+    ASSERT_GT(pids, 0);
+    for (const QString &target : {QStringLiteral("/dev/zero"), fifo}) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray native = QFile::encodeName(target);
+        for (int pid = 1; pid <= pids; ++pid) {
+            const QByteArray link = QFile::encodeName(shared + "/.TXRUVO-" + QString::number(pid) + "-0.PART");
+            ASSERT_EQ(::symlink(native.constData(), link.constData()), 0);
+            ASSERT_EQ(::lchown(link.constData(), OtherUser::kUid, OtherUser::kUid), 0);
+        }
+        const Run restored = run(restoreVector("//", shared));
+        EXPECT_EQ(restored.exitCode, 0);
+        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        for (const auto &[path, content] : files)
+            EXPECT_EQ(stored(shared + source(path)), content) << qPrintable(path);
+        QDir links(shared, ".TXRUVO-*", QDir::Name, QDir::AllEntries | QDir::System | QDir::Hidden);
+        EXPECT_EQ(links.count(), uint(pids));
+        for (const QString &name : links.entryList())
+            ASSERT_TRUE(links.remove(name));
+        ASSERT_TRUE(QDir(shared + source("/")).removeRecursively());
+    }
 }
 
 }  // namespace

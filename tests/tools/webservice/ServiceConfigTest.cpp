@@ -1,4 +1,5 @@
 #include "webservice/ServiceConfig.h"
+#include "webservice/EncryptionSetups.h"
 #include "webservice/FormFields.h"
 
 #include <QFile>
@@ -44,4 +45,33 @@ TEST(ServiceConfigTest, ReadsAccountsAndFailureModes)
     file.write("[not an object");
     file.close();
     EXPECT_FALSE(ServiceConfig::read(path, &error).has_value());
+}
+
+// A damaged file of set-ups is refused with what is wrong with it, and left as it is.
+TEST(EncryptionSetupsTest, ADamagedFileIsToldWithWhatIsWrong)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("config.json.setups.json");
+    const struct
+    {
+        QByteArray content;
+        QString reason;
+    } cases[] = {
+        {"{\"new\": ", "damaged: unterminated object"},
+        {"[{\"enctype\": \"private\"}]", "damaged: it holds an array, not an object of set-ups by user name"},
+        {"{\"new\": {\"pvtkey\": \"k\"}}", "damaged: no enctype for new"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        EncryptionSetups setups(path);
+        QString error;
+        EXPECT_FALSE(setups.load(&error));
+        EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.content);
+    }
 }
