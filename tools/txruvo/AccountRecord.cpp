@@ -2,6 +2,8 @@
 
 #include "txruvo/UserFolderFiles.h"
 
+#include "platform/VolumeFacts.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -43,7 +45,8 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
             return Outcome::Accepted;
         *why = QStringLiteral("account records cannot be kept in %1: %2")
                    .arg(files.folder(), files.owner() == UserFolderFiles::Owner::Foreign
-                                            ? QStringLiteral("it belongs to another user")
+                                            ? QStringLiteral("it belongs to another user") +
+                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.ownerId())
                                             : QStringLiteral("it is not a folder (a link is never followed)"));
         return Outcome::Trouble;
     case UserFolderFiles::Owner::Own:

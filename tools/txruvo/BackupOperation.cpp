@@ -95,6 +95,14 @@ std::optional<QString> BackupOperation::nameRefusalOf(const QString &userPath) c
     return QStringLiteral("Operation not permitted (%1 cannot be stored on this drive: %2)").arg(userPath, *refusal);
 }
 
+void BackupOperation::timeNotKept()
+{
+    if (mRecordsFolders && !mTimeNotKeptTold.exchange(true))
+        mRun.report().error(QStringLiteral("txruvo notice: this drive does not keep the modification times of the "
+                                           "files stored on it (%1): their copies there show other times")
+                                .arg(mLayout.computerFolder()));
+}
+
 void BackupOperation::releaseName(const QString &storedPath) const
 {
     if (mStoredNames)
