@@ -1,5 +1,6 @@
 #include "txruvo/AccountRecord.h"
 
+#include "txruvo/Posix.h"
 #include "txruvo/UserFolderFiles.h"
 
 #include "platform/VolumeFacts.h"
@@ -54,6 +55,9 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
     }
     if (mayRecord)
         files.narrow();
+    // Another run of the account may make the record at the same moment, on a drive without
+    // links in place, where it is whole only once written: the runs that record take turns.
+    const UniqueFd turn = mayRecord ? Posix::lockedFolder(files.folder()) : UniqueFd();
     const Recorded recorded = load(files, mayRecord);
     if (!recorded.trouble.isEmpty()) {
         *why = recorded.trouble;

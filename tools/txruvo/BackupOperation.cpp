@@ -158,6 +158,11 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
         if (attributes && mDrive.keepsModes() && (status.st_mode & 07777) != mode)
             ::chmod(Posix::native(folder).constData(), mode);
     }
+    // Another run of the session may make the same folder's marker at the same moment: the
+    // folder is locked meanwhile, so that they agree on one identifier and never make the name
+    // at once (which a FAT drive through FUSE does not survive whole). Made all the same where
+    // it cannot be locked.
+    const UniqueFd guard = Posix::lockedFolder(folder);
     std::optional<QString> id = Markers::ensureFolderId(
         folder, [this] { return mStaging.newPath(); }, attributes);
     if (id)
