@@ -1500,6 +1500,38 @@ TEST_F(SessionOnDrivesTest, TheAccountRecordIsKeptAndChecked)
     }
 }
 
+// An exFAT drive mounted for one user (uid=0) shows every file as that user's:
+// another local user's backup there is refused, and the reason says that the
+// drive is mounted for another user and which mount option mounts it for them.
+TEST_F(SessionOnDrivesTest, ADriveMountedForAnotherUserIsToldWithTheOptionThatMountsItForThisOne)
+{
+    const QString sharedDrive = qEnvironmentVariable("TX_TEST_SHARED_DRIVE");
+    if (!sharedDrive.isEmpty()) {
+        // The other user, in a process of its own, where the drive was mounted for root.
+        const QString destination = sharedDrive + "/TarnixVidezud/ann/Office";
+        makeManager(fastTimings(), destination);
+        backUp();
+        const QStringList ends = delegate.settledEndStates();
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_TRUE(ends.first().startsWith("failure: ")) << ends.first().toStdString();
+        EXPECT_TRUE(ends.first().contains(sharedDrive +
+                                          "/TarnixVidezud/ann: it belongs to another user; the drive "
+                                          "is mounted for user id 0: mounted with your user id (the "
+                                          "option uid=" +
+                                          QString::number(OtherUser::kUid) + "), it lets you back up there"))
+            << ends.first().toStdString();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root: root backs up, then another user";
+    const QString volume = volumeOn(FileSystem::Exfat);
+    backUpTo(volume);
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    OtherUser::openPathTo(volume);
+    ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_SHARED_DRIVE", volume}}));
+}
+
 // A drive where no account record can be kept (here a user folder no file can
 // be made in: immutable on ext4) takes the backup, and the session log says
 // once, for the session's two engines, that its backups are not checked
