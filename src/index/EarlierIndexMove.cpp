@@ -1,11 +1,17 @@
 #include "index/EarlierIndexMove.h"
 
+#include "common/context/ProgramContext.h"
 #include "index/IndexFileOwner.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <optional>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -57,45 +63,70 @@ QList<Candidate> ownFilesIn(int folderFd)
     return found;
 }
 
-// Moves the file judged as `file`; false when the name no longer held it, or the move failed.
-bool move(int fromFd, int toFd, const Candidate &file)
+// The folders whose move was tried in this program run.
+struct TriedFolders
 {
-    if (::renameat2(fromFd, file.name.constData(), toFd, file.name.constData(), RENAME_NOREPLACE) != 0)
-        return false;
+    std::mutex lock;
+    QSet<QString> folders;
+};
+
+// Moves the file judged as `file`; why it stayed, or none when it moved. The private folder's
+// lock is held, so the look before the rename of a drive that cannot refuse a name is safe.
+std::optional<QString> move(int fromFd, int toFd, const Candidate &file)
+{
+    if (!NoReplaceRename::placeWithoutReplacing(fromFd, file.name, toFd, file.name))
+        return errno == EEXIST ? QStringLiteral("a file of that name is in the user's folder already")
+                               : QString::fromLocal8Bit(std::strerror(errno));
     struct stat moved
     {};
     if (::fstatat(toFd, file.name.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && moved.st_dev == file.device &&
         moved.st_ino == file.inode)
-        return true;
+        return std::nullopt;
     // Not what was judged: it never stays among this user's files.
     ::unlinkat(toFd, file.name.constData(), 0);
-    return false;
+    return QStringLiteral("replaced while it was moved");
 }
 
 }  // namespace
 
-QStringList moveInto(const QString &sharedFolder, int privateFd)
+bool firstTry(const QString &sharedFolder)
 {
-    QStringList moved;
+    TriedFolders &tried = ProgramContext::current().sharedObject<TriedFolders>();
+    const std::lock_guard locked(tried.lock);
+    if (tried.folders.contains(sharedFolder))
+        return false;
+    tried.folders.insert(sharedFolder);
+    return true;
+}
+
+Outcome moveInto(const QString &sharedFolder, int privateFd)
+{
+    Outcome outcome;
     const UniqueFd shared(
         ::open(QFile::encodeName(sharedFolder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!shared.isValid())
-        return moved;
+        return outcome;
     const QList<Candidate> files = ownFilesIn(shared.get());
     QList<QByteArray> movedNames;
     // Database files first: a side file without its database would be applied to another one.
     for (const bool sideFiles : {false, true}) {
         for (const Candidate &file : files) {
             const QByteArray database = databaseOf(file.name);
-            if (database.isEmpty() == sideFiles || (sideFiles && !movedNames.contains(database)))
+            if (database.isEmpty() == sideFiles)
                 continue;
-            if (move(shared.get(), privateFd, file)) {
+            const std::optional<QString> stayed =
+                sideFiles && !movedNames.contains(database)
+                    ? std::optional(QStringLiteral("its index file %1 did not move").arg(QFile::decodeName(database)))
+                    : move(shared.get(), privateFd, file);
+            if (stayed) {
+                outcome.stayed.append(QStringLiteral("%1 (%2)").arg(QFile::decodeName(file.name), *stayed));
+            } else {
                 movedNames.append(file.name);
-                moved.append(QFile::decodeName(file.name));
+                outcome.moved.append(QFile::decodeName(file.name));
             }
         }
     }
-    return moved;
+    return outcome;
 }
 
 }  // namespace EarlierIndexMove

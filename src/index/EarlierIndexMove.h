@@ -9,11 +9,23 @@
 // regular files of one name, each judged on a descriptor opened without
 // following a link and moved by a rename within the drive that never replaces
 // a file. A side file moves only with its database file. What another user
-// made there is never read and stays.
+// made there is never read and stays. The move is tried once a program run,
+// at the first open of the private folder: what stays then stays until the
+// next start, and is told with its reason.
 namespace EarlierIndexMove {
 
+struct Outcome
+{
+    QStringList moved;   // the names moved
+    QStringList stayed;  // the user's own files that stayed: "<name> (<reason>)"
+};
+
+// Whether the move from this shared folder is still to be tried in this program run; it
+// counts as tried from now on.
+bool firstTry(const QString &sharedFolder);
+
 // Moves them from the shared folder into the private folder open at
-// privateFd; the names moved.
-QStringList moveInto(const QString &sharedFolder, int privateFd);
+// privateFd, the caller holding that folder's lock.
+Outcome moveInto(const QString &sharedFolder, int privateFd);
 
 }  // namespace EarlierIndexMove

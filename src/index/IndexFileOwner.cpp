@@ -6,6 +6,7 @@
 #include "index/IndexHealth.h"
 #include "platform/ErrorSlot.h"
 #include "platform/UniqueFd.h"
+#include "platform/VolumeFacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,8 @@ UniqueFd makePrivateFolder(const QString &folder, QString *error)
         return {};
     }
     if (info.st_uid != ::geteuid()) {
-        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder));
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder) +
+                                   VolumeFacts::mountedForAnotherUser(folder, info.st_uid));
         return {};
     }
     // On a drive that keeps no modes (FAT) the change does not take; every file there is the mounting user's.
@@ -210,15 +212,18 @@ bool ensureIndexFolder(const QString &folder, QString *error)
     const UniqueFd fd = makePrivateFolder(clean, error);
     if (!fd.isValid())
         return false;
-    if (shared.isEmpty())
+    if (shared.isEmpty() || !EarlierIndexMove::firstTry(shared))
         return true;
     // Held while the earlier index moves: another program of the user opens it only once it is whole here.
     while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
-    const QStringList moved = EarlierIndexMove::moveInto(shared, fd.get());
+    const EarlierIndexMove::Outcome outcome = EarlierIndexMove::moveInto(shared, fd.get());
     ::flock(fd.get(), LOCK_UN);
-    if (!moved.isEmpty())
+    if (!outcome.moved.isEmpty())
         IndexTraceLog::write(QStringLiteral("The index files %1 of an earlier version were moved from %2 into %3.")
-                                 .arg(moved.join(QStringLiteral(", ")), shared, clean));
+                                 .arg(outcome.moved.join(QStringLiteral(", ")), shared, clean));
+    if (!outcome.stayed.isEmpty())
+        IndexTraceLog::write(QStringLiteral("The index files %1 of an earlier version stayed in %2, not moved into %3.")
+                                 .arg(outcome.stayed.join(QStringLiteral(", ")), shared, clean));
     return true;
 }
 
@@ -247,7 +252,8 @@ bool ensureSharedFolder(const QString &folder, QString *error)
     }
     // Another user's index folder is theirs to empty, rename or fill with files of this user's names.
     if (info.st_uid != 0) {
-        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder));
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder) +
+                                   VolumeFacts::mountedForAnotherUser(folder, info.st_uid));
         return false;
     }
     if ((info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) {

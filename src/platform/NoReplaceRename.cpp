@@ -8,19 +8,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+bool NoReplaceRename::placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to)
+{
+    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat existing
+    {};
+    if (::fstatat(toFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(fromFd, from.constData(), toFd, to.constData()) == 0;
+}
+
 QString NoReplaceRename::renameNoReplace(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (placeWithoutReplacing(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to)))
         return {};
-    if (errno == EINVAL || errno == ENOSYS) {
-        struct stat status
-        {};
-        if (::lstat(target.constData(), &status) == 0)
-            errno = EEXIST;
-        else if (::rename(source.constData(), target.constData()) == 0)
-            return {};
-    }
     return QString::fromLocal8Bit(std::strerror(errno));
 }

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace NoReplaceRename {
 
-// Moves a file or folder to a new path on the same file system, but never
-// onto an existing one: a destination that exists fails the move with
-// "File exists", and both items stay as they were. On a file system that
-// cannot refuse atomically, the destination is checked first.
-// Returns the reason of a failure, or an empty text on success.
+// Moves the file or folder `from` (in the folder open as fromFd, or AT_FDCWD) to `to` (in
+// toFd), on one file system, but never onto an existing name: false with errno EEXIST when one
+// stands there, and both stay as they were; false with errno set on any other failure.
+// Atomic where the file system can refuse a name; where it cannot (FAT and exFAT drives through
+// FUSE), the name is looked at first and then taken, which is safe only where no one else
+// makes names there meanwhile: the caller holds the folder's lock, or the name is one only this
+// process makes.
+bool placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to);
+
+// The same for two paths. Returns the reason of a failure ("File exists"), or an empty text on success.
 QString renameNoReplace(const QString &from, const QString &to);
 
 }  // namespace NoReplaceRename

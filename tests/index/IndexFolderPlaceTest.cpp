@@ -5,6 +5,7 @@
 #include "index/IndexFileOwner.h"
 #include "index/IndexHealth.h"
 #include "index/journals/JournalMergeLock.h"
+#include "support/DriveImage.h"
 #include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
 
@@ -28,13 +29,14 @@ protected:
     {
         IndexFixture::SetUp();
         ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+        mShared = root() + "/users/ann/.index";
         ASSERT_TRUE(QDir().mkpath(QFileInfo(shared()).path()));
         OtherUser::openPathTo(root());
         mFolder = IndexFolderPlace::privateFolder(shared());
     }
 
     QString folder() const override { return mFolder; }
-    QString shared() const { return root() + "/users/ann/.index"; }
+    QString shared() const { return mShared; }
 
     static mode_t modeOf(const QString &path)
     {
@@ -44,6 +46,7 @@ protected:
         return info.st_mode & 07777;
     }
 
+    QString mShared;
     QString mFolder;
 };
 
@@ -182,6 +185,40 @@ TEST_F(IndexFolderPlaceTest, AnIndexAnEarlierVersionLeftInTheSharedFolderIsMoved
     EXPECT_EQ(readText(target), "untouched");
     EXPECT_TRUE(trace.lines.join('\n').contains("of an earlier version were moved from " + shared()))
         << trace.lines.join('\n').toStdString();
+}
+
+// On an exFAT drive (FUSE, which cannot refuse a name when it renames) the earlier
+// index moves all the same and is read whole in the user's folder. The move is
+// tried once, at the first open: what stays (here a side file whose index is not
+// there) is traced once with its reason, and left as it is.
+TEST_F(IndexFolderPlaceTest, AnIndexAnEarlierVersionLeftOnAnExfatDriveIsMovedAndOpenedWhole)
+{
+    const DriveImage drive(DriveImage::FileSystem::Exfat, root() + "/exfat", "uid=0,umask=022");
+    ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
+    RecordingTrace trace;
+    ProgramContext::current().setService<IndexTraceLog>(&trace);
+    mShared = drive.mountPoint() + "/users/ann/.index";
+    ASSERT_TRUE(QDir().mkpath(shared()));
+    mFolder = shared();  // where an earlier version wrote it
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt", "/d/b.txt"}));
+    writeText(shared() + "/bob.qlenc-wal", "stray");
+
+    mFolder = IndexFolderPlace::privateFolder(shared());
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/c.txt"}));
+    ASSERT_NO_FATAL_FAILURE(addFiles({"/d/d.txt"}));
+    ProgramContext::current().setService<IndexTraceLog>(nullptr);
+
+    EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'", "'/d/''c.txt'", "'/d/''d.txt'"}));
+    EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"});
+    EXPECT_EQ(QDir(shared()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"bob.qlenc-wal"});
+    const QString traced = trace.lines.join('\n');
+    EXPECT_EQ(traced.count("The index files " + kUser + ".qlenc of an earlier version were moved from " + shared()), 1)
+        << traced.toStdString();
+    EXPECT_EQ(traced.count("The index files bob.qlenc-wal (its index file bob.qlenc did not move) of an earlier "
+                           "version stayed in " +
+                           shared()),
+              1)
+        << traced.toStdString();
 }
 
 // The notes beside the index are read and written only as the user's own

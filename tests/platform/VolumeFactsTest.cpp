@@ -1,4 +1,5 @@
 #include "platform/VolumeFacts.h"
+#include "support/DriveImage.h"
 #include "support/SandboxFixture.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 class VolumeFactsTest : public SandboxFixture
 {};
@@ -55,4 +57,22 @@ TEST_F(VolumeFactsTest, UsedBytesOfAVolumeAndNoneOfAMissingPath)
 {
     EXPECT_GT(VolumeFacts::usedBytes("/"), 0u);
     EXPECT_EQ(VolumeFacts::usedBytes(root() + "/missing/place"), 0u);
+}
+
+// A drive that keeps no owners shows every file as the user it was mounted for:
+// another user's file there comes with the next step, mounting it for this
+// user; a disk that keeps owners has none.
+TEST_F(VolumeFactsTest, ADriveMountedForAnotherUserNamesTheOptionThatMountsItForThisOne)
+{
+    for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Exfat, DriveImage::FileSystem::Fat32}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const DriveImage drive(fileSystem, root() + "/mnt-" + DriveImage::name(fileSystem),
+                               fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
+        ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
+        EXPECT_EQ(VolumeFacts::mountedForAnotherUser(drive.mountPoint(), 0),
+                  QStringLiteral("; the drive is mounted for user id 0: mounted with your user id (the option "
+                                 "uid=%1), it lets you back up there")
+                      .arg(::geteuid()));
+    }
+    EXPECT_EQ(VolumeFacts::mountedForAnotherUser(volumes(), 1000), QString());
 }

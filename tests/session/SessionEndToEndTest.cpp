@@ -27,6 +27,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 // Whole sessions through the stand-in engine: a generated tree is backed up to
@@ -1141,25 +1143,31 @@ TEST_F(SessionEndToEndTest, TheIndexLearnsAFileDeletedBeforeItsTick)
     EXPECT_EQ(readText(target() + changedFile()), content);
 }
 
-// The drives users have: a real ext4 drive and a real exFAT drive (FUSE, as
-// Debian mounts one), each mounted once for these tests, every test in a
-// folder of its own on them. exFAT folds letter case, keeps whole seconds and
-// no modes; the sessions on it end as they do on ext4, but for what such a
-// drive cannot hold, which fails with its reason.
+// The drives users have: a real ext4 drive, a real exFAT drive and a real
+// FAT32 drive (both through FUSE, as Debian mounts them), each mounted once for
+// these tests, every test in a folder of its own on them. exFAT and FAT32 fold
+// letter case, keep whole seconds (FAT32 two) and no modes, and FAT32 through
+// FUSE gives a file moved between folders the time of the move; the sessions
+// on them end as they do on ext4, but for what such a drive cannot hold, which
+// fails with its reason.
 class SessionOnDrivesTest : public SessionEndToEndTest
 {
 protected:
     using FileSystem = DriveImage::FileSystem;
-    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat};
+    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat, FileSystem::Fat32};
 
     void SetUp() override
     {
         SessionEndToEndTest::SetUp();
-        // Names exFAT cannot hold at all (quote, angle brackets) are not what these tests are about.
+        // Names a drive cannot hold at all (exFAT: quote, angle brackets; FAT32 through FUSE: any
+        // character beyond ASCII) are not what these tests are about: the test of such names tells them.
         for (const QString &file : treeFiles())
-            if (file.contains(u'"'))
+            if (file.contains(u'"') ||
+                std::any_of(file.begin(), file.end(), [](QChar c) { return c.unicode() > 0x7F; }))
                 QFile::remove(file);
     }
+
+    static bool isFat(FileSystem fileSystem) { return fileSystem != FileSystem::Ext4; }
 
     static void SetUpTestSuite()
     {
@@ -1264,19 +1272,19 @@ protected:
     }
 
     static inline std::unique_ptr<QTemporaryDir> sMountFolder;
-    static inline std::unique_ptr<DriveImage> sDrives[2];
+    static inline std::unique_ptr<DriveImage> sDrives[std::size(kFileSystems)];
 };
 
-// A backup of two names that differ only by letter case: on exFAT the first is
-// stored, the second fails as a file with its reason and is counted, and the
-// index lists only what is on the drive; ext4 stores both.
+// A backup of two names that differ only by letter case: on exFAT and FAT32 the
+// first is stored, the second fails as a file with its reason and is counted,
+// and the index lists only what is on the drive; ext4 stores both.
 TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
     const QStringList pair = makeCasePair();
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const bool folds = fileSystem == FileSystem::Exfat;
+        const bool folds = isFat(fileSystem);
         const QStringList stored = backUpCountingFailures(fileSystem, folds ? 1 : 0);
         if (folds) {
             // The first of the pair in the list keeps its place; the other names it.
@@ -1290,9 +1298,11 @@ TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
     }
 }
 
-// A backup of names exFAT cannot hold (a character it refuses in the file's
-// name or in a folder's): on exFAT each fails once with that cause, never as a
-// missing file, and the rest is stored and indexed; ext4 stores them all.
+// A backup of names exFAT or FAT32 cannot hold (a character it refuses in the
+// file's name or in a folder's): there each fails once with that cause, never
+// as a missing file or a bare refusal, and the rest is stored and indexed; ext4
+// stores them all, and exFAT what only FAT32 through FUSE refuses (a character
+// beyond ASCII).
 TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
@@ -1300,10 +1310,15 @@ TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
     {
         QString path;
         QString refused;
+        bool fat32Only;
     } odd[] = {
-        {tree() + "/odd/a:b.txt", "the name a:b.txt holds ':'"},
-        {tree() + "/odd/why?", "the name why? holds '?'"},
-        {tree() + "/od|d/in.txt", "the name od|d holds '|'"},
+        {tree() + "/odd/a:b.txt", "the name a:b.txt holds ':'", false},
+        {tree() + "/odd/why?", "the name why? holds '?'", false},
+        {tree() + "/od|d/in.txt", "the name od|d holds '|'", false},
+        {tree() + "/odd/back\\slash.txt", "the name back\\slash.txt holds '\\'", false},
+        {tree() + "/odd/star*.txt", "the name star*.txt holds '*'", false},
+        {tree() + QString::fromUtf8("/odd/caf\xC3\xA9.txt"),
+         QString::fromUtf8("the name caf\xC3\xA9.txt holds '\xC3\xA9'"), true},
     };
     for (const auto &file : odd) {
         writeText(file.path, file.path.toUtf8());
@@ -1311,22 +1326,27 @@ TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
     }
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const bool refuses = fileSystem == FileSystem::Exfat;
-        const QStringList stored = backUpCountingFailures(fileSystem, refuses ? std::size(odd) : 0);
+        const auto refuses = [&](const auto &file) {
+            return fileSystem == FileSystem::Fat32 || (fileSystem == FileSystem::Exfat && !file.fat32Only);
+        };
+        const QStringList stored =
+            backUpCountingFailures(fileSystem, std::count_if(std::begin(odd), std::end(odd), refuses));
         const QString events = delegate.events.join(" | ");
         EXPECT_FALSE(events.contains("No such file or directory")) << events.toStdString();
+        EXPECT_FALSE(events.contains("Reason: Operation not permitted |")) << events.toStdString();
         for (const auto &file : odd) {
             const QString told = "error: Error: " + file.path + " Reason: Operation not permitted (" + file.path +
                                  " cannot be stored on this drive: " + file.refused + ", which no name there may hold)";
-            EXPECT_EQ(delegate.events.count(told), refuses ? 1 : 0) << events.toStdString();
-            EXPECT_EQ(stored.contains(file.path), !refuses);
+            EXPECT_EQ(delegate.events.count(told), refuses(file) ? 1 : 0) << events.toStdString();
+            EXPECT_EQ(stored.contains(file.path), !refuses(file));
         }
     }
 }
 
-// Unchanged files are found unchanged on every drive: three re-backups copy
-// nothing and make no version; after a real change, five unchanged re-backups
-// keep the older version.
+// Unchanged files are found unchanged on every drive (FAT32's too, whose driver
+// resets a moved file's time): three re-backups copy nothing and make no
+// version, nor does a change of mode alone; after a real change, five
+// unchanged re-backups keep the older version.
 TEST_F(SessionOnDrivesTest, UnchangedFilesAreNeitherCopiedNorVersionedAgain)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
@@ -1349,6 +1369,10 @@ TEST_F(SessionOnDrivesTest, UnchangedFilesAreNeitherCopiedNorVersionedAgain)
         };
         expectUnchanged(3);
         EXPECT_EQ(versionFiles(destination), QStringList()) << "no version made";
+        ASSERT_TRUE(QFile::setPermissions(changedFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
+        EXPECT_EQ(versionFiles(destination), QStringList()) << "no version made for a mode";
 
         writeText(changedFile(), "the second version");
         setModified(changedFile());
@@ -1362,8 +1386,58 @@ TEST_F(SessionOnDrivesTest, UnchangedFilesAreNeitherCopiedNorVersionedAgain)
     }
 }
 
-// A restore of two names that differ only by case into a folder on exFAT
-// restores the first and fails the second with its reason, writing over
+// A same-size change within the second a drive keeps, and one between two times
+// before 1980, is stored and versioned on every drive, and found unchanged
+// after: the source's exact time decides, not the copy's. FAT32 cannot hold a
+// time before 1980, which the session log says once a session.
+TEST_F(SessionOnDrivesTest, ASameSizeChangeTheDrivesTimesCannotTellIsStoredAndVersioned)
+{
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    const QString folder = tree() + "/times";
+    const QString early = folder + "/old.txt";
+    const QString second = folder + "/second.txt";
+    const auto write = [](const QString &path, const QByteArray &content, const QDateTime &modified) {
+        writeText(path, content);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    };
+    const QDateTime withinSecond = QDateTime::fromString("2020-01-01T04:05:06.100Z", Qt::ISODateWithMs);
+    for (const FileSystem fileSystem : kFileSystems) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        write(early, "AAAA", QDateTime::fromString("1975-06-01T00:00:00Z", Qt::ISODate));
+        write(second, "BBBB", withinSecond);
+        const QString destination = backUpTo(volumeOn(fileSystem));
+        manager->setFileFolderSetForOperation({folder});
+        delegate.sessionFile = root() + "/session-" + DriveImage::name(fileSystem) + ".log";
+        backUp();
+        ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->succesFileCount(), 2);
+
+        write(early, "CCCC", QDateTime::fromString("1978-03-04T00:00:00Z", Qt::ISODate));
+        write(second, "DDDD", withinSecond.addMSecs(600));
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+        EXPECT_EQ(manager->succesFileCount(), 2) << "both changes stored";
+        for (const auto &[file, older, newer] :
+             {std::tuple{early, "AAAA", "CCCC"}, std::tuple{second, "BBBB", "DDDD"}}) {
+            EXPECT_EQ(readText(destination + file), newer);
+            EXPECT_EQ(readText(destination + "/ann.ver" + file + ".qlvn001"), older) << "the older one is a version";
+        }
+        backUp();
+        EXPECT_EQ(manager->succesFileCount(), 0) << "unchanged since";
+        EXPECT_EQ(manager->syncFileCount(), 2);
+        const QString log = QString::fromUtf8(readText(delegate.sessionFile));
+        const QString notice = "This drive does not keep the modification times of the files stored on it (" +
+                               destination + "): their copies there show other times";
+        // Once in each of the two sessions that stored a time before 1980.
+        EXPECT_EQ(log.count(notice), fileSystem == FileSystem::Fat32 ? 2 : 0) << log.toStdString();
+        delegate.sessionFile.clear();
+    }
+}
+
+// A restore of two names that differ only by case into a folder on exFAT or
+// FAT32 restores the first and fails the second with its reason, writing over
 // nothing; on ext4 both come back.
 TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
 {
@@ -1375,7 +1449,7 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
     mergeIndex();
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const bool folds = fileSystem == FileSystem::Exfat;
+        const bool folds = isFat(fileSystem);
         const QString into = volumeOn(fileSystem) + "/restored";
         restoreDelegate.endStates.clear();
         restoreDelegate.events.clear();
@@ -1402,8 +1476,9 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
     }
 }
 
-// The account record is kept on every drive, FUSE exFAT's too (no hard links,
-// no exclusive rename there), and a later run with another password is refused.
+// The account record is kept on every drive, FUSE exFAT's and FAT32's too (no
+// hard links, no exclusive rename there, and FAT32 refuses to be given a mode),
+// and a later run with another password is refused.
 TEST_F(SessionOnDrivesTest, TheAccountRecordIsKeptAndChecked)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
@@ -1425,6 +1500,38 @@ TEST_F(SessionOnDrivesTest, TheAccountRecordIsKeptAndChecked)
         EXPECT_EQ(manager->succesFileCount(), 0);
         EXPECT_EQ(readText(record), kept);
     }
+}
+
+// An exFAT drive mounted for one user (uid=0) shows every file as that user's:
+// another local user's backup there is refused, and the reason says that the
+// drive is mounted for another user and which mount option mounts it for them.
+TEST_F(SessionOnDrivesTest, ADriveMountedForAnotherUserIsToldWithTheOptionThatMountsItForThisOne)
+{
+    const QString sharedDrive = qEnvironmentVariable("TX_TEST_SHARED_DRIVE");
+    if (!sharedDrive.isEmpty()) {
+        // The other user, in a process of its own, where the drive was mounted for root.
+        const QString destination = sharedDrive + "/TarnixVidezud/ann/Office";
+        makeManager(fastTimings(), destination);
+        backUp();
+        const QStringList ends = delegate.settledEndStates();
+        ASSERT_EQ(ends.size(), 1);
+        EXPECT_TRUE(ends.first().startsWith("failure: ")) << ends.first().toStdString();
+        EXPECT_TRUE(ends.first().contains(sharedDrive +
+                                          "/TarnixVidezud/ann: it belongs to another user; the drive "
+                                          "is mounted for user id 0: mounted with your user id (the "
+                                          "option uid=" +
+                                          QString::number(OtherUser::kUid) + "), it lets you back up there"))
+            << ends.first().toStdString();
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(expectMounted());
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root: root backs up, then another user";
+    const QString volume = volumeOn(FileSystem::Exfat);
+    backUpTo(volume);
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    OtherUser::openPathTo(volume);
+    ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_SHARED_DRIVE", volume}}));
 }
 
 // A drive where no account record can be kept (here a user folder no file can

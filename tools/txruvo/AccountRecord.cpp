@@ -1,6 +1,9 @@
 #include "txruvo/AccountRecord.h"
 
+#include "txruvo/Posix.h"
 #include "txruvo/UserFolderFiles.h"
+
+#include "platform/VolumeFacts.h"
 
 #include <QCryptographicHash>
 
@@ -43,7 +46,8 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
             return Outcome::Accepted;
         *why = QStringLiteral("account records cannot be kept in %1: %2")
                    .arg(files.folder(), files.owner() == UserFolderFiles::Owner::Foreign
-                                            ? QStringLiteral("it belongs to another user")
+                                            ? QStringLiteral("it belongs to another user") +
+                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.ownerId())
                                             : QStringLiteral("it is not a folder (a link is never followed)"));
         return Outcome::Trouble;
     case UserFolderFiles::Owner::Own:
@@ -51,6 +55,9 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
     }
     if (mayRecord)
         files.narrow();
+    // Another run of the account may make the record at the same moment, on a drive without
+    // links in place, where it is whole only once written: the runs that record take turns.
+    const UniqueFd turn = mayRecord ? Posix::lockedFolder(files.folder()) : UniqueFd();
     const Recorded recorded = load(files, mayRecord);
     if (!recorded.trouble.isEmpty()) {
         *why = recorded.trouble;

@@ -95,6 +95,14 @@ std::optional<QString> BackupOperation::nameRefusalOf(const QString &userPath) c
     return QStringLiteral("Operation not permitted (%1 cannot be stored on this drive: %2)").arg(userPath, *refusal);
 }
 
+void BackupOperation::timeNotKept()
+{
+    if (mRecordsFolders && !mTimeNotKeptTold.exchange(true))
+        mRun.report().error(QStringLiteral("txruvo notice: this drive does not keep the modification times of the "
+                                           "files stored on it (%1): their copies there show other times")
+                                .arg(mLayout.computerFolder()));
+}
+
 void BackupOperation::releaseName(const QString &storedPath) const
 {
     if (mStoredNames)
@@ -150,6 +158,11 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
         if (attributes && mDrive.keepsModes() && (status.st_mode & 07777) != mode)
             ::chmod(Posix::native(folder).constData(), mode);
     }
+    // Another run of the session may make the same folder's marker at the same moment: the
+    // folder is locked meanwhile, so that they agree on one identifier and never make the name
+    // at once (which a FAT drive through FUSE does not survive whole). Made all the same where
+    // it cannot be locked.
+    const UniqueFd guard = Posix::lockedFolder(folder);
     std::optional<QString> id = Markers::ensureFolderId(
         folder, [this] { return mStaging.newPath(); }, attributes);
     if (id)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 
 // A backup or sync run: every list line is a path below the source root
@@ -58,6 +59,9 @@ public:
     // Why the drive cannot hold the item at the path below the source root (a
     // name on it holds a character the drive refuses); none when it can.
     std::optional<QString> nameRefusalOf(const QString &userPath) const;
+    // A copy did not keep the modification time it was given, even given again: a session's
+    // backup says once that this drive does not keep them. Safe from any thread.
+    void timeNotKept();
     // Gives up the name a new copy claimed before it could not be named after all.
     void releaseName(const QString &storedPath) const;
     // How many threads handle the list at most.
@@ -85,6 +89,7 @@ private:
     DriveTraits mDrive;
     std::unique_ptr<CaseFoldedNames> mStoredNames;  // on a drive that folds case
     int mWorkers;
+    std::atomic<bool> mTimeNotKeptTold{false};
     QMutex mFolderIdsLock;
     QHash<QString, QString> mFolderIds;  // folder -> identifier, for the folders met in this run
 };

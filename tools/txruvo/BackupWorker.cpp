@@ -197,7 +197,7 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
     }
     const DriveTraits &drive = mOperation.drive();
     const MarkerState marker = markerStateOf(item, stored, exists ? &storedStatus : nullptr);
-    if (exists && drive.sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus)) {
+    if (exists && unchanged(item, stored, storedStatus, marker)) {
         // An unchanged item is left as it is: its marker is written only when
         // it does not hold what it must. Its access time is not touched even
         // when it no longer carries the stamp (the item was read since), so a
@@ -232,8 +232,10 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
     MarkerState state;
     if (!drive.keepsModes())
         state.mode = mode_t(item.source.st_mode & 07777);
+    if (drive.recordsSourceTimes() && S_ISREG(item.source.st_mode))
+        state.modified = item.source.st_mtim;
     state.encName = Markers::encodeName(item.nativeName);
-    state.content = Markers::itemContent({state.encName, item.line, state.mode});
+    state.content = Markers::itemContent({state.encName, item.line, state.mode, state.modified});
     if (!storedStatus)
         return state;  // a first copy: its marker is written with it
     // The fingerprints in times hold only on a drive that keeps times to the nanosecond.
@@ -247,6 +249,7 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
                          Markers::holdsContent(markerStatus, state.content));
         if (state.current) {
             state.recordedMode = state.mode;
+            state.recordedModified = state.modified;
             return state;
         }
     }
@@ -257,7 +260,8 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
         state.ownName = record->encName == state.encName;
         state.encName = record->encName;
         state.recordedMode = record->mode;
-        state.content = Markers::itemContent({state.encName, item.line, state.mode});
+        state.recordedModified = record->modified;
+        state.content = Markers::itemContent({state.encName, item.line, state.mode, state.modified});
         state.current = Markers::itemContent(*record) == state.content && (!state.ownName || !drive.keepsExactTimes());
     }
     return state;
@@ -266,6 +270,18 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
 Posix::FolderEntry BackupWorker::markerOf(const Posix::FolderEntry &stored)
 {
     return {stored.folderFd, DriveLayout::bookkeepingName(stored.name, DriveLayout::kMarkerSuffix)};
+}
+
+bool BackupWorker::unchanged(const Item &item, const Posix::FolderEntry &stored, const struct stat &storedStatus,
+                             const MarkerState &marker) const
+{
+    // The source's own time, kept exactly in the marker, decides: the copy's time on such a drive
+    // is coarse, or not the one given. Only a copy stored without it is judged by its own time.
+    if (marker.recordedModified && S_ISREG(item.source.st_mode) && S_ISREG(storedStatus.st_mode))
+        return item.source.st_size == storedStatus.st_size &&
+               marker.recordedModified->tv_sec == item.source.st_mtim.tv_sec &&
+               marker.recordedModified->tv_nsec == item.source.st_mtim.tv_nsec;
+    return mOperation.drive().sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus);
 }
 
 std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QString &storedName, bool exists,
@@ -292,9 +308,12 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             mRun.chunkReporter(completion(copied, marker.encName, transferType, storedName),
                                ProgressLine::Kind::Backup)))
         return mRun.copyFailed(item.line, *copier);
-    // A source rewritten during the copy was copied again: the line tells what was stored.
+    // A source rewritten during the copy was copied again: the line and the marker tell what was stored.
     copied.source = copier->sourceStatus();
     source = copied.source;
+    const QByteArray markerContent =
+        marker.modified ? Markers::itemContent({marker.encName, item.line, marker.mode, source.st_mtim})
+                        : marker.content;
     // Its stored time is read off the drive once it is named.
     const auto done = std::make_shared<ProgressLine>(completion(copied, marker.encName, transferType, storedName));
 
@@ -306,11 +325,12 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     DurableBatch::Entry entry;
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
+    // The version keeps the mode and time its marker recorded, not the new ones.
+    const QByteArray shelvedMarker =
+        Markers::itemContent({marker.encName, item.line, marker.recordedMode, marker.recordedModified});
     entry.commit = [this, copy, done, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
-                    relativePath, exists, shelve, claims, markerContent = marker.content,
-                    markerCurrent = marker.current,
-                    // The version keeps the mode its marker recorded (a drive without modes), not the new one.
-                    shelvedMarker = Markers::itemContent({marker.encName, item.line, marker.recordedMode})] {
+                    relativePath, exists, shelve, claims, markerContent,
+                    markerCurrent = marker.current && markerContent == marker.content, shelvedMarker] {
         const Posix::FolderEntry stored{folder->fd, name};
         // Another run storing a name of the same folder may have been first.
         if (const std::optional<QString> clash =
@@ -337,8 +357,11 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
         }
         struct stat storedStatus
         {};
-        if (::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!copy->keepTimeAt(stored, mOperation.drive(), &storedStatus))
+                mOperation.timeNotKept();
             done->storedTime = storedStatus.st_mtime;
+        }
         if (!markerCurrent && !Markers::writeItem(markerOf(stored), markerContent)) {
             const int error = errno;
             // The copy's stamp must not vouch for a marker that is not there.

@@ -74,6 +74,10 @@ private:
         // On a drive without modes: the source's mode the marker must hold, and the one it holds.
         std::optional<mode_t> mode;
         std::optional<mode_t> recordedMode;
+        // On a drive whose copies' times cannot tell (DriveTraits::recordsSourceTimes): the
+        // source's modification time the marker must hold, and the one it holds.
+        std::optional<struct timespec> modified;
+        std::optional<struct timespec> recordedModified;
     };
 
     void enterFolder(const QString &userPath);
@@ -86,6 +90,9 @@ private:
     MarkerState markerStateOf(const Item &item, const Posix::FolderEntry &stored,
                               const struct stat *storedStatus) const;
     static Posix::FolderEntry markerOf(const Posix::FolderEntry &stored);
+    // Whether the stored item holds what the source holds now.
+    bool unchanged(const Item &item, const Posix::FolderEntry &stored, const struct stat &storedStatus,
+                   const MarkerState &marker) const;
     std::optional<Stop> copy(const Item &item, const QString &storedName, bool exists, const MarkerState &marker);
     std::optional<Stop> flushBatch();
     ProgressLine completion(const Item &item, const QString &encName, const QString &transferType,

@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -20,13 +22,15 @@ constexpr qint64 kSecond = 1000000000;
 qint64 nanosecondsOf(const struct timespec &time) { return qint64(time.tv_sec) * kSecond + time.tv_nsec; }
 
 // FAT-family drives keep no time before their epoch (1980-01-01, local time):
-// every earlier time reads back as about that day, so all of them count as one.
+// an earlier time reads back as about that day, or as one far in the future, so
+// where the probe finds so, all of them count as one.
 constexpr qint64 kFatEpochSeconds = 315532800 + 86400;
 
-// Whether the drive keeps the modes given, read back on the descriptor.
+// Whether the drive keeps the modes given, read back on the descriptor (which is left
+// private where it keeps them).
 bool modesKeptAt(int fd)
 {
-    for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+    for (const mode_t mode : {mode_t(0644), mode_t(0600)}) {
         struct stat status
         {};
         if (::fchmod(fd, mode) != 0 || ::fstat(fd, &status) != 0 || (status.st_mode & 07777) != mode)
@@ -54,11 +58,27 @@ nanoseconds resolutionOf(int fd)
     return nanoseconds(step == kSteps.end() ? kSteps.back() : *step);
 }
 
+// Whether the drive keeps a time before 1980 (as FUSE exFAT does), at its resolution.
+bool earlyTimesKeptAt(int fd, nanoseconds resolution)
+{
+    constexpr struct timespec kIn1975
+    {
+        170000000, 0
+    };
+    const struct timespec times[2] = {kIn1975, kIn1975};
+    struct stat status
+    {};
+    return ::futimens(fd, times) == 0 && ::fstat(fd, &status) == 0 &&
+           std::abs(nanosecondsOf(kIn1975) - nanosecondsOf(status.st_mtim)) < resolution.count();
+}
+
 // What FAT-family drives refuse in a name: these, and control characters.
 // The control characters are probed by the first of them and stand or fall together.
 const QString kFatReservedCharacters = QStringLiteral("\"*:<>?\\|");
 constexpr char16_t kFirstControlCharacter = 0x01;
 constexpr char16_t kLastControlCharacter = 0x1F;
+// Some drivers (FUSE FAT) hold names of ASCII characters only: 'é' is probed for all others.
+constexpr char16_t kFirstProbedNonAscii = 0xE9;
 
 // The probe's path with `character` in its name, before its suffix, so that it
 // is the same run's leftover as the probe itself.
@@ -72,17 +92,17 @@ QByteArray probeNameWith(const QString &probePath, QChar character)
 
 // The characters of kFatReservedCharacters (and the first control character) the drive
 // refuses in a name: its answer to a file made under such a name. A drive that refuses
-// a name says ENOENT (FUSE exFAT) or EINVAL (the kernel's FAT drivers); any other
-// trouble tells nothing about names.
+// a name says ENOENT (FUSE exFAT), EINVAL (the kernel's FAT drivers) or EPERM (FUSE
+// FAT); any other trouble tells nothing about names.
 QString refusedCharactersAt(const QString &probePath)
 {
     QString refused;
-    for (const QChar character : kFatReservedCharacters + QChar(kFirstControlCharacter)) {
+    for (const QChar character : kFatReservedCharacters + QChar(kFirstControlCharacter) + QChar(kFirstProbedNonAscii)) {
         const QByteArray path = probeNameWith(probePath, character);
         const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.isValid())
             ::unlink(path.constData());
-        else if (errno == ENOENT || errno == EINVAL)
+        else if (errno == ENOENT || errno == EINVAL || errno == EPERM)
             refused += character;
     }
     return refused;
@@ -97,18 +117,36 @@ bool isControlCharacter(QChar character)
 
 DriveTraits DriveTraits::of(const QString &folder, const std::function<QString()> &probePath)
 {
-    // statfs(2) magic numbers of file systems that keep nanosecond times and modes, and compare names exactly.
+    // The folder's own flags: a folder of a Unix disk may fold case (and its new folders with it).
+    const UniqueFd fd(::open(Posix::native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statfs fileSystem
+    {};
+    int flags = 0;  // the kernel writes an int, whatever the request's name says
+    if (fd.isValid() && ::fstatfs(fd.get(), &fileSystem) == 0 &&
+        (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 || errno == ENOTTY || errno == EOPNOTSUPP) &&
+        keepsEverything(fileSystem.f_type, static_cast<unsigned int>(flags)))
+        return DriveTraits();
+    return probe(probePath());
+}
+
+bool DriveTraits::keepsModesAt(int fd)
+{
+    struct statfs fileSystem
+    {};
+    return (::fstatfs(fd, &fileSystem) == 0 && keepsEverything(fileSystem.f_type, 0)) || modesKeptAt(fd);
+}
+
+bool DriveTraits::keepsEverything(__fsword_t fileSystemType, unsigned int folderFlags)
+{
+    // statfs(2) magic numbers of file systems that keep nanosecond times and modes, and compare names exactly
+    // where a folder does not fold case.
     static constexpr std::array<__fsword_t, 10> kUnixDisks{0xEF53 /* ext2-4 */,       0x58465342 /* XFS */,
                                                            0x9123683E /* Btrfs */,    0x01021994 /* tmpfs */,
                                                            0xF2F52010 /* F2FS */,     0x2FC12FC1 /* ZFS */,
                                                            0x794C7630 /* overlay */,  0x52654973 /* ReiserFS */,
                                                            0xCA451A4E /* bcachefs */, 0x3153464A /* JFS */};
-    struct statfs fileSystem
-    {};
-    if (::statfs(Posix::native(folder).constData(), &fileSystem) == 0 &&
-        std::find(kUnixDisks.begin(), kUnixDisks.end(), fileSystem.f_type) != kUnixDisks.end())
-        return DriveTraits();
-    return probe(probePath());
+    return std::find(kUnixDisks.begin(), kUnixDisks.end(), fileSystemType) != kUnixDisks.end() &&
+           !(folderFlags & FS_CASEFOLD_FL);
 }
 
 DriveTraits DriveTraits::probe(const QString &probePath)
@@ -120,6 +158,8 @@ DriveTraits DriveTraits::probe(const QString &probePath)
         return traits;
     traits.mKeepsModes = modesKeptAt(fd.get());
     traits.mResolution = resolutionOf(fd.get());
+    traits.mKeepsEarlyTimes = earlyTimesKeptAt(fd.get(), traits.mResolution);
+    traits.mRecordsSourceTimes = true;
     // The probe's own content under its name in upper case: the drive folds case. (Read back, as
     // a FUSE drive may give each name it is asked for an inode number of its own; no further than
     // that content, since in a folder others may write the name may be theirs.)
@@ -137,15 +177,20 @@ std::optional<QString> DriveTraits::nameRefusalOn(QStringView path) const
     if (mRefusedCharacters.isEmpty())
         return std::nullopt;
     const bool refusesControls = mRefusedCharacters.contains(QChar(kFirstControlCharacter));
+    const bool refusesNonAscii = mRefusedCharacters.contains(QChar(kFirstProbedNonAscii));
     for (const QStringView name : path.tokenize(u'/', Qt::SkipEmptyParts)) {
-        for (const QChar character : name) {
+        for (qsizetype at = 0; at < name.size(); ++at) {
+            const QChar character = name.at(at);
             const bool control = isControlCharacter(character);
-            if (control ? !refusesControls : !mRefusedCharacters.contains(character))
+            const bool nonAscii = character.unicode() > 0x7F;
+            if (control ? !refusesControls : nonAscii ? !refusesNonAscii : !mRefusedCharacters.contains(character))
                 continue;
+            // A character beyond the first plane is two units of the name.
+            const qsizetype units = character.isHighSurrogate() && at + 1 < name.size() ? 2 : 1;
             const QString held =
                 control ? QStringLiteral("the control character U+%1")
                               .arg(QString::number(character.unicode(), 16).toUpper().rightJustified(4, u'0'))
-                        : u'\'' + character + u'\'';
+                        : u'\'' + name.mid(at, units).toString() + u'\'';
             return QStringLiteral("the name %1 holds %2, which no name there may hold").arg(name, held);
         }
     }
@@ -156,7 +201,7 @@ bool DriveTraits::sameTime(const struct timespec &given, const struct timespec &
 {
     if (keepsExactTimes())
         return given.tv_sec == kept.tv_sec && given.tv_nsec == kept.tv_nsec;
-    if (given.tv_sec < kFatEpochSeconds && kept.tv_sec < kFatEpochSeconds)
+    if (!mKeepsEarlyTimes && given.tv_sec < kFatEpochSeconds && kept.tv_sec < kFatEpochSeconds)
         return true;
     return std::abs(nanosecondsOf(given) - nanosecondsOf(kept)) < mResolution.count();
 }

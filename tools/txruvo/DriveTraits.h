@@ -9,6 +9,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 // What a drive keeps of what the engine gives its files: how finely it keeps
 // modification times, whether it keeps Unix modes, whether it folds letter
@@ -19,6 +20,8 @@
 // system's type or by a probe: a file of the run's own made in a folder of the
 // engine's on that drive, given modes and times and looked up under its name
 // in upper case, and names of its own that hold each of those characters.
+// A Unix disk's folder with case folding switched on (ext4's "chattr +F") is
+// probed as well.
 class DriveTraits
 {
 public:
@@ -33,9 +36,22 @@ public:
     // everything; any other (FAT, exFAT, a FUSE or network drive) is probed
     // with a file at the path `probePath` gives.
     static DriveTraits of(const QString &folder, const std::function<QString()> &probePath);
+    // Whether a folder's file system type (statfs) and its own flags (FS_IOC_GETFLAGS) tell that
+    // it keeps everything, without a probe: a Unix disk's folder that does not fold case.
+    static bool keepsEverything(__fsword_t fileSystemType, unsigned int folderFlags);
+    // Whether the drive of a file of the run's own, open for writing, keeps Unix modes: known from
+    // its type for a Unix disk, else as the probe finds it, on the file itself (left 0600 where kept).
+    static bool keepsModesAt(int fd);
 
     std::chrono::nanoseconds timeResolution() const { return mResolution; }
     bool keepsExactTimes() const { return mResolution == std::chrono::nanoseconds(1); }
+    // Whether the drive keeps times before 1980, which FAT-family drives cannot hold.
+    bool keepsEarlyTimes() const { return mKeepsEarlyTimes; }
+    // Whether a stored copy's own time cannot tell that its source changed, so that the item
+    // marker keeps the source's exact time: on every probed drive, which may keep times coarsely
+    // (a change within the same second), before 1980 not at all, or lose them when a file is
+    // renamed (FAT through FUSE gives it the time of the rename). A Unix disk keeps them.
+    bool recordsSourceTimes() const { return mRecordsSourceTimes; }
     bool keepsModes() const { return mKeepsModes; }
     bool foldsCase() const { return mFoldsCase; }
     // Why the drive cannot hold a name on the path, as the end of an error text:
@@ -52,6 +68,8 @@ public:
 
 private:
     std::chrono::nanoseconds mResolution{1};
+    bool mKeepsEarlyTimes = true;
+    bool mRecordsSourceTimes = false;
     bool mKeepsModes = true;
     bool mFoldsCase = false;
     QString mRefusedCharacters;  // of those FAT-family drives refuse, the ones this drive refused

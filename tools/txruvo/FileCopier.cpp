@@ -277,6 +277,16 @@ bool FileCopier::rename(const Posix::FolderEntry &final)
     return true;
 }
 
+bool FileCopier::keepTimeAt(const Posix::FolderEntry &final, const DriveTraits &drive, struct stat *named) const
+{
+    if (drive.sameTime(mSourceStatus.st_mtim, named->st_mtim))
+        return true;
+    const struct timespec times[2] = {mAccessTime.value_or(mSourceStatus.st_atim), mSourceStatus.st_mtim};
+    return ::utimensat(final.folderFd, final.name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(final.folderFd, final.name.constData(), named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           drive.sameTime(mSourceStatus.st_mtim, named->st_mtim);
+}
+
 bool FileCopier::fail(Failure failure, int error)
 {
     mFailure = failure;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "txruvo/DriveBudget.h"
+#include "txruvo/DriveTraits.h"
 #include "txruvo/Posix.h"
 
 #include <QString>
@@ -68,6 +69,11 @@ public:
     bool copyInto(const Posix::FolderEntry &folder, TemporaryName temporaryName, const ChunkCallback &onChunk);
     // Gives the copy its real name, replacing what stood there.
     bool commit(const Posix::FolderEntry &final);
+    // Whether the named copy at `final` (its status in *named) keeps the modification time it was
+    // given, as the drive keeps times. One the drive dropped when it was named (FAT through FUSE
+    // gives a file moved between folders the time of the move) is given again, and *named is
+    // what the drive holds after.
+    bool keepTimeAt(const Posix::FolderEntry &final, const DriveTraits &drive, struct stat *named) const;
 
     // The source's status as the copy holds it: after a copy, that of the
     // content it copied (a source changed meanwhile was copied again).

@@ -59,11 +59,11 @@ std::optional<mode_t> modeIn(const QHash<QString, QString> &fields)
 
 QByteArray modeLine(mode_t mode) { return kModeKey.toUtf8() + "=0" + QByteArray::number(uint(mode), 8) + '\n'; }
 
-std::optional<Markers::FolderAttributes> folderAttributesIn(const QHash<QString, QString> &fields)
+// "modified=1600000000.000000100": a modification time to the nanosecond.
+std::optional<struct timespec> modifiedIn(const QHash<QString, QString> &fields)
 {
-    const std::optional<mode_t> mode = modeIn(fields);
     const QStringList modified = fields.value(kModifiedKey).split('.');
-    if (!mode || modified.size() != 2)
+    if (modified.size() != 2)
         return std::nullopt;
     bool secondsRead = false;
     bool nanosecondsRead = false;
@@ -71,17 +71,29 @@ std::optional<Markers::FolderAttributes> folderAttributesIn(const QHash<QString,
     const long nanoseconds = modified.at(1).toLong(&nanosecondsRead);
     if (!secondsRead || !nanosecondsRead || nanoseconds < 0 || nanoseconds >= 1000000000L)
         return std::nullopt;
-    return Markers::FolderAttributes{*mode, {time_t(seconds), nanoseconds}};
+    return timespec{time_t(seconds), nanoseconds};
+}
+
+QByteArray modifiedLine(const struct timespec &modified)
+{
+    return kModifiedKey.toUtf8() + '=' + QByteArray::number(qint64(modified.tv_sec)) + '.' +
+           QByteArray::number(qint64(modified.tv_nsec)).rightJustified(9, '0') + '\n';
+}
+
+std::optional<Markers::FolderAttributes> folderAttributesIn(const QHash<QString, QString> &fields)
+{
+    const std::optional<mode_t> mode = modeIn(fields);
+    const std::optional<struct timespec> modified = modifiedIn(fields);
+    if (!mode || !modified)
+        return std::nullopt;
+    return Markers::FolderAttributes{*mode, *modified};
 }
 
 QByteArray folderContent(const QString &id, const std::optional<Markers::FolderAttributes> &attributes)
 {
     QByteArray content = kFolderIdKey.toUtf8() + '=' + id.toUtf8() + '\n';
-    if (attributes) {
-        content += modeLine(attributes->mode);
-        content += kModifiedKey.toUtf8() + '=' + QByteArray::number(qint64(attributes->modified.tv_sec)) + '.' +
-                   QByteArray::number(qint64(attributes->modified.tv_nsec)).rightJustified(9, '0') + '\n';
-    }
+    if (attributes)
+        content += modeLine(attributes->mode) + modifiedLine(attributes->modified);
     return content;
 }
 
@@ -135,7 +147,7 @@ std::optional<Markers::ItemRecord> Markers::readItem(const Posix::FolderEntry &m
     const QString encName = fields.value(QStringLiteral("enc_name"));
     if (encName.isEmpty())
         return std::nullopt;  // a marker cut short counts as none and is written again
-    return ItemRecord{encName, fields.value(QStringLiteral("source")), modeIn(fields)};
+    return ItemRecord{encName, fields.value(QStringLiteral("source")), modeIn(fields), modifiedIn(fields)};
 }
 
 QByteArray Markers::itemContent(const ItemRecord &record)
@@ -147,6 +159,8 @@ QByteArray Markers::itemContent(const ItemRecord &record)
     content.append("enc_name=").append(encName).append("\nsource=").append(source).append('\n');
     if (record.mode)
         content.append(modeLine(*record.mode));
+    if (record.modified)
+        content.append(modifiedLine(*record.modified));
     return content;
 }
 

@@ -25,6 +25,9 @@ struct ItemRecord
     QString source;  // the local path it was backed up from
     // The source file's permission bits, kept here on a drive that keeps no modes.
     std::optional<mode_t> mode;
+    // The source file's modification time, kept here on a drive whose copies' times cannot
+    // tell what changed (BackupWorker): the time it had when this copy was made.
+    std::optional<struct timespec> modified;
 };
 
 std::optional<ItemRecord> readItem(const QString &markerPath);

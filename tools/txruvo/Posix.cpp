@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -155,6 +156,14 @@ bool Posix::linkOrMove(const QString &from, const QString &to)
     if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK)
         return false;
     return ::rename(native(from).constData(), native(to).constData()) == 0;
+}
+
+UniqueFd Posix::lockedFolder(const QString &folder)
+{
+    UniqueFd fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.isValid())
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
+    return fd;
 }
 
 qsizetype Posix::openFileLimit()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/UniqueFd.h"
+
 #include <optional>
 
 #include <sys/stat.h>
@@ -60,6 +62,11 @@ bool makeFolders(const QString &path, mode_t mode = 0755, QStringList *made = nu
 // drive has them, else a rename. Fails (errno EEXIST) when `to` exists and
 // links are available.
 bool linkOrMove(const QString &from, const QString &to);
+
+// The folder, held locked (flock) until the descriptor closes: runs that make or read a file
+// of it that cannot be put in place whole at once (a marker, a record on a drive without
+// links) take turns. Invalid, and not locked, when the folder cannot be opened.
+UniqueFd lockedFolder(const QString &folder);
 
 // How many files this process may hold open, raised first to the most it is allowed.
 qsizetype openFileLimit();

@@ -1,5 +1,6 @@
 #include "txruvo/PrivateFile.h"
 
+#include "txruvo/DriveTraits.h"
 #include "txruvo/Posix.h"
 
 #include "platform/UniqueFd.h"
@@ -56,8 +57,17 @@ bool writeAll(int fd, const QByteArray &content)
             return false;
         done += written;
     }
-    // The umask may have taken bits the file must not lack, never added any.
-    return ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
+    // The umask may have taken bits the file must not lack, never added any. A drive that keeps
+    // no modes may refuse to be given one (FUSE FAT answers ENOSYS, the kernel's FAT driver EPERM):
+    // its files show the modes it was mounted with, and the file is kept all the same.
+    if (::fchmod(fd, 0600) != 0) {
+        const int error = errno;
+        if ((error != ENOSYS && error != EPERM) || DriveTraits::keepsModesAt(fd)) {
+            errno = error;
+            return false;
+        }
+    }
+    return ::fsync(fd) == 0;
 }
 
 // Whether a call failed only because the file system does not offer it.

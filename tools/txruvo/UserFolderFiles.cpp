@@ -45,6 +45,7 @@ UserFolderFiles::UserFolderFiles(const QString &folder)
     if (::fstat(mFd.get(), &status) != 0)
         return;
     mOwner = isOwn(status) ? Owner::Own : Owner::Foreign;
+    mOwnerId = status.st_uid;
     mMode = status.st_mode & 07777;
 }
 

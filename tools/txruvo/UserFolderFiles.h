@@ -48,6 +48,8 @@ public:
     void narrow() const;
 
     Owner owner() const { return mOwner; }
+    // The folder's owner's user id, as the drive shows it.
+    uid_t ownerId() const { return mOwnerId; }
     const QString &folder() const { return mFolder; }
     QString pathOf(const QString &name) const { return mFolder + u'/' + name; }
 
@@ -62,4 +64,5 @@ private:
     UniqueFd mFd;
     Owner mOwner = Owner::Missing;
     mode_t mMode = 0;
+    uid_t mOwnerId = 0;
 };

@@ -117,7 +117,8 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
         return QStringLiteral("%1 can be changed by another user").arg(path);
     }
     if (!isTrustedOwner(info.st_uid))
-        return QStringLiteral("%1 belongs to another user").arg(path);
+        return QStringLiteral("%1 belongs to another user").arg(path) +
+               VolumeFacts::mountedForAnotherUser(path, info.st_uid);
     if (!othersWrite)
         return {};
     if (own) {

@@ -2,6 +2,7 @@
 
 #include "index/IndexFileOwner.h"
 #include "index/sqlite/FMDatabase.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/PathStandardizer.h"
 #include "platform/UniqueFd.h"
 
@@ -22,7 +23,6 @@
 #include <optional>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -169,24 +169,6 @@ QStringList unfinishedNames(const QString &folder)
                     {QStringLiteral("*") + kJournalExtension + QLatin1String(JournalFiles::kProgressExtension)});
 }
 
-// Moves the file to a name where none stands: atomically where the drive can, otherwise after a
-// look (FAT and exFAT drives know neither; the name carries this process's id and sequence, so
-// no other running writer makes it).
-bool placeWithoutReplacing(const QByteArray &from, const QByteArray &to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    struct stat existing
-    {};
-    if (::lstat(to.constData(), &existing) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
-}
-
 // Makes the file at `making` (O_EXCL), locks it and moves it to `path`: its descriptor, holding
 // its writer's lock. Invalid when the name is taken (or the file was taken away before it was
 // locked) and another name is to be tried; none when it cannot be made for another reason.
@@ -202,7 +184,8 @@ std::optional<UniqueFd> makeLocked(const QString &making, const QString &path)
     // before the lock: another name is then taken.
     if (!tryLock(fd.get()) || !isSameFile(fd.get(), made))
         return UniqueFd();
-    if (placeWithoutReplacing(made, QFile::encodeName(path)))
+    // The name carries this process's id and sequence: no other running writer makes it.
+    if (NoReplaceRename::placeWithoutReplacing(AT_FDCWD, made, AT_FDCWD, QFile::encodeName(path)))
         return fd;
     const int placeError = errno;
     ::unlink(made.constData());

@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -68,10 +69,12 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         nanoseconds resolution;
         bool keepsModes;
         bool foldsCase;
+        bool keepsEarlyTimes;
         QString mountOptions;
     } cases[] = {
-        {FileSystem::Ext4, nanoseconds(1), true, false, {}},
-        {FileSystem::Exfat, std::chrono::seconds(1), false, true, "uid=0,umask=022"},
+        {FileSystem::Ext4, nanoseconds(1), true, false, true, {}},
+        {FileSystem::Exfat, std::chrono::seconds(1), false, true, true, "uid=0,umask=022"},
+        {FileSystem::Fat32, std::chrono::seconds(2), false, true, false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(DriveImage::name(c.fileSystem));
@@ -82,16 +85,20 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         EXPECT_EQ(traits.timeResolution(), c.resolution);
         EXPECT_EQ(traits.keepsModes(), c.keepsModes);
         EXPECT_EQ(traits.foldsCase(), c.foldsCase);
-        EXPECT_FALSE(QFileInfo::exists(probe)) << "the probe leaves nothing";
+        EXPECT_EQ(traits.keepsEarlyTimes(), c.keepsEarlyTimes);
+        EXPECT_TRUE(traits.recordsSourceTimes());
+        EXPECT_EQ(QDir(drive.mountPoint()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList())
+            << "the probe leaves nothing";
         // A Unix disk is known by its type, without a probe; any other drive is probed.
         bool probed = false;
         const DriveTraits learned = DriveTraits::of(drive.mountPoint(), [&] {
             probed = true;
             return probe;
         });
-        EXPECT_EQ(probed, c.fileSystem == FileSystem::Exfat);
+        EXPECT_EQ(probed, c.fileSystem != FileSystem::Ext4);
         EXPECT_EQ(learned.foldsCase(), c.foldsCase);
         EXPECT_EQ(learned.keepsModes(), c.keepsModes);
+        EXPECT_EQ(learned.recordsSourceTimes(), c.fileSystem != FileSystem::Ext4);
 
         // A time the drive cannot keep to the nanosecond is the same at its resolution, a later second is not.
         const struct timespec given
@@ -99,12 +106,13 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
             1700000001, 999999999
         };
         EXPECT_EQ(traits.sameTime(given, {1700000001, 0}), c.resolution > nanoseconds(1));
-        EXPECT_FALSE(traits.sameTime(given, {1700000003, 0}));
+        EXPECT_FALSE(traits.sameTime(given, {1700000005, 0}));
         EXPECT_TRUE(traits.sameTime(given, given));
-        // Times before 1980, which FAT-family drives cannot hold, are one there.
-        EXPECT_EQ(traits.sameTime({1, 0}, {315532800, 0}), c.fileSystem == FileSystem::Exfat);
+        // Times before 1980 are one only where the drive cannot hold them.
+        EXPECT_EQ(traits.sameTime({1, 0}, {315532800, 0}), !c.keepsEarlyTimes);
 
-        // A record kept without replacing anything: a hard link on ext4, an exclusive create on FUSE exFAT.
+        // A record kept without replacing anything: a hard link on ext4, an exclusive create on FUSE
+        // exFAT and FAT32 (which refuses to be given a mode).
         const UniqueFd folder(::open(QFile::encodeName(drive.mountPoint()).constData(), O_PATH | O_DIRECTORY));
         QString error;
         EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "first\n", false, &error), PrivateFile::Placed::Written)
@@ -116,6 +124,17 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
                   QStringList({QStringLiteral("record")}))
             << "no draft is left";
     }
+}
+
+// A Unix disk is known to keep everything by its type, but for a folder that folds
+// case (ext4's "chattr +F", which this kernel cannot mount): that one is probed.
+TEST_F(DriveKindsTest, AFolderThatFoldsCaseIsProbedOnAUnixDisk)
+{
+    constexpr __fsword_t kExt4 = 0xEF53;
+    constexpr __fsword_t kFuse = 0x65735546;
+    EXPECT_TRUE(DriveTraits::keepsEverything(kExt4, 0));
+    EXPECT_FALSE(DriveTraits::keepsEverything(kExt4, FS_CASEFOLD_FL));
+    EXPECT_FALSE(DriveTraits::keepsEverything(kFuse, 0));
 }
 
 // A drive without modes keeps each file's mode in its marker: a restore gives
