@@ -2,7 +2,7 @@
 #include "session/manager/RuvoBackupManager.h"
 
 #include "session/SessionTestSupport.h"
-#include "support/DriveImage.h"
+#include "support/DriveImageSet.h"
 #include "support/SandboxFixture.h"
 
 #include "common/texts/QLLocalizedString.h"
@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,20 +42,8 @@ protected:
     static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat, FileSystem::Fat32};
     static constexpr int kRounds = 20;
 
-    static void SetUpTestSuite()
-    {
-        sMountFolder = std::make_unique<QTemporaryDir>();
-        for (const FileSystem fileSystem : kFileSystems)
-            sDrives[int(fileSystem)] =
-                std::make_unique<DriveImage>(fileSystem, sMountFolder->filePath(DriveImage::name(fileSystem)),
-                                             fileSystem == FileSystem::Exfat ? "uid=0,umask=022" : "");
-    }
-    static void TearDownTestSuite()
-    {
-        for (std::unique_ptr<DriveImage> &drive : sDrives)
-            drive.reset();
-        sMountFolder.reset();
-    }
+    static void SetUpTestSuite() { sDrives = std::make_unique<DriveImageSet>(kFileSystems); }
+    static void TearDownTestSuite() { sDrives.reset(); }
 
     void SetUp() override
     {
@@ -75,15 +62,14 @@ protected:
         ASSERT_TRUE(file.setFileTime(QDateTime::fromSecsSinceEpoch(1600000000), QFileDevice::FileModificationTime));
     }
 
-    // One backup session of the selected folders, in this order, into a fresh computer folder on the drive.
-    QString backUp(FileSystem fileSystem, int round, const QStringList &folders)
+    // One backup session of the selected folders, in this order, into the computer folder of
+    // that name, fresh on the drive.
+    QString backUp(FileSystem fileSystem, const QString &computerFolder, const QStringList &folders)
     {
-        // A volume folder of this round's: a data root is made only on a volume there is.
-        const QString volume = QStringLiteral("%1/%2/round-%3")
-                                   .arg(sDrives[int(fileSystem)]->mountPoint(), QFileInfo(root()).fileName())
-                                   .arg(round);
+        // A volume folder of this test's: a data root is made only on a volume there is.
+        const QString volume = (*sDrives)[fileSystem].mountPoint() + "/" + QFileInfo(root()).fileName();
         EXPECT_TRUE(QDir().mkpath(volume));
-        const QString destination = volume + "/TarnixVidezud/ann/Office";
+        const QString destination = volume + "/TarnixVidezud/ann/" + computerFolder;
         QString error;
         EXPECT_TRUE(DriveFolders::makeDataRoot(destination, &error)) << error.toStdString();
         delegate = std::make_unique<SessionRecorder>();
@@ -91,7 +77,7 @@ protected:
         manager = makeBackupManager(fastTimings(), *delegate, applicationFolder(), destination,
                                     QLLocalizedString("ExecuterPathRuvo"));
         manager->setBackedUpFileQueue(&index);
-        manager->setChosenComputerFolder("/Office");
+        manager->setChosenComputerFolder("/" + computerFolder);
         manager->shouldBackupVersions(true);
         QStringList selection;
         for (const QString &folder : folders)
@@ -119,8 +105,7 @@ protected:
         return stored;
     }
 
-    static inline std::unique_ptr<QTemporaryDir> sMountFolder;
-    static inline std::unique_ptr<DriveImage> sDrives[std::size(kFileSystems)];
+    static inline std::unique_ptr<DriveImageSet> sDrives;
 
     std::unique_ptr<SessionRecorder> delegate;
     IndexedFiles index;
@@ -133,7 +118,7 @@ protected:
 TEST_F(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhicheverEngineComesFirst)
 {
     for (const FileSystem fileSystem : kFileSystems)
-        ASSERT_TRUE(sDrives[int(fileSystem)]->isMounted()) << qPrintable(sDrives[int(fileSystem)]->reason());
+        ASSERT_TRUE((*sDrives)[fileSystem].isMounted()) << qPrintable((*sDrives)[fileSystem].reason());
     const struct
     {
         const char *name;
@@ -146,8 +131,12 @@ TEST_F(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhichev
     for (const auto &pair : pairs)
         for (int i = 0; i < 2; ++i)
             writeSource(pair.pair.at(i), pair.contents.at(i));
+    writeSource("/Before/a.txt", "stored before");
     for (const FileSystem fileSystem : kFileSystems) {
         const bool folds = fileSystem != FileSystem::Ext4;
+        // The account's drive, used before: its record is kept there.
+        backUp(fileSystem, "Before", {"/Before"});
+        ASSERT_EQ(delegate->settledEndStates(), QStringList{"success"}) << qPrintable(delegate->events.join(" | "));
         for (int round = 0; round < kRounds; ++round) {
             SCOPED_TRACE(QStringLiteral("%1, round %2").arg(DriveImage::name(fileSystem)).arg(round).toStdString());
             // Either spelling may come first.
@@ -156,7 +145,7 @@ TEST_F(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhichev
             for (const auto &pair : pairs)
                 for (const int i : {first, 1 - first})
                     folders << QFileInfo(pair.pair.at(i)).path();
-            const QString destination = backUp(fileSystem, round, folders);
+            const QString destination = backUp(fileSystem, QStringLiteral("Office-%1").arg(round), folders);
             const QString events = delegate->events.join(" | ");
             EXPECT_EQ(delegate->settledEndStates(), QStringList{folds ? "failure: " : "success"}) << qPrintable(events);
 

@@ -4,12 +4,15 @@
 #include "txruvo/DriveLayout.h"
 #include "txruvo/Posix.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +195,13 @@ std::optional<Markers::FolderAttributes> Markers::readFolderAttributes(const QSt
 std::optional<QString> Markers::ensureFolderId(const QString &folder, const std::function<QString()> &draftPath,
                                                const std::optional<FolderAttributes> &attributes)
 {
+    // The engines of a session storing into one folder at once make and read its marker one at a
+    // time: a drive without hard links (FUSE exFAT) cannot place it without replacing, and replaces
+    // a file in two steps, between which the marker is missing. Held until the identifier is read.
+    const UniqueFd folderLock(
+        ::open(Posix::native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folderLock.isValid())
+        ::flock(folderLock.get(), LOCK_EX);
     if (const std::optional<QHash<QString, QString>> fields = folderMarkerFields(folder)) {
         const QString existing = fields->value(kFolderIdKey);
         if (!existing.isEmpty()) {
