@@ -15,10 +15,11 @@
 
 #include <sys/stat.h>
 
-// A drive as a run writes to it, opened on a root folder (a backup's computer
-// folder, a restore's target): what the drive keeps is applied inside its own
-// acts, which answer a refusal where it cannot hold a name, so that the run
-// asks nothing of the drive's traits.
+// A drive as a run names things on it, opened on a root folder (a backup's
+// computer folder, a restore's target): what the drive keeps of names is
+// applied inside its own acts (making folders, looking items up, claiming and
+// giving up names), which answer a refusal where it cannot hold a name, so
+// that the run asks nothing of how the drive takes names.
 // A name holding a character the drive refuses is refused. On a drive that
 // folds letter case, "Docs" and "docs" are one name: every name on an item's
 // path must stand there in exactly the spelling given, as read from the drive
@@ -60,7 +61,6 @@ public:
 
     Drive(const QString &root, const DriveTraits &traits, Naming naming);
 
-    const DriveTraits &traits() const { return mTraits; }
     // New names are claimed (claim()) before a copy is named: on a drive that folds case.
     bool claimsNames() const { return mTraits.foldsCase(); }
 
