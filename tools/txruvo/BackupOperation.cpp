@@ -74,25 +74,12 @@ int BackupOperation::run()
     if (mRecordsFolders && mRun.credentialsNotice())
         mRun.report().error(*mRun.credentialsNotice());
     mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
-    if (mDrive.foldsCase())
-        mStoredNames = std::make_unique<CaseFoldedNames>(mLayout.computerFolder());
+    mStorage = std::make_unique<Drive>(
+        mLayout.computerFolder(), mDrive,
+        Drive::Naming{QStringLiteral("stored"),
+                      [this](const QString &storedPath) { return mLayout.userPathOf(storedPath); },
+                      [this] { return mStaging.newPath(); }});
     return mRun.forEachEntry(mWorkers, [this] { return std::make_unique<BackupWorker>(*this); });
-}
-
-std::optional<QString> BackupOperation::caseClashOf(const QString &storedPath, CaseFoldedNames::Look look)
-{
-    const std::optional<QString> clash = mStoredNames ? mStoredNames->clashOf(storedPath, look) : std::nullopt;
-    if (!clash)
-        return std::nullopt;
-    return caseClashReason(storedPath, *clash);
-}
-
-std::optional<QString> BackupOperation::nameRefusalOf(const QString &userPath) const
-{
-    const std::optional<QString> refusal = mDrive.nameRefusalOn(userPath);
-    if (!refusal)
-        return std::nullopt;
-    return QStringLiteral("Operation not permitted (%1 cannot be stored on this drive: %2)").arg(userPath, *refusal);
 }
 
 void BackupOperation::timeNotKept()
@@ -103,28 +90,15 @@ void BackupOperation::timeNotKept()
                                 .arg(mLayout.computerFolder()));
 }
 
-void BackupOperation::releaseName(const QString &storedPath) const
-{
-    if (mStoredNames)
-        mStoredNames->release(storedPath);
-}
-
-QString BackupOperation::caseClashReason(const QString &storedPath, const QString &standingPath) const
-{
-    return QStringLiteral("Operation not permitted (%1 cannot be stored beside %2 on this drive: names that differ "
-                          "only by letter case are one name there)")
-        .arg(mLayout.userPathOf(storedPath), mLayout.userPathOf(standingPath));
-}
-
-std::optional<QString> BackupOperation::folderId(const QString &folder)
+std::optional<QString> BackupOperation::folderId(const QString &folder, std::optional<DriveRefusal> *refusal)
 {
     // One thread at a time: two threads making one folder's identifier on a
     // drive without hard links could each report their own.
     QMutexLocker locker(&mFolderIdsLock);
-    return folderIdLocked(folder);
+    return folderIdLocked(folder, refusal);
 }
 
-std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
+std::optional<QString> BackupOperation::folderIdLocked(const QString &folder, std::optional<DriveRefusal> *refusal)
 {
     const auto known = mFolderIds.constFind(folder);
     if (known != mFolderIds.cend())
@@ -136,33 +110,21 @@ std::optional<QString> BackupOperation::folderIdLocked(const QString &folder)
             errno = EINVAL;
             return std::nullopt;
         }
-        if (!folderIdLocked(Posix::parentOf(folder)))
+        if (!folderIdLocked(Posix::parentOf(folder), refusal))
             return std::nullopt;
-        // Most folders exist already: looked at first, made only when missing
-        // (making takes the parent folder's lock, which the threads share).
-        // A link on the drive must not lead the copy out of the stored tree.
         const mode_t mode = attributes ? storedFolderMode(attributes->mode) : kStoredFolderMode;
-        struct stat status
-        {};
-        bool present = Posix::lstatPath(folder, &status);
-        if (!present) {
-            if (errno != ENOENT || (::mkdir(Posix::native(folder).constData(), mode) != 0 && errno != EEXIST))
-                return std::nullopt;
-            present = Posix::lstatPath(folder, &status);
-        }
-        if (!present || !S_ISDIR(status.st_mode)) {
-            errno = ENOTDIR;
+        const Drive::Answer made = mStorage->makeFolder(mLayout.relativePathOf(folder), mode);
+        if (!made.done()) {
+            *refusal = made.refusal;
+            errno = made.refusal ? EPERM : made.error;
             return std::nullopt;
         }
         // A folder stored earlier follows its source (a drive without modes does not take it).
-        if (attributes && mDrive.keepsModes() && (status.st_mode & 07777) != mode)
+        struct stat status
+        {};
+        if (attributes && mDrive.keepsModes() && Posix::lstatPath(folder, &status) && (status.st_mode & 07777) != mode)
             ::chmod(Posix::native(folder).constData(), mode);
     }
-    // Another run of the session may make the same folder's marker at the same moment: the
-    // folder is locked meanwhile, so that they agree on one identifier and never make the name
-    // at once (which a FAT drive through FUSE does not survive whole). Made all the same where
-    // it cannot be locked.
-    const UniqueFd guard = Posix::lockedFolder(folder);
     std::optional<QString> id = Markers::ensureFolderId(
         folder, [this] { return mStaging.newPath(); }, attributes);
     if (id)

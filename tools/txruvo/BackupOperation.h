@@ -1,12 +1,12 @@
 #pragma once
 
-#include "txruvo/CaseFoldedNames.h"
 #include "txruvo/DriveLayout.h"
 #include "txruvo/DriveTraits.h"
 #include "txruvo/Markers.h"
 #include "txruvo/SessionRun.h"
 #include "txruvo/StagingArea.h"
 #include "txruvo/VersionShelf.h"
+#include "txruvo/drive/Drive.h"
 
 #include <QHash>
 #include <QMutex>
@@ -53,30 +53,25 @@ public:
     const VersionShelf &shelf() const { return mShelf; }
     StagingArea &staging() { return mStaging; }
     const DriveTraits &drive() const { return mDrive; }
-    // Why the item at the stored path cannot be stored on a drive that folds
-    // letter case (a name in its way, looked for as `look` says); none when it can.
-    std::optional<QString> caseClashOf(const QString &storedPath, CaseFoldedNames::Look look);
-    // Why the drive cannot hold the item at the path below the source root (a
-    // name on it holds a character the drive refuses); none when it can.
-    std::optional<QString> nameRefusalOf(const QString &userPath) const;
     // A copy did not keep the modification time it was given, even given again: a session's
     // backup says once that this drive does not keep them. Safe from any thread.
     void timeNotKept();
-    // Gives up the name a new copy claimed before it could not be named after all.
-    void releaseName(const QString &storedPath) const;
+    // The drive below the computer folder as this run stores to it: items are
+    // looked up and their names claimed there by their stored paths.
+    Drive &storage() { return *mStorage; }
     // How many threads handle the list at most.
     int workers() const { return mWorkers; }
 
     // The folder's identifier, making the folder (and its parents) when
-    // missing; errno is set on failure. Safe from any thread.
-    std::optional<QString> folderId(const QString &folder);
+    // missing; none when the drive cannot hold a name on its path (`refusal`
+    // says why) or errno is set. Safe from any thread.
+    std::optional<QString> folderId(const QString &folder, std::optional<DriveRefusal> *refusal);
 
 private:
-    std::optional<QString> folderIdLocked(const QString &folder);
+    std::optional<QString> folderIdLocked(const QString &folder, std::optional<DriveRefusal> *refusal);
     // The attributes to record for a stored folder below the computer
     // folder: its source folder's; none when that is not a folder.
     std::optional<Markers::FolderAttributes> sourceAttributesOf(const QString &storedFolder) const;
-    QString caseClashReason(const QString &storedPath, const QString &standingPath) const;
 
     SessionRun &mRun;
     Kind mKind;
@@ -87,7 +82,7 @@ private:
     VersionShelf mShelf;
     StagingArea mStaging;
     DriveTraits mDrive;
-    std::unique_ptr<CaseFoldedNames> mStoredNames;  // on a drive that folds case
+    std::unique_ptr<Drive> mStorage;  // once the drive is known
     int mWorkers;
     std::atomic<bool> mTimeNotKeptTold{false};
     QMutex mFolderIdsLock;

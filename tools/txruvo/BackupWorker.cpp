@@ -122,7 +122,7 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
     const DriveLayout &layout = mOperation.layout();
     mFolder.storedRelativePath = layout.storedPathOf(mFolder.userPath);
     const QString storedPath = folderPath(layout.itemPath(mFolder.storedRelativePath));
-    const std::optional<QString> id = mOperation.folderId(storedPath);
+    const std::optional<QString> id = mOperation.folderId(storedPath, &mFolder.storedRefusal);
     // A link on the drive is never followed.
     mFolder.storedFd = id ? openFolder(storedPath, O_NOFOLLOW) : -1;
     if (mFolder.storedFd < 0) {
@@ -137,18 +137,14 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
 
 std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPath)
 {
-    if (const std::optional<QString> refusal = mOperation.nameRefusalOf(userPath)) {
-        mRun.report().fileError(userPath, *refusal);
-        return std::nullopt;
-    }
     const DriveLayout &layout = mOperation.layout();
-    const QString storedPath = layout.storedPathOf(userPath);
-    if (const std::optional<QString> clash = mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
-        mRun.report().fileError(userPath, *clash);
-        return std::nullopt;
+    std::optional<DriveRefusal> refusal;
+    if (!mOperation.folderId(layout.itemPath(layout.storedPathOf(userPath)), &refusal)) {
+        if (refusal)
+            mRun.report().fileError(userPath, refusal->reasonFor(userPath));
+        else if (errno == ENOSPC)
+            return mRun.driveFull();
     }
-    if (!mOperation.folderId(layout.itemPath(storedPath)) && errno == ENOSPC)
-        return mRun.driveFull();
     return std::nullopt;
 }
 
@@ -159,38 +155,25 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
         return std::nullopt;
     }
-    // Looked at before the folder is opened: a folder whose name the drive cannot hold is
-    // not made, and one whose name folds onto another's is not entered.
-    if (const std::optional<QString> refusal = mOperation.nameRefusalOf(item.userPath)) {
-        mRun.report().fileError(item.line, *refusal);
-        return std::nullopt;
-    }
-    if (mOperation.drive().foldsCase()) {
-        const QString storedPath = joinPath(mOperation.layout().storedPathOf(mFolder.userPath), storedName);
-        if (const std::optional<QString> clash =
-                mOperation.caseClashOf(storedPath, CaseFoldedNames::Look::BeforeStoring)) {
-            mRun.report().fileError(item.line, *clash);
-            return std::nullopt;
-        }
-    }
     if (std::optional<Stop> stop = openStoredFolder())
         return stop;
+    if (mFolder.storedRefusal) {
+        mRun.report().fileError(item.line, mFolder.storedRefusal->reasonFor(item.userPath));
+        return std::nullopt;
+    }
     if (mFolder.storedError != 0) {
         mRun.report().fileError(item.line, mFolder.storedError);
         return std::nullopt;
     }
     const Posix::FolderEntry stored{mFolder.storedFd,
                                     storedName == item.name ? item.nativeName : Posix::native(storedName)};
-    struct stat storedStatus
-    {};
-    const bool exists = ::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && mOperation.drive().foldsCase()) {
-        if (const std::optional<QString> clash = mOperation.caseClashOf(
-                joinPath(mFolder.storedRelativePath, storedName), CaseFoldedNames::Look::Found)) {
-            mRun.report().fileError(item.line, *clash);
-            return std::nullopt;
-        }
+    const Drive::Lookup found = mOperation.storage().lookup(joinPath(mFolder.storedRelativePath, storedName), stored);
+    if (found.refusal) {
+        mRun.report().fileError(item.line, found.refusal->reasonFor(item.userPath));
+        return std::nullopt;
     }
+    const bool exists = found.found;
+    const struct stat &storedStatus = found.status;
     if (exists && S_ISDIR(storedStatus.st_mode)) {
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("a folder is stored under this name")));
         return std::nullopt;
@@ -320,22 +303,22 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
     // Given its real name once its data is on the drive, in the folder as it was opened.
     FileCopier *copy = copier.get();
     const bool shelve = exists && mOperation.keepsVersions();
-    // A new name on a drive without an exclusive rename is claimed before the copy takes it (CaseFoldedNames).
-    const bool claims = !exists && mOperation.drive().foldsCase();
+    // A new name on a drive without an exclusive rename is claimed before the copy takes it.
+    const bool claims = !exists && mOperation.storage().claimsNames();
     DurableBatch::Entry entry;
     entry.copy = std::move(copier);
     entry.bytes = quint64(source.st_size);
     // The version keeps the mode and time its marker recorded, not the new ones.
     const QByteArray shelvedMarker =
         Markers::itemContent({marker.encName, item.line, marker.recordedMode, marker.recordedModified});
-    entry.commit = [this, copy, done, line = item.line, folder = mFolder.stored, name = Posix::native(storedName),
-                    relativePath, exists, shelve, claims, markerContent,
+    entry.commit = [this, copy, done, line = item.line, userPath = item.userPath, folder = mFolder.stored,
+                    name = Posix::native(storedName), relativePath, exists, shelve, claims, markerContent,
                     markerCurrent = marker.current && markerContent == marker.content, shelvedMarker] {
         const Posix::FolderEntry stored{folder->fd, name};
         // Another run storing a name of the same folder may have been first.
-        if (const std::optional<QString> clash =
-                exists ? std::nullopt : mOperation.caseClashOf(relativePath, CaseFoldedNames::Look::BeforeNaming)) {
-            mRun.report().fileError(line, *clash);
+        if (const Drive::Answer claimed = claims ? mOperation.storage().claim(relativePath) : Drive::Answer();
+            claimed.refusal) {
+            mRun.report().fileError(line, claimed.refusal->reasonFor(userPath));
             return DurableBatch::Outcome::Failed;
         }
         if (claims)
@@ -350,8 +333,8 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             return DurableBatch::Outcome::Failed;
         }
         if (!copy->commit(stored)) {
-            if (!exists)
-                mOperation.releaseName(relativePath);
+            if (claims)
+                mOperation.storage().release(relativePath);
             mCommitStop = mRun.copyFailed(line, *copy);
             return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
         }

@@ -50,6 +50,7 @@ private:
         int storedFd = -1;  // stored's, while it is open
         std::shared_ptr<const OpenFolder> stored;
         int storedError = 0;
+        std::optional<DriveRefusal> storedRefusal;  // the drive cannot hold a name on its path
         QString storedRelativePath;
         QString id;
         QHash<QString, int> versionSlots;  // of its items with versions, by stored name

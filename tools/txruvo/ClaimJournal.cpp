@@ -3,6 +3,7 @@
 #include "txruvo/CommandLine.h"
 #include "txruvo/DriveLayout.h"
 #include "txruvo/Posix.h"
+#include "txruvo/drive/AsideRemoval.h"
 
 #include "platform/UniqueFd.h"
 
@@ -32,15 +33,13 @@ bool isClaimPath(const QString &relativePath)
     return true;
 }
 
-// Whether the claim `name` in the folder still stands as it was made: an empty
-// file without its marker.
-bool standsUnnamed(int folderFd, const QByteArray &name)
+// Whether the claim `name` in the folder, of this status, is as it was made: an
+// empty file without its marker.
+bool isAsMade(int folderFd, const QByteArray &name, const struct stat &claim)
 {
-    struct stat claim
-    {
-    }, marker{};
-    if (::fstatat(folderFd, name.constData(), &claim, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(claim.st_mode) ||
-        claim.st_size != 0)
+    struct stat marker
+    {};
+    if (!S_ISREG(claim.st_mode) || claim.st_size != 0)
         return false;
     const QByteArray markerName = DriveLayout::bookkeepingName(name, DriveLayout::kMarkerSuffix);
     return ::fstatat(folderFd, markerName.constData(), &marker, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
@@ -74,6 +73,14 @@ void forEachLine(int fd, const std::function<void(const QByteArray &line)> &take
             skipping = true;
         }
     }
+}
+
+// Whether the claim `name` in the folder still stands as it was made.
+bool standsUnnamed(int folderFd, const QByteArray &name)
+{
+    struct stat claim
+    {};
+    return ::fstatat(folderFd, name.constData(), &claim, AT_SYMLINK_NOFOLLOW) == 0 && isAsMade(folderFd, name, claim);
 }
 
 // Calls `unnamed` for each claim of the journal that still stands as it was made,
@@ -127,11 +134,15 @@ bool ClaimJournal::record(const QStringList &relativePaths)
     return ::write(mFd, lines.constData(), size_t(lines.size())) == lines.size();
 }
 
-void ClaimJournal::settle(int stagingFd, const QString &journalName, const QString &dataRoot)
+void ClaimJournal::settle(int stagingFd, const QString &journalName, const QString &dataRoot,
+                          const std::function<QString()> &asidePath)
 {
-    forEachUnnamedClaim(stagingFd, journalName, dataRoot, [](int folderFd, const QByteArray &name, const QString &) {
-        ::unlinkat(folderFd, name.constData(), 0);
-    });
+    // The run that claimed a name may be dead, another run may name its copy there at any moment.
+    forEachUnnamedClaim(
+        stagingFd, journalName, dataRoot, [&asidePath](int folderFd, const QByteArray &name, const QString &) {
+            AsideRemoval::removeIf({folderFd, name}, asidePath(),
+                                   [&](const struct stat &claim) { return isAsMade(folderFd, name, claim); });
+        });
     ::unlinkat(stagingFd, QFile::encodeName(journalName).constData(), 0);
 }
 

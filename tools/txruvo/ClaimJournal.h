@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // On a drive without an exclusive rename, a new copy's name is claimed by an
 // exclusive create of an empty file there, just before the copy is renamed
-// onto it (CaseFoldedNames). A run killed between the two would leave that
+// onto it (Drive::claim). A run killed between the two would leave that
 // empty file under the item's name, which a later run would take for the
 // stored copy: kept as a version, or listed as the item. So the names a batch
 // of copies will claim are written to the run's journal "<run>.claims" in the
@@ -32,8 +34,11 @@ public:
     bool record(const QStringList &relativePaths);
 
     // Removes the claims of a dead run's journal (`journalName` in the staging
-    // folder) that still stand below `dataRoot` as they were made, then the journal.
-    static void settle(int stagingFd, const QString &journalName, const QString &dataRoot);
+    // folder) that still stand below `dataRoot` as they were made, then the
+    // journal. Each is first moved aside to a fresh name `asidePath` gives (of
+    // this run's, on the drive), so that a copy another run names there meanwhile stays.
+    static void settle(int stagingFd, const QString &journalName, const QString &dataRoot,
+                       const std::function<QString()> &asidePath);
     // The paths below `dataRoot` of the claims of a dead run's journal that still stand
     // as they were made, for a run that only reads the drive.
     static QSet<QString> unnamedClaims(int stagingFd, const QString &journalName, const QString &dataRoot);

@@ -4,6 +4,8 @@
 #include "txruvo/DriveLayout.h"
 #include "txruvo/Posix.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -209,6 +211,12 @@ std::optional<Markers::FolderAttributes> Markers::readFolderAttributes(const QSt
 std::optional<QString> Markers::ensureFolderId(const QString &folder, const std::function<QString()> &draftPath,
                                                const std::optional<FolderAttributes> &attributes)
 {
+    // The engines of a session storing into one folder at once make and read its marker one at a
+    // time, so that they agree on one identifier: a drive without hard links (FUSE exFAT, FAT)
+    // cannot place it without replacing, and replaces a file in two steps, between which the
+    // marker is missing (and a FAT drive through FUSE does not survive two at once whole). Held
+    // until the identifier is read; made all the same where the folder cannot be locked.
+    const UniqueFd folderLock = Posix::lockedFolder(folder);
     if (const std::optional<QHash<QString, QString>> fields = folderMarkerFields(folder)) {
         const QString existing = fields->value(kFolderIdKey);
         if (!existing.isEmpty()) {

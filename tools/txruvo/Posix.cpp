@@ -129,22 +129,16 @@ bool Posix::writeSmall(const FolderEntry &entry, const QByteArray &content, cons
     return written && closed;
 }
 
-bool Posix::makeFolders(const QString &path, mode_t mode, QStringList *made)
+bool Posix::makeFolders(const QString &path, mode_t mode)
 {
     const QByteArray nativePath = native(path);
-    const auto makeOne = [&] {
-        if (::mkdir(nativePath.constData(), mode) != 0)
-            return errno == EEXIST;
-        if (made)
-            *made << path;
-        return true;
-    };
+    const auto makeOne = [&] { return ::mkdir(nativePath.constData(), mode) == 0 || errno == EEXIST; };
     if (makeOne())
         return true;
     if (errno != ENOENT)
         return false;
     const QString parent = parentOf(path);
-    if (parent == path || !makeFolders(parent, mode, made))
+    if (parent == path || !makeFolders(parent, mode))
         return false;
     return makeOne();
 }

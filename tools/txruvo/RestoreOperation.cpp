@@ -113,20 +113,11 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
     mTargetDrive = DriveTraits::of(mTarget, [this] { return Posix::temporaryPath(mTarget); });
-    if (mTargetDrive.foldsCase())
-        mTargetNames = std::make_unique<CaseFoldedNames>(mTarget);
+    mTargetStorage = std::make_unique<Drive>(mTarget, mTargetDrive,
+                                             Drive::Naming{QStringLiteral("restored"),
+                                                           [this](const QString &below) { return mTarget + below; },
+                                                           [this] { return Posix::temporaryPath(mTarget); }});
     return std::nullopt;
-}
-
-std::optional<QString> RestoreOperation::caseClashOf(const QString &targetPath, CaseFoldedNames::Look look)
-{
-    const std::optional<QString> clash =
-        mTargetNames ? mTargetNames->clashOf(targetPath.mid(mTarget.size()), look) : std::nullopt;
-    if (!clash)
-        return std::nullopt;
-    return QStringLiteral("Operation not permitted (%1 cannot be restored beside %2 on this drive: names that differ "
-                          "only by letter case are one name there)")
-        .arg(targetPath, mTarget + *clash);
 }
 
 std::optional<mode_t> RestoreOperation::recordedMode(const ComputerFolder &folder, const QString &versionsPath,
@@ -169,15 +160,10 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     const QString sourcePath = version == current ? *itemPath : folder.layout.versionPath(versionsPath, version);
     const QString targetPath = joinPath(mTarget, mRelative ? userPath : Posix::fileName(userPath));
     // The target folder is the user's choice: only the names below it are the restore's.
-    if (const std::optional<QString> refusal =
-            mTargetDrive.nameRefusalOn(QStringView(targetPath).mid(mTarget.size()))) {
-        mRun.report().fileError(line,
-                                QStringLiteral("Operation not permitted (%1 cannot be restored on this drive: %2)")
-                                    .arg(targetPath, *refusal));
-        return std::nullopt;
-    }
-    if (const std::optional<QString> clash = caseClashOf(targetPath, CaseFoldedNames::Look::BeforeStoring)) {
-        mRun.report().fileError(line, *clash);
+    const QString targetRelative = targetPath.mid(mTarget.size());
+    const Drive::Lookup found = mTargetStorage->lookup(targetRelative);
+    if (found.refusal) {
+        mRun.report().fileError(line, found.refusal->reasonFor(targetPath));
         return std::nullopt;
     }
 
@@ -200,14 +186,8 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     file.fileVersion = version;
     file.fileName = userPath;
 
-    struct stat existing
-    {};
-    const bool exists = Posix::lstatPath(targetPath, &existing);
-    if (const std::optional<QString> clash =
-            exists ? caseClashOf(targetPath, CaseFoldedNames::Look::Found) : std::nullopt) {
-        mRun.report().fileError(line, *clash);
-        return std::nullopt;
-    }
+    const bool exists = found.found;
+    const struct stat &existing = found.status;
     if (exists && mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(sourcePath)}, source,
                                                {AT_FDCWD, Posix::native(targetPath)}, existing)) {
         // The same content under another mode gets the stored mode back, without a copy.
@@ -226,12 +206,17 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
         return std::nullopt;
     }
     const QString targetFolder = Posix::parentOf(targetPath);
-    if (targetFolder != lane.lastMadeFolder &&
-        !makeTargetFolder(targetFolder, Posix::parentOf(folder.layout.itemPath(relativePath)))) {
-        if (errno == ENOSPC)
+    if (targetFolder != lane.lastMadeFolder) {
+        const Drive::Answer made =
+            makeTargetFolder(targetFolder, Posix::parentOf(folder.layout.itemPath(relativePath)));
+        if (made.error == ENOSPC)
             return mRun.driveFull();
-        mRun.report().fileError(line, errno);
-        return std::nullopt;
+        if (made.refusal)
+            mRun.report().fileError(line, made.refusal->reasonFor(targetPath));
+        else if (made.error != 0)
+            mRun.report().fileError(line, made.error);
+        if (!made.done())
+            return std::nullopt;
     }
     lane.lastMadeFolder = targetFolder;  // the items of a folder come together
     file.transferType = exists ? QStringLiteral("INCREMENTAL") : QStringLiteral("FULL");
@@ -244,17 +229,17 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, line, targetPath, exists] {
+    pending.commit = [this, copy, line, targetPath, targetRelative, exists] {
         // Another run restoring into the same folder may have been first.
-        if (const std::optional<QString> clash =
-                exists ? std::nullopt : caseClashOf(targetPath, CaseFoldedNames::Look::BeforeNaming)) {
-            mRun.report().fileError(line, *clash);
+        if (const Drive::Answer claimed = exists ? Drive::Answer() : mTargetStorage->claim(targetRelative);
+            claimed.refusal) {
+            mRun.report().fileError(line, claimed.refusal->reasonFor(targetPath));
             return DurableBatch::Outcome::Failed;
         }
         if (copy->commit({AT_FDCWD, Posix::native(targetPath)}))
             return DurableBatch::Outcome::Committed;
-        if (mTargetNames && !exists)
-            mTargetNames->release(targetPath.mid(mTarget.size()));
+        if (!exists)
+            mTargetStorage->release(targetRelative);
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };
     pending.report = [this, file] { mRun.report().progress(file, ProgressLine::Kind::Restore); };
@@ -271,11 +256,12 @@ RestoreOperation::ComputerFolder &RestoreOperation::computerFolder(const QString
     return *folder;
 }
 
-bool RestoreOperation::makeTargetFolder(const QString &targetFolder, const QString &storedFolder)
+Drive::Answer RestoreOperation::makeTargetFolder(const QString &targetFolder, const QString &storedFolder)
 {
     QStringList made;
-    const bool present = Posix::makeFolders(targetFolder, S_IRWXU, &made);
-    const int error = errno;
+    const Drive::Answer answer = mTargetStorage->makeFolders(targetFolder.mid(mTarget.size()), S_IRWXU, &made);
+    for (QString &folder : made)
+        folder.prepend(mTarget);
     // The folders made are the target folder and parents of it (the highest
     // first), each standing for the stored folder as many levels up; the
     // folder the highest was made in changed too, unless it is the target.
@@ -294,8 +280,7 @@ bool RestoreOperation::makeTargetFolder(const QString &targetFolder, const QStri
         folder.stored = stored;
         folder.made = folder.made || made.contains(target);
     }
-    errno = error;
-    return present;
+    return answer;
 }
 
 void RestoreOperation::finishFolders()

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "txruvo/CaseFoldedNames.h"
 #include "txruvo/DriveLayout.h"
 #include "txruvo/DriveTraits.h"
 #include "txruvo/DurableBatch.h"
 #include "txruvo/SessionRun.h"
 #include "txruvo/StoredItemFinder.h"
 #include "txruvo/VersionShelf.h"
+#include "txruvo/drive/Drive.h"
 
 #include <QHash>
 #include <QMutex>
@@ -65,10 +65,7 @@ private:
     std::optional<Stop> flushBatch(Lane &lane);
     ComputerFolder &computerFolder(const QString &path);
     // Makes the item's target folder; the folders changed are kept for finishFolders.
-    bool makeTargetFolder(const QString &targetFolder, const QString &storedFolder);
-    // Why the item cannot be restored at the target path on a drive that folds
-    // letter case (a name in its way, looked for as `look` says); none when it can.
-    std::optional<QString> caseClashOf(const QString &targetPath, CaseFoldedNames::Look look);
+    Drive::Answer makeTargetFolder(const QString &targetFolder, const QString &storedFolder);
     // The mode an item stored on a drive without modes was backed up with; none elsewhere.
     static std::optional<mode_t> recordedMode(const ComputerFolder &folder, const QString &versionsPath, int version,
                                               int current, const std::optional<Markers::ItemRecord> &marker);
@@ -94,5 +91,5 @@ private:
     QHash<QString, ChangedFolder> mChangedFolders;
     int mTargetFd = -1;  // the target folder, for syncing its file system
     DriveTraits mTargetDrive;
-    std::unique_ptr<CaseFoldedNames> mTargetNames;  // on a target drive that folds case
+    std::unique_ptr<Drive> mTargetStorage;  // the target as this run restores into it, by paths below it
 };

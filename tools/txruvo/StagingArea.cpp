@@ -127,7 +127,7 @@ void StagingArea::removeLeftovers()
             if (name.endsWith(kPartSuffix))
                 ::unlinkat(mFolderFd, QFile::encodeName(name).constData(), 0);
             else if (name.endsWith(kClaimsSuffix))
-                ClaimJournal::settle(mFolderFd, name, mDataRoot);
+                ClaimJournal::settle(mFolderFd, name, mDataRoot, [this] { return newPath(); });
         }
         if (lock.isValid())
             ::unlinkat(mFolderFd, QFile::encodeName(run.key() + kLockSuffix).constData(), 0);

@@ -1,0 +1,213 @@
+#include "txruvo/drive/Drive.h"
+
+#include "txruvo/CommandLine.h"
+#include "txruvo/drive/AsideRemoval.h"
+
+#include "platform/UniqueFd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+
+namespace {
+
+// "/a/b" of "/a/b/c" ("" for "/c").
+QString folderOf(const QString &relativePath)
+{
+    return relativePath.left(std::max<qsizetype>(relativePath.lastIndexOf(u'/'), 0));
+}
+
+// "/a", "/a/b" and "/a/b/c" of "/a/b/c" (none for "").
+QStringList foldersDownTo(const QString &relativePath)
+{
+    QStringList folders;
+    for (qsizetype slash = relativePath.indexOf(u'/', 1); slash > 0; slash = relativePath.indexOf(u'/', slash + 1))
+        folders << relativePath.left(slash);
+    if (!relativePath.isEmpty())
+        folders << relativePath;
+    return folders;
+}
+
+}  // namespace
+
+Drive::Drive(const QString &root, const DriveTraits &traits, Naming naming)
+    : mRoot(root)
+    , mTraits(traits)
+    , mNaming(std::move(naming))
+{}
+
+Drive::Answer Drive::makeFolder(const QString &relativePath, mode_t mode, bool *made)
+{
+    if (made)
+        *made = false;
+    if (mTraits.foldsCase()) {
+        QMutexLocker locker(&mLock);
+        if (mStandingFolders.contains(relativePath))
+            return {};
+    }
+    const QString name = Posix::fileName(relativePath);
+    if (std::optional<DriveRefusal> refusal = characterRefusal(name))
+        return {refusal};
+    // Most folders exist already: looked at first, made only when missing
+    // (making takes the parent folder's lock, which the threads share).
+    const QString path = pathOf(relativePath);
+    struct stat status
+    {};
+    bool present = Posix::lstatPath(path, &status);
+    bool madeHere = false;
+    if (!present) {
+        if (errno != ENOENT)
+            return {{}, errno};
+        madeHere = ::mkdir(Posix::native(path).constData(), mode) == 0;
+        if (!madeHere && errno != EEXIST)
+            return {{}, errno};
+        present = Posix::lstatPath(path, &status);
+    }
+    // A link on the drive must not lead what is stored out of the tree.
+    if (!present || !S_ISDIR(status.st_mode))
+        return {{}, ENOTDIR};
+    if (mTraits.foldsCase()) {
+        // One this call made stands in its spelling: the drive makes none while another spelling stands.
+        const QString folder = folderOf(relativePath);
+        const std::optional<QString> standing = madeHere ? name : standingName(folder, name);
+        if (!standing)
+            return {{}, ENOENT};
+        if (*standing != name)
+            return {caseRefusal(folder, *standing)};
+        QMutexLocker locker(&mLock);
+        mStandingFolders.insert(relativePath);
+    }
+    if (made)
+        *made = madeHere;
+    return {};
+}
+
+Drive::Answer Drive::makeFolders(const QString &relativePath, mode_t mode, QStringList *made)
+{
+    for (const QString &folder : foldersDownTo(relativePath)) {
+        bool madeHere = false;
+        const Answer answer = makeFolder(folder, mode, &madeHere);
+        if (!answer.done())
+            return answer;
+        if (madeHere)
+            *made << folder;
+    }
+    return {};
+}
+
+Drive::Lookup Drive::lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
+{
+    Lookup lookup;
+    bool missing = false;
+    lookup.refusal = characterRefusal(relativePath);
+    if (!lookup.refusal && !at)
+        lookup.refusal = foldersStand(relativePath, &missing);
+    if (lookup.refusal || missing)
+        return lookup;
+    const Posix::FolderEntry entry = at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))});
+    if (::fstatat(entry.folderFd, entry.name.constData(), &lookup.status, AT_SYMLINK_NOFOLLOW) != 0)
+        return lookup;
+    if (mTraits.foldsCase()) {
+        // Found by a name that folds onto its own: its own, or another run's other spelling.
+        const QString folder = folderOf(relativePath);
+        const QString name = Posix::fileName(relativePath);
+        const std::optional<QString> standing = standingName(folder, name);
+        if (standing && *standing != name)
+            lookup.refusal = caseRefusal(folder, *standing);
+        if (standing != name)
+            return lookup;
+    }
+    lookup.found = true;
+    return lookup;
+}
+
+Drive::Answer Drive::claim(const QString &relativePath)
+{
+    if (!claimsNames())
+        return {};
+    const QByteArray path = Posix::native(pathOf(relativePath));
+    const UniqueFd claimed(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Any other trouble is met when the copy is named.
+    if (claimed.isValid() || errno != EEXIST)
+        return {};
+    const QString folder = folderOf(relativePath);
+    const std::optional<QString> standing = standingName(folder, Posix::fileName(relativePath));
+    if (standing && *standing != Posix::fileName(relativePath))
+        return {caseRefusal(folder, *standing)};
+    return {};
+}
+
+void Drive::release(const QString &relativePath)
+{
+    if (!claimsNames())
+        return;
+    AsideRemoval::removeIf({AT_FDCWD, Posix::native(pathOf(relativePath))}, mNaming.asidePath(),
+                           [](const struct stat &claim) { return S_ISREG(claim.st_mode) && claim.st_size == 0; });
+    QMutexLocker locker(&mLock);
+    const auto listed = mListed.find(folderOf(relativePath));
+    if (listed != mListed.end())
+        listed->remove(Posix::fileName(relativePath));
+}
+
+std::optional<DriveRefusal> Drive::characterRefusal(QStringView relativePath) const
+{
+    const std::optional<QString> why = mTraits.nameRefusalOn(relativePath);
+    return why ? std::optional(DriveRefusal::ofCharacter(mNaming.verb, *why)) : std::nullopt;
+}
+
+DriveRefusal Drive::caseRefusal(const QString &folder, const QString &standing) const
+{
+    return DriveRefusal::ofCase(mNaming.verb, mNaming.shownPath(folder + u'/' + standing));
+}
+
+std::optional<QString> Drive::standingName(const QString &folder, const QString &name)
+{
+    {
+        QMutexLocker locker(&mLock);
+        const auto listed = mListed.constFind(folder);
+        if (listed != mListed.cend() && listed->contains(name))
+            return name;
+    }
+    const QStringList names = Posix::namesIn(pathOf(folder));
+    {
+        QMutexLocker locker(&mLock);
+        mListed.insert(folder, QSet<QString>(names.cbegin(), names.cend()));
+    }
+    if (names.contains(name))
+        return name;
+    const QString folded = name.toCaseFolded();
+    const auto other = std::find_if(names.cbegin(), names.cend(),
+                                    [&](const QString &standing) { return standing.toCaseFolded() == folded; });
+    return other == names.cend() ? std::nullopt : std::optional(*other);
+}
+
+std::optional<DriveRefusal> Drive::foldersStand(const QString &relativePath, bool *missing)
+{
+    *missing = false;
+    if (!mTraits.foldsCase())
+        return std::nullopt;
+    for (const QString &folder : foldersDownTo(folderOf(relativePath))) {
+        {
+            QMutexLocker locker(&mLock);
+            if (mStandingFolders.contains(folder))
+                continue;
+        }
+        struct stat status
+        {};
+        const QString name = Posix::fileName(folder);
+        const std::optional<QString> standing = Posix::lstatPath(pathOf(folder), &status) && S_ISDIR(status.st_mode)
+                                                    ? standingName(folderOf(folder), name)
+                                                    : std::nullopt;
+        if (standing && *standing != name)
+            return caseRefusal(folderOf(folder), *standing);
+        if (!standing) {
+            *missing = true;
+            return std::nullopt;
+        }
+        QMutexLocker locker(&mLock);
+        mStandingFolders.insert(folder);
+    }
+    return std::nullopt;
+}
+
+QString Drive::pathOf(const QString &relativePath) const { return joinPath(mRoot, relativePath); }

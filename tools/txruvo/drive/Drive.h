@@ -1,0 +1,101 @@
+#pragma once
+
+#include "txruvo/DriveTraits.h"
+#include "txruvo/Posix.h"
+#include "txruvo/drive/DriveRefusal.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+
+// A drive as a run names things on it, opened on a root folder (a backup's
+// computer folder, a restore's target): what the drive keeps of names is
+// applied inside its own acts (making folders, looking items up, claiming and
+// giving up names), which answer a refusal where it cannot hold a name, so
+// that the run asks nothing of how the drive takes names.
+// A name holding a character the drive refuses is refused. On a drive that
+// folds letter case, "Docs" and "docs" are one name: every name on an item's
+// path must stand there in exactly the spelling given, as read from the drive
+// at the act, or the item is refused naming what stands in its way. Several
+// runs store into one drive at once, so the drive decides, never a run's
+// memory: a folder is made (or found) and then read in its parent's listing; a
+// found item's name is read in its folder's listing (kept from one read, as a
+// name that stood in its spelling keeps it while every run refuses the others,
+// and read again for a name it does not hold); a new name is claimed by an
+// exclusive create just before a copy is named there, which the drive refuses
+// while another spelling stands. Safe from several threads.
+class Drive
+{
+public:
+    // How the run tells its items and where it puts a name aside.
+    struct Naming
+    {
+        QString verb;                                       // what an item cannot be: "stored", "restored"
+        std::function<QString(const QString &)> shownPath;  // a path below the root as the user knows it
+        std::function<QString()> asidePath;                 // a fresh name of the run's own on this drive
+    };
+    // What an act came to: done, refused (the drive cannot hold a name), or failed with `error` (errno's).
+    struct Answer
+    {
+        std::optional<DriveRefusal> refusal;
+        int error = 0;
+        bool done() const { return !refusal && error == 0; }
+    };
+    // What a lookup found: the item, standing in exactly its spelling (with its
+    // status); nothing (missing, or not to be looked at: the act that relies on
+    // it meets the trouble); or a refusal.
+    struct Lookup
+    {
+        std::optional<DriveRefusal> refusal;
+        bool found = false;
+        struct stat status
+        {};
+    };
+
+    Drive(const QString &root, const DriveTraits &traits, Naming naming);
+
+    // New names are claimed (claim()) before a copy is named: on a drive that folds case.
+    bool claimsNames() const { return mTraits.foldsCase(); }
+
+    // The folder at the path below the root, found there or made with `mode`
+    // when missing (its parent stands); `made` tells whether this call made it.
+    Answer makeFolder(const QString &relativePath, mode_t mode, bool *made = nullptr);
+    // Every folder of the path below the root, as makeFolder; `made` gets the
+    // paths below the root of those this call made, the highest first.
+    Answer makeFolders(const QString &relativePath, mode_t mode, QStringList *made);
+    // The item at the path below the root. `at`: its folder, held open since
+    // makeFolder answered for it, and its name there. Missing when a folder
+    // on the path is.
+    Lookup lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
+    // Claims a new item's name just before its copy is named there: an empty
+    // file of the run's own, which the copy replaces. Refused while another
+    // spelling stands there.
+    Answer claim(const QString &relativePath);
+    // Gives up a claim whose copy was not named: removed while it stands as it was made, an empty file.
+    void release(const QString &relativePath);
+
+private:
+    std::optional<DriveRefusal> characterRefusal(QStringView relativePath) const;
+    DriveRefusal caseRefusal(const QString &folder, const QString &standing) const;
+    // On a drive that folds case: the name in the folder (below the root)
+    // that stands for `name`: itself, another spelling, or none.
+    std::optional<QString> standingName(const QString &folder, const QString &name);
+    // Whether every folder of the path below the root stands in exactly its
+    // spelling; a refusal names one that does not, `missing` tells one that is not there.
+    std::optional<DriveRefusal> foldersStand(const QString &relativePath, bool *missing);
+    QString pathOf(const QString &relativePath) const;
+
+    const QString mRoot;
+    const DriveTraits mTraits;
+    const Naming mNaming;
+    QMutex mLock;
+    QSet<QString> mStandingFolders;         // found standing in exactly their spelling
+    QHash<QString, QSet<QString>> mListed;  // folder -> the names last read from it
+};
