@@ -168,7 +168,8 @@ void claimJournal(const QByteArray &bytes)
         return;
     const UniqueFd stagingFd(::open(QFile::encodeName(staging).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ClaimJournal::unnamedClaims(stagingFd.get(), journal, dataRoot);
-    ClaimJournal::settle(stagingFd.get(), journal, dataRoot);
+    ClaimJournal::settle(stagingFd.get(), journal, dataRoot,
+                         [&] { return staging + QStringLiteral("/settling.part"); });
 }
 
 void engineLists(const QByteArray &bytes)

@@ -76,15 +76,11 @@ protected:
         index.files.clear();
         manager = makeBackupManager(fastTimings(), *delegate, applicationFolder(), destination,
                                     QLLocalizedString("ExecuterPathRuvo"));
-        manager->setBackedUpFileQueue(&index);
-        manager->setChosenComputerFolder("/" + computerFolder);
-        manager->shouldBackupVersions(true);
         QStringList selection;
         for (const QString &folder : folders)
             selection << source(folder);
         // Selected one by one, the folders' files are dealt to the two engines in turn.
-        manager->setFileFolderSetForOperation(selection);
-        manager->startBackup();
+        manager->startBackup({selection, destination, "/" + computerFolder, true, &index});
         EXPECT_TRUE(delegate->waitForEnd(60000));
         return destination;
     }

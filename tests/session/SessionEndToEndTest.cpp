@@ -1408,7 +1408,7 @@ TEST_F(SessionOnDrivesTest, ASameSizeChangeTheDrivesTimesCannotTellIsStoredAndVe
         write(early, "AAAA", QDateTime::fromString("1975-06-01T00:00:00Z", Qt::ISODate));
         write(second, "BBBB", withinSecond);
         const QString destination = backUpTo(volumeOn(fileSystem));
-        manager->setFileFolderSetForOperation({folder});
+        backup.paths = {folder};
         delegate.sessionFile = root() + "/session-" + DriveImage::name(fileSystem) + ".log";
         backUp();
         ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();

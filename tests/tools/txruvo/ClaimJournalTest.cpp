@@ -36,7 +36,9 @@ TEST(ClaimJournalTest, ADeadRunsJournalIsReadInPiecesLineByLine)
     const QString name = QStringLiteral("run") + ClaimJournal::kSuffix;
     EXPECT_EQ(ClaimJournal::unnamedClaims(stagingFd.get(), name, dataRoot),
               (QSet<QString>{"/a/one", "/a/two", "/a/three"}));
-    ClaimJournal::settle(stagingFd.get(), name, dataRoot);
+    int asideNames = 0;
+    ClaimJournal::settle(stagingFd.get(), name, dataRoot,
+                         [&] { return staging + QStringLiteral("/settling-%1.part").arg(asideNames++); });
     EXPECT_EQ(QDir(dataRoot + "/a").entryList(QDir::Files), QStringList{"cut"});
     EXPECT_FALSE(QFile::exists(journalFile.fileName()));
 }
