@@ -5,6 +5,7 @@
 #include "index/EarlierIndexMove.h"
 #include "index/IndexHealth.h"
 #include "platform/ErrorSlot.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeFacts.h"
 
@@ -108,7 +109,7 @@ bool clearPrivateName(const QString &shared, const QString &folder, QString *err
     }
     QByteArray aside = name + ".made-by-uid-" + QByteArray::number(entry.st_uid);
     const auto moveAside = [&] {
-        return ::renameat2(sharedFd.get(), name.constData(), sharedFd.get(), aside.constData(), RENAME_NOREPLACE) == 0;
+        return NoReplaceRename::placeWithoutReplacing(sharedFd.get(), name, sharedFd.get(), aside);
     };
     bool moved = moveAside();
     if (!moved && errno == EEXIST) {

@@ -9,9 +9,10 @@ namespace NoReplaceRename {
 // toFd), on one file system, but never onto an existing name: false with errno EEXIST when one
 // stands there, and both stay as they were; false with errno set on any other failure.
 // Atomic where the file system can refuse a name; where it cannot (FAT and exFAT drives through
-// FUSE), the name is looked at first and then taken, which is safe only where no one else
-// makes names there meanwhile: the caller holds the folder's lock, or the name is one only this
-// process makes.
+// FUSE), a file's name is first claimed by an exclusive create that the rename then replaces, and
+// a folder's name is looked at first and then taken, which is safe only where no one else makes
+// names there meanwhile: the caller holds the folder's lock, or the name is one only this process
+// makes.
 bool placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to);
 
 // The same for two paths. Returns the reason of a failure ("File exists"), or an empty text on success.

@@ -1,5 +1,6 @@
 #include "txruvo/drive/AsideRemoval.h"
 
+#include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
@@ -12,15 +13,7 @@ namespace {
 // meanwhile: then it stays aside, and what that run named stays.
 void putBack(const QByteArray &aside, const Posix::FolderEntry &entry)
 {
-    if (::renameat2(AT_FDCWD, aside.constData(), entry.folderFd, entry.name.constData(), RENAME_NOREPLACE) == 0 ||
-        (errno != EINVAL && errno != ENOSYS))
-        return;
-    // A drive without an exclusive rename (FUSE exFAT): the name is taken by an
-    // exclusive create first, which the rename then replaces.
-    const UniqueFd claim(
-        ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (claim.isValid())
-        ::renameat(AT_FDCWD, aside.constData(), entry.folderFd, entry.name.constData());
+    NoReplaceRename::placeWithoutReplacing(AT_FDCWD, aside, entry.folderFd, entry.name);
 }
 
 }  // namespace
