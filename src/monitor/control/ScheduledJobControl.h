@@ -86,6 +86,10 @@ public:
     bool triggerCutOffBackup(const QDateTime &now);
 
 private:
+    // Whether a one-off job of the user waits to run: not begun yet, or left In progress by a daemon
+    // that is gone (the next daemon runs it again).
+    bool hasWaitingOneOff(const QString &userName) const;
+
     TarnixSchedulerController &mStore;
     DistributedNotificationCenter *mNotifications;
     Paths mPaths;
