@@ -952,6 +952,7 @@ TEST_F(DaemonIndexTest, LinksAnotherUserKeepsPlantingAtTheIndexNamesChangeNothin
     TarnixScheduleItem left = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
     left.setStatus(TarnixScheduleItem::InProgress);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(left).saved());
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
     DaemonProgram restarted;
     ASSERT_TRUE(restarted.start());
     EXPECT_TRUE(waitUntil([&] { return IndexHealth::unlistedFilesReason(mainIndex()).has_value(); }, 30000));

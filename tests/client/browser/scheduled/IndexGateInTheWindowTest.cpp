@@ -339,7 +339,7 @@ protected:
         if (!waitUntil([&] { return !test.alerts.shown.isEmpty(); }, 60000))
             return "no size was told";
         const QString told = test.alerts.texts().join('\n');
-        const qsizetype count = told.section("Contains: ", 1).section(' ', 0, 0).toLongLong();
+        const qsizetype count = told.section("Contains: ", 1).section(' ', 0, 0).remove(',').toLongLong();
         const qsizetype stored = test.storedFiles(folder).size();
         return count == stored ? QString()
                                : QStringLiteral("told %1 where the drive keeps %2 files").arg(told).arg(stored);
@@ -538,7 +538,7 @@ TEST_F(AFolderUseAskedFromAJobsStartTest,
             }
             ASSERT_TRUE(fault) << "still held after " << asked << " questions";
             EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
-            ASSERT_TRUE(windowB->waitForFinished(600000));
+            ASSERT_TRUE(windowB->state() == QProcess::NotRunning || windowB->waitForFinished(600000));
             const QString said = QString::fromUtf8(windowB->readAll());
             EXPECT_EQ(windowB->exitCode(), 0) << said.toStdString();
             EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
