@@ -131,25 +131,21 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     EXPECT_EQ(held.message, TarnixSchedulerController::kHeldBackMessage);
     EXPECT_EQ(store->schedulerState(), "0");
 
-    // The daemon died during the job: the next daemon runs it again, so Backup now, pressed again and again
-    // meanwhile, adds no second job, and says why it does not start yet.
+    // The daemon died during the job: nothing runs it now, and Backup now is stored again, once. Pressed
+    // again and again while no daemon takes it, it adds no second job and says why it does not start yet.
     daemon.reset();
-    const QByteArray interrupted = readText(store->paths().archive);
-    for (int press = 0; press < 3; ++press) {
+    EXPECT_EQ(control->backupNow(storing(job())).result, BackupNow::Scheduled);
+    EXPECT_EQ(store->schedulerState(), "2");
+    const QByteArray waitingOnce = readText(store->paths().archive);
+    for (const char *lostWord : {"2", "0"}) {  // the request word, as left or lost
+        store->writeSchedulerState(lostWord);
         const ScheduledJobControl::Answer waiting = control->backupNow(storing(job()));
         EXPECT_EQ(waiting.result, BackupNow::AlreadyScheduled);
         EXPECT_TRUE(waiting.message.endsWith(*store->daemonStoppedText())) << waiting.message.toStdString();
     }
-    EXPECT_EQ(readText(store->paths().archive), interrupted) << "one job waits";
-
-    // Once it has run, Backup now is stored again.
-    running.setStatus(TarnixScheduleItem::Completed);
-    ASSERT_TRUE(ScheduleArchive::write(store->paths().archive, {{running}, {}, {}}));
-    EXPECT_EQ(control->backupNow(storing(job())).result, BackupNow::Scheduled);
-    EXPECT_EQ(store->schedulerState(), "2");
+    EXPECT_EQ(readText(store->paths().archive), waitingOnce) << "one job waits";
 }
 
-// A word that asks nothing of the daemon (left by another version, say) does not block Backup now for good.
 TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheRequest)
 {
     store->writeSchedulerState("7");

@@ -63,8 +63,10 @@ BackupNowClaim claimForBackupNow(const QString &userName)
     // claim finds it named, so that the gate holds the change.
     StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(userName);
     if (!start.lock) {
+        // Changes hold it shared, a job's claim exclusive: the one that keeps it tells what to say.
         if (start.busy)
-            run.claim.heldBy = kStoredItemsChange;
+            run.claim.heldBy =
+                StoredItemsChangeLock::forChange(userName).lock ? kStoredItemsChange : kScheduledBackupRuns;
         else
             run.claim.error = QStringLiteral("whether stored items of %1 are being changed cannot be told: %2")
                                   .arg(userName, start.error);

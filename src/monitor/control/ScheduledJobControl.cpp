@@ -81,7 +81,7 @@ bool ScheduledJobControl::hasWaitingOneOff(const QString &userName) const
     for (const TarnixScheduleItem &record :
          mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))
         if (record.frequency() == TarnixScheduleItem::Immediate && record.tarnixUserName() == userName &&
-            (record.status() == TarnixScheduleItem::NoStatus || mStore.isInterrupted(record)))
+            record.status() == TarnixScheduleItem::NoStatus)
             return true;
     return false;
 }

@@ -86,8 +86,7 @@ public:
     bool triggerCutOffBackup(const QDateTime &now);
 
 private:
-    // Whether a one-off job of the user waits to run: not begun yet, or left In progress by a daemon
-    // that is gone (the next daemon runs it again).
+    // Whether a one-off job of the user waits to run: it has not begun yet.
     bool hasWaitingOneOff(const QString &userName) const;
 
     TarnixSchedulerController &mStore;
