@@ -67,14 +67,17 @@ start_webservice() {
   done
 }
 
-# start_daemon <folder> <build>: the stand-in backup daemons of this user (tools/daemon/README.md),
-# one for each brand's schedules, stopped when the script ends unless they are handed on
+tx_brands=(Tarnix Quellon)
+
+# start_daemon <folder> <build> [brand...]: the stand-in backup daemons of this user (tools/daemon/README.md),
+# one for each brand's schedules (or each brand named), stopped when the script ends unless they are handed on
 # (keep_running). Each writes to <folder>/daemon-<brand>.out.
 start_daemon() {
   local sandbox_folder=$1 build=$2 brand out
+  shift 2
   daemon_pids=()
   on_exit stop_daemon
-  for brand in Tarnix Quellon; do
+  for brand in "${@:-${tx_brands[@]}}"; do
     out="$sandbox_folder/daemon-$brand.out"
     setsid "$build/bin/txdaemon" --brand "$brand" </dev/null >"$out" 2>&1 &
     daemon_pids+=($!)
@@ -166,9 +169,12 @@ sandbox_programs() {
   done
 }
 
-# sandbox_runs <folder>: the sandbox's monitor or daemon runs.
-sandbox_runs() {
-  [ -n "$(sandbox_programs "$1" monitor)$(sandbox_programs "$1" daemon)" ]
+# sandbox_daemon_brands <folder>: the brands whose daemon of the sandbox runs, one a line.
+sandbox_daemon_brands() {
+  local pid
+  for pid in $(sandbox_programs "$1" daemon); do
+    tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | sed -n '/^--brand$/{n;p;}'
+  done
 }
 
 # stop_sandbox <folder>: ends the sandbox's monitors, daemon and web service (SIGTERM, then
@@ -200,20 +206,36 @@ keep_running() {
   trap - EXIT
 }
 
-# run_sandbox <folder> <build> <client>...: the sandbox's web service, daemon and tray
-# monitor (unless they run already), then the client in the foreground; they stay when it ends.
+# run_sandbox <folder> <build> <client>...: whatever of the sandbox's web service, daemons and tray
+# monitor does not run (one that died, say), then the client in the foreground; they stay when it ends.
 run_sandbox() {
-  local sandbox=$1 build=$2
+  local sandbox=$1 build=$2 brand running started=()
+  local missing_daemons=()
   shift 2
   enter_sandbox "$sandbox"
-  if sandbox_runs "$sandbox"; then
+  if [ -n "$(sandbox_programs "$sandbox" webservice)" ]; then
     webservice_port=$(sed -n 's|^webservice https://127.0.0.1:\([0-9]*\).*|\1|p' "$sandbox/webservice/service.out" 2>/dev/null)
-    echo "the sandbox's web service, daemon and monitor run already"
   else
     start_webservice "$sandbox" "$build" "${TX_WEBSERVICE_PORT:-47443}"
-    start_daemon "$sandbox" "$build"
+    started+=("web service")
+  fi
+  running=$(sandbox_daemon_brands "$sandbox")
+  for brand in "${tx_brands[@]}"; do
+    grep -qx "$brand" <<<"$running" || missing_daemons+=("$brand")
+  done
+  if [ ${#missing_daemons[@]} -gt 0 ]; then
+    start_daemon "$sandbox" "$build" "${missing_daemons[@]}"
+    started+=("daemon of ${missing_daemons[*]}")
+  fi
+  if [ -z "$(sandbox_programs "$sandbox" monitor)" ]; then
     start_monitor "$sandbox" "$build"
+    started+=(monitor)
+  fi
+  if [ ${#started[@]} -gt 0 ]; then
     keep_running "$sandbox"
+    echo "started: $(IFS=,; echo "${started[*]}" | sed 's/,/, /g')"
+  else
+    echo "the sandbox's web service, daemons and monitor run already"
   fi
   echo "sandbox: $sandbox (backup drive: $sandbox/volumes/BackupDrive)"
   echo "web service: https://127.0.0.1:${webservice_port:-?} (accounts: $sandbox/webservice/accounts.json)"

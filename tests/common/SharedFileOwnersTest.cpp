@@ -20,6 +20,7 @@
 #include "common/scheduler/SchedulerPreferences.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
+#include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -184,6 +185,54 @@ TEST_F(SharedFileOwnersTest, BackupNowHoldsTheUsersJobsWhileItsClientLives)
     EXPECT_TRUE(job.claimed) << job.heldBy.toStdString() << job.error.toStdString();
     EXPECT_TRUE(job.cleared.contains("Backup Now of ann")) << job.cleared.toStdString();
     EXPECT_EQ(ApplicationStatusFile::read(), (QVariantMap{{"Schedule", "ann"}}));
+}
+
+// Each client's claim is kept by its own name: two accounts' Backup Nows run side by side, a second one of
+// the same account is refused while the first lives, and an end takes only its own name away. A name a
+// killed client left is taken over by the next claim of that account, or cleared by its job's claim.
+TEST_F(SharedFileOwnersTest, EachBackupNowIsKeptByItsOwnNameAndEndsOnlyItsOwn)
+{
+    ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+    ScheduledBackupStatus::BackupNowClaim bob = ScheduledBackupStatus::claimForBackupNow("bob");
+    ASSERT_TRUE(ann.claim.claimed && bob.claim.claimed)
+        << ann.claim.error.toStdString() << bob.claim.error.toStdString();
+    const ScheduledBackupStatus::BackupNowClaim annAgain = ScheduledBackupStatus::claimForBackupNow("ann");
+    EXPECT_FALSE(annAgain.claim.claimed);
+    EXPECT_EQ(annAgain.claim.heldBy, ScheduledBackupStatus::kBackupNowRunsElsewhere);
+    EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), (QStringList{"ann", "bob"}));
+
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
+    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann")) << "bob's end leaves ann's claim";
+    EXPECT_FALSE(ScheduledBackupStatus::claimForJob("ann").claimed);
+
+    ann.proof.reset();  // as the kernel drops it when the client dies
+    ScheduledBackupStatus::BackupNowClaim next = ScheduledBackupStatus::claimForBackupNow("ann");
+    EXPECT_TRUE(next.claim.claimed) << next.claim.heldBy.toStdString();
+    EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"ann"});
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(next));
+    EXPECT_EQ(ApplicationStatusFile::read(), QVariantMap());
+}
+
+// A delete or rename of the account's stored items under way holds the account's Backup Now, as it holds
+// its jobs; another account's goes. Once the change has let go, Backup Now claims, and changes go on beside
+// it: the index gate, which counts the claim as a writer, holds them.
+TEST_F(SharedFileOwnersTest, BackupNowWaitsForAChangeOfTheAccountsStoredItems)
+{
+    StoredItemsChangeLock::Attempt change = StoredItemsChangeLock::forChange("ann");
+    ASSERT_TRUE(change.lock) << change.error.toStdString();
+    const ScheduledBackupStatus::BackupNowClaim held = ScheduledBackupStatus::claimForBackupNow("ann");
+    EXPECT_FALSE(held.claim.claimed);
+    EXPECT_EQ(held.claim.heldBy, ScheduledBackupStatus::kStoredItemsChange);
+    EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("ann"));
+    ScheduledBackupStatus::BackupNowClaim bob = ScheduledBackupStatus::claimForBackupNow("bob");
+    EXPECT_TRUE(bob.claim.claimed);
+
+    change.lock.reset();
+    ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+    EXPECT_TRUE(ann.claim.claimed) << ann.claim.heldBy.toStdString();
+    EXPECT_TRUE(StoredItemsChangeLock::forChange("ann").lock) << "held for the moment of the claim only";
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
 }
 
 TEST_F(SharedFileOwnersTest, TwoProcessesWritingDifferentKeysAtOnceLoseNothing)

@@ -114,6 +114,31 @@ TEST_F(RunScriptTest, TheSandboxRunsOnAfterTheClientAndEndsOnTheStopWord)
     EXPECT_TRUE(runsAll(mOther)) << "another sandbox runs on";
 }
 
+// A daemon of the sandbox died (killed, say) while the monitor runs on: the next run starts that
+// daemon again, of its brand, and leaves what runs as it is.
+TEST_F(RunScriptTest, ARunAfterADaemonDiedStartsWhatIsMissingAndNothingElse)
+{
+    runSandbox(mSandbox);
+    ASSERT_TRUE(waitUntil([this] { return runsAll(mSandbox) && programsOf(mSandbox).value("txdaemon").size() == 2; }))
+        << programsOf(mSandbox).keys().join(", ").toStdString();
+    const auto before = programsOf(mSandbox);
+    const qint64 killed = before.value("txdaemon").first();
+    ::kill(pid_t(killed), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return programsOf(mSandbox).value("txdaemon").size() == 1; }));
+
+    runSandbox(mSandbox);
+    const auto after = programsOf(mSandbox);
+    EXPECT_EQ(after.value("txdaemon").size(), 2) << "a daemon for each brand's schedules again";
+    EXPECT_FALSE(after.value("txdaemon").contains(killed));
+    for (const qint64 daemon : before.value("txdaemon")) {
+        if (daemon != killed) {
+            EXPECT_TRUE(after.value("txdaemon").contains(daemon)) << "the other brand's daemon runs on";
+        }
+    }
+    EXPECT_EQ(after.value("TarnixVidezudMonitor"), before.value("TarnixVidezudMonitor"));
+    EXPECT_EQ(after.value("txwebservice"), before.value("txwebservice"));
+}
+
 TEST_F(RunScriptTest, QuittingTheMonitorEndsTheDaemonAndTheWebService)
 {
     runSandbox(mSandbox);

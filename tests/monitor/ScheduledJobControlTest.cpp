@@ -50,9 +50,11 @@ protected:
     }
     static QString text(const QString &path) { return QString::fromUtf8(readText(path)); }
 
+    // Backup now's one-off record.
     TarnixScheduleItem job(int status = 0)
     {
         TarnixScheduleItem item;
+        item.setFrequency(TarnixScheduleItem::Immediate);
         item.setUsername("ann");
         item.setTarnixUserName("ann");
         item.setStatus(status);
@@ -113,7 +115,9 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     const QByteArray archive = readText(store->paths().archive);
     const ScheduledJobControl::Answer again = control->backupNow(storing(job()));
     EXPECT_EQ(again.result, BackupNow::AlreadyScheduled);
-    EXPECT_EQ(again.message, "Immediate schedule has already been scheduled. Please try after it completes.");
+    EXPECT_EQ(again.message, "Immediate schedule has already been scheduled. Please try after it completes. " +
+                                 *store->daemonStoppedText())
+        << "no daemon runs to take it";
     EXPECT_EQ(readText(store->paths().archive), archive) << "nothing written";
 
     // The daemon took the request and runs it: the next Backup now is not saved, and says so.
@@ -127,13 +131,21 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     EXPECT_EQ(held.message, TarnixSchedulerController::kHeldBackMessage);
     EXPECT_EQ(store->schedulerState(), "0");
 
-    // The daemon died during the job: nothing runs it, and Backup now is stored again.
+    // The daemon died during the job: nothing runs it now, and Backup now is stored again, once. Pressed
+    // again and again while no daemon takes it, it adds no second job and says why it does not start yet.
     daemon.reset();
     EXPECT_EQ(control->backupNow(storing(job())).result, BackupNow::Scheduled);
     EXPECT_EQ(store->schedulerState(), "2");
+    const QByteArray waitingOnce = readText(store->paths().archive);
+    for (const char *lostWord : {"2", "0"}) {  // the request word, as left or lost
+        store->writeSchedulerState(lostWord);
+        const ScheduledJobControl::Answer waiting = control->backupNow(storing(job()));
+        EXPECT_EQ(waiting.result, BackupNow::AlreadyScheduled);
+        EXPECT_TRUE(waiting.message.endsWith(*store->daemonStoppedText())) << waiting.message.toStdString();
+    }
+    EXPECT_EQ(readText(store->paths().archive), waitingOnce) << "one job waits";
 }
 
-// A word that asks nothing of the daemon (left by another version, say) does not block Backup now for good.
 TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheRequest)
 {
     store->writeSchedulerState("7");
@@ -144,8 +156,9 @@ TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheReques
 TEST_F(ScheduledJobControlTest, BackupNowWaitsForTheUsersInteractiveBackup)
 {
     writePlist(QLLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "ann"}});
+    bool busy = false;
     std::optional<SidecarLock> client =
-        BackupNowLock::take(ApplicationStatusFile::path());  // the client whose Backup Now wrote the entry
+        BackupNowLock::take(ApplicationStatusFile::path(), "ann", busy);  // the client whose Backup Now wrote the entry
     ASSERT_TRUE(client);
     const ScheduledJobControl::Answer answer = control->backupNow(storing(job()));
     EXPECT_EQ(answer.result, BackupNow::InteractiveRunning);

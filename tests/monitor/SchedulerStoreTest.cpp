@@ -89,6 +89,11 @@ TEST_F(SchedulerStoreTest, EveryChangeIsHeldBackAndReportedWhileAJobRuns)
     EXPECT_FALSE(store.isRunning(store.configuredSchedules()[0]));
     EXPECT_EQ(store.statusString(store.configuredSchedules()[0]), "Interrupted");
     EXPECT_EQ(store.daemonStoppedText(), QLLocalizedString(TarnixSchedulerController::kDaemonStoppedKey));
+    // In a sandbox of scripts/run, the advice names the sandbox's own start, not a daemon of the real home.
+    qputenv("TX_RUN_SANDBOX", "/where/the/sandbox/is");
+    const QString inSandbox = store.daemonStoppedText().value_or(QString());
+    qunsetenv("TX_RUN_SANDBOX");
+    EXPECT_TRUE(inSandbox.contains("\"scripts/run /where/the/sandbox/is\"")) << inSandbox.toStdString();
     ASSERT_TRUE(store.tarnixaddSchedulerDetails(job("carl")).saved());
     EXPECT_EQ(users(archived()), (QStringList{"ann:MyTarnix:1", "bob:MyTarnix:0", "carl:MyTarnix:0"}));
     ASSERT_TRUE(store.deleteSchedules({store.configuredSchedules()[0].identityKey()}).saved());

@@ -74,6 +74,23 @@ void runWritersTogether(const QString &writerTest, const QStringList &roles,
     expectAllPassed(startWriters(writerTest, roles, extraEnvironment, startFolder.filePath(QStringLiteral("start"))));
 }
 
+std::unique_ptr<QProcess> startInRole(const QString &test, const QString &role,
+                                      const QMap<QString, QString> &extraEnvironment)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+    settings.insert(QString::fromLatin1(kRole), role);
+    settings.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    settings.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    for (auto entry = extraEnvironment.cbegin(); entry != extraEnvironment.cend(); ++entry)
+        settings.insert(entry.key(), entry.value());
+    process->setProcessEnvironment(settings);
+    // Its traces go where the caller's go: a pipe the caller reads only at the end must never fill.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
+    return process;
+}
+
 QString writerRole() { return qEnvironmentVariable(kRole); }
 
 void waitForTheStart() { waitForFile(qEnvironmentVariable(kStart)); }

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QProcess;
 
 // Two or more processes writing one file at once: the test program run again,
 // once per role, with only the writer test; each sees its role (writerRole) and
@@ -15,6 +18,13 @@
 // Reports each writer's failures as the caller's.
 void runWritersTogether(const QString &writerTest, const QStringList &roles,
                         const QMap<QString, QString> &extraEnvironment = {});
+
+// The test program run again with only `test`, in the given role (writerRole()), and left running
+// with the caller's environment (its sandbox's roots) and the extra entries: the caller speaks to
+// it through its standard input and output, and ends or kills it. It runs whatever shard the
+// caller's program runs.
+std::unique_ptr<QProcess> startInRole(const QString &test, const QString &role,
+                                      const QMap<QString, QString> &extraEnvironment = {});
 
 // In a writer process: its role; empty when the writer test runs alone.
 QString writerRole();

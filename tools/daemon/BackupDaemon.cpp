@@ -71,23 +71,29 @@ void BackupDaemon::stop()
         return;
     }
     // The scans go on, repeating the cancel, until the job has ended.
+    mRunning->cutByProgramEnd = !mRunning->stopAsked;
     mRunning->stopAsked = true;
     mRunning->backup->cancel(ScheduledBackup::Stop::ProgramEnds);
 }
 
 void BackupDaemon::recoverLeftovers()
 {
+    // A daemon killed during a job leaves its "Schedule" entry; one that ended by its own end took it away once
+    // the job's rows lay in the drive's journals, leaving only the record In progress, to run again.
+    const QString killedInJobOf =
+        ApplicationStatusFile::read().value(ApplicationStatusFile::kSchedulerBackupStatusKey).toString();
     QString error;
     const bool done = ScheduleArchive::update(
         ScheduleArchive::path(),
-        [this](ScheduleArchive::Contents &contents) {
+        [this, &killedInJobOf](ScheduleArchive::Contents &contents) {
             bool changed = false;
             for (TarnixScheduleItem &job : contents.records)
                 if (job.status() == TarnixScheduleItem::InProgress) {
                     job.setStatus(TarnixScheduleItem::Canceled);  // its daemon ended before it did
                     job.ensureIdentifier();
                     mRerun.insert(job.scheduleIdentifier());
-                    mKilledInJob.insert(job.accountName());
+                    if (job.accountName() == killedInJobOf)
+                        mKilledInJob.insert(job.accountName());
                     changed = true;
                 }
             return changed;
@@ -328,19 +334,22 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     // When the daemon is ending they are written at once, and merged at its next start.
     mRunning->backup->handOverIndex(mStopping);
     setScheduleEntry(QString());  // before the record's end, so that whoever sees that end finds no job running
+    // A job the daemon's own end cut short stays In progress, as a killed daemon's does: the next start runs it
+    // again, and the monitor tells it interrupted meanwhile.
+    const bool runsAgain = mRunning->cutByProgramEnd && result.end == ScheduledBackup::Result::End::Canceled;
     QString error;
-    if (!ScheduleArchive::update(
-            ScheduleArchive::path(),
-            [&](ScheduleArchive::Contents &contents) {
-                for (TarnixScheduleItem &job : contents.records)
-                    if (job.scheduleIdentifier() == identity) {
-                        job.setStatus(status);
-                        ScheduleDateRules::advance(job, now);
-                        return true;
-                    }
-                return false;  // deleted meanwhile
-            },
-            &error))
+    if (!runsAgain && !ScheduleArchive::update(
+                          ScheduleArchive::path(),
+                          [&](ScheduleArchive::Contents &contents) {
+                              for (TarnixScheduleItem &job : contents.records)
+                                  if (job.scheduleIdentifier() == identity) {
+                                      job.setStatus(status);
+                                      ScheduleDateRules::advance(job, now);
+                                      return true;
+                                  }
+                              return false;  // deleted meanwhile
+                          },
+                          &error))
         trace(QStringLiteral("Cannot record the end of the job of %1: %2").arg(mRunning->userName, error));
 
     static const char *const endWords[] = {"completed", "cancelled", "failed"};
@@ -408,7 +417,9 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
     payload.insert(DesktopNotificationKeys::kTotalCount, QString::number(result.totalCount));
     payload.insert(DesktopNotificationKeys::kSessionLogPath, result.sessionLogPath);
     if (result.end == ScheduledBackup::Result::End::Canceled)
-        payload.insert(DesktopNotificationKeys::kErrorMessage, QStringLiteral("The scheduled backup was stopped."));
+        payload.insert(DesktopNotificationKeys::kErrorMessage,
+                       mRunning->cutByProgramEnd ? kCutByProgramEndText
+                                                 : QStringLiteral("The scheduled backup was stopped."));
     else if (result.end == ScheduledBackup::Result::End::Failed)
         payload.insert(DesktopNotificationKeys::kErrorMessage, failureText(result));
     if (!mRunning->notify)

@@ -53,10 +53,16 @@ public:
     void start();
     // Stops scanning and cancels the running job; `stopped` follows once nothing runs
     // and the indexes have written what they hold (their merges wait for the next start).
+    // A job cut short so stays In progress and runs again at the next start.
     void stop();
     // One scan; the poll timer calls it.
     void tick();
     bool isRunningJob() const { return bool(mRunning); }
+
+    // What the notification of a job cut short by the daemon's end says.
+    static inline const QString kCutByProgramEndText =
+        QStringLiteral("The scheduled backup was interrupted because the backup scheduler stopped (a logout or a "
+                       "shutdown). It runs again when the scheduler next starts.");
 
 signals:
     void jobFinished();
@@ -69,6 +75,7 @@ private:
         QString userName;  // the account's login name, the name of its files
         bool notify = false;
         bool stopAsked = false;
+        bool cutByProgramEnd = false;  // stopped by the daemon's own end (SIGTERM, a logout), not by a request
         std::unique_ptr<ScheduledBackup> backup;
         std::unique_ptr<QuotaRefresh> quota;  // once the backup has ended
     };

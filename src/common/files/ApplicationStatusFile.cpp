@@ -44,7 +44,11 @@ bool setEntry(const QString &key, const QString &userName, QString *error)
         PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside);
 }
 
-Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage)
+namespace {
+
+using Write = std::function<void(QVariantMap &entries)>;
+
+Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage onDamage)
 {
     Claim claim;
     claim.claimed = LockedPlistFile::update(
@@ -55,13 +59,63 @@ Claim claimEntry(const QString &key, const QString &userName, const HeldBy &held
                 reason = claim.heldBy;
                 return false;
             }
-            status.insert(key, userName);
+            write(status);
             return true;
         },
         PropertyList::kOwnerReadWrite, &claim.error, onDamage);
     if (claim.claimed || !claim.heldBy.isEmpty())
         claim.error.clear();
     return claim;
+}
+
+}  // namespace
+
+Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage)
+{
+    return claim(
+        heldBy, [&](QVariantMap &status) { status.insert(key, userName); }, onDamage);
+}
+
+Claim claimName(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage)
+{
+    return claim(
+        heldBy,
+        [&](QVariantMap &status) {
+            QStringList listed = names(status, key);
+            if (!listed.contains(userName))
+                listed.append(userName);
+            status.insert(key, listed);
+        },
+        onDamage);
+}
+
+QStringList names(const QVariantMap &entries, const QString &key)
+{
+    const QVariant entry = entries.value(key);
+    if (entry.typeId() == QMetaType::QString)
+        return entry.toString().isEmpty() ? QStringList() : QStringList{entry.toString()};
+    return entry.toStringList();
+}
+
+void removeName(QVariantMap &entries, const QString &key, const QString &userName)
+{
+    QStringList listed = names(entries, key);
+    listed.removeAll(userName);
+    if (listed.isEmpty())
+        entries.remove(key);
+    else
+        entries.insert(key, listed);
+}
+
+bool removeName(const QString &key, const QString &userName, QString *error)
+{
+    return LockedPlistFile::update(
+        path(),
+        [&](QVariantMap &status, QString &) {
+            removeName(status, key, userName);
+            return true;
+        },
+        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside);
 }
 
 bool setAsideIfDamaged(QString *error)

@@ -3,15 +3,18 @@
 #include "common/files/LockedPlistFile.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
-// The status plist (ApplicationStatusPath): who runs a backup right now. The
-// client writes the interactive entry while its Backup Now runs, the daemon the
-// scheduled one; the monitor reads both, the client's index gate the scheduled one
-// (ScheduledBackupStatus). Each entry holds a user name.
+// The status plist (ApplicationStatusPath): who runs a backup right now. Each client
+// adds its account's name to the interactive entry while its Backup Now runs, and takes
+// only that name away; the daemon writes the scheduled one; the monitor and the clients'
+// index gates read both (ScheduledBackupStatus). The scheduled entry holds a user name, the
+// interactive one a list of them (one name as a text, as earlier versions wrote it, reads
+// as a list of one).
 namespace ApplicationStatusFile {
 
 inline const QString kIneractiveBackupStatusKey = QStringLiteral("Interactive");
@@ -54,6 +57,15 @@ struct Claim
 };
 using HeldBy = std::function<QString(QVariantMap &entries)>;
 Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
+// The same for an entry that lists names: the name is added, every other name is kept.
+Claim claimName(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
+
+// The names an entry lists (see above); empty when there is none.
+QStringList names(const QVariantMap &entries, const QString &key);
+// The name taken out of the entry's list, the other names kept; the entry goes with its last name.
+void removeName(QVariantMap &entries, const QString &key, const QString &userName);
+// The same as one locked change of the file (a damaged file is set aside, as by setEntry).
+bool removeName(const QString &key, const QString &userName, QString *error = nullptr);
 
 // A damaged file set aside and started anew, empty (for a guard that has waited for a writer in
 // vain); a sound file stays as it is. False, with the reason, when the file is still damaged.

@@ -44,9 +44,10 @@ QList<SharedFile> declarations()
                      "uninstaller/removal/UninstallPlan", "tools/screenshots/BackupPageShots"},
          .readers = {"monitor/control/ScheduledJobControl", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus"},
-         .lock = kLockedPlist + QStringLiteral("; the \"Interactive\" entry counts only while its client holds "
-                                               "\"<file>.interactive.lock\" (common/schedules/BackupNowLock), "
-                                               "which the daemon and the monitor try under the file's lock"),
+         .lock = kLockedPlist + QStringLiteral("; a name in the \"Interactive\" list counts only while a client "
+                                               "holds \"<file>.interactive.<name>.lock\" "
+                                               "(common/schedules/BackupNowLock), which is taken and tried only "
+                                               "under the file's lock"),
          .damage = "run-time state only: the next change keeps a damaged file's bytes as \"<file>.damaged\" and "
                    "replaces it with the new entries in one locked step; until then the daemon takes it as unknown "
                    "and starts no job, and after one poll sets it aside itself"},
@@ -146,9 +147,10 @@ QList<SharedFile> declarations()
         {.key = "StoredItemsChangeLockPath",
          .owner = "common/scheduler/StoredItemsChangeLock",
          .writers = {"client/common/pages/PageHost"},
-         .readers = {"tools/daemon/BackupDaemon"},
+         .readers = {"tools/daemon/BackupDaemon", "common/schedules/ScheduledBackupStatus"},
          .lock = "the file is the lock (\"<file>.lock\"): held shared by each change of stored items the client runs, "
-                 "taken exclusive without waiting by the daemon to claim a job of the account",
+                 "taken exclusive without waiting by the daemon to claim a job of the account and by the client to "
+                 "claim a Backup Now of it",
          .damage = "none: it holds nothing; a lock that cannot be tried refuses the change, or holds the job, with the "
                    "reason"},
 

@@ -3,6 +3,7 @@
 #include "platform/ErrorSlot.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace BackupNowLock {
 
@@ -18,21 +19,23 @@ bool hasPlace(const QString &status, QString *error)
 
 }  // namespace
 
-QString lockedPath(const QString &status) { return status + QStringLiteral(".interactive"); }
-
-std::optional<SidecarLock> take(const QString &status, QString *error)
+QString lockedPath(const QString &status, const QString &userName)
 {
-    if (!hasPlace(status, error))
-        return std::nullopt;
-    return SidecarLock::acquire(lockedPath(status), SidecarLock::Mode::Shared, error);
+    return status + QStringLiteral(".interactive.") + QString::fromLatin1(QUrl::toPercentEncoding(userName));
 }
 
-Holder holder(const QString &status, QString *error)
+std::optional<SidecarLock> take(const QString &status, const QString &userName, bool &busy, QString *error)
 {
+    busy = false;
     if (!hasPlace(status, error))
-        return Holder::Unknown;
+        return std::nullopt;
+    return SidecarLock::tryAcquire(lockedPath(status, userName), SidecarLock::Mode::Exclusive, busy, error);
+}
+
+Holder holder(const QString &status, const QString &userName, QString *error)
+{
     bool busy = false;
-    if (SidecarLock::tryAcquire(lockedPath(status), SidecarLock::Mode::Exclusive, busy, error))
+    if (take(status, userName, busy, error))
         return Holder::Nobody;
     return busy ? Holder::Client : Holder::Unknown;
 }

@@ -6,19 +6,21 @@
 
 #include <optional>
 
-// The lock a client holds while its Backup Now runs, beside the status plist
-// ("<status>.interactive.lock"): the proof that the client named by the "Interactive" entry
-// lives. The kernel drops it with the client, so an entry that a killed client left is known
-// as abandoned. Clients hold it shared; a look tries it exclusive for a moment, and only under
-// the status plist's lock, so that two looks never meet.
+// The lock a client holds while its Backup Now of an account runs, beside the status plist, one
+// for each account ("<status>.interactive.<account>.lock"): the proof that the client whose claim
+// named the account in the "Interactive" entry lives. The kernel drops it with the client, so a
+// name that a killed client left is known as abandoned, whatever other clients run. It is taken
+// and tried only under the status plist's lock, so that a look and a claim never meet.
 namespace BackupNowLock {
 
-// The path given to SidecarLock for the status plist at `status` (it adds ".lock").
-QString lockedPath(const QString &status);
+// The path given to SidecarLock for the account's lock beside the status plist at `status` (it adds
+// ".lock"); the account's name is percent-encoded, so that no name leaves the plist's folder.
+QString lockedPath(const QString &status, const QString &userName);
 
-// Taken by the client before it claims the "Interactive" entry, and held until it has given the
-// entry back; it waits only for a look in progress. None, with the reason, when it cannot be had.
-std::optional<SidecarLock> take(const QString &status, QString *error = nullptr);
+// Taken by the client under the status plist's lock, before its claim names the account, and held
+// until it has taken the name away. None when another client holds it (`busy`: its Backup Now of the
+// account runs) or when it cannot be tried (with the reason).
+std::optional<SidecarLock> take(const QString &status, const QString &userName, bool &busy, QString *error = nullptr);
 
 enum class Holder
 {
@@ -26,7 +28,7 @@ enum class Holder
     Nobody,   // no client holds it
     Unknown,  // it cannot be tried (the reason is given)
 };
-// Who holds the lock now; called under the status plist's lock only.
-Holder holder(const QString &status, QString *error = nullptr);
+// Who holds the account's lock now; called under the status plist's lock only.
+Holder holder(const QString &status, const QString &userName, QString *error = nullptr);
 
 }  // namespace BackupNowLock

@@ -1,6 +1,7 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
 #include "common/scheduler/BackupDaemonLock.h"
+#include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/schedules/BackupNowLock.h"
 #include "common/schedules/ScheduleArchive.h"
 
@@ -21,14 +22,14 @@ bool namesUser(const QString &userName)
 }
 
 // The user's own Backup Now as the status plist's entries and the client's lock tell it, under the
-// plist's lock: the entry alone may be one that a killed client left.
+// plist's lock: the name alone may be one that a killed client left.
 struct BackupNowLook
 {
     enum State
     {
         None,       // the entry does not name the user
         Runs,       // it does, and its client lives
-        Abandoned,  // it does, and no client holds the lock
+        Abandoned,  // it does, and no client holds the user's lock
         Unknown,    // it does, and the lock cannot be tried
     } state;
     QString reason;  // why it is unknown
@@ -36,10 +37,11 @@ struct BackupNowLook
 
 BackupNowLook lookAtBackupNow(const QVariantMap &status, const QString &userName)
 {
-    if (!namesUser(status, ApplicationStatusFile::kIneractiveBackupStatusKey, userName))
+    if (userName.isEmpty() ||
+        !ApplicationStatusFile::names(status, ApplicationStatusFile::kIneractiveBackupStatusKey).contains(userName))
         return {BackupNowLook::None, {}};
     QString reason;
-    switch (BackupNowLock::holder(ApplicationStatusFile::path(), &reason)) {
+    switch (BackupNowLock::holder(ApplicationStatusFile::path(), userName, &reason)) {
     case BackupNowLock::Holder::Client:
         return {BackupNowLook::Runs, {}};
     case BackupNowLock::Holder::Nobody:
@@ -55,21 +57,55 @@ BackupNowLook lookAtBackupNow(const QVariantMap &status, const QString &userName
 BackupNowClaim claimForBackupNow(const QString &userName)
 {
     BackupNowClaim run;
-    // Held before the entry names the user, so that no look finds the entry without its proof.
-    run.proof = BackupNowLock::take(ApplicationStatusFile::path(), &run.claim.error);
-    if (!run.proof)
+    run.userName = userName;
+    // Held for the moment of the claim, as the daemon holds it for a job's: a delete or rename of the
+    // account's stored items under way keeps Backup Now from starting, and one that begins after the
+    // claim finds it named, so that the gate holds the change.
+    StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(userName);
+    if (!start.lock) {
+        // Changes hold it shared, a job's claim exclusive: the one that keeps it tells what to say.
+        if (start.busy)
+            run.claim.heldBy =
+                StoredItemsChangeLock::forChange(userName).lock ? kStoredItemsChange : kScheduledBackupRuns;
+        else
+            run.claim.error = QStringLiteral("whether stored items of %1 are being changed cannot be told: %2")
+                                  .arg(userName, start.error);
         return run;
-    run.claim = ApplicationStatusFile::claimEntry(
+    }
+    run.claim = ApplicationStatusFile::claimName(
         ApplicationStatusFile::kIneractiveBackupStatusKey, userName,
-        [&userName](const QVariantMap &status) {
-            const bool jobRuns = namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) &&
-                                 BackupDaemonLock::isHeld(ScheduleArchive::path());
-            return jobRuns ? QStringLiteral("a scheduled backup of %1 runs").arg(userName) : QString();
+        [&](const QVariantMap &status) {
+            if (namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) &&
+                BackupDaemonLock::isHeld(ScheduleArchive::path()))
+                return kScheduledBackupRuns;
+            // Taken before the entry names the user, under the file's lock, so that no look finds the
+            // name without its proof; a name that a killed client left is this claim's from now on.
+            bool busy = false;
+            QString reason;
+            run.proof = BackupNowLock::take(ApplicationStatusFile::path(), userName, busy, &reason);
+            if (run.proof)
+                return QString();
+            return busy ? kBackupNowRunsElsewhere
+                        : QStringLiteral("The backup was not started: whether another window backs up this account "
+                                         "cannot be told (%1).")
+                              .arg(reason);
         },
         LockedPlistFile::OnDamage::SetAside);
     if (!run.claim.claimed)
         run.proof.reset();
     return run;
+}
+
+bool endBackupNow(BackupNowClaim &run, QString *error)
+{
+    if (!run.proof)
+        return true;
+    const bool removed =
+        ApplicationStatusFile::removeName(ApplicationStatusFile::kIneractiveBackupStatusKey, run.userName, error);
+    // Only once the name is gone: until then it is this client's. A name that could not be taken away is
+    // found abandoned at the next look.
+    run.proof.reset();
+    return removed;
 }
 
 ApplicationStatusFile::Claim claimForJob(const QString &userName)
@@ -81,7 +117,7 @@ ApplicationStatusFile::Claim claimForJob(const QString &userName)
             const BackupNowLook backupNow = lookAtBackupNow(status, userName);
             abandoned = backupNow.state == BackupNowLook::Abandoned;
             if (abandoned)
-                status.remove(ApplicationStatusFile::kIneractiveBackupStatusKey);
+                ApplicationStatusFile::removeName(status, ApplicationStatusFile::kIneractiveBackupStatusKey, userName);
             if (backupNow.state == BackupNowLook::Runs)
                 return QStringLiteral("the backup of %1 in the client runs").arg(userName);
             if (backupNow.state == BackupNowLook::Unknown)

@@ -12,29 +12,46 @@
 // (ApplicationStatusFile::claimEntry), so that of two that start at once one is held and told.
 namespace ScheduledBackupStatus {
 
-// Backup Now's claim of the "Interactive" entry: held while a scheduled backup of the user runs
-// (isRunningFor, looked at under the file's lock). The client takes its lock (BackupNowLock) first
-// and keeps `proof` until it has given the entry back: while it lives, its entry holds the jobs.
+// Backup Now's claim for the user: the user's name added to the "Interactive" entry's list, each
+// client's claim by its own name. Held, with the text to tell the user in `heldBy`, while a scheduled
+// backup of the user runs (isRunningFor, looked at under the file's lock), while another client's
+// Backup Now of the user runs (its lock, BackupNowLock, is held: one session of an account at a
+// time), and while the client changes stored items of the user (StoredItemsChangeLock, held for the
+// moment of the claim as the daemon holds it for a job's). The client keeps `proof` until it has
+// taken its name away (endBackupNow): while it lives, its name holds the user's jobs and every
+// window's index gate.
 struct BackupNowClaim
 {
     ApplicationStatusFile::Claim claim;
     std::optional<SidecarLock> proof;  // held while the claim stands (none when not claimed)
+    QString userName;
 };
 BackupNowClaim claimForBackupNow(const QString &userName);
+// The claim's end: its name taken out of the entry, every other client's name kept, then its proof
+// let go. Nothing for a claim not held. False, with the reason, when the file could not be written
+// (the name is then found abandoned at the next look).
+bool endBackupNow(BackupNowClaim &run, QString *error = nullptr);
 // The daemon's claim of the "Schedule" entry for a job of the user: held while the user's own
-// backup runs (isBackupNowRunning, decided under the file's lock). An "Interactive" entry of the
-// user whose client is gone (killed or crashed during its Backup Now) is removed with the claim,
-// and said in `cleared`. A damaged file is refused, not set aside: it may hide the user's own
+// backup runs (isBackupNowRunning, decided under the file's lock). The user's name in the "Interactive"
+// entry whose client is gone (killed or crashed during its Backup Now) is removed with the claim,
+// and said in `cleared`; other users' names stay. A damaged file is refused, not set aside: it may hide the user's own
 // backup (the daemon sets it aside itself after a poll).
 ApplicationStatusFile::Claim claimForJob(const QString &userName);
 
-// Whether the user's own Backup Now runs: the "Interactive" entry names the user and the client
-// that wrote it holds its lock (also true when the lock cannot be tried), looked at under the
+// Whether the user's own Backup Now runs: the "Interactive" entry lists the user and a client holds
+// the user's lock (also true when the lock cannot be tried), looked at under the
 // status plist's lock. False when the file is damaged (traced).
 bool isBackupNowRunning(const QString &userName);
 // What Backup Now tells the user when a scheduled backup holds it.
 inline const QString kScheduledBackupRuns =
     QStringLiteral("A scheduled backup is in progress. Wait till it is complete to begin the backup on this machine.");
+// ... when another window's Backup Now of the user runs, and while stored items of the user are changed.
+inline const QString kBackupNowRunsElsewhere = QStringLiteral(
+    "A backup of this account is in progress in another window. Wait till it is complete to begin the backup on this "
+    "machine.");
+inline const QString kStoredItemsChange = QStringLiteral(
+    "Backed-up items of this account are being deleted or renamed. Wait till that is complete to begin the backup on "
+    "this machine.");
 
 // Whether a scheduled backup of the user runs now: the status plist's "Schedule" entry
 // names the user and the user's backup daemon of this brand runs (a killed one leaves

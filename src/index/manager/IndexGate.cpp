@@ -12,6 +12,8 @@ IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folder
         return {};
     if (writers.scheduledBackup)
         return {false, kScheduledBackupText};
+    if (writers.backupNow)
+        return {false, kBackupNowText};
     if (writers.unlistedFiles)
         return {false, kUnlistedFilesText};
     if (writers.catchingUp)
@@ -26,9 +28,10 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
         manager->findEndedWriters();
     Writers writers;
     writers.rebuilding = rebuilding;
-    // The daemon's entry before the journals: it goes only once the job's journals are finished, so a
-    // job that ends between the two looks is seen by one of them.
+    // The daemon's entry and the clients' before the journals: each goes only once its run's journals are
+    // finished, so a run that ends between the two looks is seen by one of them.
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
+    writers.backupNow = ScheduledBackupStatus::isBackupNowRunning(account);
     writers.catchingUp = manager && manager->isCatchingUp();
     writers.longCatchingUp = writers.catchingUp && manager->isLongBehind();
     writers.unlistedFiles = manager && manager->unlistedFilesReason().has_value();

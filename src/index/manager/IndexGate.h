@@ -10,8 +10,8 @@ class TarnixDBManager;
 // held with what to tell the user.
 //
 // - A rebuild replaces the whole index: nothing acts on it meanwhile.
-// - A scheduled backup of the account that runs keeps what it stored in its own
-//   memory until its next hand-over, and the rows the client queued or the journals
+// - A scheduled backup of the account that runs, or a Backup Now of it in any window,
+//   keeps what it stored in its own memory until its next hand-over, and the rows the client queued or the journals
 //   of the drive (this program's or another's) are still to be merged: the index
 //   holds part of a folder then, and a folder read through it (restore, size) would
 //   act on that part.
@@ -38,6 +38,7 @@ public:
         bool catchingUp = false;       // rows queued, journals of the drive not yet merged, a merge under way
         bool longCatchingUp = false;   // catching up, without a break, for minutes
         bool unlistedFiles = false;    // a writer died: the index may lack files the drive holds until a rebuild
+        bool backupNow = false;        // a Backup Now of the account runs, in this window or another
     };
 
     struct Answer
@@ -50,6 +51,9 @@ public:
         QStringLiteral("Unable to proceed as database re-indexing is underway.");
     static inline const QString kScheduledBackupText =
         QStringLiteral("A scheduled backup is running; try again when it ends.");
+    static inline const QString kBackupNowText = QStringLiteral(
+        "A backup of this account is running; folders can be restored and sized, and items renamed and deleted, "
+        "once it has ended.");
     static inline const QString kCatchingUpText = QStringLiteral(
         "The list is still being updated with the latest changes on the drive. Folders can be restored and sized, "
         "and items renamed and deleted, once it is up to date; try again in a moment.");
@@ -67,6 +71,6 @@ public:
     static Answer answer(const Writers &writers, Use use, bool folderAmongItems);
 
     // The writers as they stand: the manager's queues, the drive's journals and the note of a writer that died (none
-    // when there is no manager), the status plist's "Schedule" entry for the account, the rebuild.
+    // when there is no manager), the status plist's "Schedule" and "Interactive" entries for the account, the rebuild.
     static Writers now(TarnixDBManager *manager, const QString &account, bool rebuilding);
 };

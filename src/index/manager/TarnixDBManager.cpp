@@ -143,18 +143,8 @@ bool TarnixDBManager::isLongBehind()
 
 bool TarnixDBManager::isBehind()
 {
-    if (mHandingOver > 0 || mWritersRunning > 0)
+    if (mHandingOver > 0 || mWritersRunning > 0 || queuesHoldRows())
         return true;
-    {
-        std::lock_guard lock(mBLock);
-        if (!mRuvoInfo.isEmpty())
-            return true;
-    }
-    {
-        std::lock_guard lock(mDLock);
-        if (!mFilesToDelete.isEmpty())
-            return true;
-    }
     {
         std::lock_guard lock(mSpillLock);
         if (!mSpilled.empty())
@@ -249,6 +239,27 @@ void TarnixDBManager::waitUntilWritten()
         mDBThread.join();
     std::unique_lock lock(mWrittenLock);
     mWritten.wait(lock, [this] { return mBatchesUnwritten == 0; });
+}
+
+bool TarnixDBManager::queuesHoldRows()
+{
+    {
+        std::lock_guard lock(mBLock);
+        if (!mRuvoInfo.isEmpty())
+            return true;
+    }
+    std::lock_guard lock(mDLock);
+    return !mFilesToDelete.isEmpty();
+}
+
+bool TarnixDBManager::holdsRowsOnlyHere()
+{
+    // In the order a batch moves (the queues, the hand-over, the unwritten batches), so that none
+    // moving meanwhile is missed.
+    if (queuesHoldRows() || mHandingOver > 0)
+        return true;
+    std::lock_guard lock(mWrittenLock);
+    return mBatchesUnwritten > 0;
 }
 
 void TarnixDBManager::batchTaken()

@@ -112,6 +112,11 @@ public:
     // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
     // which also waits for the merge.
     void waitUntilWritten();
+    // Whether rows taken in so far are still in this process only: queued, being handed over, or in a
+    // batch that lies in no finished journal of the drive yet (where every process would see them
+    // wait). A run that others must count as a writer until its rows are seen ends once this is
+    // false. Any thread; it does not wait.
+    bool holdsRowsOnlyHere();
 
     // The index entries of the archive cleanup: for an index path that stands
     // for a folder on this machine, every file and folder the index holds
@@ -137,6 +142,8 @@ private:
     std::optional<IndexContext> currentContext() const;
     void updaterThread();
     bool isBehind();
+    // Whether backed-up files or deletions wait in the queues.
+    bool queuesHoldRows();
     // Finishes the journals of writers that ended, and notes any writer that died (such a journal,
     // a scheduled backup's entry left by a daemon that no longer runs).
     void noteEndedWriters(const IndexContext &context);

@@ -55,10 +55,15 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
         return {BackupNow::InteractiveRunning, message};
     if (mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()).isEmpty())
         SchedulerStateFile::remove(mStore.paths().schedulerState);
-    if (SchedulerStateFile::requestOf(mStore.schedulerState()) != SchedulerStateFile::Request::None)
+    // A one-off job of the user that still waits is the request already: one is enough, however often
+    // Backup now is pressed while no daemon runs to take it.
+    if (SchedulerStateFile::requestOf(mStore.schedulerState()) != SchedulerStateFile::Request::None ||
+        hasWaitingOneOff(currentUser()))
         return {BackupNow::AlreadyScheduled,
-                QLLocalizedString(
-                    QStringLiteral("Immediate schedule has already been scheduled. Please try after it completes."))};
+                (QLLocalizedString(
+                     QStringLiteral("Immediate schedule has already been scheduled. Please try after it completes.")) +
+                 u' ' + mStore.daemonStoppedText().value_or(QString()))
+                    .trimmed()};
     const StoredItem stored = makeItem();
     if (!stored.item && !stored.refusal.isEmpty())
         return {BackupNow::SetUnreadable, stored.refusal};
@@ -69,6 +74,16 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
         return {BackupNow::NotSaved, stored.saved.message};
     mStore.writeSchedulerState(TarnixSchedulerController::kStateImmediate);
     return {BackupNow::Scheduled, {}};
+}
+
+bool ScheduledJobControl::hasWaitingOneOff(const QString &userName) const
+{
+    for (const TarnixScheduleItem &record :
+         mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))
+        if (record.frequency() == TarnixScheduleItem::Immediate && record.tarnixUserName() == userName &&
+            record.status() == TarnixScheduleItem::NoStatus)
+            return true;
+    return false;
 }
 
 bool ScheduledJobControl::shouldExecuteBackup(QString *message) const

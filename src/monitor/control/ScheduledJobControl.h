@@ -86,6 +86,9 @@ public:
     bool triggerCutOffBackup(const QDateTime &now);
 
 private:
+    // Whether a one-off job of the user waits to run: it has not begun yet.
+    bool hasWaitingOneOff(const QString &userName) const;
+
     TarnixSchedulerController &mStore;
     DistributedNotificationCenter *mNotifications;
     Paths mPaths;

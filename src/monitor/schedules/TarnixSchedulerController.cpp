@@ -283,6 +283,9 @@ std::optional<QString> TarnixSchedulerController::daemonStoppedText() const
     const auto records = tarnixSchedulerDetailsForAllUsers();
     if (!records || records->isEmpty() || isDaemonRunning())
         return std::nullopt;
+    const QString sandbox = qEnvironmentVariable("TX_RUN_SANDBOX");
+    if (!sandbox.isEmpty())
+        return QLLocalizedString(kSandboxDaemonStoppedKey).replace(QStringLiteral("%@"), sandbox);
     return QLLocalizedString(kDaemonStoppedKey);
 }
 

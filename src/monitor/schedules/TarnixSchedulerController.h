@@ -57,6 +57,12 @@ public:
     // The key of what the user is told while no backup daemon runs (the brands' texts say how to start it).
     static inline const QString kDaemonStoppedKey =
         QStringLiteral("Scheduled backups are stopped because the backup daemon is not running.");
+    // ... in a sandbox of scripts/run (its folder in TX_RUN_SANDBOX): the brand's command, run from a terminal,
+    // would start a daemon of the user's real home, so the sandbox's own start is named (%@: its folder).
+    static inline const QString kSandboxDaemonStoppedKey = QStringLiteral(
+        "Scheduled backups are stopped because the backup daemon of the sandbox %@ is not running. Start it again "
+        "with \"scripts/run %@\" in the project's folder, which starts whatever of the sandbox is missing: your "
+        "scheduled jobs are kept, and a job it left unfinished runs again.");
     static inline const QString kImmediateScheduledKey =
         QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds");
     // The status shown for a record left In progress by a daemon that is gone.

@@ -109,7 +109,12 @@ public:
     void setSearchInProgress(bool) override {}
     void setRestoreRunning(bool running) override { restoreRunning = running; }
     bool isIndexCatchingUp() const override { return indexCatchingUp; }
-    IndexGate::Writers indexWriters() const override { return {reIndexing, scheduledBackup, indexCatchingUp}; }
+    IndexGate::Writers indexWriters() const override
+    {
+        IndexGate::Writers writers{reIndexing, scheduledBackup, indexCatchingUp};
+        writers.backupNow = backupNow;
+        return writers;
+    }
     QString indexAccount() const override { return "tester"; }
     bool isVersionRestoreRunning() const override { return versionRestoring; }
     void cancelVersionRestore() override { ++versionCancels; }
@@ -132,6 +137,7 @@ public:
     bool versionRestoring = false;
     bool indexCatchingUp = false;
     bool scheduledBackup = false;
+    bool backupNow = false;  // another window's Backup Now of the account
     int versionCancels = 0;
     RuvoDeleteController deletes;
     QStringList indexDeletes;

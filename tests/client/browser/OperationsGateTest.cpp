@@ -109,6 +109,7 @@ TEST_F(OperationsGateTest, OperationsOnStoredItemsAreHeldWhereTheyActWhileAWrite
     } writers[] = {
         {"a rebuild", &host.reIndexing, IndexGate::kRebuildingText},
         {"a scheduled backup", &host.scheduledBackup, IndexGate::kScheduledBackupText},
+        {"a Backup Now of the account", &host.backupNow, IndexGate::kBackupNowText},
         {"rows waiting for the index", &host.indexCatchingUp, IndexGate::kCatchingUpText},
     };
     const struct

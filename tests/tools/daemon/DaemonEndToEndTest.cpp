@@ -48,6 +48,7 @@
 #include "support/OtherUser.h"
 #include "support/TimeBound.h"
 #include "support/WebServiceStandIn.h"
+#include "support/WriterProcesses.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -63,6 +64,9 @@
 #include <cstdio>
 
 #include <atomic>
+#include <cstdio>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -119,10 +123,14 @@ protected:
             .value_or(QStringList());
     }
 
+    QString mainIndexOnTheDrive() const
+    {
+        return IndexFolderPlace::privateFolder(drive() + "/TarnixVidezud/ann/.index") + "/ann.qlenc";
+    }
     // How many files of the tree the drive's index holds now, read without merging anything.
     qint64 filesInIndex() const
     {
-        FMDatabase index(IndexFolderPlace::privateFolder(drive() + "/TarnixVidezud/ann/.index") + "/ann.qlenc");
+        FMDatabase index(mainIndexOnTheDrive());
         if (!QFileInfo::exists(index.databasePath()) || !index.open())
             return -1;
         auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
@@ -712,12 +720,15 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
     EXPECT_EQ(again.stop(), 0);
 }
 
-// SIGTERM while the job's engine runs: the daemon reads what the engine wrote
+// SIGTERM (a logout) while the job's engine runs: the daemon reads what the engine wrote
 // at once, without the waits that serve a run that goes on, and ends within
-// the two seconds of its contract (a bound on the wait for its end); the
-// record is Cancelled, and every file the job stored reaches the index.
-TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndLosesNothing)
+// the two seconds of its contract (a bound on the wait for its end); every file the job stored
+// reaches the index. The one-off job was not the user's to stop: it stays In progress, its
+// notification says it runs again, and the next start runs it to its end (the index needs no
+// rebuild: nothing was lost).
+TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsLosesNothingAndTheJobRunsAtTheNextStart)
 {
+    listenAsMonitor();
     // The engine is held once it has reported its first two files: a file on the drive may not
     // be reported yet, and what was never reported is not the daemon's to index.
     const QString held = holdEngineAfterFiles(2);
@@ -749,15 +760,31 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsAndL
     ASSERT_TRUE(endedInTime) << "the daemon still ran " << timeBound(2000) << " ms after SIGTERM";
     EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.process().exitCode(), 0);
-    EXPECT_EQ(statusOf(once), TarnixScheduleItem::Canceled);
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress) << "kept for the next start";
     EXPECT_FALSE(ApplicationStatusFile::entries()
                      .value_or(QVariantMap{{"damaged", true}})
                      .contains(ApplicationStatusFile::kSchedulerBackupStatusKey))
         << "the job's entry in the status file is cleared";
+    const auto toldToRunAgain = [this] {
+        for (const QVariant &payload : messagesOfType(IPCMessageType::DesktopNotification))
+            if (payload.toMap().value(DesktopNotificationKeys::kErrorMessage) == BackupDaemon::kCutByProgramEndText)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(toldToRunAgain, 30000)) << "the job's notification says it runs again";
     qunsetenv("TXRUVO_SCENARIO");
     QStringList indexed = indexedFiles().filter(QRegularExpression("\\.txt$"));
     indexed.sort();
     EXPECT_EQ(indexed, stored()) << "each file on the drive is indexed once";
+
+    QFile::remove(held);
+    DaemonProgram again;
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << "status " << statusOf(once) << ", " << again.describe();
+    expectDriveHoldsTree();
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexOnTheDrive()).has_value());
+    EXPECT_EQ(again.stop(), 0);
 }
 
 // What a kill and a damage leave in the drive's index folder, and what the index holds.
@@ -841,8 +868,9 @@ TEST_F(DaemonIndexTest, ARestartAfterADaemonKilledInAJobNotesThatTheIndexMayLack
     }
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()).has_value());
     TarnixScheduleItem left = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
-    left.setStatus(TarnixScheduleItem::InProgress);  // as the killed daemon left it
+    left.setStatus(TarnixScheduleItem::InProgress);  // as the killed daemon left it, with its entry
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(left).saved());
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     EXPECT_TRUE(waitUntil([&] { return IndexHealth::unlistedFilesReason(mainIndex()).has_value(); }, 30000));
@@ -928,6 +956,7 @@ TEST_F(DaemonIndexTest, LinksAnotherUserKeepsPlantingAtTheIndexNamesChangeNothin
     TarnixScheduleItem left = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
     left.setStatus(TarnixScheduleItem::InProgress);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(left).saved());
+    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
     DaemonProgram restarted;
     ASSERT_TRUE(restarted.start());
     EXPECT_TRUE(waitUntil([&] { return IndexHealth::unlistedFilesReason(mainIndex()).has_value(); }, 30000));
@@ -1774,13 +1803,149 @@ TEST_F(DaemonClockTest, AJobWaitingBehindTheUsersOwnBackupRunsWhenItEnds)
         daemon->tick();
         EXPECT_FALSE(daemon->isRunningJob()) << "the user's own backup runs";
     }
-    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString()));
-    backupNow.proof.reset();
+    ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(backupNow));
     now = at.addSecs(6 * 60);
     tickAndWait();
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run after it, not missed";
     EXPECT_EQ(archived(daily)->scheduleTime(), at.addDays(1));
 }
+
+// A client's Backup Now in a process of its own, as a second client window or a client of another
+// account in the same home runs it: it claims its account's run at its start, says what the claim
+// answered, and holds it until it is told to end (it then takes its name away) or is killed.
+class BackupNowClient
+{
+public:
+    explicit BackupNowClient(const QString &account)
+        : mProcess(startInRole("BackupNowClientProcess.ClaimsItsAccountUntilToldToEnd", account))
+    {}
+    ~BackupNowClient() { kill(); }
+
+    // What the claim answered: "claimed", or why it was held or failed; empty when the process said nothing.
+    QString claim()
+    {
+        while (!mOutput.contains(kAnswered) && mProcess->waitForReadyRead(60000))
+            mOutput += QString::fromUtf8(mProcess->readAllStandardOutput());
+        const qsizetype at = mOutput.indexOf(kAnswered);
+        return at < 0 ? QString() : mOutput.mid(at + kAnswered.size()).section(u'\n', 0, 0);
+    }
+    // Tells it to end its Backup Now; true once it has taken its claim back and ended.
+    bool end()
+    {
+        mProcess->write("end\n");
+        mProcess->closeWriteChannel();
+        if (!mProcess->waitForFinished(60000))
+            return false;
+        mOutput += QString::fromUtf8(mProcess->readAllStandardOutput());
+        return mProcess->exitCode() == 0 && mOutput.contains(QStringLiteral("ended: 1"));
+    }
+    void kill()
+    {
+        if (mProcess->state() == QProcess::NotRunning)
+            return;
+        mProcess->kill();
+        mProcess->waitForFinished(60000);
+    }
+    const QString &output() const { return mOutput; }
+
+    static inline const QString kAnswered = QStringLiteral("claim: ");
+
+private:
+    std::unique_ptr<QProcess> mProcess;
+    QString mOutput;
+};
+
+using BackupNowClientProcess = WriterProcessFixture;
+
+// The client process of BackupNowClient (run alone, it claims "ann" in a sandbox of its own and ends).
+TEST_F(BackupNowClientProcess, ClaimsItsAccountUntilToldToEnd)
+{
+    const QString account = writerRole().isEmpty() ? QStringLiteral("ann") : writerRole();
+    ScheduledBackupStatus::BackupNowClaim run = ScheduledBackupStatus::claimForBackupNow(account);
+    const QString answer = run.claim.claimed ? QStringLiteral("claimed") : run.claim.heldBy + run.claim.error;
+    std::printf("%s%s\n", qPrintable(BackupNowClient::kAnswered), qPrintable(answer));
+    std::fflush(stdout);
+    std::string word;
+    if (writerRole().isEmpty()) {
+        EXPECT_TRUE(run.claim.claimed) << answer.toStdString();
+    } else {
+        std::getline(std::cin, word);  // until the test says "end"
+    }
+    std::printf("ended: %d\n", int(ScheduledBackupStatus::endBackupNow(run)));
+    std::fflush(stdout);
+}
+
+// What a second client does while the first client's Backup Now of "ann" runs.
+struct SecondClient
+{
+    const char *account;
+    enum Act
+    {
+        Claims,
+        Ends,
+        IsKilled,
+    } act;
+};
+
+void PrintTo(const SecondClient &second, std::ostream *out)
+{
+    static const char *const acts[] = {"claims", "ends", "is killed"};
+    *out << second.account << " " << acts[second.act];
+}
+
+class TwoClientsTest : public DaemonClockTest, public testing::WithParamInterface<SecondClient>
+{};
+
+// Two clients in one home, of two accounts or two windows of one account: each claim is kept by its
+// own name, and no other client's claim, end or death takes the first one's away. A job of the first
+// account that comes due meanwhile waits for its Backup Now, and runs once that has ended. A second
+// window of the same account is refused while the first one's Backup Now runs.
+TEST_P(TwoClientsTest, AJobOfTheFirstAccountNeverRunsBesideItsBackupNow)
+{
+    const SecondClient second = GetParam();
+    const QString secondAccount = QString::fromLatin1(second.account);
+    const bool sameAccount = secondAccount == "ann";
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+
+    BackupNowClient first("ann");
+    ASSERT_EQ(first.claim(), "claimed") << first.output().toStdString();
+    BackupNowClient other(secondAccount);
+    EXPECT_EQ(other.claim(), sameAccount ? ScheduledBackupStatus::kBackupNowRunsElsewhere : QStringLiteral("claimed"))
+        << other.output().toStdString();
+    if (second.act == SecondClient::Ends) {
+        EXPECT_TRUE(other.end()) << other.output().toStdString();
+    }
+    if (second.act == SecondClient::IsKilled)
+        other.kill();
+    const bool secondNamed = !sameAccount && second.act != SecondClient::Ends;  // a killed one's name stays
+    const QStringList running = secondNamed ? QStringList{"ann", secondAccount} : QStringList{"ann"};
+    EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), running);
+
+    for (int minute = 0; minute <= 2; ++minute) {
+        now = at.addSecs(minute * 60 + 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob()) << "the first client's Backup Now of ann runs";
+    }
+    ASSERT_TRUE(first.end()) << first.output().toStdString();
+    EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"),
+              secondNamed ? QStringList{secondAccount} : QStringList());
+    now = at.addSecs(3 * 60 + 5);
+    tickAndWait();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << "run once the Backup Now has ended, not missed";
+    if (second.act == SecondClient::Claims) {
+        EXPECT_TRUE(other.end()) << other.output().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SecondClientOfAnotherAccountOrWindow, TwoClientsTest,
+    testing::Values(SecondClient{"bob", SecondClient::Claims}, SecondClient{"bob", SecondClient::Ends},
+                    SecondClient{"bob", SecondClient::IsKilled}, SecondClient{"ann", SecondClient::Claims},
+                    SecondClient{"ann", SecondClient::Ends}, SecondClient{"ann", SecondClient::IsKilled}));
 
 // While the client deletes or renames stored items of the account, its jobs are not claimed, an
 // immediate request among them too; another account's change holds none of them. Once the change
@@ -1840,8 +2005,7 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
         << daemonTrace().toStdString();
 
     // Backup Now ends: its write sets the damaged file aside and starts a new one.
-    ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString()));
-    backupNow.proof.reset();
+    ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(backupNow));
     EXPECT_EQ(readText(status + ".damaged"), whole.left(whole.size() / 2));
     EXPECT_TRUE(ApplicationStatusFile::entries().has_value());
     now = at.addSecs(4 * 60 + 5);
@@ -1862,8 +2026,9 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     now = at.addSecs(5);
     const QString status = QLLocalizedString("ApplicationStatusPath");
     const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
+    bool busy = false;
     std::optional<SidecarLock> client =
-        BackupNowLock::take(ApplicationStatusFile::path());  // the live client's proof of its entry
+        BackupNowLock::take(ApplicationStatusFile::path(), "ann", busy);  // the live client's proof of its entry
     ASSERT_TRUE(client);
     int startedBeside = 0;
     for (int round = 0; round < 20; ++round) {

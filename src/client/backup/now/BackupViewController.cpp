@@ -45,10 +45,13 @@ BackupViewController::BackupViewController(BackupViewMainController &mainControl
 {
     mProgressViewController.setDelegate(this);
     mProgressViewController.setHidden(true);
+    mClaimEnd.setSingleShot(true);
+    mClaimEnd.setInterval(mTimings.claimEndPoll);
+    connect(&mClaimEnd, &QTimer::timeout, this, &BackupViewController::endClaimOnceRowsWritten);
     backupInitialise();
 }
 
-BackupViewController::~BackupViewController() = default;
+BackupViewController::~BackupViewController() { endClaim(); }
 
 void BackupViewController::backupInitialise()
 {
@@ -250,21 +253,45 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QSt
 
 bool BackupViewController::claimBackupRun()
 {
-    // The monitor and the daemon learn from the status file that this user's backup runs, while the
-    // lock kept with the claim shows this client alive; the claim looks at a scheduled job of the user
-    // in the same locked step, so that never both run.
-    ScheduledBackupStatus::BackupNowClaim run =
-        ScheduledBackupStatus::claimForBackupNow(mMainController.userObject().filesUserName());
+    const QString userName = mMainController.userObject().filesUserName();
+    // The last session's claim still waits for its rows to reach the drive's journals: this session goes
+    // on under it, as nothing of the user's could start meanwhile.
+    if (mBackupNowRun.proof && mBackupNowRun.userName == userName) {
+        mClaimEnd.stop();
+        return true;
+    }
+    endClaim();
+    // The monitor, the daemon and every window's index gate learn from the status file that this user's
+    // backup runs, while the lock kept with the claim shows this client alive; the claim looks at a
+    // scheduled job, another window's backup and a change of the user's stored items in the same locked
+    // step, so that never two run.
+    ScheduledBackupStatus::BackupNowClaim run = ScheduledBackupStatus::claimForBackupNow(userName);
     const ApplicationStatusFile::Claim &claim = run.claim;
     if (claim.claimed) {
-        mBackupNowProof = std::move(run.proof);
+        mBackupNowRun = std::move(run);
         return true;
     }
     alert(claim.heldBy.isEmpty()
               ? QStringLiteral("The backup was not started: the backup status file cannot be written (%1).")
                     .arg(claim.error)
-              : QLLocalizedString(ScheduledBackupStatus::kScheduledBackupRuns));
+              : QLLocalizedString(claim.heldBy));
     return false;
+}
+
+void BackupViewController::endClaimOnceRowsWritten()
+{
+    if (mMainController.indexHoldsRowsOnlyHere())
+        mClaimEnd.start();
+    else
+        endClaim();
+}
+
+void BackupViewController::endClaim()
+{
+    mClaimEnd.stop();
+    QString error;
+    if (!ScheduledBackupStatus::endBackupNow(mBackupNowRun, &error))
+        qWarning().noquote() << "the backup's name stays in the status file until the next look:" << error;
 }
 
 void BackupViewController::startSession(SessionDriver::BackupRequest request)

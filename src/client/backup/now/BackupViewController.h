@@ -4,13 +4,14 @@
 #include "client/common/progress/ProgressViewController.h"
 #include "client/common/progress/ProgressViewDelegateProtocol.h"
 #include "common/logging/QLBackupProgressLogger.h"
-#include "platform/SidecarLock.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 #include "session/manager/SessionDriver.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -27,6 +28,8 @@ struct BackupViewTimings
     // From the end of a backup or cleanup to the quota's new measurement.
     std::chrono::milliseconds quotaDelay{5000};
     ProgressPaneTimings progress;
+    // How often an ended backup looks whether its rows lie in the drive's journals, to let its claim go.
+    std::chrono::milliseconds claimEndPoll{100};
 };
 
 // The Backup tab: Backup Now with its checks and questions, the start of one
@@ -115,8 +118,13 @@ private:
     std::optional<QStringList> selectionOrDefaultSet(const QStringList &paths);
     // The saved set and the Time Machine list; none, the user told why, when one cannot be read.
     std::optional<QStringList> readableSelection();
-    // Names this user's backup in the status file, unless a scheduled backup of the user runs (told).
+    // Names this user's backup in the status file, unless a scheduled backup of the user, another
+    // window's Backup Now of the user or a change of the user's stored items runs (told).
     bool claimBackupRun();
+    // The claim goes once the session's rows have left this process for the drive's journals: until
+    // then another window's index gate would find no writer of them.
+    void endClaimOnceRowsWritten();
+    void endClaim();
     void startSession(SessionDriver::BackupRequest request);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});
@@ -145,7 +153,8 @@ private:
     QLBackupProgressLogger mSyncUpLogger;
     std::unique_ptr<BackupSessionLog> mSessionLog;
     QString mSessionFilePath;
-    std::optional<SidecarLock> mBackupNowProof;  // while the status file names this client's backup
+    ScheduledBackupStatus::BackupNowClaim mBackupNowRun;  // while the status file names this client's backup
+    QTimer mClaimEnd;                                     // the next look whether the claim may go
     QString mBackupSetFilePath;
     QString mCurrentDestinationDrive;
     QStringList mSelection;

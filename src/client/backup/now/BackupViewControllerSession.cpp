@@ -4,7 +4,6 @@
 #include "client/backup/now/BackupView.h"
 #include "client/backup/now/BackupViewMainController.h"
 #include "common/account/User.h"
-#include "common/files/ApplicationStatusFile.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -143,9 +142,9 @@ void BackupViewController::runFollowUp()
 
 void BackupViewController::endSession(const QString &status)
 {
-    ApplicationStatusFile::setEntry(ApplicationStatusFile::kIneractiveBackupStatusKey, QString());
-    mBackupNowProof.reset();  // only once the entry is gone: until then it is this client's
     OnlineLogController::SharedOnlineLogController().setOperationStatus(status);
+    mMainController.indexQueuedFilesNow();
+    endClaimOnceRowsWritten();
 }
 
 void BackupViewController::operationDidFinishSuccessfully(SessionDriver *)

@@ -22,4 +22,7 @@ public:
     // The stored files queued for the drive's index go to it now rather than at its next
     // tick (a session has ended), so that the space used measured next counts them.
     virtual void indexQueuedFilesNow() {}
+    // Whether rows queued for the drive's index are still in this process only, in no journal of the
+    // drive that another window would see (TarnixDBManager::holdsRowsOnlyHere).
+    virtual bool indexHoldsRowsOnlyHere() { return false; }
 };

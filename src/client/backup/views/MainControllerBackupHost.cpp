@@ -33,6 +33,12 @@ void MainControllerBackupHost::indexQueuedFilesNow()
         index->updaterTimer();
 }
 
+bool MainControllerBackupHost::indexHoldsRowsOnlyHere()
+{
+    TarnixDBManager *index = mMainController.dbManager();
+    return index && index->holdsRowsOnlyHere();
+}
+
 void MainControllerBackupHost::addBackedUpFile(const BackedUpFile &file)
 {
     if (TarnixDBManager *index = mMainController.dbManager())

@@ -24,6 +24,7 @@ public:
     void setBackupMiniProgressHidden(bool hidden) override;
     void setBackupMiniPercentage(const QString &text) override;
     void indexQueuedFilesNow() override;
+    bool indexHoldsRowsOnlyHere() override;
     // The Restore page's refresh guide, at the next showing of the Restore tab.
     void setDisplayRefreshGuide(bool shown) override;
     void calQuota() override;

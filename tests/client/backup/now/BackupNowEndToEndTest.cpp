@@ -100,7 +100,8 @@ TEST_F(BackupNowEndToEndTest, BackupNowStoresTheSetOnTheDriveAndReportsTheSessio
     controller->backupNow();
     ASSERT_TRUE(controller->isBackupRunning()) << alerts.texts().join('\n').toStdString();
     // While it runs the status file tells the monitor whose backup it is.
-    EXPECT_EQ(ApplicationStatusFile::read(), (QVariantMap{{"Interactive", "alice"}, {"Schedule", "bob"}}));
+    EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"alice"});
+    EXPECT_EQ(ApplicationStatusFile::read().value("Schedule"), "bob");
     ASSERT_TRUE(waitUntil([this] { return !main.reports.isEmpty(); }, 30000));
     EXPECT_EQ(ApplicationStatusFile::read(), (QVariantMap{{"Schedule", "bob"}}));
 

@@ -48,10 +48,12 @@ public:
     }
     IndexGate::Writers indexWriters() const override { return writers; }
     QString indexAccount() const override { return "tester"; }
+    bool indexHoldsRowsOnlyHere() override { return rowsOnlyHere; }
 
     QStringList refusedKeys;
     IndexGate::Writers writers;
     bool reIndexing = false;
+    bool rowsOnlyHere = false;  // the session's rows are in no journal of the drive yet
     QString volumeName;
     std::optional<QString> computerFolder = "/Studio";  // none: the setting cannot be read
     QString computerFolderRefusal = "The computer folder setting cannot be read.";

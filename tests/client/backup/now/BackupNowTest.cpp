@@ -2,9 +2,11 @@
 
 #include "client/backup/now/BackupViewController.h"
 #include "common/backupset/BackupSetFiles.h"
+#include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/login/UserFiles.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "engine/controllers/ControllerTexts.h"
@@ -412,6 +414,34 @@ TEST_F(BackupNowTest, OnlyTheEnginesVerdictOnTheKeyAsksForTheKey)
     EXPECT_EQ(alerts.texts(),
               QStringList{"Backup operation has failed: " + refused + "\n\nClick the 'View Log' button for details."});
     EXPECT_EQ(main.refusedKeys, QStringList{refused});
+}
+
+// Every window's index gate counts a Backup Now as a writer while its claim stands: the end gives the
+// claim back only once the session's rows have left this process for the drive's journals, and a
+// Backup Now pressed meanwhile goes on under it. Another account's claim is never touched.
+TEST_F(BackupNowTest, TheClaimIsGivenBackOnceTheSessionsRowsLieInTheDrivesJournals)
+{
+    ScheduledBackupStatus::BackupNowClaim other = ScheduledBackupStatus::claimForBackupNow("bob");
+    ASSERT_TRUE(other.claim.claimed);
+    startBackup();
+    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("alice"));
+    main.rowsOnlyHere = true;
+    controller->operationDidCancel(nullptr);
+    runEventsFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("alice")) << "its rows are in this process only";
+
+    alerts.answers = {1};
+    controller->backupNow();
+    ASSERT_EQ(driver->starts, 2) << alerts.texts().join('\n').toStdString();
+    controller->operationDidStart(nullptr);
+    controller->operationDidCancel(nullptr);
+    main.rowsOnlyHere = false;
+    QDeadlineTimer patience(std::chrono::minutes(1));
+    while (ScheduledBackupStatus::isBackupNowRunning("alice") && !patience.hasExpired())
+        runEventsFor(std::chrono::milliseconds(10));
+    EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("alice"));
+    EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"bob"});
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(other));
 }
 
 TEST_F(BackupNowTest, ADisconnectKeepsBackupNowOffAfterTheEnd)

@@ -43,7 +43,7 @@ TEST_F(KilledBackupNowTest, TheUsersJobRunsOnceTheClientIsGone)
     const QString hold = holdEngineAfterFiles(2);
     ASSERT_TRUE(startBackupNow()) << client.readAll().toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000)) << "the client's engine runs";
-    ASSERT_EQ(ApplicationStatusFile::read(), (QVariantMap{{"Interactive", "ann"}}));
+    ASSERT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"ann"});
 
     // The job comes due while the client's Backup Now runs; then the client is killed mid-backup.
     DaemonProgram daemon;

@@ -8,6 +8,11 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "index/journals/JournalMergeLock.h"
 #include "index/manager/IndexGate.h"
+#include "support/WriterProcesses.h"
+
+#include <QProcess>
+
+#include <cstdio>
 
 // Operations on stored items meet the index where they act, as a user starts them: as soon as
 // the item is listed, while journals of a backup wait to be merged or a scheduled job of the
@@ -309,8 +314,8 @@ protected:
     // The words the gate holds an operation with while a job's rows are still to come.
     static bool heldByTheGate(const QStringList &texts)
     {
-        for (const QString *held :
-             {&IndexGate::kScheduledBackupText, &IndexGate::kCatchingUpText, &IndexGate::kLongCatchingUpText})
+        for (const QString *held : {&IndexGate::kScheduledBackupText, &IndexGate::kBackupNowText,
+                                    &IndexGate::kCatchingUpText, &IndexGate::kLongCatchingUpText})
             if (texts.contains(QLLocalizedString(*held)))
                 return true;
         return false;
@@ -334,7 +339,7 @@ protected:
         if (!waitUntil([&] { return !test.alerts.shown.isEmpty(); }, 60000))
             return "no size was told";
         const QString told = test.alerts.texts().join('\n');
-        const qsizetype count = told.section("Contains: ", 1).section(' ', 0, 0).toLongLong();
+        const qsizetype count = told.section("Contains: ", 1).section(' ', 0, 0).remove(',').toLongLong();
         const qsizetype stored = test.storedFiles(folder).size();
         return count == stored ? QString()
                                : QStringLiteral("told %1 where the drive keeps %2 files").arg(told).arg(stored);
@@ -381,31 +386,41 @@ protected:
             return "the list was never updated";
         return difference(test.indexedFiles(folder), {}) + difference(test.storedFiles(folder), {});
     }
+
+    static constexpr FolderUse kUses[] = {
+        {"size", &folderSize}, {"restore", &restore}, {"rename", &rename}, {"delete", &remove}};
+
+    // The folder of a use in a round.
+    QString folderOf(const FolderUse &use, int round) const
+    {
+        return QStringLiteral("%1/%2%3").arg(source(), QLatin1String(use.name)).arg(round);
+    }
+
+    // A folder of each use for each round, listed from the first backup on; restores ask where to go,
+    // and go where the test looks.
+    void listFolderOfEachUse()
+    {
+        for (int round = 0; round < kRounds; ++round)
+            for (const FolderUse &use : kUses)
+                writeText(folderOf(use, round) + "/first.txt", "listed");
+        ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+        ASSERT_TRUE(untilTheListIsUpdated());
+        ASSERT_TRUE(PreferenceFile::update([](MonitorPreferences &all) {
+            UserPreferences user = all.user("demo");
+            user.setPromptRestoreDestinationPanel(true);
+            all.setUser("demo", user);
+        }));
+    }
 };
 
 TEST_F(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
 {
-    const FolderUse uses[] = {{"size", &folderSize}, {"restore", &restore}, {"rename", &rename}, {"delete", &remove}};
-    // A folder of each use for each round, listed from the first backup on.
-    const auto folderOf = [this](const FolderUse &use, int round) {
-        return QStringLiteral("%1/%2%3").arg(source(), QLatin1String(use.name)).arg(round);
-    };
-    for (int round = 0; round < kRounds; ++round)
-        for (const FolderUse &use : uses)
-            writeText(folderOf(use, round) + "/first.txt", "listed");
-    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
-    ASSERT_TRUE(untilTheListIsUpdated());
-    // Restores ask where to go, and go where the test looks.
-    ASSERT_TRUE(PreferenceFile::update([](MonitorPreferences &all) {
-        UserPreferences user = all.user("demo");
-        user.setPromptRestoreDestinationPanel(true);
-        all.setUser("demo", user);
-    }));
+    ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     int held = 0;
     for (int round = 0; round < kRounds; ++round) {
-        for (const FolderUse &use : uses) {
+        for (const FolderUse &use : kUses) {
             const QString folder = folderOf(use, round);
             SCOPED_TRACE(folder.toStdString());
             for (int i = 0; i < kNewFiles; ++i)
@@ -447,6 +462,89 @@ TEST_F(IndexGateInTheWindowTest, ACutComputerFolderFileRefusesADeleteAndARenameW
     EXPECT_EQ(renameTo(rowOnceIndexed(docs), "docsR"), QStringList{refusal});
     expectIndexAsTheDrive(docs, 2);
     EXPECT_TRUE(storedFiles(source() + "/docsR").isEmpty());
+}
+
+// A second window of the account (a client in a process of its own, whose role is the test's root):
+// logged in as demo, it runs Backup Now of the set as it stands to its end, and ends once its claim is
+// given back (its rows are in the drive's journals by then).
+class SecondWindowProcess : public LoggedInClientFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (writerRole().isEmpty())
+            LoggedInClientFixture::SetUp();
+        else
+            TXSupportFileManager::txFileManager().setTarnixUserName("demo");
+    }
+    void TearDown() override
+    {
+        client.reset();
+        if (writerRole().isEmpty())
+            LoggedInClientFixture::TearDown();
+    }
+};
+
+TEST_F(SecondWindowProcess, BacksUpTheSetToItsEnd)
+{
+    const QString base = writerRole().isEmpty() ? root() : writerRole();
+    ScriptedAlerts alerts;
+    client = std::make_unique<ClientWindow>(
+        LocalVolumeLayout{base + "/volumes", base + "/startup", "Startup", base + "/startup/home/demo"}, &alerts);
+    ASSERT_NO_FATAL_FAILURE(logIn());
+    if (writerRole().isEmpty()) {
+        writeText(volumes() + "/DataDrive/Documents/one.txt", "one");
+        ASSERT_NO_FATAL_FAILURE(check("DataDrive", "Documents"));
+    }
+    alerts.answers = {1, 0};  // proceed with a drive not on USB; "OK" at the end
+    const BackupViewController &backup = client->backup.controller();
+    client->backup.page()->backupButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 600000))
+        << alerts.texts().join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([] { return !ScheduledBackupStatus::isBackupNowRunning("demo"); }, 120000))
+        << "the claim is given back once the rows are in the drive's journals";
+    std::printf("second window said: %s\n", qPrintable(alerts.texts().join(" | ")));
+}
+
+// The writer in another window: window B's Backup Now (SecondWindowProcess) stores 1,000 new files into
+// the folder while window A asks. The first question meets B's run (its engine is held after its first
+// file), and A asks again at once whenever held: the first result that goes holds every file the drive
+// keeps, for B's rows wait in B's memory between its hand-overs, and its claim counts as a writer
+// for every window's gate until they lie in the drive's journals.
+TEST_F(AFolderUseAskedFromAJobsStartTest,
+       BesideAnotherWindowsBackupNowTheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
+{
+    constexpr int kWindowFiles = 1000;
+    ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
+    for (int round = 0; round < kRounds; ++round) {
+        for (const FolderUse &use : kUses) {
+            const QString folder = folderOf(use, round);
+            SCOPED_TRACE(folder.toStdString());
+            for (int i = 0; i < kWindowFiles; ++i)
+                writeText(QStringLiteral("%1/by window B/%2.txt").arg(folder).arg(i), "new");
+            ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+            const std::unique_ptr<QProcess> windowB = startInRole("SecondWindowProcess.BacksUpTheSetToItsEnd", root());
+            qunsetenv("TXRUVO_SCENARIO");  // window A's engine runs freely
+            ASSERT_TRUE(engineHolds()) << "window B's Backup Now stores its first file";
+            const std::optional<QString> meanwhile = use.ask(*this, folder);
+            EXPECT_FALSE(meanwhile.has_value())
+                << "held while window B's Backup Now runs; it went: " << meanwhile.value_or(QString()).toStdString();
+            release();
+            int asked = 1;
+            std::optional<QString> fault;
+            for (QDeadlineTimer patience(std::chrono::minutes(5)); !fault && !patience.hasExpired(); ++asked) {
+                fault = use.ask(*this, folder);
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(fault) << "still held after " << asked << " questions";
+            EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+            ASSERT_TRUE(windowB->state() == QProcess::NotRunning || windowB->waitForFinished(600000));
+            const QString said = QString::fromUtf8(windowB->readAll());
+            EXPECT_EQ(windowB->exitCode(), 0) << said.toStdString();
+            EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+            ASSERT_TRUE(untilTheListIsUpdated());
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "client/browser/views/RestoreTab.h"
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "desktop/logs/views/LogViewController.h"
 #include "index/IndexSchema.h"
 #include "index/journals/JournalFiles.h"
@@ -108,6 +109,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 60000))
             << "Backup Now ran no backup to its end (" << before
             << "); it said: " << alerts.texts().join(" | ").toStdString();
+        // Its claim goes once its rows lie in the drive's journals: until then every gate holds.
+        ASSERT_TRUE(waitUntil(
+            [] {
+                return !ScheduledBackupStatus::isBackupNowRunning(
+                    TXSupportFileManager::txFileManager().TarnixUserName());
+            },
+            60000))
+            << "Backup Now never gave its claim back";
     }
 
     // The tree's row of the source folder, opening the tree down to it (the index
