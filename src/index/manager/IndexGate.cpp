@@ -21,16 +21,17 @@ IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folder
 
 IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &account, bool rebuilding)
 {
-    // A writer that died since the last tick is found before anything is told to go.
-    if (manager)
-        manager->findEndedWriters();
     Writers writers;
     writers.rebuilding = rebuilding;
     // The daemon's entry before the journals: it goes only once the job's journals are finished, so a
-    // job that ends between the two looks is seen by one of them.
+    // job that ends between the two looks is seen by one of them. An entry a daemon that died left is
+    // cleared, and the death noted, by the manager's look.
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
-    writers.catchingUp = manager && manager->isCatchingUp();
-    writers.longCatchingUp = writers.catchingUp && manager->isLongBehind();
-    writers.unlistedFiles = manager && manager->unlistedFilesReason().has_value();
+    if (!manager)
+        return writers;
+    const TarnixDBManager::Look look = manager->look();
+    writers.catchingUp = look.catchingUp;
+    writers.longCatchingUp = look.longCatchingUp;
+    writers.unlistedFiles = look.unlistedFilesReason.has_value();
     return writers;
 }
