@@ -961,7 +961,7 @@ TEST_F(SharedFileOwnersTest, TheSelectionIsReadByOneRule)
         } else {
             ASSERT_TRUE(selection) << refusal.toStdString();
             EXPECT_EQ(selection->paths, c.paths);
-            EXPECT_EQ(selection->leftOut.contains(list + " belongs to another user"), c.foreignList)
+            EXPECT_TRUE(c.leftOut.isEmpty() ? selection->leftOut.isEmpty() : selection->leftOut.startsWith(c.leftOut))
                 << selection->leftOut.toStdString();
         }
         EXPECT_EQ(readText(setFile), setBytes) << "reading writes nothing";

@@ -81,7 +81,7 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
     if (!outcome.saved())
         return {false, outcome.message};
     requestImmediateRun();
-    return {true, mStore.immediateScheduledText()};
+    return {true, BackupSetFiles::withLeftOut(mStore.immediateScheduledText(), selection->leftOut)};
 }
 
 std::optional<TarnixScheduleItem> ScheduleActionsController::stopTarget(const QString &selectedIdentity) const
