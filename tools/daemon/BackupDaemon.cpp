@@ -6,7 +6,7 @@
 #include "common/texts/TextKeys.h"
 
 #include "common/account/QuotaStatus.h"
-#include "common/backupset/BackupSetFiles.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/DesktopNotificationKeys.h"
@@ -417,7 +417,7 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
         const QString &key = payload.contains(DesktopNotificationKeys::kErrorMessage)
                                  ? DesktopNotificationKeys::kErrorMessage
                                  : DesktopNotificationKeys::kStatusMessage;
-        payload.insert(key, BackupSetFiles::withLeftOut(payload.value(key).toString(), result.leftOut));
+        payload.insert(key, LeftOutList::withLeftOut(payload.value(key).toString(), result.leftOut));
     }
     if (!mRunning->notify)
         payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));

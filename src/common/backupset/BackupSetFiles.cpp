@@ -202,14 +202,6 @@ std::optional<BackupSetFiles::Selection> BackupSetFiles::readSelection(const QSt
     return selection;
 }
 
-QString BackupSetFiles::withLeftOut(const QString &text, const QString &leftOut)
-{
-    if (leftOut.isEmpty())
-        return text;
-    const QString note = QStringLiteral("The Time Machine list is not backed up: %1.").arg(leftOut);
-    return text.isEmpty() ? note : text + QStringLiteral("\n\n") + note;
-}
-
 std::optional<BackupSetFiles::Selection> BackupSetFiles::readSelectionOf(const QString &userName, bool backupMode,
                                                                          QString *refusal)
 {

@@ -58,9 +58,6 @@ public:
     // have written is left out, and the reason traced and handed back.
     static std::optional<Selection> readSelection(const QString &setFile, const QString &timeMachineList,
                                                   QString *refusal = nullptr);
-    // A caller's text (its answer, its end) followed by what the selection left out, with the reason; the
-    // text as it is when nothing was left out. Every caller tells it.
-    static QString withLeftOut(const QString &text, const QString &leftOut);
     // The same for the files of a user and mode.
     static std::optional<Selection> readSelectionOf(const QString &userName, bool backupMode,
                                                     QString *refusal = nullptr);

@@ -1,7 +1,7 @@
 #include "monitor/app/TarnixMonitorController.h"
 
 #include "common/account/QuotaStatus.h"
-#include "common/backupset/BackupSetFiles.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/messaging/DistributedNotificationNames.h"
@@ -285,7 +285,7 @@ void TarnixMonitorController::backupNow()
         return stored;
     });
     if (answer.result == ScheduledJobControl::BackupNow::Scheduled)
-        mView.displayWindowWithAlertMsg(BackupSetFiles::withLeftOut(store.immediateScheduledText(), answer.message));
+        mView.displayWindowWithAlertMsg(LeftOutList::withLeftOut(store.immediateScheduledText(), answer.message));
     else
         applyAlertMessage(answer.message);
 }

@@ -4,7 +4,7 @@
 #include "client/backup/now/BackupView.h"
 #include "client/backup/now/BackupViewMainController.h"
 #include "common/account/User.h"
-#include "common/backupset/BackupSetFiles.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/FileKeys.h"
@@ -166,7 +166,7 @@ void BackupViewController::operationDidFinishSuccessfully(SessionDriver *)
         mMainController.setDisplayRefreshGuide(true);
     scheduleQuota();
     mDriver->removeTempFilePaths();
-    offerLog(BackupSetFiles::withLeftOut(
+    offerLog(LeftOutList::withLeftOut(
         BackupEndRules::endMessage(BackupEndRules::End::Success, mDriver->failureFileCount(), QString()), mLeftOut));
     setBackupNowButtonState();
 }
@@ -187,7 +187,7 @@ void BackupViewController::operationDidFailWithError(const QString &message, Ses
         mSessionLog->failedSessionEnded(endTime);
     report(endTime);
     mDriver->removeTempFilePaths();
-    offerLog(BackupSetFiles::withLeftOut(
+    offerLog(LeftOutList::withLeftOut(
         BackupEndRules::endMessage(BackupEndRules::End::Failure, mDriver->failureFileCount(), message), mLeftOut));
     if (mDriver->isKeyRefused())
         mMainController.privateKeyRefused(message);
