@@ -272,7 +272,8 @@ TEST_F(SharedFileOwnersTest, TwoProcessesStoringComputerFoldersAtOnceLoseNone)
     runWritersTogether("ComputerFolderWriterProcess.StoresFolders", {"ann", "bob"}, {{kWriterFile, file}});
     const QVariantMap entries = LockedPlistFile::read(file).value_or(QVariantMap());
     EXPECT_EQ(entries.size(), 2 * kWrites);
-    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf(entries, "bob-7")), "Folder7");
+    EXPECT_EQ(MultipleComputerFile::chosenFolderName(MultipleComputerFile::entryOf(entries, "bob-7").value()),
+              "Folder7");
 }
 
 // A writer process of the test above: one user per store.
@@ -367,19 +368,21 @@ TEST_F(SharedFileOwnersTest, TheComputerFolderEntryHasOneReadingPerReader)
         {"label", QVariantMap{{"EnableMultipleMacBackupKey", "2"}, {"MultipleMacFolderName", "Office"}}, "Office", "",
          "MyTarnix", "MyTarnix"},
         {"folder only", QVariantMap{{"MultipleMacFolderName", "Office"}}, "Office", "", "MyTarnix", none},
-        {"no dictionary", QVariant("Office"), "", "", "MyTarnix", none},
     };
     for (const auto &c : cases) {
         QVariantMap entries{{"bob", QVariantMap{{"MultipleMacFolderName", "Bobs"}}}};
         if (c.entry.isValid())
             entries.insert("ann", c.entry);
-        const MultipleComputerFile::Entry entry = MultipleComputerFile::entryOf(entries, "ann");
+        const MultipleComputerFile::Entry entry = MultipleComputerFile::entryOf(entries, "ann").value();
         EXPECT_EQ(MultipleComputerFile::chosenFolderName(entry), c.chosen) << c.name;
         EXPECT_EQ(MultipleComputerFile::enabledFolderName(entry), c.enabled) << c.name;
         EXPECT_EQ(MultipleComputerFile::reloadDestination(entry, false, "MyTarnix"), c.reload) << c.name;
         EXPECT_EQ(MultipleComputerFile::reloadDestination(entry, true, "MyTarnix"), none) << c.name << ": running";
         EXPECT_EQ(MultipleComputerFile::backupNowDestination(entry, "MyTarnix"), c.backupNow) << c.name;
     }
+    QString reason;
+    EXPECT_FALSE(MultipleComputerFile::entryOf(QVariantMap{{"ann", "Office"}}, "ann", &reason)) << "no reading";
+    EXPECT_EQ(reason, "damaged: the entry of ann is no dictionary");
 }
 
 // Loading the pane and starting an operation read the file: nothing is made, no byte changes,
@@ -409,8 +412,10 @@ TEST_F(SharedFileOwnersTest, ReadingTheComputerFolderWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(file + ".lock")) << "no change, no write";
 }
 
-// Reader and writer share one rule of damage: each damaged shape is refused by both with the
-// reason, never read as "no folder chosen", and nothing is written, through a link least of all.
+// Reader and writer share one rule of damage, each account judged by its own entry: a damaged
+// file is refused to every account, an account's damaged entry to that account alone, both with
+// the reason, never read as "no folder chosen"; nothing is written over the damage, through a link
+// least of all, and another account's store keeps a damaged entry as it is.
 TEST_F(SharedFileOwnersTest, EveryDamagedShapeOfTheComputerFolderFileIsRefusedByReaderAndWriter)
 {
     const QString file = MultipleComputerFile::path();
@@ -423,23 +428,27 @@ TEST_F(SharedFileOwnersTest, EveryDamagedShapeOfTheComputerFolderFileIsRefusedBy
         QByteArray bytes;  // empty: a link to `linkTo`
         QString linkTo;
         const char *told;
+        QString whose;  // whose entry is damaged; empty: the file's
     } cases[] = {
-        {"cut", kTorn, {}, "damaged"},
-        {"no dictionary", kNoDictionary, {}, "holds no dictionary"},
+        {"cut", kTorn, {}, "damaged", {}},
+        {"no dictionary", kNoDictionary, {}, "holds no dictionary", {}},
         {"the user's entry of the wrong type",
          head + "<key>ann</key><string>Studio</string></dict></plist>",
          {},
-         "the entry of ann is no dictionary"},
+         "the entry of ann is no dictionary",
+         "ann"},
         {"another user's folder of the wrong type",
          head + "<key>bob</key><dict><key>MultipleMacFolderName</key><integer>7</integer></dict></dict></plist>",
          {},
-         "the MultipleMacFolderName of bob is no string"},
+         "the MultipleMacFolderName of bob is no string",
+         "bob"},
         {"a switch of the wrong type",
          head + "<key>ann</key><dict><key>EnableMultipleMacBackupKey</key><true/></dict></dict></plist>",
          {},
-         "the EnableMultipleMacBackupKey of ann is no string"},
-        {"a dangling link", {}, root() + "/nowhere.plist", "a link stands in the place of"},
-        {"a link to a sound file", {}, sound, "a link stands in the place of"},
+         "the EnableMultipleMacBackupKey of ann is no string",
+         "ann"},
+        {"a dangling link", {}, root() + "/nowhere.plist", "a link stands in the place of", {}},
+        {"a link to a sound file", {}, sound, "a link stands in the place of", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,10 +458,23 @@ TEST_F(SharedFileOwnersTest, EveryDamagedShapeOfTheComputerFolderFileIsRefusedBy
             ASSERT_TRUE(QFile::link(c.linkTo, file));
         else
             writeText(file, c.bytes);
+        for (const QString &user : {QString("ann"), QString("bob")}) {
+            QString reason;
+            const bool refused = c.whose.isEmpty() || c.whose == user;
+            EXPECT_EQ(ComputerFolder::chosen(user, &reason), refused ? std::nullopt : std::optional<QString>(""))
+                << user.toStdString();
+            EXPECT_EQ(reason.contains(c.told), refused) << reason.toStdString();
+        }
         QString reason;
-        EXPECT_EQ(ComputerFolder::chosen("ann", &reason), std::nullopt);
-        EXPECT_TRUE(reason.contains(c.told)) << reason.toStdString();
-        reason.clear();
+        if (c.whose == "bob") {
+            // Ann's own entry is sound: her store goes, and bob's damaged entry stays as it was.
+            EXPECT_TRUE(MultipleComputerFile::storeFolderName("ann", "Studio", &reason)) << reason.toStdString();
+            EXPECT_EQ(ComputerFolder::chosen("ann"), "/Studio");
+            EXPECT_EQ(ComputerFolder::chosen("bob", &reason), std::nullopt);
+            EXPECT_TRUE(reason.contains(c.told)) << reason.toStdString();
+            EXPECT_EQ(MultipleComputerFile::read()->value("bob").toMap().value("MultipleMacFolderName"), QVariant(7));
+            continue;
+        }
         EXPECT_FALSE(MultipleComputerFile::storeFolderName("ann", "Studio", &reason));
         EXPECT_TRUE(reason.contains(c.told) && reason.contains("left as it is")) << reason.toStdString();
         if (c.bytes.isEmpty())
@@ -464,13 +486,28 @@ TEST_F(SharedFileOwnersTest, EveryDamagedShapeOfTheComputerFolderFileIsRefusedBy
     }
 }
 
-// Only the user's choosing again writes over a damaged file: its bytes are kept aside and the
-// new file holds the choice, which every reader then finds.
-TEST_F(SharedFileOwnersTest, ChoosingTheComputerFolderAgainSetsTheDamagedFileAside)
+// Only the user's choosing again writes over damage. A damaged entry is replaced and every other
+// account's entry kept. A file that cannot be read is kept aside and started anew with the choice:
+// the other accounts, whose entries only the damaged copy holds, are refused until they choose
+// again, never sent to the machine's own folder.
+TEST_F(SharedFileOwnersTest, ChoosingTheComputerFolderAgainReplacesOnlyTheChoosersDamage)
 {
     const QString file = MultipleComputerFile::path();
-    writeText(file, kTorn);
+    const QVariantMap bobs{{"EnableMultipleMacBackupKey", "1"}, {"MultipleMacFolderName", "BobStudio"}};
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(PropertyList::write(file, QVariantMap{{"bob", bobs}, {"ann", "Studio"}}));
     QString error;
+    EXPECT_FALSE(MultipleComputerFile::storeFolderName("ann", "Studio", &error)) << "only choosing again";
+    ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("ann", "Studio", &error)) << error.toStdString();
+    EXPECT_EQ(ComputerFolder::chosen("ann"), "/Studio");
+    EXPECT_EQ(ComputerFolder::chosen("bob"), "/BobStudio") << "another account's sound entry stays";
+    EXPECT_FALSE(QFileInfo::exists(file + ".damaged")) << "a file that parses is not set aside";
+    ASSERT_TRUE(PropertyList::write(file, QVariantMap{{"bob", bobs}, {"ann", 7}}));
+    ASSERT_TRUE(MultipleComputerFile::chooseOwnFolderAgain("ann", &error)) << error.toStdString();
+    EXPECT_EQ(ComputerFolder::chosen("ann"), "");
+    EXPECT_EQ(ComputerFolder::chosen("bob"), "/BobStudio");
+
+    writeText(file, kTorn);
     EXPECT_FALSE(MultipleComputerFile::storeFolderName("ann", "Studio", &error));
     EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
     EXPECT_EQ(readText(file), kTorn);
@@ -478,7 +515,10 @@ TEST_F(SharedFileOwnersTest, ChoosingTheComputerFolderAgainSetsTheDamagedFileAsi
     ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("ann", "Studio", &error)) << error.toStdString();
     EXPECT_EQ(readText(file + ".damaged"), kTorn);
     EXPECT_EQ(ComputerFolder::chosen("ann"), "/Studio");
-    ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("bob", "Bobs"));
+    EXPECT_EQ(ComputerFolder::chosen("bob", &error), std::nullopt) << "never the machine's folder unasked";
+    EXPECT_TRUE(error.contains("started anew")) << error.toStdString();
+    ASSERT_TRUE(MultipleComputerFile::chooseOwnFolderAgain("bob"));
+    EXPECT_EQ(ComputerFolder::chosen("bob"), "") << "his choice now";
     EXPECT_EQ(ComputerFolder::chosen("ann"), "/Studio") << "a readable file keeps the other users";
     EXPECT_EQ(readText(file + ".damaged"), kTorn);
 }
@@ -970,7 +1010,7 @@ TEST_F(SharedFileOwnersTest, TheSelectionIsReadByOneRule)
         } else {
             ASSERT_TRUE(selection) << refusal.toStdString();
             EXPECT_EQ(selection->paths, c.paths);
-            EXPECT_EQ(selection->leftOut.contains(list + " belongs to another user"), c.foreignList)
+            EXPECT_TRUE(c.leftOut.isEmpty() ? selection->leftOut.isEmpty() : selection->leftOut.startsWith(c.leftOut))
                 << selection->leftOut.toStdString();
         }
         EXPECT_EQ(readText(setFile), setBytes) << "reading writes nothing";

@@ -88,8 +88,10 @@ TEST_F(ImmediateBackupRecordTest, TheSelectionIsReadAsEveryBackupReadsIt)
         SCOPED_TRACE(c.name);
         c.arrange(backupSet(), list);
         QString refusal;
-        const auto record = ImmediateBackupRecord::backupNow({}, now, &refusal);
+        QString leftOut;
+        const auto record = ImmediateBackupRecord::backupNow({}, now, &refusal, &leftOut);
         EXPECT_EQ(record.has_value(), !c.paths.isEmpty());
+        EXPECT_TRUE(c.leftOut.isEmpty() ? leftOut.isEmpty() : leftOut.startsWith(c.leftOut)) << leftOut.toStdString();
         EXPECT_TRUE(refusal.startsWith(c.refusalStart) && refusal.isEmpty() == c.refusalStart.isEmpty())
             << refusal.toStdString();
     }

@@ -128,6 +128,8 @@ TEST_F(ScheduleActionsTest, RunNowReadsTheSelectionAsEveryBackupDoes)
                                  : c.paths.isEmpty()       ? ScheduleActionsController::kNoBackupSet
                                                            : QStringLiteral("The immediate backup has been scheduled");
         EXPECT_TRUE(answer.message.startsWith(expected)) << answer.message.toStdString();
+        const QString toldLeftOut = "The Time Machine list is not backed up: " + c.leftOut;
+        EXPECT_EQ(answer.message.contains(toldLeftOut), !c.leftOut.isEmpty()) << answer.message.toStdString();
         EXPECT_EQ(archived().size(), c.paths.isEmpty() ? 1 : 2);
     }
 }

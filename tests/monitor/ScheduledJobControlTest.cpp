@@ -64,7 +64,7 @@ protected:
     ScheduledJobControl::MakeImmediateItem storing(std::optional<TarnixScheduleItem> item)
     {
         return [this, item] {
-            ScheduledJobControl::StoredItem stored{item, {}, {}};
+            ScheduledJobControl::StoredItem stored{item, {}, {}, {}};
             if (item)
                 stored.saved = store->tarnixaddSchedulerDetails(*item);
             return stored;

@@ -522,6 +522,9 @@ TEST_F(SessionEndToEndTest, EachEndNamesItsOwnCause)
         if (c.wholeTree) {
             expectDriveHoldsTree();
             EXPECT_EQ(manager->succesFileCount(), treeFiles().size());
+            // "6 backed up, 1 failed, 7 in all": the gone folder is among all items too.
+            EXPECT_EQ(manager->failureFileCount(), 1);
+            EXPECT_EQ(manager->filesConsideredforOp(), quint64(treeFiles().size()) + 1);
         }
         EXPECT_LE(manager->succesFileCount(), storedFiles().size()) << "only what is on the drive counts";
     }

@@ -6,6 +6,7 @@
 #include "common/texts/TextKeys.h"
 
 #include "common/account/QuotaStatus.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/DesktopNotificationKeys.h"
@@ -422,6 +423,13 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
                                                  : QStringLiteral("The scheduled backup was stopped."));
     else if (result.end == ScheduledBackup::Result::End::Failed)
         payload.insert(DesktopNotificationKeys::kErrorMessage, failureText(result));
+    // What the selection left out is told at every end: beside the error, else in place of the next job.
+    if (!result.leftOut.isEmpty()) {
+        const QString &key = payload.contains(DesktopNotificationKeys::kErrorMessage)
+                                 ? DesktopNotificationKeys::kErrorMessage
+                                 : DesktopNotificationKeys::kStatusMessage;
+        payload.insert(key, LeftOutList::withLeftOut(payload.value(key).toString(), result.leftOut));
+    }
     if (!mRunning->notify)
         payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));
 

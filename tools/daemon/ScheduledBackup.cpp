@@ -57,6 +57,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     const std::optional<BackupSetFiles::Selection> selected = BackupSetFiles::readSelectionOf(user, true, &refusal);
     if (!selected)
         return refusal;
+    mResult.leftOut = selected->leftOut;
     if (!selected->leftOut.isEmpty())
         log(QStringLiteral("Time Machine list left out: %1").arg(selected->leftOut), true);
     selection = selected->paths;

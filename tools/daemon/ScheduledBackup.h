@@ -48,6 +48,7 @@ public:
         };
         End end = End::Failed;
         QString message;  // why it failed
+        QString leftOut;  // why the selection left a Time Machine list out ("" when it did not)
         long successCount = 0;
         long failureCount = 0;
         long syncFileCount = 0;

@@ -13,12 +13,16 @@
 //
 // Concurrency rule: a change is a read-modify-write under the exclusive sidecar lock
 // (LockedPlistFile), applying only the user's two keys; other users and unknown keys stay.
-// Damage rule, one for the readers and the writer: a file that is not a dictionary, a
-// link in the file's place (pointing anywhere or nowhere), a user entry that is not a
-// dictionary, or either key holding anything but a string in any user's entry. Such a
-// file is left byte for byte and the change refused with the reason; a reader gets no
-// entry but the reason, which the caller tells the user. Only the user's choosing the
-// folder again sets the damaged file aside.
+// Damage rule, one for the readers and the writer, each account judged by its own entry:
+// - the file's: a file that cannot be read as a dictionary, or a link in the file's place
+//   (pointing anywhere or nowhere). Every reader gets no entry but the reason, which the caller
+//   tells the user, and a change is refused, the file left byte for byte;
+// - an entry's: the user's entry that is not a dictionary, or either key holding anything but
+//   a string. Only that user's reading and change are refused; the others read and change theirs.
+// Only the user's choosing the folder again writes over damage: a damaged entry is replaced and
+// every other entry kept; a damaged file is set aside and started anew with a note saying so,
+// since the others' entries stay in the damaged copy: an account without an entry in a file
+// started anew is refused until it chooses again, never taken as having chosen no folder.
 // Reading never writes.
 namespace MultipleComputerFile {
 
@@ -37,11 +41,12 @@ struct Entry
     std::optional<QString> folderName;  // "MultipleMacFolderName"
 };
 
-// The file as it is; empty when missing; none, with the reason, when damaged.
+// The file as it is; empty when missing; none, with the reason, when the file is damaged.
 std::optional<QVariantMap> read(const QString &file = path(), QString *error = nullptr);
-// The user's entry; none, with the reason, while the file is damaged.
+// The user's entry (an empty one for none); none, with the reason, while the file or the user's
+// entry is damaged, or the file was started anew without it.
 std::optional<Entry> entryOf(const QString &userName, QString *error = nullptr, const QString &file = path());
-Entry entryOf(const QVariantMap &entries, const QString &userName);
+std::optional<Entry> entryOf(const QVariantMap &entries, const QString &userName, QString *error = nullptr);
 
 // The readings of an entry, one for each reader.
 // The client's and the daemon's computer folder: the folder name whatever the switch says; "" for none.
@@ -55,15 +60,17 @@ std::optional<QString> backupNowDestination(const Entry &entry, const QString &d
 
 // Turns the switch on ("1") with the folder name for the user, under the lock; nothing is
 // written when the file holds both already. False, with the reason (also traced), for an
-// empty user name, a damaged file, or a file that could not be written.
+// empty user name, a damaged file or user's entry, or a file that could not be written.
 bool storeFolderName(const QString &userName, const QString &folderName, QString *error = nullptr,
                      const QString &file = path());
-// As storeFolderName, over a damaged file too: its bytes are kept as "<file>.damaged" and a new
-// file holds the user's entry alone.
+// As storeFolderName, over damage too: a damaged entry of the user's is replaced; a damaged
+// file's bytes are kept as "<file>.damaged" and a new file, noted as started anew, holds the
+// user's entry alone.
 bool chooseFolderAgain(const QString &userName, const QString &folderName, QString *error = nullptr,
                        const QString &file = path());
 // The same for an account that keeps no folder name (not a storage-server account): its backups go to
-// this computer's own folder again, the user's two keys removed from a sound or a new file.
+// this computer's own folder again, the user's two keys removed (in a file started anew, the
+// user's emptied entry stays as the choice).
 bool chooseOwnFolderAgain(const QString &userName, QString *error = nullptr, const QString &file = path());
 
 }  // namespace MultipleComputerFile

@@ -47,7 +47,12 @@ bool writeInFolder(const QString &path, const std::function<bool(QString *)> &wr
 // Why a list file may hold another user's paths; none for this user's own list.
 std::optional<QString> foreignListReason(const QString &path, const struct stat &file)
 {
-    if (!S_ISREG(file.st_mode) || file.st_uid != ::geteuid())
+    // A link is told as one, as the other shared files tell it: it may point anywhere, and nowhere.
+    if (const std::optional<QString> link = LockedPlistFile::linkInPlace(path))
+        return *link + QStringLiteral(" and is left out");
+    if (!S_ISREG(file.st_mode))
+        return QStringLiteral("%1 is no regular file and is left out").arg(path);
+    if (file.st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to another user and is left out").arg(path);
     struct stat folder
     {};

@@ -136,7 +136,7 @@ std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QSt
 template <typename Value>
 bool updateAs(const QString &path, const std::function<bool(Value &, QString &)> &change, QMetaType::Type type,
               const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage,
-              const DamageRule &damage = {})
+              const DamageRule &damage = {}, const Value &startedAnew = {})
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
@@ -144,7 +144,7 @@ bool updateAs(const QString &path, const std::function<bool(Value &, QString &)>
         return refuse(path, reason, error);
     std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage);
     if (!entries && onDamage == OnDamage::SetAside && keepDamagedCopy(path, reason))
-        entries = Value();
+        entries = startedAnew;
     if (!entries)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
     if (!change(*entries, reason))
@@ -185,10 +185,10 @@ bool readLocked(const QString &path, const std::function<void(const QVariantMap 
 }
 
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
-            OnDamage onDamage, const DamageRule &damage)
+            OnDamage onDamage, const DamageRule &damage, const QVariantMap &startedAnew)
 {
     return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage,
-                                 damage);
+                                 damage, startedAnew);
 }
 
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error)

@@ -49,9 +49,10 @@ enum class OnDamage
 // Read-modify-write of the file; false, with the reason (also traced), when the
 // file is damaged (unless it is set aside), the change refused, or the file could not be written.
 // A damaged file set aside is replaced by the changed entries in the same locked step: a reader
-// finds either the damaged file or the new one, never no file.
+// finds either the damaged file or the new one, never no file. The change is then made to
+// `startedAnew`, which may say that the file was started anew.
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr,
-            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {});
+            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {}, const QVariantMap &startedAnew = {});
 
 // A damaged file of run-time state set aside and started anew, empty, in one locked step; a
 // sound file is left as it is. True when the file is sound now (false with the reason otherwise).

@@ -127,8 +127,10 @@ QList<SharedFile> declarations()
          .readers = {"common/account/ComputerFolder", "monitor/app/ImmediateBackupRecord",
                      "monitor/schedules/TarnixSchedulerController"},
          .lock = kLockedPlist,
-         .damage = "left byte for byte, every change refused; a reader gets the reason and refuses its backup; "
-                   "the user's choosing again keeps it as .damaged and starts a new file",
+         .damage = "a damaged file (or an account's damaged entry) left byte for byte, every change (the "
+                   "account's) refused; a reader (of that account) gets the reason and refuses its backup; the "
+                   "user's choosing again replaces only the user's entry, or keeps a damaged file as .damaged and "
+                   "starts a new one noted so, where an account without an entry is refused until it chooses",
          .damagedBy = {"tools/screenshots/DamagedComputerFolderFile"}},
         {.key = "DestinationDrivePath",
          .owner = "common/account/DestinationDriveFile",

@@ -111,9 +111,12 @@ QDateTime nextscheduleDateForDailySchedule(const QTime &chosen, const QDateTime 
 
 QDateTime nextScheduleTransferDate(const TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now)
 {
-    const QDateTime todayAtChosen = at(now.date(), chosen, now);
-    if (isSelected(record, now) && now <= todayAtChosen)
-        return todayAtChosen;
+    // Searched from today, not from the record's time: a save never stores today's time when it
+    // has just passed, which the search by whole minutes would take as still due.
+    const QList<int> weekdays = TarnixScheduleItem::dayIndexes(record.selectedDaysForSchedule());
+    if (!weekdays.isEmpty())
+        if (const auto run = nextChosenDay(weekdays, chosen, now.date().addDays(-1), now))
+            return *run;
     const auto next = nextScheduleDateFromTheSelectedDaysArray(record, now);
     return at(next ? next->date() : now.date().addDays(7), chosen, now);
 }

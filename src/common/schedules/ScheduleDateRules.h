@@ -27,8 +27,8 @@ qint64 wholeDaysSince(const QDateTime &from, const QDateTime &now);
 // Daily: today at the chosen time, while now is less than a minute past it; else tomorrow.
 QDateTime nextscheduleDateForDailySchedule(const QTime &chosen, const QDateTime &now);
 
-// Selected weekdays at the chosen time: today when its weekday is selected and
-// the time is not past, else the next selected day from the record's time.
+// Selected weekdays at the chosen time: the first selected day, today or later,
+// whose time is after now; with no day selected, a week from the record's time.
 QDateTime nextScheduleTransferDate(const TarnixScheduleItem &record, const QTime &chosen, const QDateTime &now);
 
 // The next selected weekday at the record's chosen time, within a week of where

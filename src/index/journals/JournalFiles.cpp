@@ -275,13 +275,22 @@ QStringList JournalFiles::waitingNames(const QString &folder)
     return names.isEmpty() ? waitingInOneListing(folder) : names;
 }
 
-QStringList JournalFiles::finishAbandoned(const QString &folder)
+QStringList JournalFiles::finishAbandoned(const QString &folder) { return finishAbandonedAndList(folder).finished; }
+
+JournalFiles::Look JournalFiles::finishAbandonedAndList(const QString &folder)
 {
     // One at a time in this process: a journal being finished is held as this process's own.
     static std::mutex finishing;
     std::lock_guard serial(finishing);
-    QStringList finished;
-    for (const QString &name : unfinishedNames(folder)) {
+    Look look;
+    for (const QString &name : journalFileNames(folder)) {
+        if (!name.endsWith(QLatin1String(kProgressExtension))) {
+            look.waiting.append(name);
+            continue;
+        }
+        const QString finishedName = name.chopped(qsizetype(strlen(kProgressExtension)));
+        // Written here or elsewhere, or finished since the listing: its rows are still to come.
+        look.waiting.append(finishedName);
         const QString path = QDir(folder).filePath(name);
         if (isWrittenHere(path))
             continue;
@@ -299,11 +308,14 @@ QStringList JournalFiles::finishAbandoned(const QString &folder)
                 journal.goodConnection();
         }
         finish(path);
-        finished.append(name.chopped(qsizetype(strlen(kProgressExtension))));
+        look.finished.append(finishedName);
     }
     removeUnplacedJournals(folder);
     settleStraySideFiles(folder);
-    return finished;
+    // As waitingNames says "none": once a second listing, begun after the first had ended, agrees.
+    if (look.waiting.isEmpty())
+        look.waiting = waitingInOneListing(folder);
+    return look;
 }
 
 bool JournalFiles::moveJournal(const QString &from, const QString &to)

@@ -55,6 +55,15 @@ QStringList waitingNames(const QString &folder);
 // the journals it finished.
 QStringList finishAbandoned(const QString &folder);
 
+// One look at the folder: each of this user's journals listed once and classified, those an ended
+// writer left finished as finishAbandoned does.
+struct Look
+{
+    QStringList finished;  // the journals it finished, by their finished names
+    QStringList waiting;   // as waitingNames: those whose rows are still to come, the ones it finished among them
+};
+Look finishAbandonedAndList(const QString &folder);
+
 // Moves a journal with its side files: a rollback journal left beside it must
 // stay with it, or the next open would read a half-written transaction as
 // whole. Another user's file at the new name (or a side file's) is removed

@@ -23,17 +23,18 @@ IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folder
 
 IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &account, bool rebuilding)
 {
-    // A writer that died since the last tick is found before anything is told to go.
-    if (manager)
-        manager->findEndedWriters();
     Writers writers;
     writers.rebuilding = rebuilding;
-    // The daemon's entry and the clients' before the journals: each goes only once its run's journals are
-    // finished, so a run that ends between the two looks is seen by one of them.
+    // The daemon's entry and the clients' before the journals: each goes only once its run's journals
+    // are finished, so a run that ends between the two looks is seen by one of them. An entry a daemon that died left is
+    // cleared, and the death noted, by the manager's look.
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
     writers.backupNow = ScheduledBackupStatus::isBackupNowRunning(account);
-    writers.catchingUp = manager && manager->isCatchingUp();
-    writers.longCatchingUp = writers.catchingUp && manager->isLongBehind();
-    writers.unlistedFiles = manager && manager->unlistedFilesReason().has_value();
+    if (!manager)
+        return writers;
+    const TarnixDBManager::Look look = manager->look();
+    writers.catchingUp = look.catchingUp;
+    writers.longCatchingUp = look.longCatchingUp;
+    writers.unlistedFiles = look.unlistedFilesReason.has_value();
     return writers;
 }

@@ -124,41 +124,57 @@ void TarnixDBManager::handOverNow()
 
 bool TarnixDBManager::isCatchingUp()
 {
-    const bool behind = isBehind();
-    std::lock_guard lock(mBehindLock);
-    if (!behind)
-        mBehindSince.reset();
-    else if (!mBehindSince)
-        mBehindSince = std::chrono::steady_clock::now();
+    bool behind = isBehindInMemory();
+    if (!behind) {
+        // Journals being written count too while their writer, here or in another process, runs: it has
+        // rows to add. One left by a writer that ended is finished at the next tick.
+        const std::optional<IndexContext> context = currentContext();
+        behind = context && context->isUsable() && !JournalFiles::waitingNames(context->indexFolder).isEmpty();
+    }
+    noteBehind(behind);
     return behind;
 }
 
-bool TarnixDBManager::isLongBehind()
+TarnixDBManager::Look TarnixDBManager::look()
 {
-    if (!isCatchingUp())
-        return false;
-    std::lock_guard lock(mBehindLock);
-    return mBehindSince && std::chrono::steady_clock::now() - *mBehindSince >= mTimings.longCatchUp;
+    const std::optional<IndexContext> context = currentContext();
+    Look look;
+    const bool inMemory = isBehindInMemory();
+    // Listed even when rows are known to wait: a writer that died is found before anything is told to go.
+    const QStringList waiting = context ? noteEndedWriters(*context) : QStringList();
+    look.catchingUp = inMemory || !waiting.isEmpty();
+    look.longCatchingUp = noteBehind(look.catchingUp);
+    if (context && context->isUsable())
+        look.unlistedFilesReason = IndexHealth::unlistedFilesReason(context->mainIndexPath());
+    return look;
 }
 
-bool TarnixDBManager::isBehind()
+bool TarnixDBManager::noteBehind(bool behind)
 {
-    if (mHandingOver > 0 || mWritersRunning > 0 || queuesHoldRows())
+    std::lock_guard lock(mBehindLock);
+    if (!behind) {
+        mBehindSince.reset();
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!mBehindSince)
+        mBehindSince = now;
+    return now - *mBehindSince >= mTimings.longCatchUp;
+}
+
+bool TarnixDBManager::isBehindInMemory()
+{
+    // A tick counts its batch as handed over before it takes the queues, and as its writer's before
+    // the hand-over ends; a writer ends once its rows are merged or a merge under way has them.
+    if (queuesHoldRows() || mHandingOver > 0 || mWritersRunning > 0)
         return true;
     {
         std::lock_guard lock(mSpillLock);
         if (!mSpilled.empty())
             return true;
     }
-    {
-        std::lock_guard lock(mMergeStateLock);
-        if (mMerging)
-            return true;
-    }
-    // Journals being written count too while their writer, here or in another process, runs: it has
-    // rows to add. One left by a writer that ended is finished at the next tick.
-    const std::optional<IndexContext> context = currentContext();
-    return context && context->isUsable() && !JournalFiles::waitingNames(context->indexFolder).isEmpty();
+    std::lock_guard lock(mMergeStateLock);
+    return mMerging;
 }
 
 std::optional<QString> TarnixDBManager::unlistedFilesReason() const
@@ -169,27 +185,22 @@ std::optional<QString> TarnixDBManager::unlistedFilesReason() const
     return IndexHealth::unlistedFilesReason(context->mainIndexPath());
 }
 
-void TarnixDBManager::findEndedWriters()
-{
-    if (const std::optional<IndexContext> context = currentContext())
-        noteEndedWriters(*context);
-}
-
-void TarnixDBManager::noteEndedWriters(const IndexContext &context)
+QStringList TarnixDBManager::noteEndedWriters(const IndexContext &context)
 {
     if (!context.isUsable())
-        return;
+        return {};
     // The folder, with what an earlier version left in the shared one, is readied first: the
     // journals are looked for, and the note is made, in the user's own folder. Where it cannot
     // be, the note's trace says why.
     IndexFileOwner::ensureIndexFolder(context.indexFolder, nullptr);
-    const QStringList abandoned = JournalFiles::finishAbandoned(context.indexFolder);
-    if (!abandoned.isEmpty())
+    const JournalFiles::Look journals = JournalFiles::finishAbandonedAndList(context.indexFolder);
+    if (!journals.finished.isEmpty())
         IndexHealth::unlistedFilesFound(
             context.mainIndexPath(),
-            QStringLiteral("a writer of its journals ended before it finished %1").arg(abandoned.join(u',')));
+            QStringLiteral("a writer of its journals ended before it finished %1").arg(journals.finished.join(u',')));
     if (ScheduledBackupStatus::clearIfAbandoned(context.account))
         noteScheduledBackupEnded(context);
+    return journals.waiting;
 }
 
 void TarnixDBManager::noteScheduledBackupEnded(const IndexContext &context)

@@ -82,15 +82,25 @@ public:
     // queued or being written, or journals of its folder (this program's or
     // another's) still to merge. Any thread.
     bool isCatchingUp();
-    // Whether it has been catching up, as the ticks and the callers of isCatchingUp
-    // found it, without a break for longCatchUp or more.
-    bool isLongBehind();
     // Why the index may lack files the drive holds (a writer died; see
     // IndexHealth::unlistedFilesFound), until a rebuild from the drive; none when it does not.
     std::optional<QString> unlistedFilesReason() const;
-    // Finishes the journals of writers that ended and notes any writer that died (see
-    // noteEndedWriters), now rather than at the next tick: the gate asks before it answers.
-    void findEndedWriters();
+
+    // What the gate asks of the index, answered in one look.
+    struct Look
+    {
+        bool catchingUp = false;      // as isCatchingUp
+        bool longCatchingUp = false;  // catching up, as the ticks and the looks found it, without a break for
+                                      // longCatchUp or more
+        std::optional<QString> unlistedFilesReason;  // as unlistedFilesReason
+    };
+    // One context and one listing of the index folder answer every question. The places are
+    // looked at in the order a batch moves through them (the queues, the hand-over and the
+    // writers, the spill list, the merge, the folder), so a batch that moves on meanwhile is met
+    // at a later place. The folder's look finishes the journals of writers that ended and notes
+    // any writer that died (see noteEndedWriters) now rather than at the next tick, before the
+    // note of one is read.
+    Look look();
     // Notes that a scheduled backup of the context's account ended with its daemon.
     static void noteScheduledBackupEnded(const IndexContext &context);
 
@@ -141,12 +151,17 @@ private:
     // What the main controller says now, or said at the stop; none before it is set.
     std::optional<IndexContext> currentContext() const;
     void updaterThread();
-    bool isBehind();
+    // Whether rows are in the queues, being handed over, with writers, waiting on disk or being
+    // merged, looked at in the order a batch moves.
+    bool isBehindInMemory();
+    // Notes whether the index is behind now; answers whether it has been, without a break, for longCatchUp or more.
+    bool noteBehind(bool behind);
     // Whether backed-up files or deletions wait in the queues.
     bool queuesHoldRows();
     // Finishes the journals of writers that ended, and notes any writer that died (such a journal,
-    // a scheduled backup's entry left by a daemon that no longer runs).
-    void noteEndedWriters(const IndexContext &context);
+    // a scheduled backup's entry left by a daemon that no longer runs). Answers the journals still
+    // to merge, from the same listing (none when the context is not usable).
+    QStringList noteEndedWriters(const IndexContext &context);
     void setLDBDetailsPList();
     // Under mBLock / mDLock: takes what is queued.
     BackedUpFiles takeBackedUpFiles(bool backupMode);

@@ -4,6 +4,7 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/texts/Brand.h"
+#include "platform/ErrorSlot.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ QString destinationFor(const QString &userName, const QString &current)
 namespace ImmediateBackupRecord {
 
 std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &working, const QDateTime &now,
-                                            QString *refusal)
+                                            QString *refusal, QString *leftOut)
 {
     const auto login = StoredLoginDetails::lastUserDetails();
     if (!login)
@@ -40,6 +41,7 @@ std::optional<TarnixScheduleItem> backupNow(const QList<TarnixScheduleItem> &wor
         BackupSetFiles::readSelectionOf(tarnixUserName, true, refusal);
     if (!selection || selection->paths.isEmpty())
         return std::nullopt;
+    ErrorSlot::fill(leftOut, selection->leftOut);
 
     TarnixScheduleItem record;
     record.setFrequency(0);

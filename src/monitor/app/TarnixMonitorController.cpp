@@ -1,6 +1,7 @@
 #include "monitor/app/TarnixMonitorController.h"
 
 #include "common/account/QuotaStatus.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/logging/QLLogger.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/messaging/DistributedNotificationNames.h"
@@ -277,13 +278,14 @@ void TarnixMonitorController::backupNow()
     const ScheduledJobControl::Answer answer = mContext.jobControl().backupNow([&store, this] {
         store.tarnixInitializeSchedulerSettings();
         ScheduledJobControl::StoredItem stored;
-        stored.item = ImmediateBackupRecord::backupNow(store.configuredSchedules(), mClock(), &stored.refusal);
+        stored.item =
+            ImmediateBackupRecord::backupNow(store.configuredSchedules(), mClock(), &stored.refusal, &stored.leftOut);
         if (stored.item)
             stored.saved = store.tarnixaddSchedulerDetails(*stored.item);
         return stored;
     });
     if (answer.result == ScheduledJobControl::BackupNow::Scheduled)
-        mView.displayWindowWithAlertMsg(store.immediateScheduledText());
+        mView.displayWindowWithAlertMsg(LeftOutList::withLeftOut(store.immediateScheduledText(), answer.message));
     else
         applyAlertMessage(answer.message);
 }

@@ -73,7 +73,7 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
     if (!stored.saved.saved())
         return {BackupNow::NotSaved, stored.saved.message};
     mStore.writeSchedulerState(TarnixSchedulerController::kStateImmediate);
-    return {BackupNow::Scheduled, {}};
+    return {BackupNow::Scheduled, stored.leftOut};
 }
 
 bool ScheduledJobControl::hasWaitingOneOff(const QString &userName) const

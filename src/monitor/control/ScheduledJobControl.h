@@ -39,7 +39,7 @@ public:
     struct Answer
     {
         BackupNow result;
-        QString message;  // shown to the user; empty for none
+        QString message;  // shown to the user; empty for none (when scheduled, what the selection left out)
     };
     // Makes and stores the immediate record (the schedule store's Backup now):
     // none without a backup set, or with the refusal when the set cannot be read;
@@ -49,6 +49,7 @@ public:
         std::optional<TarnixScheduleItem> item;
         TarnixSchedulerController::SaveOutcome saved;
         QString refusal;
+        QString leftOut;  // what the selection left out, with the reason
     };
     using MakeImmediateItem = std::function<StoredItem()>;
 

@@ -1,6 +1,7 @@
 #include "monitor/editor/ScheduleActionsController.h"
 
 #include "common/backupset/BackupSetFiles.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/schedules/ScheduleDateRules.h"
 #include "monitor/editor/ScheduleEditorState.h"
@@ -81,7 +82,7 @@ ScheduleActionsController::Answer ScheduleActionsController::runNow(const QStrin
     if (!outcome.saved())
         return {false, outcome.message};
     requestImmediateRun();
-    return {true, mStore.immediateScheduledText()};
+    return {true, LeftOutList::withLeftOut(mStore.immediateScheduledText(), selection->leftOut)};
 }
 
 std::optional<TarnixScheduleItem> ScheduleActionsController::stopTarget(const QString &selectedIdentity) const

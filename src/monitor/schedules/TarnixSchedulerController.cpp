@@ -191,8 +191,11 @@ TarnixSchedulerController::SaveOutcome TarnixSchedulerController::updateMultiple
     if (!computers)
         MonitorLogger::logMonitorTrace(QStringLiteral("The multiple-computer state reads as no entries: ") + damage);
     const auto destinationOf = [this, &computers](const TarnixScheduleItem &record) {
+        // An account's damaged entry leaves its jobs' destination as it is: the daemon refuses them and says why.
         const auto entry = MultipleComputerFile::entryOf(computers.value_or(QVariantMap()), record.tarnixUserName());
-        return MultipleComputerFile::reloadDestination(entry, record.status() == TarnixScheduleItem::InProgress,
+        if (!entry)
+            return std::optional<QString>();
+        return MultipleComputerFile::reloadDestination(*entry, record.status() == TarnixScheduleItem::InProgress,
                                                        mPaths.defaultDestination);
     };
     const auto needsChange = [&destinationOf](const TarnixScheduleItem &record) {

@@ -88,6 +88,8 @@ void RuvoBackupManager::didSkipMountPoint(const QString &folder, const QString &
 void RuvoBackupManager::failItem(const QString &path, const QString &reason)
 {
     postToSession([this, path, reason] {
+        // Counted among all items as well as the failed ones: "6 backed up, 1 failed, 7 in all".
+        ++mFilesConsideredforOp;
         ++mFailureCount;
         const QString message = QStringLiteral("Error: %1 Reason: %2").arg(path, reason);
         notify([this, message, path](RuvoBackupRestoreHandlerProtocol &d) {

@@ -69,6 +69,7 @@ TEST(ScheduleDateRulesTest, SelectedDaysFindTheNextChosenWeekday)
     const Case cases[] = {
         {at(2026, 1, 5, 8, 0), at(2026, 1, 5, 9, 0)},     // Monday before the time: today
         {at(2026, 1, 5, 10, 0), at(2026, 1, 7, 9, 0)},    // Monday after it: Wednesday
+        {at(2026, 1, 5, 9, 0, 1), at(2026, 1, 7, 9, 0)},  // a second after it: never a time past
         {at(2026, 1, 10, 12, 0), at(2026, 1, 12, 9, 0)},  // Saturday: Monday
     };
     for (const Case &c : cases)

@@ -353,6 +353,56 @@ TEST_F(TarnixDBManagerTest, ACatchUpThatLastsIsToldWithItsCauseAndWhatToDo)
     EXPECT_EQ(told(), QString());
 }
 
+// A thread hands rows in one at a time, each taken by a tick at once (as a delete asks), with the
+// wait before a journal's open kept, while the gate is asked in a loop: a batch between the queues
+// and its journal (in a writer's memory, its journal not yet made) is still catching up. Whenever
+// the gate says caught up, every row handed in before it was asked is in the index.
+TEST_F(TarnixDBManagerTest, TheGateNeverSaysCaughtUpWhileARowHandedInIsOutsideTheIndex)
+{
+    constexpr int kRows = 40;
+    IndexManagerTimings timings = testTimings();
+    timings.index.openWait = std::chrono::milliseconds(20);
+    TarnixDBManager &index = startManager(timings);
+    for (int i = 0; i < kRows; ++i)
+        localFile(docsFile(i, 3).filename.mid(home().size() + 1));
+
+    std::atomic<int> handedIn{0};
+    std::atomic<bool> handingFailed{false};
+    std::thread handing([&] {
+        for (int i = 0; i < kRows && !handingFailed; ++i) {
+            index.addBackedUpFile(docsFile(i, 3));
+            handedIn = i + 1;
+            index.handOverNow();
+            // The next row once this one's writer has ended: the gate meets every moment between.
+            if (!waitUntil([&] { return index.writersStarted().backedUpFiles == i + 1; }, 60000))
+                handingFailed = true;
+            index.waitForWriters();
+        }
+        handedIn = kRows + 1;  // done
+    });
+    QStringList faults;
+    int caughtUp = 0;
+    while (handedIn <= kRows) {
+        const int before = std::min<int>(handedIn, kRows);
+        if (IndexGate::now(&index, kUser, false).catchingUp)
+            continue;
+        ++caughtUp;
+        if (const qsizetype rows = fileRows().size(); rows < before)
+            faults << QString("caught up with %1 of %2 rows in the index").arg(rows).arg(before);
+    }
+    handing.join();
+    ASSERT_FALSE(handingFailed) << "no tick came";
+    EXPECT_EQ(faults, QStringList());
+    EXPECT_GT(caughtUp, 0) << "the gate was never met between two rows";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            tickAndWait();
+            return !IndexGate::now(&index, kUser, false).catchingUp;
+        },
+        20000));
+    EXPECT_EQ(fileRows().size(), kRows);
+}
+
 TEST_F(TarnixDBManagerTest, TheThreadTicksAtItsIntervalAndMergesLeftOverJournalsOnceTheMainControllerIsSet)
 {
     // A journal an earlier run left finished but unmerged.

@@ -200,26 +200,33 @@ TEST_F(PreferencesWindowTest, OpeningTheWindowLeavesThePreferenceFileByteForByte
 }
 
 // A damaged computer-folder file (cut, an entry of the wrong type, a link at its place, pointing
-// nowhere): loading writes nothing, the pane of every account says that backups are refused and
-// offers to choose again; choosing keeps the damaged file aside and stores the choice: the typed
-// name of a storage-server account, this computer's own folder for the others.
+// nowhere): loading writes nothing, the pane of the account says that backups are refused and
+// offers to choose again; choosing stores the choice: the typed name of a storage-server account,
+// this computer's own folder for the others. Another account's sound entry stays where the file
+// parses; where it cannot be read, the file is kept aside and that account is refused until it
+// chooses again, never sent to the machine's own folder.
 TEST_F(PreferencesWindowTest, ADamagedComputerFolderFileIsToldAndChoosingAgainSetsItAside)
 {
     const QString file = MultipleComputerFile::path();
-    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict><key>alice</key><dict><key>Multiple";
-    const QByteArray wrongType =
-        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>alice</key><string>Studio</string></dict></plist>";
+    const QByteArray bobs = "<key>bob</key><dict><key>EnableMultipleMacBackupKey</key><string>1</string>"
+                            "<key>MultipleMacFolderName</key><string>BobStudio</string></dict>";
+    const QByteArray cut = "<?xml version=\"1.0\"?><plist><dict>" + bobs + "<key>alice</key><dict><key>Multiple";
+    const QByteArray wrongType = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + bobs +
+                                 "<key>alice</key><string>Studio</string></dict></plist>";
+    const std::optional<QString> refused;
     const struct
     {
         const char *name;
         bool ruvo;
-        QByteArray bytes;  // empty: a link to a file that is not there
-        QString chosen;    // what the backups read once the user chose again
+        QByteArray bytes;                   // empty: a link to a file that is not there
+        QString chosen;                     // what the backups read once the user chose again
+        std::optional<QString> bobsFolder;  // what bob's backups read then; none: refused until he chooses
     } cases[] = {
-        {"a storage-server account, a cut file", true, cut, "/Studio"},
-        {"a storage-server account, an entry of the wrong type", true, wrongType, "/Studio"},
-        {"an account without a folder name, a cut file", false, cut, ""},
-        {"an account without a folder name, a dangling link", false, {}, ""},
+        {"a storage-server account, a cut file", true, cut, "/Studio", refused},
+        {"a storage-server account, an entry of the wrong type", true, wrongType, "/Studio", "/BobStudio"},
+        {"an account without a folder name, a cut file", false, cut, "", refused},
+        {"an account without a folder name, an entry of the wrong type", false, wrongType, "", "/BobStudio"},
+        {"an account without a folder name, a dangling link", false, {}, "", refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,15 +255,30 @@ TEST_F(PreferencesWindowTest, ADamagedComputerFolderFileIsToldAndChoosingAgainSe
             EXPECT_TRUE(unchanged()) << "only Choose Again writes over the damage";
         }
         general().chooseFolderAgainButton()->click();
+        const bool setAside = c.bobsFolder == refused;
         if (c.bytes.isEmpty())
             EXPECT_TRUE(QFileInfo(file + ".damaged").isSymLink()) << "the link is kept aside";
-        else
+        else if (setAside)
             EXPECT_EQ(readText(file + ".damaged"), c.bytes);
+        else
+            EXPECT_FALSE(QFileInfo::exists(file + ".damaged")) << "a file that parses is rewritten, not set aside";
         EXPECT_FALSE(QFileInfo(file).isSymLink()) << "a file of its own in the link's place";
         EXPECT_FALSE(QFileInfo::exists(root() + "/nowhere.plist")) << "nothing written through the link";
         EXPECT_EQ(ComputerFolder::chosen("alice"), c.chosen);
         EXPECT_TRUE(general().folderDamageNote()->isHidden());
         EXPECT_TRUE(general().chooseFolderAgainButton()->isHidden());
+
+        QString bobsRefusal;
+        EXPECT_EQ(ComputerFolder::chosen("bob", &bobsRefusal), c.bobsFolder) << bobsRefusal.toStdString();
+        if (c.bobsFolder != refused)
+            continue;
+        EXPECT_TRUE(bobsRefusal.contains("started anew")) << bobsRefusal.toStdString();
+        window->showPreferences("bob", true);
+        EXPECT_FALSE(general().chooseFolderAgainButton()->isHidden()) << "bob is asked to choose too";
+        typeInto(general().folderNameField(), "BobStudio");
+        general().chooseFolderAgainButton()->click();
+        EXPECT_EQ(ComputerFolder::chosen("bob"), "/BobStudio");
+        EXPECT_EQ(ComputerFolder::chosen("alice"), c.chosen) << "alice's choice stays";
     }
 }
 

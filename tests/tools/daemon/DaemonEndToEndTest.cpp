@@ -141,6 +141,20 @@ protected:
     {
         return PropertyList::readDictionary(QLLocalizedString("ApplicationStatusPath")).contains("Schedule");
     }
+
+    // A one-off job due now, run by the daemon program to its end with the tree on the drive: the
+    // notice of that end.
+    void runOneOffJob(DaemonProgram &daemon, QVariantMap &notice)
+    {
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        ASSERT_TRUE(daemon.start());
+        ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+            << "status " << statusOf(once);
+        expectDriveHoldsTree();
+        ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
+        notice = messagesOfType(IPCMessageType::DesktopNotification).first().toMap();
+    }
 };
 
 TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
@@ -643,19 +657,33 @@ TEST_F(DaemonEndToEndTest, ATimeMachineListAnotherUserWroteIsNotBackedUp)
     ASSERT_EQ(OtherUser::run({"cp", list, machineWide + "/TimeMachinebackupReferenceFile.plist"}), 0);
     ASSERT_EQ(OtherUser::run({"cp", list, own}), 0);
 
-    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
     DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
-    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
-        << "status " << statusOf(once);
-    expectDriveHoldsTree();
+    QVariantMap notice;
+    ASSERT_NO_FATAL_FAILURE(runOneOffJob(daemon, notice));
     EXPECT_FALSE(QFileInfo::exists(dataRoot() + theirs)) << "the planted folder is not backed up";
-    ASSERT_TRUE(waitUntil([&] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }, 10000));
-    const QString sessionLog = readText(
-        messagesOfType(IPCMessageType::DesktopNotification).first().toMap().value("SessionLogPath").toString());
+    const QString sessionLog = readText(notice.value("SessionLogPath").toString());
     EXPECT_TRUE(sessionLog.contains("Time Machine list left out: ") && sessionLog.contains("belongs to another user"))
         << sessionLog.toStdString();
+    EXPECT_EQ(notice.value("StatusMessage").toString(),
+              "The Time Machine list is not backed up: " + own + " belongs to another user and is left out.")
+        << "the job's end says what was left out";
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
+// A link in the place of the Time Machine list (here pointing nowhere) is told as a link, not as
+// another user's list: the job backs up the set and its end says what was left out and why.
+TEST_F(DaemonEndToEndTest, ALinkInTheTimeMachineListsPlaceIsLeftOutAndToldAtTheJobsEnd)
+{
+    listenAsMonitor();
+    const QString own = userFile("TimeMachineBackupReferencePath");
+    QDir().mkpath(QFileInfo(own).path());
+    ASSERT_TRUE(QFile::link(root() + "/nowhere.plist", own));
+    DaemonProgram daemon;
+    QVariantMap notice;
+    ASSERT_NO_FATAL_FAILURE(runOneOffJob(daemon, notice));
+    EXPECT_EQ(notice.value("StatusMessage").toString(),
+              "The Time Machine list is not backed up: a link stands in the place of " + own + " and is left out.");
+    EXPECT_FALSE(notice.contains("ErrorMessage"));
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -2205,7 +2233,7 @@ TEST_F(DaemonClockTest, TheMonitorsDisableAllHoldsTheTimedJobsWhileItsBackupNowR
     writeText(SchedulerStateFile::path(), "0\n");
     const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, at.addSecs(3600));  // only asked for
     const ScheduledJobControl::Answer answer = menu.backupNow([&] {
-        return ScheduledJobControl::StoredItem{once, store().tarnixaddSchedulerDetails(once), {}};
+        return ScheduledJobControl::StoredItem{once, store().tarnixaddSchedulerDetails(once), {}, {}};
     });
     ASSERT_EQ(answer.result, ScheduledJobControl::BackupNow::Scheduled) << answer.message.toStdString();
     now = at.addSecs(10);

@@ -224,6 +224,7 @@ std::optional<QStringList> BackupViewController::readableSelection()
         alert(unreadable);
         return std::nullopt;
     }
+    mLeftOut = selected->leftOut;
     return selected->paths;
 }
 

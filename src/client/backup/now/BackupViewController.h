@@ -158,6 +158,7 @@ private:
     QString mBackupSetFilePath;
     QString mCurrentDestinationDrive;
     QStringList mSelection;
+    QString mLeftOut;  // why the selection left a Time Machine list out, told at the session's end
     int mTotalFiles = 0;
     bool shouldDisplayBackupPercentage = false;
 };

@@ -4,6 +4,7 @@
 #include "client/backup/now/BackupView.h"
 #include "client/backup/now/BackupViewMainController.h"
 #include "common/account/User.h"
+#include "common/backupset/LeftOutList.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -164,7 +165,8 @@ void BackupViewController::operationDidFinishSuccessfully(SessionDriver *)
         mMainController.setDisplayRefreshGuide(true);
     scheduleQuota();
     mDriver->removeTempFilePaths();
-    offerLog(BackupEndRules::endMessage(BackupEndRules::End::Success, mDriver->failureFileCount(), QString()));
+    offerLog(LeftOutList::withLeftOut(
+        BackupEndRules::endMessage(BackupEndRules::End::Success, mDriver->failureFileCount(), QString()), mLeftOut));
     setBackupNowButtonState();
 }
 
@@ -184,7 +186,8 @@ void BackupViewController::operationDidFailWithError(const QString &message, Ses
         mSessionLog->failedSessionEnded(endTime);
     report(endTime);
     mDriver->removeTempFilePaths();
-    offerLog(BackupEndRules::endMessage(BackupEndRules::End::Failure, mDriver->failureFileCount(), message));
+    offerLog(LeftOutList::withLeftOut(
+        BackupEndRules::endMessage(BackupEndRules::End::Failure, mDriver->failureFileCount(), message), mLeftOut));
     if (mDriver->isKeyRefused())
         mMainController.privateKeyRefused(message);
 }

@@ -87,6 +87,18 @@ protected:
         return files;
     }
 
+    // Backup Now run to its end: every source file is then in the computer folder on the drive.
+    void backUpNowInto(const QString &computerFolder)
+    {
+        alerts.answers = {1, 0};
+        controller->backupNow();
+        ASSERT_TRUE(controller->isBackupRunning()) << alerts.texts().join('\n').toStdString();
+        ASSERT_TRUE(waitUntil([this] { return !main.reports.isEmpty(); }, 30000));
+        const QString dataRoot = volumes() + "/BackupDrive/TarnixVidezud/alice" + computerFolder;
+        for (const QString &file : sourceFiles())
+            EXPECT_TRUE(QFileInfo::exists(dataRoot + file)) << file.toStdString();
+    }
+
     IndexedMainController main;
     ScriptedAlerts alerts;
     FakeBackupView view;
@@ -177,13 +189,24 @@ TEST_F(BackupNowEndToEndTest, ACutComputerFolderFileRefusesBackupNowWithTheReaso
     EXPECT_EQ(SandboxFixture::readText(MultipleComputerFile::path()), cut);
 
     ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("alice", "Studio"));
-    alerts.answers = {1, 0};
-    controller->backupNow();
-    ASSERT_TRUE(controller->isBackupRunning()) << alerts.texts().join('\n').toStdString();
-    ASSERT_TRUE(waitUntil([this] { return !main.reports.isEmpty(); }, 30000));
-    const QString dataRoot = volumes() + "/BackupDrive/TarnixVidezud/alice/Studio";
-    for (const QString &file : sourceFiles())
-        EXPECT_TRUE(QFileInfo::exists(dataRoot + file)) << file.toStdString();
+    backUpNowInto("/Studio");
+}
+
+// Each account is judged by its own entry of the computer-folder file: another account's damaged
+// entry, and that account's choosing again, leave this one's choice, and its next backup goes to
+// its own folder.
+TEST_F(BackupNowEndToEndTest, AnotherAccountsDamagedEntryChosenAgainLeavesThisAccountsFolder)
+{
+    main.readsComputerFolderFile = true;
+    ASSERT_TRUE(PropertyList::write(
+        MultipleComputerFile::path(),
+        QVariantMap{{"alice", QVariantMap{{"EnableMultipleMacBackupKey", "1"}, {"MultipleMacFolderName", "Own"}}},
+                    {"bob", "Studio"}}));
+    QString refusal;
+    EXPECT_EQ(ComputerFolder::chosen("bob", &refusal), std::nullopt);
+    EXPECT_TRUE(refusal.contains("the entry of bob is no dictionary")) << refusal.toStdString();
+    ASSERT_TRUE(MultipleComputerFile::chooseFolderAgain("bob", "Bobs"));
+    backUpNowInto("/Own");
 }
 
 }  // namespace

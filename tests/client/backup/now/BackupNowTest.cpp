@@ -199,7 +199,8 @@ TEST_F(BackupNowTest, RefusalsComeInOrderAndLeaveTheDriverUnstarted)
 }
 
 // Backup Now reads the selection as every backup does: damage of either file stops it with the
-// file named, an empty selection offers the default set, another user's Time Machine list is left out.
+// file named, an empty selection offers the default set, another user's Time Machine list (or a
+// link in its place) is left out, and the session's end says so.
 TEST_F(BackupNowTest, TheSelectionIsReadAsEveryBackupReadsIt)
 {
     const QString list = BackupSetFiles::timeMachineListPath("alice", true);
@@ -219,6 +220,17 @@ TEST_F(BackupNowTest, TheSelectionIsReadAsEveryBackupReadsIt)
         else
             EXPECT_EQ(driver->backup.paths, c.paths);
         EXPECT_EQ(driver->starts, c.paths.isEmpty() ? 0 : 1);
+        if (c.paths.isEmpty())
+            continue;
+        controller->operationDidStart(nullptr);
+        alerts.shown.clear();
+        alerts.answers = {0};  // "OK" to the log
+        controller->operationDidFinishSuccessfully(nullptr);
+        ASSERT_EQ(alerts.texts().size(), 1);
+        const QString end = alerts.texts().first();
+        EXPECT_TRUE(end.startsWith("Backup operation has completed")) << end.toStdString();
+        EXPECT_EQ(end.contains("The Time Machine list is not backed up: " + c.leftOut), !c.leftOut.isEmpty())
+            << end.toStdString();
     }
 }
 

@@ -5,7 +5,6 @@
 #include "common/account/ComputerFolder.h"
 #include "common/account/MultipleComputerFile.h"
 #include "common/preferences/PreferenceFile.h"
-#include "common/schedules/ScheduledBackupStatus.h"
 #include "index/journals/JournalMergeLock.h"
 #include "index/manager/IndexGate.h"
 #include "support/WriterProcesses.h"
@@ -416,6 +415,10 @@ protected:
 TEST_F(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
 {
     ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
+    // Each job's engine holds after its first file until the test lets it go: the first question
+    // surely meets the job, however long finding the folder's row takes.
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    release();
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     int held = 0;
@@ -427,10 +430,14 @@ TEST_F(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTh
                 writeText(QStringLiteral("%1/by the job/%2.txt").arg(folder).arg(i), "new");
             mJob = TarnixScheduleItem();
             mJob.setScheduleIdentifier(QStringLiteral("%1 %2").arg(QLatin1String(use.name)).arg(round));
+            QFile::remove(holdFile + ".reached");
+            writeText(holdFile, "");
             ASSERT_NO_FATAL_FAILURE(addScheduledJob());
-            ASSERT_TRUE(waitUntil([] { return ScheduledBackupStatus::isRunningFor("demo"); }, 60000))
-                << "the job never began";
-            int asked = 0;
+            ASSERT_TRUE(engineHolds()) << "the job never stored its first file";
+            const std::optional<QString> first = use.ask(*this, folder);
+            ASSERT_FALSE(first) << "a question that met the job went: " << first->toStdString();
+            release();
+            int asked = 1;
             std::optional<QString> fault;
             for (QDeadlineTimer patience(std::chrono::minutes(3)); !fault && !patience.hasExpired(); ++asked) {
                 fault = use.ask(*this, folder);
