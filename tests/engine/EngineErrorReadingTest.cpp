@@ -16,9 +16,12 @@ QString factsOf(const EngineErrorReading &reading)
     if (reading.passwordVerdict)
         facts << "password(" + *reading.passwordVerdict + ")";
     const std::pair<bool, const char *> flags[] = {
-        {reading.critical, "critical"},           {reading.accountCancelled, "cancelled"},
-        {reading.underMaintenance, "maintenance"}, {reading.oldVersion, "old version"},
-        {reading.quotaExceeded, "quota"},          {reading.driveFull, "drive full"},
+        {reading.critical, "critical"},
+        {reading.accountCancelled, "cancelled"},
+        {reading.underMaintenance, "maintenance"},
+        {reading.oldVersion, "old version"},
+        {reading.quotaExceeded, "quota"},
+        {reading.driveFull, "drive full"},
         {reading.network, "network"},
     };
     for (const auto &[set, name] : flags)

@@ -31,8 +31,7 @@ const QStringList &networkWords()
 
 const QStringList &quotaWords()
 {
-    static const QStringList words{kUntransferred + QStringLiteral(" due to quota over limit"),
-                                   "[skipped-over limit]"};
+    static const QStringList words{kUntransferred + QStringLiteral(" due to quota over limit"), "[skipped-over limit]"};
     return words;
 }
 

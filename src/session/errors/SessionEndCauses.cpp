@@ -10,11 +10,10 @@ namespace {
 using Cause = SessionEndCauses::Cause;
 
 // The order in which an end tells the causes it met, after the refusals and the engine's end.
-constexpr std::array<Cause, 5> kBackupOrder = {Cause::NetworkAfterRetries, Cause::Cancel,
-                                                       Cause::QuotaExceeded, Cause::UnderMaintenance,
-                                                       Cause::DriveFull};
-constexpr std::array<Cause, 5> kRestoreOrder = {Cause::UnderMaintenance, Cause::NetworkAfterRetries,
-                                                        Cause::Cancel, Cause::DriveFull, Cause::QuotaExceeded};
+constexpr std::array<Cause, 5> kBackupOrder = {Cause::NetworkAfterRetries, Cause::Cancel, Cause::QuotaExceeded,
+                                               Cause::UnderMaintenance, Cause::DriveFull};
+constexpr std::array<Cause, 5> kRestoreOrder = {Cause::UnderMaintenance, Cause::NetworkAfterRetries, Cause::Cancel,
+                                                Cause::DriveFull, Cause::QuotaExceeded};
 
 bool isRefusal(Cause cause)
 {
