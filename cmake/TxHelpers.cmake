@@ -3,7 +3,7 @@ option(TX_WARNINGS_AS_ERRORS "Treat warnings in our code as errors" OFF)
 add_library(tx_warnings INTERFACE)
 target_compile_options(tx_warnings INTERFACE -Wall -Wextra $<$<BOOL:${TX_WARNINGS_AS_ERRORS}>:-Werror>)
 
-# Every include names its layer: "common/proxy/ProxyController.h", "txruvo/DriveLayout.h".
+# Every include names its layer: "common/proxy/ProxyController.h", "txruvo/drive/DriveLayout.h".
 set(TX_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
 set(TX_TOOLS_ROOT ${PROJECT_SOURCE_DIR}/tools)
 

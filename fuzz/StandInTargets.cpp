@@ -16,11 +16,11 @@
 #include "monitor/control/ScheduledJobControl.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/UniqueFd.h"
-#include "txruvo/ClaimJournal.h"
-#include "txruvo/ControlFiles.h"
-#include "txruvo/DriveLayout.h"
-#include "txruvo/ListFile.h"
-#include "txruvo/Markers.h"
+#include "txruvo/drive/ClaimJournal.h"
+#include "txruvo/drive/DriveLayout.h"
+#include "txruvo/drive/Markers.h"
+#include "txruvo/lines/ListFile.h"
+#include "txruvo/run/ControlFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

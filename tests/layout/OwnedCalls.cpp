@@ -11,12 +11,12 @@ const QList<Owned> &ofTheTree()
     static const QList<Owned> owned{
         {QStringLiteral("the kind of file system"),
          QStringLiteral(R"(\b(?:f?statv?fs(?:64)?\s*\(|f_type\b))"),
-         {QStringLiteral("platform/FileSystemKind.cpp"), QStringLiteral("tools/txruvo/DriveTraits.cpp")}},
+         {QStringLiteral("platform/FileSystemKind.cpp"), QStringLiteral("tools/txruvo/drive/DriveTraits.cpp")}},
         {QStringLiteral("a file placed without replacing another"),
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b)"),
          {QStringLiteral("platform/NoReplaceRename.cpp"), QStringLiteral("index/EarlierIndexMove.cpp"),
-          QStringLiteral("index/journals/JournalFiles.cpp"), QStringLiteral("tools/txruvo/PrivateFile.cpp"),
-          QStringLiteral("tools/txruvo/MoveToOriginalOperation.cpp")}},
+          QStringLiteral("index/journals/JournalFiles.cpp"), QStringLiteral("tools/txruvo/drive/PrivateFile.cpp"),
+          QStringLiteral("tools/txruvo/operations/MoveToOriginalOperation.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bst_uid\b)"),
          {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PathTrust.cpp"),
@@ -24,7 +24,8 @@ const QList<Owned> &ofTheTree()
           QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/backupset/BackupSetFiles.cpp"),
           QStringLiteral("common/files/DirectiryCreation.cpp"), QStringLiteral("common/volumes/DriveFolders.cpp"),
           QStringLiteral("index/EarlierIndexMove.cpp"), QStringLiteral("index/IndexFileOwner.cpp"),
-          QStringLiteral("index/journals/JournalMergeLock.cpp"), QStringLiteral("tools/txruvo/UserFolderFiles.cpp")}},
+          QStringLiteral("index/journals/JournalMergeLock.cpp"),
+          QStringLiteral("tools/txruvo/drive/UserFolderFiles.cpp")}},
     };
     return owned;
 }

@@ -1,4 +1,4 @@
-#include "txruvo/ClaimJournal.h"
+#include "txruvo/drive/ClaimJournal.h"
 
 #include "platform/UniqueFd.h"
 

@@ -1,7 +1,7 @@
 #include "support/DriveImage.h"
 #include "support/SandboxFixture.h"
 
-#include "txruvo/ClaimJournal.h"
+#include "txruvo/drive/ClaimJournal.h"
 
 #include "platform/UniqueFd.h"
 

@@ -2,8 +2,8 @@
 
 #include "support/DriveImage.h"
 
-#include "txruvo/DriveTraits.h"
-#include "txruvo/PrivateFile.h"
+#include "txruvo/drive/DriveTraits.h"
+#include "txruvo/drive/PrivateFile.h"
 
 #include "platform/UniqueFd.h"
 #include "support/EventLoopWait.h"

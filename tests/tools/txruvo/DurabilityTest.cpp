@@ -1,10 +1,10 @@
 #include "EngineHarness.h"
 
-#include "txruvo/BackupOperation.h"
-#include "txruvo/CommandLine.h"
-#include "txruvo/RestoreOperation.h"
-#include "txruvo/Scenario.h"
-#include "txruvo/SessionRun.h"
+#include "txruvo/operations/BackupOperation.h"
+#include "txruvo/operations/RestoreOperation.h"
+#include "txruvo/operations/SessionRun.h"
+#include "txruvo/run/CommandLine.h"
+#include "txruvo/run/Scenario.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "platform/ChildOutputDecoder.h"
-#include "txruvo/EngineEncoding.h"
+#include "txruvo/account/EngineEncoding.h"
 
 namespace {
 

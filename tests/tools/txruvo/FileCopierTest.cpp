@@ -1,4 +1,4 @@
-#include "txruvo/FileCopier.h"
+#include "txruvo/drive/FileCopier.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "txruvo/ListFile.h"
+#include "txruvo/lines/ListFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "EngineHarness.h"
 
-#include "txruvo/Posix.h"
+#include "txruvo/run/Posix.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "txruvo/SharedSync.h"
+#include "txruvo/drive/SharedSync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "txruvo/Posix.h"
+#include "txruvo/run/Posix.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "txruvo/drive/Drive.h"
 
-#include "txruvo/CommandLine.h"
 #include "txruvo/drive/AsideRemoval.h"
+#include "txruvo/run/CommandLine.h"
 
 #include "platform/UniqueFd.h"
 

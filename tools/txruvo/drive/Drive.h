@@ -1,8 +1,8 @@
 #pragma once
 
-#include "txruvo/DriveTraits.h"
-#include "txruvo/Posix.h"
 #include "txruvo/drive/DriveRefusal.h"
+#include "txruvo/drive/DriveTraits.h"
+#include "txruvo/run/Posix.h"
 
 #include <QHash>
 #include <QMutex>

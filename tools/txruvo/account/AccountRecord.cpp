@@ -1,0 +1,160 @@
+#include "txruvo/account/AccountRecord.h"
+
+#include "txruvo/drive/UserFolderFiles.h"
+#include "txruvo/run/Posix.h"
+
+#include "platform/VolumeFacts.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace {
+
+const QString kPasswordLine = QStringLiteral("password=");
+const QString kKeyLine = QStringLiteral("key=");
+
+// A SHA-256 fingerprint as the record holds it: 64 lower-case hexadecimal digits.
+bool isFingerprint(const QString &text)
+{
+    static const QString kDigits = QStringLiteral("0123456789abcdef");
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) { return kDigits.contains(c); });
+}
+
+}  // namespace
+
+AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user)
+    : mFolder(folder)
+    , mUser(user.toLower())
+    , mName(BrandFolders::userFileName(QStringLiteral(".txruvo-account-"), user))
+{}
+
+AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
+                                            bool mayRecord, QString *why) const
+{
+    if (!password && !key)
+        return Outcome::Accepted;
+    const UserFolderFiles files(mFolder.path());
+    switch (files.owner()) {
+    case UserFolderFiles::Owner::Missing:
+        // Nothing stored there yet to check against; the run meets the missing folder itself.
+        return Outcome::Accepted;
+    case UserFolderFiles::Owner::Foreign:
+    case UserFolderFiles::Owner::NotFolder:
+        // Another user's folder holds none of this user's records; a run that stores there is told so.
+        if (!mayRecord)
+            return Outcome::Accepted;
+        *why = QStringLiteral("account records cannot be kept in %1: %2")
+                   .arg(files.folder(), files.owner() == UserFolderFiles::Owner::Foreign
+                                            ? QStringLiteral("it belongs to another user") +
+                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.ownerId())
+                                            : QStringLiteral("it is not a folder (a link is never followed)"));
+        return Outcome::Trouble;
+    case UserFolderFiles::Owner::Own:
+        break;
+    }
+    if (mayRecord)
+        files.narrow();
+    // Another run of the account may make the record at the same moment, on a drive without
+    // links in place, where it is whole only once written: the runs that record take turns.
+    const UniqueFd turn = mayRecord ? Posix::lockedFolder(files.folder()) : UniqueFd();
+    const Recorded recorded = load(files, mayRecord);
+    if (!recorded.trouble.isEmpty()) {
+        *why = recorded.trouble;
+        return Outcome::Trouble;
+    }
+    Fingerprints fingerprints = recorded.fingerprints.value_or(Fingerprints{});
+    const auto compare = [&](const std::optional<QString> &value, QString &stored, const QString &kind) {
+        if (!value)
+            return true;
+        const QString given = fingerprint(kind, *value);
+        if (stored.isEmpty()) {
+            stored = given;
+            return true;
+        }
+        return stored == given;
+    };
+    const Fingerprints before = fingerprints;
+    if (!compare(password, fingerprints.password, kPasswordLine)) {
+        *why = QStringLiteral("password is not this account's");
+        return Outcome::PasswordMismatch;
+    }
+    if (!compare(key, fingerprints.key, kKeyLine)) {
+        *why = QStringLiteral("private key is not this account's");
+        return Outcome::KeyMismatch;
+    }
+    const bool learned = before.password != fingerprints.password || before.key != fingerprints.key;
+    const bool older = recorded.fingerprints && !recorded.inUserFolder;
+    if (!mayRecord || (!learned && !older))
+        return Outcome::Accepted;
+    QString error;
+    const bool replace = recorded.inUserFolder;
+    switch (files.write(mName, serialize(fingerprints).toUtf8(), replace, &error)) {
+    case PrivateFile::Placed::Written:
+        if (older)
+            UserFolderFiles(mFolder.brandFolder).removeOwn(mName);
+        break;
+    case PrivateFile::Placed::NameTaken:
+        // A record made meanwhile by another run of the same account is checked in its stead.
+        return check(password, key, false, why);
+    case PrivateFile::Placed::Failed:
+        // A drive that keeps no record: the run goes on unchecked, and says so.
+        *why = QStringLiteral("account record %1 cannot be kept (%2)").arg(files.pathOf(mName), error);
+        return Outcome::Unrecorded;
+    }
+    return Outcome::Accepted;
+}
+
+QString AccountRecord::fingerprint(const QString &kind, const QString &value) const
+{
+    const QByteArray text = (QStringLiteral("txruvo account ") + mUser + u'\n' + kind + value).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+AccountRecord::Recorded AccountRecord::load(const UserFolderFiles &files, bool mayRecord) const
+{
+    const auto troubleAt = [](const QString &path, const QString &reason) {
+        return Recorded{std::nullopt, false, QStringLiteral("account record %1: %2").arg(path, reason)};
+    };
+    const UserFolderFiles::Found found =
+        files.read(mName, mayRecord ? UserFolderFiles::Stranger::Remove : UserFolderFiles::Stranger::Ignore);
+    if (!found.trouble.isEmpty())
+        return troubleAt(files.pathOf(mName), found.trouble);
+    if (found.content)
+        return parse(files.pathOf(mName), *found.content, true);
+    // An older engine's record beside the user folders, in the brand folder others may write in.
+    const UserFolderFiles brandFolder(mFolder.brandFolder);
+    const UserFolderFiles::Found older = brandFolder.read(mName, UserFolderFiles::Stranger::Ignore);
+    if (!older.trouble.isEmpty())
+        return troubleAt(brandFolder.pathOf(mName), older.trouble);
+    if (older.content)
+        return parse(brandFolder.pathOf(mName), *older.content, false);
+    return {};
+}
+
+AccountRecord::Recorded AccountRecord::parse(const QString &path, const QByteArray &content, bool inUserFolder) const
+{
+    Fingerprints fingerprints;
+    bool wellFormed = true;
+    for (const QString &line : QString::fromUtf8(content).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(kPasswordLine) && isFingerprint(line.mid(kPasswordLine.size())))
+            fingerprints.password = line.mid(kPasswordLine.size());
+        else if (line.startsWith(kKeyLine) && isFingerprint(line.mid(kKeyLine.size())))
+            fingerprints.key = line.mid(kKeyLine.size());
+        else
+            wellFormed = false;
+    }
+    if (!wellFormed || (fingerprints.password.isEmpty() && fingerprints.key.isEmpty()))
+        return {std::nullopt, inUserFolder, QStringLiteral("account record %1: not an account record").arg(path)};
+    return {fingerprints, inUserFolder, {}};
+}
+
+QString AccountRecord::serialize(const Fingerprints &fingerprints) const
+{
+    QString content;
+    if (!fingerprints.password.isEmpty())
+        content += kPasswordLine + fingerprints.password + u'\n';
+    if (!fingerprints.key.isEmpty())
+        content += kKeyLine + fingerprints.key + u'\n';
+    return content;
+}

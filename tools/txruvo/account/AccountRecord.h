@@ -1,0 +1,65 @@
+#pragma once
+
+#include "txruvo/drive/BrandFolders.h"
+
+#include <QString>
+
+#include <optional>
+
+class UserFolderFiles;
+
+// What the engine knows of an account on one drive, as the storage service
+// would: fingerprints of the password and the private key its runs there
+// carried, kept in the user folder the runs use as
+// "<user folder>/.txruvo-account-<user>" (mode 0600; the user's name in lower
+// case, percent-encoded). The first run that carries a value records it;
+// every later run that carries one must carry the same. Only this local
+// user's own regular file in its own user folder is a record: something else
+// at the name is removed by a run that may record, and a record that cannot
+// be read or is not one is a trouble of its own, never a verdict on the key.
+// An older engine's record beside the user folders
+// ("<brand folder>/.txruvo-account-<user>") still serves when it is this
+// user's, and is moved into the user folder by the next run that may record.
+class AccountRecord
+{
+public:
+    enum class Outcome
+    {
+        Accepted,
+        PasswordMismatch,
+        KeyMismatch,
+        Trouble,    // the record could not be consulted: why names the file and the reason
+        Unrecorded  // accepted, but the record could not be kept: why names the file and the reason
+    };
+
+    AccountRecord(const BrandFolders::UserFolder &folder, const QString &user);
+
+    // Compares the values a run carries (none: it carries none) with the
+    // record; with mayRecord, a value the record lacks is recorded. Why a
+    // value was refused, or the record could not be consulted, goes to *why.
+    Outcome check(const std::optional<QString> &password, const std::optional<QString> &key, bool mayRecord,
+                  QString *why) const;
+
+private:
+    struct Fingerprints
+    {
+        QString password;
+        QString key;
+    };
+    // The record as found: in the user folder, or an older engine's beside it.
+    struct Recorded
+    {
+        std::optional<Fingerprints> fingerprints;
+        bool inUserFolder = false;
+        QString trouble;
+    };
+
+    QString fingerprint(const QString &kind, const QString &value) const;
+    Recorded load(const UserFolderFiles &files, bool mayRecord) const;
+    Recorded parse(const QString &path, const QByteArray &content, bool inUserFolder) const;
+    QString serialize(const Fingerprints &fingerprints) const;
+
+    BrandFolders::UserFolder mFolder;
+    QString mUser;
+    QString mName;
+};

@@ -1,0 +1,114 @@
+#include "txruvo/drive/UserFolderFiles.h"
+
+#include "txruvo/run/Posix.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The most one of these files holds; anything larger is not one of them.
+constexpr qint64 kMostBytes = 64 * 1024;
+
+bool isOwn(const struct stat &status) { return status.st_uid == ::geteuid(); }
+
+QString errorText() { return Posix::errorText(errno); }
+
+std::optional<QByteArray> readAll(int fd)
+{
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.read(kMostBytes + 1);
+    if (content.size() > kMostBytes)
+        return std::nullopt;
+    return content;
+}
+
+}  // namespace
+
+UserFolderFiles::UserFolderFiles(const QString &folder)
+    : mFolder(folder)
+    , mFd(::open(Posix::native(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+{
+    struct stat status
+    {};
+    if (!mFd.isValid()) {
+        mOwner = errno == ENOENT ? Owner::Missing : Owner::NotFolder;
+        return;
+    }
+    if (::fstat(mFd.get(), &status) != 0)
+        return;
+    mOwner = isOwn(status) ? Owner::Own : Owner::Foreign;
+    mOwnerId = status.st_uid;
+    mMode = status.st_mode & 07777;
+}
+
+void UserFolderFiles::narrow() const
+{
+    // A path descriptor takes no fchmod; its /proc link names the very folder it holds.
+    if (mOwner == Owner::Own && (mMode & (S_IWGRP | S_IWOTH)))
+        ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(mFd.get())).constData(), mMode & 07755);
+}
+
+UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stranger) const
+{
+    if (!mFd.isValid())
+        return {};
+    const QByteArray native = Posix::native(name);
+    struct stat status
+    {};
+    if (::fstatat(mFd.get(), native.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Found{} : Found{std::nullopt, errorText()};
+    if (S_ISLNK(status.st_mode) || !isOwn(status)) {
+        if (stranger == Stranger::Ignore)
+            return {};
+        if (S_ISDIR(status.st_mode))
+            return {std::nullopt, QStringLiteral("another user's folder stands in its place")};
+        if (::unlinkat(mFd.get(), native.constData(), 0) == 0 || errno == ENOENT)
+            return {};
+        return {std::nullopt,
+                QStringLiteral("put there by another user, and it cannot be removed (%1)").arg(errorText())};
+    }
+    if (S_ISDIR(status.st_mode))
+        return {std::nullopt, QStringLiteral("a folder stands in its place")};
+    if (!S_ISREG(status.st_mode))
+        return {std::nullopt, QStringLiteral("not a regular file")};
+    // Non-blocking and without following a link: what stands there now is what was looked at.
+    const UniqueFd fd(::openat(mFd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened
+    {};
+    if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0)
+        return {std::nullopt, errorText()};
+    if (!S_ISREG(opened.st_mode) || !isOwn(opened) || opened.st_ino != status.st_ino)
+        return {std::nullopt, QStringLiteral("replaced while it was read")};
+    const std::optional<QByteArray> content = readAll(fd.get());
+    if (!content)
+        return {std::nullopt, QStringLiteral("cannot be read whole")};
+    return {content, {}};
+}
+
+PrivateFile::Placed UserFolderFiles::write(const QString &name, const QByteArray &content, bool replace,
+                                           QString *error) const
+{
+    if (mOwner != Owner::Own) {
+        *error = QStringLiteral("not this user's folder");
+        return PrivateFile::Placed::Failed;
+    }
+    return PrivateFile::writeAt(mFd.get(), name, content, replace, error);
+}
+
+void UserFolderFiles::removeOwn(const QString &name) const
+{
+    const QByteArray native = Posix::native(name);
+    struct stat status
+    {};
+    if (mFd.isValid() && ::fstatat(mFd.get(), native.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && isOwn(status))
+        ::unlinkat(mFd.get(), native.constData(), 0);
+}

@@ -1,0 +1,403 @@
+#include "txruvo/operations/BackupWorker.h"
+
+#include "txruvo/drive/Markers.h"
+#include "txruvo/drive/StoredTree.h"
+#include "txruvo/operations/BackupOperation.h"
+#include "txruvo/run/Posix.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString kNotPermitted = QStringLiteral("Operation not permitted (%1)");
+
+// "." and ".." would lead outside the stored tree.
+bool hasDotComponents(QStringView line)
+{
+    if (!line.contains(u"/."))
+        return false;  // the common case, found without splitting the line
+    for (const QStringView part : line.tokenize(u'/')) {
+        if (part == u"." || part == u"..")
+            return true;
+    }
+    return false;
+}
+
+int openFolder(const QString &path, int extraFlags)
+{
+    return ::open(Posix::native(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | extraFlags);
+}
+
+}  // namespace
+
+BackupWorker::BackupWorker(BackupOperation &operation)
+    : mOperation(operation)
+    , mRun(operation.session())
+    // Each copy waiting for its name may keep its folder open too.
+    , mBatch(mRun.openCopyBatchRules(2 * operation.workers()))
+    , mLines(mRun.report())
+    , mMpc(operation.layout().mpc())
+{}
+
+BackupWorker::~BackupWorker()
+{
+    // Copies still waiting are dropped with the batch (a cancel or a failure).
+    leaveFolder();
+}
+
+std::optional<SessionRun::Stop> BackupWorker::handle(const ListEntry &entry)
+{
+    const QString line = entry.text();
+    if (!entry.isValidUtf8()) {
+        mRun.report().fileError(line, kNotPermitted.arg(QStringLiteral("file name is not valid UTF-8")));
+        return std::nullopt;
+    }
+    // A relative line would be stored as if it began with "/" and reported as it stands.
+    if (!line.startsWith('/')) {
+        mRun.report().fileError(line, kNotPermitted.arg(QStringLiteral("not an absolute path")));
+        return std::nullopt;
+    }
+    if (hasDotComponents(line)) {
+        mRun.report().fileError(line, kNotPermitted.arg(QStringLiteral("path holds . or ..")));
+        return std::nullopt;
+    }
+    if (mRun.failedByScenario(line))
+        return std::nullopt;
+
+    QString userPath = line.contains(QLatin1String("//")) ? foldSlashes(line) : line;
+    if (userPath.size() > 1 && userPath.endsWith('/'))
+        userPath.chop(1);
+    if (userPath == QLatin1String("/"))
+        return storeFolder(userPath);
+    const qsizetype slash = userPath.lastIndexOf('/');
+    if (QStringView(userPath).left(slash) != mFolder.userPath || mFolder.sourceFd < 0)
+        enterFolder(userPath.left(slash));
+    if (mFolder.sourceError != 0) {
+        mRun.report().fileError(line, mFolder.sourceError);
+        return std::nullopt;
+    }
+    Item item{line, userPath, userPath.mid(slash + 1), {}, {}};
+    item.nativeName = Posix::native(item.name);
+    if (::fstatat(mFolder.sourceFd, item.nativeName.constData(), &item.source, AT_SYMLINK_NOFOLLOW) != 0) {
+        mRun.report().fileError(line, errno);
+        return std::nullopt;
+    }
+    std::optional<Stop> stop;
+    if (S_ISDIR(item.source.st_mode))
+        stop = storeFolder(userPath);
+    else if (!StoredTree::isItem(item.source))
+        mRun.report().fileError(line, kNotPermitted.arg(QStringLiteral("not a regular file or link")));
+    else
+        stop = store(item);
+    if (!stop && mBatch.isDue())
+        stop = flushBatch();
+    return stop;
+}
+
+void BackupWorker::enterFolder(const QString &userPath)
+{
+    leaveFolder();
+    mFolder.userPath = userPath;
+    mFolder.sourceFd = openFolder(joinPath(mOperation.sourceRoot(), userPath), 0);
+    mFolder.sourceError = mFolder.sourceFd < 0 ? errno : 0;
+}
+
+BackupWorker::OpenFolder::~OpenFolder() { ::close(fd); }
+
+void BackupWorker::leaveFolder()
+{
+    if (mFolder.sourceFd >= 0)
+        ::close(mFolder.sourceFd);
+    mFolder = Folder{};
+}
+
+std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
+{
+    if (mFolder.storedOpened)
+        return std::nullopt;
+    mFolder.storedOpened = true;
+    const DriveLayout &layout = mOperation.layout();
+    mFolder.storedRelativePath = layout.storedPathOf(mFolder.userPath);
+    const QString storedPath = folderPath(layout.itemPath(mFolder.storedRelativePath));
+    const std::optional<QString> id = mOperation.folderId(storedPath, &mFolder.storedRefusal);
+    // A link on the drive is never followed.
+    mFolder.storedFd = id ? openFolder(storedPath, O_NOFOLLOW) : -1;
+    if (mFolder.storedFd < 0) {
+        mFolder.storedError = errno == ELOOP ? ENOTDIR : errno;
+        return mFolder.storedError == ENOSPC ? std::optional(mRun.driveFull()) : std::nullopt;
+    }
+    mFolder.stored = std::make_shared<const OpenFolder>(mFolder.storedFd);
+    mFolder.id = *id;
+    mFolder.versionSlots = mOperation.shelf().slotsInFolder(mFolder.storedRelativePath);
+    return std::nullopt;
+}
+
+std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPath)
+{
+    const DriveLayout &layout = mOperation.layout();
+    std::optional<DriveRefusal> refusal;
+    if (!mOperation.folderId(layout.itemPath(layout.storedPathOf(userPath)), &refusal)) {
+        if (refusal)
+            mRun.report().fileError(userPath, refusal->reasonFor(userPath));
+        else if (errno == ENOSPC)
+            return mRun.driveFull();
+    }
+    return std::nullopt;
+}
+
+std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
+{
+    const QString storedName = mOperation.storedNameOf(item.name, mFolder.userPath.isEmpty());
+    if (storedName.isEmpty()) {
+        mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
+        return std::nullopt;
+    }
+    if (std::optional<Stop> stop = openStoredFolder())
+        return stop;
+    if (mFolder.storedRefusal) {
+        mRun.report().fileError(item.line, mFolder.storedRefusal->reasonFor(item.userPath));
+        return std::nullopt;
+    }
+    if (mFolder.storedError != 0) {
+        mRun.report().fileError(item.line, mFolder.storedError);
+        return std::nullopt;
+    }
+    const Posix::FolderEntry stored{mFolder.storedFd,
+                                    storedName == item.name ? item.nativeName : Posix::native(storedName)};
+    const Drive::Lookup found = mOperation.storage().lookup(joinPath(mFolder.storedRelativePath, storedName), stored);
+    if (found.refusal) {
+        mRun.report().fileError(item.line, found.refusal->reasonFor(item.userPath));
+        return std::nullopt;
+    }
+    const bool exists = found.found;
+    const struct stat &storedStatus = found.status;
+    if (exists && S_ISDIR(storedStatus.st_mode)) {
+        mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("a folder is stored under this name")));
+        return std::nullopt;
+    }
+    const DriveTraits &drive = mOperation.drive();
+    const MarkerState marker = markerStateOf(item, stored, exists ? &storedStatus : nullptr);
+    if (exists && unchanged(item, stored, storedStatus, marker)) {
+        // An unchanged item is left as it is: its marker is written only when
+        // it does not hold what it must. Its access time is not touched even
+        // when it no longer carries the stamp (the item was read since), so a
+        // re-backup of unchanged files writes nothing to the drive.
+        if (!marker.current)
+            Markers::writeItem(markerOf(stored), marker.content);
+        // A change of mode alone is a change: the stored copy takes the new mode (on a drive
+        // without modes, its marker), without a copy or a version.
+        const bool modeChanged = drive.keepsModes() ? Posix::permissionsDiffer(item.source, storedStatus)
+                                                    : marker.recordedMode && marker.recordedMode != marker.mode;
+        if (modeChanged && drive.keepsModes() && !Posix::setPermissions(stored, item.source.st_mode)) {
+            mRun.report().fileError(item.line, errno);
+            return std::nullopt;
+        }
+        ProgressLine line =
+            completion(item, marker.encName,
+                       modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC"), storedName);
+        line.storedTime = storedStatus.st_mtime;
+        mLines.add(line, ProgressLine::Kind::Backup, quint64(item.source.st_size));
+        return std::nullopt;
+    }
+    return copy(item, storedName, exists, marker);
+}
+
+BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Posix::FolderEntry &stored,
+                                                      const struct stat *storedStatus) const
+{
+    // Most markers hold what a first backup of this line would write: the
+    // stored copy's access time says so, else the marker's own status.
+    // A drive without modes keeps the source's in the marker.
+    const DriveTraits &drive = mOperation.drive();
+    MarkerState state;
+    if (!drive.keepsModes())
+        state.mode = mode_t(item.source.st_mode & 07777);
+    if (drive.recordsSourceTimes() && S_ISREG(item.source.st_mode))
+        state.modified = item.source.st_mtim;
+    state.encName = Markers::encodeName(item.nativeName);
+    state.content = Markers::itemContent({state.encName, item.line, state.mode, state.modified});
+    if (!storedStatus)
+        return state;  // a first copy: its marker is written with it
+    // The fingerprints in times hold only on a drive that keeps times to the nanosecond.
+    const Posix::FolderEntry marker = markerOf(stored);
+    if (drive.keepsExactTimes()) {
+        state.stamped = Markers::stampedFor(*storedStatus, state.content);
+        struct stat markerStatus
+        {};
+        state.current = state.stamped ||
+                        (::fstatat(marker.folderFd, marker.name.constData(), &markerStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         Markers::holdsContent(markerStatus, state.content));
+        if (state.current) {
+            state.recordedMode = state.mode;
+            state.recordedModified = state.modified;
+            return state;
+        }
+    }
+    // The marker of an item that is not there is a leftover and is replaced.
+    if (const std::optional<Markers::ItemRecord> record = Markers::readItem(marker)) {
+        // Renamed by the client since, or written without its fingerprint (which a drive with
+        // coarse times cannot keep: there, a marker that holds what it must is left as it is).
+        state.ownName = record->encName == state.encName;
+        state.encName = record->encName;
+        state.recordedMode = record->mode;
+        state.recordedModified = record->modified;
+        state.content = Markers::itemContent({state.encName, item.line, state.mode, state.modified});
+        state.current = Markers::itemContent(*record) == state.content && (!state.ownName || !drive.keepsExactTimes());
+    }
+    return state;
+}
+
+Posix::FolderEntry BackupWorker::markerOf(const Posix::FolderEntry &stored)
+{
+    return {stored.folderFd, DriveLayout::bookkeepingName(stored.name, DriveLayout::kMarkerSuffix)};
+}
+
+bool BackupWorker::unchanged(const Item &item, const Posix::FolderEntry &stored, const struct stat &storedStatus,
+                             const MarkerState &marker) const
+{
+    // The source's own time, kept exactly in the marker, decides: the copy's time on such a drive
+    // is coarse, or not the one given. Only a copy stored without it is judged by its own time.
+    if (marker.recordedModified && S_ISREG(item.source.st_mode) && S_ISREG(storedStatus.st_mode))
+        return item.source.st_size == storedStatus.st_size &&
+               marker.recordedModified->tv_sec == item.source.st_mtim.tv_sec &&
+               marker.recordedModified->tv_nsec == item.source.st_mtim.tv_nsec;
+    return mOperation.drive().sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus);
+}
+
+std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QString &storedName, bool exists,
+                                                   const MarkerState &marker)
+{
+    mLines.flush();  // the files done so far are not held up by this copy
+    auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
+    copier->setAccessTime(Markers::accessStamp(marker.content));
+    if (!mOperation.drive().keepsModes())
+        copier->leaveMode();
+    struct stat source = item.source;
+    if (!copier->openSourceAt(mFolder.sourceFd, item.nativeName, &source))
+        return mRun.copyFailed(item.line, *copier);
+    const QString transferType = exists ? QStringLiteral("INCREMENTAL") : QStringLiteral("FULL");
+    const QString relativePath = joinPath(mFolder.storedRelativePath, storedName);
+    Item copied = item;
+    copied.source = source;
+    // Unnamed in its own folder: no shared folder for the threads to queue
+    // on, and a run killed before the copy is named leaves nothing behind.
+    // Any name it takes on the way is in the staging folder.
+    StagingArea &staging = mOperation.staging();
+    if (!copier->copyInto(
+            {mFolder.storedFd, "."}, [&staging] { return staging.newPath(); },
+            mRun.chunkReporter(completion(copied, marker.encName, transferType, storedName),
+                               ProgressLine::Kind::Backup)))
+        return mRun.copyFailed(item.line, *copier);
+    // A source rewritten during the copy was copied again: the line and the marker tell what was stored.
+    copied.source = copier->sourceStatus();
+    source = copied.source;
+    const QByteArray markerContent =
+        marker.modified ? Markers::itemContent({marker.encName, item.line, marker.mode, source.st_mtim})
+                        : marker.content;
+    // Its stored time is read off the drive once it is named.
+    const auto done = std::make_shared<ProgressLine>(completion(copied, marker.encName, transferType, storedName));
+
+    // Given its real name once its data is on the drive, in the folder as it was opened.
+    FileCopier *copy = copier.get();
+    const bool shelve = exists && mOperation.keepsVersions();
+    // A new name on a drive without an exclusive rename is claimed before the copy takes it.
+    const bool claims = !exists && mOperation.storage().claimsNames();
+    DurableBatch::Entry entry;
+    entry.copy = std::move(copier);
+    entry.bytes = quint64(source.st_size);
+    // The version keeps the mode and time its marker recorded, not the new ones.
+    const QByteArray shelvedMarker =
+        Markers::itemContent({marker.encName, item.line, marker.recordedMode, marker.recordedModified});
+    entry.commit = [this, copy, done, line = item.line, userPath = item.userPath, folder = mFolder.stored,
+                    name = Posix::native(storedName), relativePath, exists, shelve, claims, markerContent,
+                    markerCurrent = marker.current && markerContent == marker.content, shelvedMarker] {
+        const Posix::FolderEntry stored{folder->fd, name};
+        // Another run storing a name of the same folder may have been first.
+        if (const Drive::Answer claimed = claims ? mOperation.storage().claim(relativePath) : Drive::Answer();
+            claimed.refusal) {
+            mRun.report().fileError(line, claimed.refusal->reasonFor(userPath));
+            return DurableBatch::Outcome::Failed;
+        }
+        if (claims)
+            mRun.claimedName();
+        if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
+            // The stored copy stays as it was; the new one is dropped with the batch.
+            if (errno == ENOSPC) {
+                mCommitStop = mRun.driveFull();
+                return DurableBatch::Outcome::Stop;
+            }
+            mRun.report().fileError(line, errno);
+            return DurableBatch::Outcome::Failed;
+        }
+        if (!copy->commit(stored)) {
+            if (claims)
+                mOperation.storage().release(relativePath);
+            mCommitStop = mRun.copyFailed(line, *copy);
+            return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
+        }
+        struct stat storedStatus
+        {};
+        if (::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (!copy->keepTimeAt(stored, mOperation.drive(), &storedStatus))
+                mOperation.timeNotKept();
+            done->storedTime = storedStatus.st_mtime;
+        }
+        if (!markerCurrent && !Markers::writeItem(markerOf(stored), markerContent)) {
+            const int error = errno;
+            // The copy's stamp must not vouch for a marker that is not there.
+            Markers::stampItem(stored, QByteArray());
+            if (error == ENOSPC) {
+                mCommitStop = mRun.driveFull();
+                return DurableBatch::Outcome::Stop;
+            }
+        }
+        return DurableBatch::Outcome::Committed;
+    };
+    if (claims)
+        mClaimsDue << relativePath;
+    entry.report = [this, done, relativePath] {
+        ProgressLine line = *done;
+        line.fileVersion = mOperation.shelf().count(relativePath) + 1;  // the version it became
+        mLines.add(line, ProgressLine::Kind::Backup);
+    };
+    mBatch.add(std::move(entry), mOperation.staging().folderFd());
+    return std::nullopt;
+}
+
+std::optional<SessionRun::Stop> BackupWorker::finish()
+{
+    const std::optional<Stop> stop = flushBatch();
+    mLines.flush();
+    return stop;
+}
+
+std::optional<SessionRun::Stop> BackupWorker::flushBatch()
+{
+    // A journal that cannot be written keeps no claim from being made: the claims keep
+    // two runs from both taking a name, the journal only tidies after a killed run.
+    if (!mClaimsDue.isEmpty()) {
+        mOperation.staging().claims().record(mClaimsDue);
+        mClaimsDue.clear();
+    }
+    return mRun.flush(mBatch, mCommitStop);
+}
+
+ProgressLine BackupWorker::completion(const Item &item, const QString &encName, const QString &transferType,
+                                      const QString &storedName) const
+{
+    const quint64 size = quint64(item.source.st_size);
+    ProgressLine progress{};
+    progress.offset = size;
+    progress.size = size;
+    progress.percent = 100;
+    progress.transferType = transferType;
+    progress.folderId = mFolder.id;
+    progress.mpc = mMpc;
+    progress.encName = encName;
+    progress.fileVersion = mFolder.versionSlots.value(DriveLayout::versionBaseName(storedName)) + 1;
+    progress.fileName = item.line;
+    return progress;
+}
