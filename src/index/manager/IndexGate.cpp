@@ -26,8 +26,8 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
     Writers writers;
     writers.rebuilding = rebuilding;
     // The daemon's entry and the clients' before the journals: each goes only once its run's journals
-    // are finished, so a run that ends between the two looks is seen by one of them. An entry a daemon that died left is
-    // cleared, and the death noted, by the manager's look.
+    // are finished, so a run that ends between the two looks is seen by one of them. An entry a daemon that died left
+    // is cleared, and the death noted, by the manager's look.
     writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
     writers.backupNow = ScheduledBackupStatus::isBackupNowRunning(account);
     if (!manager)
