@@ -98,6 +98,8 @@ TEST_F(IndexFolderPlaceTest, AnEntryAnotherUserMadeAtThePrivateNameIsMovedAsideA
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        // The private folder below the shared one, never a link (whose target would be emptied).
+        ASSERT_TRUE(folder().startsWith(shared() + '/') && !QFileInfo(folder()).isSymLink());
         ASSERT_TRUE(QDir(folder()).removeRecursively());
         trace.lines.clear();
         ASSERT_EQ(OtherUser::run(c.plant), 0);

@@ -377,7 +377,9 @@ TEST_F(RestoreTest, LinksAnotherUserPutsAtTheProbesNamesAreNeitherReadNorWaitedO
         EXPECT_EQ(links.count(), uint(pids));
         for (const QString &name : links.entryList())
             ASSERT_TRUE(links.remove(name));
-        ASSERT_TRUE(QDir(shared + source("/")).removeRecursively());
+        const QString restoredTree = shared + source("/");
+        ASSERT_TRUE(restoredTree.startsWith(shared + '/') && restoredTree.size() > shared.size() + 1);
+        ASSERT_TRUE(QDir(restoredTree).removeRecursively());
     }
 }
 
