@@ -26,6 +26,7 @@
 #include "desktop/alerts/AlertPresenter.h"
 
 #include "../common/MachineLoad.h"
+#include "../common/MainThreadWatch.h"
 #include "../common/ProfiledSpan.h"
 
 #include "../common/SmokeRun.h"
@@ -40,8 +41,6 @@
 #include <QThread>
 
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,23 +110,6 @@ LocalTreeTimings quickTimings()
     return timings;
 }
 
-// What one run of an operation cost.
-struct Run
-{
-    double longestStall = 0;  // seconds the event loop was held up at most
-    double longestWork = 0;   // of the main thread's own processor time in one turn, at most
-    double untilDone = 0;     // seconds until the operation's end
-};
-
-// The main thread's processor time: on a busy machine a turn also waits for a core, which the
-// wall time of the turn counts and this does not.
-double threadCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
 std::map<std::string, std::vector<double>> gFigures;
 
 void record(const std::string &name, double seconds) { gFigures[name].push_back(seconds); }
@@ -145,32 +127,6 @@ double longest(const std::vector<double> &values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-// Starts the operation and turns the event loop until it is done, timing every turn.
-Run watchMainThread(const std::function<void()> &start, const std::function<bool()> &done)
-{
-    Run run;
-    QElapsedTimer total;
-    total.start();
-    QElapsedTimer turn;
-    turn.start();
-    double cpuAtStart = threadCpuSeconds();
-    start();
-    double longest = turn.nsecsElapsed() / 1e9;
-    double longestWork = threadCpuSeconds() - cpuAtStart;
-    while (!done()) {
-        turn.restart();
-        cpuAtStart = threadCpuSeconds();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, turn.nsecsElapsed() / 1e9);
-        longestWork = std::max(longestWork, threadCpuSeconds() - cpuAtStart);
-        QThread::usleep(200);  // waiting for the worker is not a hold-up
-    }
-    run.longestStall = longest;
-    run.longestWork = longestWork;
-    run.untilDone = total.nsecsElapsed() / 1e9;
-    return run;
-}
-
 void waitUntil(const std::function<bool()> &condition)
 {
     while (!condition()) {
@@ -180,13 +136,13 @@ void waitUntil(const std::function<bool()> &condition)
 }
 
 void timeRuns(benchmark::State &state, const std::string &name, const std::function<void()> &prepare,
-              const std::function<Run()> &operation)
+              const std::function<MainThreadWatch::Run()> &operation)
 {
     for (auto _ : state) {
         state.PauseTiming();
         prepare();
         state.ResumeTiming();
-        Run run;
+        MainThreadWatch::Run run;
         {
             const ProfiledSpan profiled(name.c_str());
             run = operation();
@@ -277,7 +233,8 @@ void BM_LoadSetIntoTree(benchmark::State &state)
         },
         [&] {
             // The load ends when the loaded set has been saved again.
-            return watchMainThread([&] { shown->controller.loadDataFromDisk(); }, [&] { return shown->saves > 0; });
+            return MainThreadWatch::watch([&] { shown->controller.loadDataFromDisk(); },
+                                          [&] { return shown->saves > 0; });
         });
 }
 
@@ -330,17 +287,17 @@ void BM_OpenLargeFolder(benchmark::State &state)
             // turn of the event loop (laying out the rows is part of the drawing).
             const PaintCounter painted(*shown->view.viewport());
             int paintsWhenListed = -1;
-            return watchMainThread([&] { shown->view.expand(shown->controller.outlineModel().indexForNode(folder)); },
-                                   [&] {
-                                       if (paintsWhenListed >= 0)
-                                           return painted.paints() > paintsWhenListed;
-                                       if (folder->children().size() != size_t(kFiles) ||
-                                           shown->controller.isThreadRunning() != 0)
-                                           return false;
-                                       paintsWhenListed = painted.paints();
-                                       shown->view.viewport()->update();
-                                       return false;
-                                   });
+            return MainThreadWatch::watch(
+                [&] { shown->view.expand(shown->controller.outlineModel().indexForNode(folder)); },
+                [&] {
+                    if (paintsWhenListed >= 0)
+                        return painted.paints() > paintsWhenListed;
+                    if (folder->children().size() != size_t(kFiles) || shown->controller.isThreadRunning() != 0)
+                        return false;
+                    paintsWhenListed = painted.paints();
+                    shown->view.viewport()->update();
+                    return false;
+                });
         });
 }
 
@@ -369,8 +326,8 @@ void BM_ClickOneCheckBox(benchmark::State &state)
         [&] {
             // The click ends when its set file and size file are written.
             const int before = shown.saves;
-            return watchMainThread([&] { shown.controller.toggleCheckBoxState(file); },
-                                   [&] { return shown.saves > before; });
+            return MainThreadWatch::watch([&] { shown.controller.toggleCheckBoxState(file); },
+                                          [&] { return shown.saves > before; });
         });
 }
 
@@ -400,8 +357,8 @@ void BM_RebuildSetList(benchmark::State &state)
         state, "rebuild", [] {},
         [&] {
             const int before = shownRows;
-            return watchMainThread([&] { list.readBackupSetFromFile(selection().setFile()); },
-                                   [&] { return shownRows > before; });
+            return MainThreadWatch::watch([&] { list.readBackupSetFromFile(selection().setFile()); },
+                                          [&] { return shownRows > before; });
         });
 }
 

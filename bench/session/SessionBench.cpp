@@ -39,6 +39,7 @@
 
 #include "../common/MachineLoad.h"
 #include "../common/ProfiledSpan.h"
+#include "../common/ScratchRoots.h"
 #include "PeakMemory.h"
 #include "SessionEndWaiter.h"
 
@@ -465,15 +466,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Every file the program writes stays in the scratch folder.
-    for (const char *root : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                             "TX_SUPPORT_ROOT", "TX_VOLUMES_ROOT"}) {
-        const QString folder = path(QStringLiteral("roots/") + root);
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(root, folder.toUtf8());
-    }
-    qputenv("TX_RESOURCES", TX_RESOURCES_PATH);
-    qputenv("TX_PLAIN_FOLDER_VOLUMES", "1");  // the bench's drive is a folder
+    ScratchRoots::enter(scratch().path(), TX_RESOURCES_PATH);
     qputenv("RESTIC_PASSWORD", "bench");
     qputenv("RESTIC_CACHE_DIR", path("roots/restic-cache").toUtf8());
     qputenv("BORG_BASE_DIR", path("roots/borg").toUtf8());

@@ -17,6 +17,7 @@
 #include "PeakMemory.h"
 #include "SessionEndWaiter.h"
 
+#include "../common/ScratchRoots.h"
 #include "../common/SmokeRun.h"
 
 #include <QCoreApplication>
@@ -253,15 +254,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Every file the program writes stays in the scratch folder.
-    for (const char *root : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR",
-                             "TX_SUPPORT_ROOT", "TX_VOLUMES_ROOT"}) {
-        const QString folder = scratch().path() + "/roots/" + root;
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv(root, folder.toUtf8());
-    }
-    qputenv("TX_RESOURCES", TX_RESOURCES_PATH);
-    qputenv("TX_PLAIN_FOLDER_VOLUMES", "1");  // the bench's drive is a folder
+    ScratchRoots::enter(scratch().path(), TX_RESOURCES_PATH);
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext context;

@@ -305,6 +305,62 @@ TEST_F(TarnixProcessLibTest, AFloodOfOutputIsReadInSlicesWhileTheEventLoopKeepsT
     EXPECT_LT(longestGapMs, 1000) << "the event loop stalled";
 }
 
+// A controller still working through what it was given (the index rebuild's, whose worker writes
+// the rows) is given nothing more until it asks: the files wait on the disk, and nothing is lost
+// or reordered.
+TEST_F(TarnixProcessLibTest, AControllerThatTakesNoMoreOutputIsGivenNoneUntilItAsks)
+{
+    class OneBlockAtATime : public TarnixProcessLibController
+    {
+    public:
+        void updateProgress(const QString &lines, TarnixProcessLib *) override
+        {
+            givenWhileFull += !taking;
+            taking = false;
+            ++blocks;
+            text += lines;
+        }
+        void getError(const QString &, TarnixProcessLib *) override {}
+        void processFinishedOfEngine(TarnixProcessLib *) override { ++finished; }
+        bool takesMoreOutput() const override { return taking; }
+
+        bool taking = true;
+        int blocks = 0;
+        int givenWhileFull = 0;
+        QString text;
+        int finished = 0;
+    };
+    OneBlockAtATime slow;
+    TarnixProcessLib wrapper(&slow, nullptr, kShortTimings);
+    wrapper.setOutDataText(outputFile);
+    wrapper.setErrorDataText(errorFile);
+    constexpr int kLines = 4 * TarnixProcessLib::kReadSliceBytes / 8;
+    wrapper.setArguments(EngineArgumentsBuilder()
+                             .add("/bin/sh")
+                             .add("-c")
+                             .add(QString(R"(seq 1000000 %1 > "$0.part"; mv "$0.part" "$0")").arg(1000000 + kLines - 1))
+                             .add(outputFile)
+                             .build());
+    wrapper.startProcess();
+    for (;;) {
+        const int given = slow.blocks;
+        ASSERT_TRUE(waitUntil([&] { return slow.blocks > given || slow.finished > 0; }, 60000));
+        if (slow.blocks == given)
+            break;
+        spinFor(int(kShortTimings.poll.count()) * 3);
+        EXPECT_EQ(slow.blocks, given + 1) << "given more while it took none";
+        slow.taking = true;
+        wrapper.readOn();
+    }
+    EXPECT_GE(slow.blocks, 4);
+    EXPECT_EQ(slow.givenWhileFull, 0);
+    QStringList expected;
+    for (int line = 0; line < kLines; ++line)
+        expected << QString::number(1000000 + line);
+    EXPECT_EQ(slow.text, expected.join('\n') + '\n');
+    EXPECT_EQ(slow.finished, 1);
+}
+
 // The credential files of a run go as soon as its engine has ended, however
 // it ended; a start that is refused keeps none either.
 TEST_F(TarnixProcessLibTest, NoCredentialFileOutlivesItsEngine)

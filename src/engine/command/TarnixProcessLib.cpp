@@ -163,6 +163,10 @@ QString TarnixProcessLib::readNew(QFile &file, const QString &path, ChildOutputS
 
 void TarnixProcessLib::readSlice()
 {
+    if (mController && !mController->takesMoreOutput()) {
+        mHeldBack = true;
+        return;
+    }
     bool more = false;
     const QString errorText = readNew(mFileErrorHandle, mRun.errorFile, mErrorDecoder, &more);
     deliver(errorText, readNew(mFileHandle, mRun.outputFile, mOutputDecoder, &more));
@@ -233,6 +237,12 @@ void TarnixProcessLib::sendNotice(quint64 run)
         mWaitingStart.reset();
         begin(std::move(setup));
     }
+}
+
+void TarnixProcessLib::readOn()
+{
+    if (std::exchange(mHeldBack, false))
+        mSliceTimer.start();
 }
 
 bool TarnixProcessLib::isRunning() const

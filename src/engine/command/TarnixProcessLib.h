@@ -64,6 +64,9 @@ public:
     bool startProcess();
     // The engine runs, its run has not finished yet, or a start waits.
     bool isRunning() const;
+    // The controller takes output again after it said no (takesMoreOutput): the reading of the
+    // files goes on where it stopped.
+    void readOn();
     // Kills our engine and everything it started while it runs; the run still
     // finishes as usual.
     void stopProcess();
@@ -144,6 +147,8 @@ private:
     QTimer mDataReadTimer;
     // Set while slices are being read; the next slice follows on its own turn of the event loop.
     bool mReading = false;
+    // Set while a read waits for the controller to take output again (readOn).
+    bool mHeldBack = false;
     QTimer mSliceTimer;
     QFile mFileHandle;
     QFile mFileErrorHandle;

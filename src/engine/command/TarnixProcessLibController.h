@@ -16,4 +16,7 @@ public:
     virtual void getError(const QString &text, TarnixProcessLib *engine) = 0;
     // Once per run, after the last progress and error text.
     virtual void processFinishedOfEngine(TarnixProcessLib *engine) = 0;
+    // Whether the controller takes more output now. One that says no, as it is still working
+    // through what it was given, is given nothing more until it calls TarnixProcessLib::readOn.
+    virtual bool takesMoreOutput() const { return true; }
 };

@@ -5,8 +5,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "engine/command/EngineCommandLines.h"
 #include "engine/rebuild/DatabaseInitializerControllerDelegateProtocol.h"
-#include "engine/rebuild/ReindexListingReader.h"
-#include "index/rebuild/ReindexBuilder.h"
+#include "engine/rebuild/ReindexWorker.h"
 #include "platform/PrivateFolder.h"
 
 namespace {
@@ -19,9 +18,18 @@ const QString kNoPrivateFolder = QStringLiteral("no private folder for the engin
 DatabaseInitializerController::DatabaseInitializerController(DatabaseInitializerTimings timings)
     : mIndexTimings(timings.index)
     , mEngine(this, nullptr, timings.engine)
-{}
+{
+    mWorkerThread.setObjectName(QStringLiteral("index rebuild"));
+}
 
-DatabaseInitializerController::~DatabaseInitializerController() = default;
+DatabaseInitializerController::~DatabaseInitializerController()
+{
+    // A rebuild still running is dropped on its own thread, where the worker is deleted as the
+    // thread ends: the main index stays as it was. A wait for the merge lock gives up.
+    mStopping = true;
+    mWorkerThread.quit();
+    mWorkerThread.wait();
+}
 
 QString DatabaseInitializerController::userNameForDB() const
 {
@@ -33,7 +41,7 @@ QString DatabaseInitializerController::userNameForDB() const
 
 void DatabaseInitializerController::startIndexing()
 {
-    if (mEngine.isRunning() || mEngineFiles)
+    if (mEngine.isRunning() || mEngineFiles || mWorker)
         return;
     // The engine's files lie in a folder of our own, so no other user can put a link in their place.
     mEngineFiles = PrivateFolder::makeTemporaryFolder(QStringLiteral("reindex"));
@@ -52,28 +60,39 @@ void DatabaseInitializerController::startIndexing()
     mEngine.startProcess();
     if (mDelegateObj)
         mDelegateObj->databaseInitialisationDidStart(this);
+    startWorker();
+}
 
-    const QString user = userNameForDB();
+void DatabaseInitializerController::startWorker()
+{
+    mWorker = new ReindexWorker(mIndexTimings, mBackupMode, mMpcName, mStopping);
+    mWorker->moveToThread(&mWorkerThread);
+    connect(&mWorkerThread, &QThread::finished, mWorker, &QObject::deleteLater);
+    // Nothing can take the listing.
+    connect(mWorker, &ReindexWorker::startFailed, this, [this] { mEngine.stopProcess(); });
+    connect(mWorker, &ReindexWorker::blockRead, this, &DatabaseInitializerController::blockRead);
+    connect(mWorker, &ReindexWorker::finished, this, &DatabaseInitializerController::workerFinished);
+    mWorkerThread.start();
     const QString indexFolder =
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
-    if (user.isEmpty() || indexFolder.isEmpty()) {
-        mNotStartedReason = QStringLiteral("no user or index folder is known for this account");
-    } else {
-        mBuilder = std::make_unique<ReindexBuilder>(indexFolder, user, mIndexTimings);
-        if (mBuilder->start(&mNotStartedReason))
-            mReader = std::make_unique<ReindexListingReader>(*mBuilder, mBackupMode, mMpcName);
-        else
-            mBuilder.reset();
-    }
-    // Nothing could take the listing.
-    if (!mBuilder)
-        mEngine.stopProcess();
+    QMetaObject::invokeMethod(
+        mWorker, [worker = mWorker, indexFolder, user = userNameForDB()] { worker->start(indexFolder, user); },
+        Qt::QueuedConnection);
 }
 
 void DatabaseInitializerController::updateProgress(const QString &lines, TarnixProcessLib *)
 {
-    if (mReader)
-        mReader->read(lines);
+    if (!mWorker)
+        return;
+    ++mBlocksQueued;
+    QMetaObject::invokeMethod(
+        mWorker, [worker = mWorker, lines] { worker->read(lines); }, Qt::QueuedConnection);
+}
+
+void DatabaseInitializerController::blockRead()
+{
+    if (--mBlocksQueued < kMostBlocksQueued)
+        mEngine.readOn();
 }
 
 void DatabaseInitializerController::getError(const QString &text, TarnixProcessLib *)
@@ -83,38 +102,37 @@ void DatabaseInitializerController::getError(const QString &text, TarnixProcessL
         mDelegateObj->databaseInitialisationDidFailWitherror(text);
 }
 
-QString DatabaseInitializerController::reasonToKeepTheIndex(const TarnixProcessLib &engine) const
+QString DatabaseInitializerController::reasonToDistrustTheListing(const TarnixProcessLib &engine) const
 {
-    if (!mBuilder)
-        return mNotStartedReason;
     if (mEngineErrors > 0)
         return QStringLiteral("the engine reported errors, so its listing may be incomplete");
     if (engine.terminationStatus() != 0)
         return QStringLiteral("the engine ended before its listing was complete (status %1)")
             .arg(engine.terminationStatus());
-    if (mReader->unreadableLines() > 0)
-        return QStringLiteral("%1 lines of the engine's listing could not be read").arg(mReader->unreadableLines());
     return {};
 }
 
 void DatabaseInitializerController::processFinishedOfEngine(TarnixProcessLib *engine)
 {
-    QString reason = reasonToKeepTheIndex(*engine);
-    if (reason.isEmpty() && mBuilder->finish(&reason))
-        mIndexReplaced = true;
-    else
-        fail(reason);
-    mReader.reset();
-    mBuilder.reset();
+    // After every block of the listing handed over.
+    QMetaObject::invokeMethod(
+        mWorker, [worker = mWorker, distrust = reasonToDistrustTheListing(*engine)] { worker->finish(distrust); },
+        Qt::QueuedConnection);
+}
+
+void DatabaseInitializerController::workerFinished(bool replaced, const QString &reasonKept)
+{
+    mWorkerThread.quit();
     mEngineFiles.reset();
+    mIndexReplaced = replaced;
+    if (!replaced)
+        fail(reasonKept);
     if (mDelegateObj)
         mDelegateObj->databaseInitialisationDidFinish(this);
 }
 
 void DatabaseInitializerController::fail(const QString &reason)
 {
-    if (mBuilder)
-        mBuilder->abandon();
     if (mDelegateObj)
         mDelegateObj->databaseInitialisationDidFailWitherror(kIndexKept.arg(reason));
 }

@@ -5,9 +5,12 @@
 #include "engine/command/TarnixProcessLibController.h"
 #include "index/IndexTimings.h"
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <atomic>
 #include <memory>
 
 class DatabaseInitializerControllerDelegateProtocol;
@@ -18,8 +21,7 @@ struct DatabaseInitializerTimings
     TarnixProcessLibTimings engine;
     IndexTimings index;
 };
-class ReindexBuilder;
-class ReindexListingReader;
+class ReindexWorker;
 
 // Rebuilds the index of one user from what is really stored on the drive:
 // the engine lists every stored item ("--expressdb-recreate"), the listed
@@ -27,9 +29,14 @@ class ReindexListingReader;
 // engine has ended with a complete listing the rebuilt index replaces the
 // main one. A rebuild whose engine reported errors or died, whose listing
 // held lines that could not be read, or that could not be written, leaves
-// the main index as it was. Runs on the main thread; started once.
-class DatabaseInitializerController : public TarnixProcessLibController
+// the main index as it was. Started once. Lives on the main thread and tells
+// its delegate there; the database work runs on a thread of its own
+// (ReindexWorker), so the window goes on drawing and answering meanwhile.
+// Destroyed before its end, the rebuild is dropped and the main index kept.
+class DatabaseInitializerController : public QObject, public TarnixProcessLibController
 {
+    Q_OBJECT
+
 public:
     explicit DatabaseInitializerController(DatabaseInitializerTimings timings = {});
     ~DatabaseInitializerController() override;
@@ -54,12 +61,20 @@ public:
     void updateProgress(const QString &lines, TarnixProcessLib *engine) override;
     void getError(const QString &text, TarnixProcessLib *engine) override;
     void processFinishedOfEngine(TarnixProcessLib *engine) override;
+    // No more of the listing is read while the worker has this many blocks still to write.
+    bool takesMoreOutput() const override { return mBlocksQueued < kMostBlocksQueued; }
+
+    static constexpr int kMostBlocksQueued = 16;
 
 private:
     // The account's name in backup mode, the sync user's in sync mode; empty when unknown.
     QString userNameForDB() const;
-    // Why the rebuilt index may not replace the main one; empty when it may.
-    QString reasonToKeepTheIndex(const TarnixProcessLib &engine) const;
+    // Starts the worker's thread and has it open the re-index database.
+    void startWorker();
+    // Why the engine's listing may be incomplete; empty when it is not.
+    QString reasonToDistrustTheListing(const TarnixProcessLib &engine) const;
+    void blockRead();
+    void workerFinished(bool replaced, const QString &reasonKept);
     void fail(const QString &reason);
 
     User mUserObject;
@@ -72,9 +87,12 @@ private:
     const IndexTimings mIndexTimings;
     TarnixProcessLib mEngine;
     std::unique_ptr<QTemporaryDir> mEngineFiles;
-    std::unique_ptr<ReindexBuilder> mBuilder;
-    std::unique_ptr<ReindexListingReader> mReader;  // reads into mBuilder
-    QString mNotStartedReason;                      // why no re-index database was opened
+    QThread mWorkerThread;
+    // Made at the start; lives on mWorkerThread and is deleted there when the thread ends, after
+    // which nothing is handed to it any more.
+    ReindexWorker *mWorker = nullptr;
+    std::atomic<bool> mStopping{false};
+    int mBlocksQueued = 0;  // handed to the worker and not yet read
     int mEngineErrors = 0;
     bool mIndexReplaced = false;
 };

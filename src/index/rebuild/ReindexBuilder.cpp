@@ -56,6 +56,10 @@ bool ReindexBuilder::holdMerges(QString *error)
             return false;
         }
         mMergesHeld.reset();
+        if (mStop && *mStop) {
+            ErrorSlot::fill(error, QStringLiteral("the rebuild was stopped while the index's journals were merged"));
+            return false;
+        }
         IndexSleep::sleepFor(mTimings.mergeLockRetry);
     }
 }

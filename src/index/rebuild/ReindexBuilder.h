@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <optional>
 
 // Builds a user's index anew in "<user>_reindex.qlenc" of the index folder,
@@ -29,6 +30,8 @@ public:
     // fresh re-index database with its tables. False, with the reason, when
     // it cannot.
     bool start(QString *error);
+    // Not owned; once it is set, a wait for the merge lock gives up (start fails).
+    void stopWaitingWhen(const std::atomic<bool> *stop) { mStop = stop; }
     // Adds one file to its folder.
     // The files of one folder are held until another folder's file comes, so
     // a listing sorted by folder needs memory for one folder at a time; a
@@ -57,6 +60,7 @@ private:
     IndexTimings mTimings;
     TXDatabaseWrapper mReindex;
     std::optional<JournalMergeLock> mMergesHeld;
+    const std::atomic<bool> *mStop = nullptr;
     bool mOpen = false;
     QString mHeldFolder;
     QList<IndexRows::FileValues> mHeldFiles;

@@ -8,11 +8,14 @@
 #include "engine/rebuild/DatabaseInitializerControllerDelegateProtocol.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/manager/ManagerFixture.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -20,6 +23,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -112,11 +121,9 @@ protected:
         manager.reset();
     }
 
-    // Runs a rebuild to its end. Blocks of listing text given here reach the
-    // controller before any of the engine's own.
-    void rebuild(const QStringList &injectedOutput = {}, bool backupMode = true)
+    // A rebuild of ann's data root with the stand-in engine, told to the recording delegate.
+    void setUp(DatabaseInitializerController &controller, bool backupMode = true)
     {
-        DatabaseInitializerController controller(rebuildTimings());
         User account;
         account.setUserName(kUser);
         controller.setUser(account);
@@ -125,6 +132,14 @@ protected:
         controller.setMExecutorPath(engine());
         controller.setMBackupMode(backupMode);
         controller.setDelegate(&delegate);
+    }
+
+    // Runs a rebuild to its end. Blocks of listing text given here reach the
+    // controller before any of the engine's own.
+    void rebuild(const QStringList &injectedOutput = {}, bool backupMode = true)
+    {
+        DatabaseInitializerController controller(rebuildTimings());
+        setUp(controller, backupMode);
         controller.startIndexing();
         for (const QString &block : injectedOutput)
             controller.updateProgress(block, nullptr);
@@ -323,18 +338,71 @@ TEST_F(DatabaseInitializerControllerTest, AMissingDriveIsReportedAndTheIndexKept
     QDir(computerFolder()).removeRecursively();
     delegate.events.clear();
     DatabaseInitializerController controller(rebuildTimings());
-    User account;
-    account.setUserName(kUser);
-    controller.setUser(account);
+    setUp(controller);
     controller.setDestinationDrive(volumes() + "/Gone/TarnixVidezud/" + kUser);
-    controller.setMExecutorPath(engine());
-    controller.setDelegate(&delegate);
     controller.startIndexing();
     ASSERT_TRUE(waitUntil([this] { return delegate.finished(); }, 20000));
     EXPECT_TRUE(delegate.events.filter("device is not connected").size() == 1)
         << delegate.events.join('\n').toStdString();
     EXPECT_EQ(delegate.events.last(), "finish: kept");
     EXPECT_EQ(listing(), before);
+}
+
+TEST_F(DatabaseInitializerControllerTest, TheMainThreadServesItsEventsWhileARebuildWaitsAndADroppedOneLetsGo)
+{
+    rebuild({line("/kept.txt")});
+    const QStringList before = listing();
+    ASSERT_EQ(before.size(), 2);
+
+    // A merge of ann's journals holds her index on another thread, until the test lets it go or, should the
+    // main thread never come back to its events, for a bound that fails the test rather than hanging it.
+    std::atomic<bool> mergeHeld{false};
+    std::atomic<bool> letGo{false};
+    std::atomic<bool> heldToTheBound{false};
+    std::thread merge([&] {
+        JournalMergeLock lock(indexFolder(), kUser);
+        mergeHeld = lock.state() == JournalMergeLock::State::Held;
+        QDeadlineTimer bound(30000);
+        while (!letGo && !bound.hasExpired())
+            QThread::msleep(5);
+        heldToTheBound = !letGo;
+    });
+    const auto endTheMerge = [&] {
+        letGo = true;
+        if (merge.joinable())
+            merge.join();
+    };
+    const auto atTheEnd = qScopeGuard(endTheMerge);
+    ASSERT_TRUE(waitUntil([&] { return mergeHeld.load(); }, 20000));
+
+    delegate.events.clear();
+    {
+        DatabaseInitializerController controller(rebuildTimings());
+        setUp(controller);
+        controller.startIndexing();
+        // A queued call and a timer are served while the rebuild waits for the merge.
+        bool queuedCallServed = false;
+        bool timerServed = false;
+        QMetaObject::invokeMethod(
+            qApp, [&] { queuedCallServed = true; }, Qt::QueuedConnection);
+        QTimer::singleShot(1, qApp, [&] { timerServed = true; });
+        ASSERT_TRUE(waitUntil([&] { return queuedCallServed && timerServed; }, 20000));
+        EXPECT_FALSE(heldToTheBound) << "the main thread was held until the merge ended";
+        EXPECT_FALSE(delegate.finished());
+        // Closing the window drops the rebuild, which gives up its wait at once: the merge still holds.
+    }
+    EXPECT_FALSE(heldToTheBound) << "dropping the rebuild waited for the merge";
+    EXPECT_EQ(delegate.events, QStringList{"start"});
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(QDir(indexFolder()).entryList({"*_reindex*"}, QDir::Files), QStringList());
+
+    // Once the merge is over, the next rebuild replaces the index.
+    endTheMerge();
+    ASSERT_FALSE(heldToTheBound);
+    delegate.events.clear();
+    rebuild({line("/new.txt")});
+    EXPECT_EQ(delegate.events, (QStringList{"start", "finish: replaced"}));
+    EXPECT_EQ(listing(), (QStringList{"D /Office/", "F /Office/new.txt 2014-05-06 10:11:12 +0000 3 1 f1 /Office e1"}));
 }
 
 }  // namespace

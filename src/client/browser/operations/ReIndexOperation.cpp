@@ -35,8 +35,11 @@ ReIndexOperation::ReIndexOperation(RemoteActivity &activity, RemoteTreeControlle
 
 ReIndexOperation::~ReIndexOperation()
 {
-    if (mController)
-        mController->setDelegate(nullptr);
+    if (!mController)
+        return;
+    // The program ends: the rebuild is dropped with its controller, and the main index kept.
+    mController->setDelegate(nullptr);
+    QFile::remove(statusFilePath());
 }
 
 void ReIndexOperation::reIndexDatabase()

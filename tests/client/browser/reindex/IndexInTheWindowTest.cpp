@@ -1,9 +1,11 @@
 #include "client/browser/operations/OperationsWindowFixture.h"
 
+#include "client/shell/views/frame/TXMainWindow.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
+#include "index/sqlite/FMResultSet.h"
 
 // The drive's index as the window uses it, against the stand-in engine and web
 // service: the source folder backed up with docs (a.txt, sub/b.txt) and docs2
@@ -133,6 +135,57 @@ TEST_F(IndexInTheWindowTest, ADamagedIndexIsTracedAndToldOnce)
     const QString trace = QString::fromUtf8(readText(
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::InteractiveTraceFilePath)));
     EXPECT_TRUE(trace.contains("is damaged")) << trace.right(2000).toStdString();
+}
+
+// A client started after a Backup Now was killed rebuilds the index from the drive; closed while the rebuild
+// writes, it drops the rebuild. The index the rebuild was to replace still opens, whole, and the next start
+// rebuilds it to its end, the window drawing its progress text meanwhile.
+TEST_F(IndexInTheWindowTest, ARebuildEndedByClosingTheWindowKeepsTheIndexAndTheNextStartRebuildsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    const QString index = mainIndex();
+    const auto indexedFiles = [&]() -> std::optional<int> {
+        FMDatabase db(index);
+        if (!db.open())
+            return std::nullopt;
+        auto rows = db.executeQuery(QStringLiteral("SELECT count(*) FROM qlfile"));
+        return rows && rows->next() ? std::optional<int>(rows->intForColumnIndex(0)) : std::nullopt;
+    };
+    const std::optional<int> before = indexedFiles();
+    ASSERT_TRUE(before && *before >= 3);
+    const auto startRebuilding = [&] {
+        openWithRestoreTab();
+        client->shell.windows().tabViewController()->displayRestoreView();
+        ASSERT_TRUE(waitUntil([&] { return operations().reIndex().isRunning(); }, 60000))
+            << alerts.texts().join('\n').toStdString();
+    };
+    restoreTab.reset();
+    client.reset();
+    IndexHealth::unlistedFilesFound(index, "a Backup Now ended unexpectedly");
+
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    ASSERT_NO_FATAL_FAILURE(startRebuilding());
+    ASSERT_TRUE(engineHolds());
+    EXPECT_EQ(page().operationLine()->text(), "Re-indexing express data");
+    EXPECT_FALSE(client->shell.windows().mainWindow()->grab().isNull());
+    restoreTab.reset();
+    client.reset();
+    EXPECT_EQ(indexedFiles(), before) << "the index the rebuild was to replace opens, whole";
+    EXPECT_EQ(QDir(QFileInfo(index).path()).entryList({"*_reindex*"}, QDir::Files), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(statusFile()));
+    EXPECT_TRUE(IndexHealth::unlistedFilesReason(index)) << "the index is still to be rebuilt";
+
+    release();
+    qunsetenv("TXRUVO_SCENARIO");
+    ASSERT_NO_FATAL_FAILURE(startRebuilding());
+    ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
+    EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(index));
+    EXPECT_EQ(indexedFiles(), before);
+    folder = sourceRow();
+    ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
+    EXPECT_TRUE(rowNamed(rowNamed(folder, "docs"), "a.txt").isValid()) << shownRows().toStdString();
 }
 
 }  // namespace
