@@ -160,27 +160,32 @@ TEST_F(OperationsGateTest, OperationsOnStoredItemsAreHeldWhereTheyActWhileAWrite
 }
 
 // A delete or a rename takes the marker that keeps the account's scheduled jobs from starting
-// before it asks the gate. While the daemon is claiming a job the change is held with the job's
-// words; a marker that cannot be taken holds it with the reason. Nothing starts either way.
-TEST_F(OperationsGateTest, ChangesAreHeldWhileAJobIsClaimedOrTheirMarkerCannotBeTaken)
+// before it asks the gate. While the daemon claims a job, or another window a Backup Now, the change
+// is held with the words of the backup the status names, or as a backup starting while none is named
+// yet; a marker that cannot be taken holds it with the reason. Nothing starts either way.
+TEST_F(OperationsGateTest, ChangesAreHeldWhileABackupIsClaimedOrTheirMarkerCannotBeTaken)
 {
     using RemoteMenuRules::Action;
     const QString marker = UserFiles::path("StoredItemsChangeLockPath", host.indexAccount()) + ".lock";
+    const auto claiming = [&] { return StoredItemsChangeLock::forJobStart(host.indexAccount()).lock; };
     const struct
     {
         const char *name;
         std::function<std::optional<SidecarLock>()> hold;
+        bool *named;  // the writer the status names while the marker is held
         QString text;
     } markers[] = {
-        {"a job being claimed", [&] { return StoredItemsChangeLock::forJobStart(host.indexAccount()).lock; },
-         QLLocalizedString(IndexGate::kScheduledBackupText)},
+        {"a claim not yet named", claiming, nullptr, QLLocalizedString(PageHost::kBackupStartingText)},
+        {"a job being claimed", claiming, &host.scheduledBackup, QLLocalizedString(IndexGate::kScheduledBackupText)},
+        {"another window's Backup Now being claimed", claiming, &host.backupNow,
+         QLLocalizedString(IndexGate::kBackupNowText)},
         {"a marker that cannot be taken",
          [&] {
              QFile::remove(marker);
              EXPECT_TRUE(QDir().mkpath(marker));  // a folder where the lock file belongs
              return std::optional<SidecarLock>();
          },
-         QLLocalizedString(PageHost::kChangeUntriedText).arg(marker + ": Is a directory")},
+         nullptr, QLLocalizedString(PageHost::kChangeUntriedText).arg(marker + ": Is a directory")},
     };
     const struct
     {
@@ -207,6 +212,8 @@ TEST_F(OperationsGateTest, ChangesAreHeldWhileAJobIsClaimedOrTheirMarkerCannotBe
     };
     for (const auto &state : markers) {
         std::optional<SidecarLock> held = state.hold();
+        if (state.named)
+            *state.named = true;
         for (const auto &change : changes) {
             SCOPED_TRACE(std::string(change.name) + " during " + state.name);
             alerts.shown.clear();
@@ -218,6 +225,8 @@ TEST_F(OperationsGateTest, ChangesAreHeldWhileAJobIsClaimedOrTheirMarkerCannotBe
             EXPECT_FALSE(operations.rename().isRunning());
             EXPECT_EQ(node("Office/b.txt")->relativePath(), "b.txt");
         }
+        if (state.named)
+            *state.named = false;
     }
 }
 

@@ -51,7 +51,17 @@ BackupViewController::BackupViewController(BackupViewMainController &mainControl
     backupInitialise();
 }
 
-BackupViewController::~BackupViewController() { endClaim(); }
+BackupViewController::~BackupViewController()
+{
+    // The program ends. As at a session's end, the claim goes only once the session's rows lie in the
+    // drive's journals; the driver goes first, with whatever it still reports.
+    if (mBackupNowRun.proof) {
+        mDriver.reset();
+        if (mMainController.indexHoldsRowsOnlyHere())
+            mMainController.writeIndexRowsForProgramEnd();
+    }
+    endClaim();
+}
 
 void BackupViewController::backupInitialise()
 {

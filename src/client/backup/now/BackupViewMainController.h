@@ -25,4 +25,7 @@ public:
     // Whether rows queued for the drive's index are still in this process only, in no journal of the
     // drive that another window would see (TarnixDBManager::holdsRowsOnlyHere).
     virtual bool indexHoldsRowsOnlyHere() { return false; }
+    // For the program's end: blocks until the rows queued for the drive's index lie in journals of the
+    // drive, written without the index's pauses; the index takes nothing more in.
+    virtual void writeIndexRowsForProgramEnd() {}
 };

@@ -39,6 +39,14 @@ bool MainControllerBackupHost::indexHoldsRowsOnlyHere()
     return index && index->holdsRowsOnlyHere();
 }
 
+void MainControllerBackupHost::writeIndexRowsForProgramEnd()
+{
+    if (TarnixDBManager *index = mMainController.dbManager()) {
+        index->stopAtSafePoint();
+        index->waitUntilWritten();
+    }
+}
+
 void MainControllerBackupHost::addBackedUpFile(const BackedUpFile &file)
 {
     if (TarnixDBManager *index = mMainController.dbManager())

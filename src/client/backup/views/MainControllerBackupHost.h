@@ -25,6 +25,7 @@ public:
     void setBackupMiniPercentage(const QString &text) override;
     void indexQueuedFilesNow() override;
     bool indexHoldsRowsOnlyHere() override;
+    void writeIndexRowsForProgramEnd() override;
     // The Restore page's refresh guide, at the next showing of the Restore tab.
     void setDisplayRefreshGuide(bool shown) override;
     void calQuota() override;

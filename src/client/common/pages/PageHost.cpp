@@ -35,13 +35,24 @@ std::optional<QString> PageHost::passesIndexGate(AlertPresenter &alerts, IndexGa
     return folder;
 }
 
+QString PageHost::busyMarkerText() const
+{
+    // The marker does not say whose claim holds it; the status plist names the backup once its claim is made.
+    const IndexGate::Writers writers = indexWriters();
+    if (writers.scheduledBackup)
+        return IndexGate::kScheduledBackupText;
+    if (writers.backupNow)
+        return IndexGate::kBackupNowText;
+    return kBackupStartingText;
+}
+
 std::optional<PageHost::Change> PageHost::holdForChange(AlertPresenter &alerts, bool folderAmongItems) const
 {
     // The marker first, the gate after: a job the daemon claimed before it is named in the
     // status plist by now, and none is claimed while the marker is held.
     StoredItemsChangeLock::Attempt change = StoredItemsChangeLock::forChange(indexAccount());
     if (!change.lock) {
-        alerts.inform(change.busy ? QLLocalizedString(IndexGate::kScheduledBackupText)
+        alerts.inform(change.busy ? QLLocalizedString(busyMarkerText())
                                   : QLLocalizedString(kChangeUntriedText).arg(change.error));
         return std::nullopt;
     }

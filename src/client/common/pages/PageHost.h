@@ -53,6 +53,8 @@ public:
 
     static inline const QString kChangeUntriedText =
         QStringLiteral("Items on the backup drive cannot be changed now: %1");
+    static inline const QString kBackupStartingText =
+        QStringLiteral("A backup of this account is starting; try again when it ends.");
 
     // The computer folder an operation acts in (see chosenComputerFolder), read once at its entry;
     // nothing once an alert has said why the setting cannot be read.
@@ -74,4 +76,9 @@ public:
     // The gate for a change of stored items (delete, rename, Cleanup Now); none once an alert
     // has said why it is held. A job that a change finds starting is running.
     std::optional<Change> holdForChange(AlertPresenter &alerts, bool folderAmongItems) const;
+
+private:
+    // Why a change is held while a backup's claim keeps the marker: the backup the status plist
+    // names (a scheduled job, or a Backup Now in another window), or one that is starting.
+    QString busyMarkerText() const;
 };

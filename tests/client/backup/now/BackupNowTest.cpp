@@ -456,6 +456,21 @@ TEST_F(BackupNowTest, TheClaimIsGivenBackOnceTheSessionsRowsLieInTheDrivesJourna
     EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(other));
 }
 
+// Closing the window mid-session: the program ends with the session's rows still queued; they are written into
+// the drive's journals before the claim goes.
+TEST_F(BackupNowTest, ClosingTheWindowGivesTheClaimBackOnlyOnceTheSessionsRowsAreWritten)
+{
+    startBackup();
+    main.rowsOnlyHere = true;
+    QList<bool> claimedWhileWritten;
+    main.onWritingRowsForProgramEnd = [&] {
+        claimedWhileWritten << ScheduledBackupStatus::isBackupNowRunning("alice");
+    };
+    controller.reset();
+    EXPECT_EQ(claimedWhileWritten, QList<bool>{true});
+    EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("alice"));
+}
+
 TEST_F(BackupNowTest, ADisconnectKeepsBackupNowOffAfterTheEnd)
 {
     startBackup();
