@@ -45,7 +45,7 @@ QList<SharedFile> declarations()
          .readers = {"monitor/control/ScheduledJobControl", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus"},
          .lock = kLockedPlist + QStringLiteral("; the \"Interactive\" entry counts only while its client holds "
-                                               "\"<file>.interactive.lock\" (common/schedules/BackupNowLock), "
+                                               "\"<file>.interactive.lock\" (common/scheduler/BackupNowLock), "
                                                "which the daemon and the monitor try under the file's lock"),
          .damage = "run-time state only: the next change keeps a damaged file's bytes as \"<file>.damaged\" and "
                    "replaces it with the new entries in one locked step; until then the daemon takes it as unknown "

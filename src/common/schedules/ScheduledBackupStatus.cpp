@@ -1,7 +1,7 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
 #include "common/scheduler/BackupDaemonLock.h"
-#include "common/schedules/BackupNowLock.h"
+#include "common/scheduler/BackupNowLock.h"
 #include "common/schedules/ScheduleArchive.h"
 
 #include <QtDebug>
