@@ -11,7 +11,7 @@ const QList<Owned> &ofTheTree()
     static const QList<Owned> owned{
         {QStringLiteral("the kind of file system"),
          QStringLiteral(R"(\b(?:f?statv?fs(?:64)?\s*\(|f_type\b))"),
-         {QStringLiteral("platform/FileSystemKind.cpp"), QStringLiteral("tools/txruvo/DriveTraits.cpp")}},
+         {QStringLiteral("platform/FileSystemKind.cpp")}},
         {QStringLiteral("a file placed without replacing another"),
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b)"),
          {QStringLiteral("platform/NoReplaceRename.cpp"), QStringLiteral("index/EarlierIndexMove.cpp"),

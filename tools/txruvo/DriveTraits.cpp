@@ -1,5 +1,6 @@
 #include "txruvo/DriveTraits.h"
 
+#include "platform/FileSystemKind.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <cstdlib>
 
 #include <fcntl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -97,16 +97,9 @@ bool isControlCharacter(QChar character)
 
 DriveTraits DriveTraits::of(const QString &folder, const std::function<QString()> &probePath)
 {
-    // statfs(2) magic numbers of file systems that keep nanosecond times and modes, and compare names exactly.
-    static constexpr std::array<__fsword_t, 10> kUnixDisks{0xEF53 /* ext2-4 */,       0x58465342 /* XFS */,
-                                                           0x9123683E /* Btrfs */,    0x01021994 /* tmpfs */,
-                                                           0xF2F52010 /* F2FS */,     0x2FC12FC1 /* ZFS */,
-                                                           0x794C7630 /* overlay */,  0x52654973 /* ReiserFS */,
-                                                           0xCA451A4E /* bcachefs */, 0x3153464A /* JFS */};
-    struct statfs fileSystem
-    {};
-    if (::statfs(Posix::native(folder).constData(), &fileSystem) == 0 &&
-        std::find(kUnixDisks.begin(), kUnixDisks.end(), fileSystem.f_type) != kUnixDisks.end())
+    // A file system that keeps what a disk keeps needs no probe.
+    const UniqueFd fd(::open(Posix::native(folder).constData(), O_PATH | O_CLOEXEC));
+    if (FileSystemKind::ofDescriptor(fd.get()).keepsUnixTraits())
         return DriveTraits();
     return probe(probePath());
 }
