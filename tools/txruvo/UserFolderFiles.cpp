@@ -2,6 +2,9 @@
 
 #include "txruvo/Posix.h"
 
+#include "platform/OwnFile.h"
+#include "platform/PrivateFolder.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -14,8 +17,6 @@ namespace {
 
 // The most one of these files holds; anything larger is not one of them.
 constexpr qint64 kMostBytes = 64 * 1024;
-
-bool isOwn(const struct stat &status) { return status.st_uid == ::geteuid(); }
 
 QString errorText() { return Posix::errorText(errno); }
 
@@ -42,9 +43,7 @@ UserFolderFiles::UserFolderFiles(const QString &folder)
         mOwner = errno == ENOENT ? Owner::Missing : Owner::NotFolder;
         return;
     }
-    if (::fstat(mFd.get(), &status) != 0)
-        return;
-    mOwner = isOwn(status) ? Owner::Own : Owner::Foreign;
+    mOwner = PrivateFolder::isOwnFolder(mFd.get(), &status) ? Owner::Own : Owner::Foreign;
     mMode = status.st_mode & 07777;
 }
 
@@ -60,11 +59,16 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     if (!mFd.isValid())
         return {};
     const QByteArray native = Posix::native(name);
+    // What stands at the name, a link itself included, held while it is judged.
+    const UniqueFd at(::openat(mFd.get(), native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.isValid())
+        return errno == ENOENT ? Found{} : Found{std::nullopt, errorText()};
     struct stat status
     {};
-    if (::fstatat(mFd.get(), native.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Found{} : Found{std::nullopt, errorText()};
-    if (S_ISLNK(status.st_mode) || !isOwn(status)) {
+    const OwnFile::Verdict verdict = OwnFile::verdictOf(at.get(), &status);
+    if (verdict == OwnFile::Verdict::Unreadable)
+        return {std::nullopt, errorText()};
+    if (S_ISLNK(status.st_mode) || verdict == OwnFile::Verdict::Foreign || verdict == OwnFile::Verdict::SecondName) {
         if (stranger == Stranger::Ignore)
             return {};
         if (S_ISDIR(status.st_mode))
@@ -76,15 +80,15 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     }
     if (S_ISDIR(status.st_mode))
         return {std::nullopt, QStringLiteral("a folder stands in its place")};
-    if (!S_ISREG(status.st_mode))
+    if (verdict != OwnFile::Verdict::Own)
         return {std::nullopt, QStringLiteral("not a regular file")};
-    // Non-blocking and without following a link: what stands there now is what was looked at.
+    // Non-blocking and without following a link: what stands there now is what was judged.
     const UniqueFd fd(::openat(mFd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened
     {};
-    if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0)
+    if (!fd.isValid())
         return {std::nullopt, errorText()};
-    if (!S_ISREG(opened.st_mode) || !isOwn(opened) || opened.st_ino != status.st_ino)
+    if (!OwnFile::isOwn(fd.get(), &opened) || opened.st_ino != status.st_ino)
         return {std::nullopt, QStringLiteral("replaced while it was read")};
     const std::optional<QByteArray> content = readAll(fd.get());
     if (!content)
@@ -105,9 +109,7 @@ PrivateFile::Placed UserFolderFiles::write(const QString &name, const QByteArray
 void UserFolderFiles::removeOwn(const QString &name) const
 {
     const QByteArray native = Posix::native(name);
-    struct stat status
-    {};
-    if (mFd.isValid() && ::fstatat(mFd.get(), native.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode) && isOwn(status))
+    const UniqueFd at(mFd.isValid() ? ::openat(mFd.get(), native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (at.isValid() && OwnFile::isOwn(at.get()))
         ::unlinkat(mFd.get(), native.constData(), 0);
 }

@@ -57,8 +57,9 @@ bool update(const QString &path, const Change &change, QFileDevice::Permissions 
 // sound file is left as it is. True when the file is sound now (false with the reason otherwise).
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr);
 
-// The same for a file that holds a list (a damaged one is always refused).
-std::optional<QVariantList> readList(const QString &path, QString *error = nullptr);
+// The same for a file that holds a list (a damaged one is always refused), read from the bytes
+// a caller read from the file at `path` itself, through a descriptor it checked.
+std::optional<QVariantList> listIn(const QByteArray &bytes, const QString &path, QString *error = nullptr);
 using ListChange = std::function<bool(QVariantList &entries, QString &reason)>;
 bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode,
                 QString *error = nullptr);
