@@ -19,12 +19,10 @@ const QList<Owned> &ofTheTree()
           QStringLiteral("tools/txruvo/MoveToOriginalOperation.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bst_uid\b)"),
-         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PathTrust.cpp"),
-          QStringLiteral("platform/PrivateFolder.cpp"), QStringLiteral("platform/LinkFreeRemoval.cpp"),
-          QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/backupset/BackupSetFiles.cpp"),
-          QStringLiteral("common/files/DirectiryCreation.cpp"), QStringLiteral("common/volumes/DriveFolders.cpp"),
-          QStringLiteral("index/EarlierIndexMove.cpp"), QStringLiteral("index/IndexFileOwner.cpp"),
-          QStringLiteral("index/journals/JournalMergeLock.cpp"), QStringLiteral("tools/txruvo/UserFolderFiles.cpp")}},
+         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PrivateFolder.cpp"),
+          QStringLiteral("platform/PathTrust.cpp"), QStringLiteral("platform/LinkFreeRemoval.cpp"),
+          QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/files/DirectiryCreation.cpp"),
+          QStringLiteral("common/volumes/DriveFolders.cpp"), QStringLiteral("index/IndexFileOwner.cpp")}},
     };
     return owned;
 }

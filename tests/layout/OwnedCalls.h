@@ -12,9 +12,9 @@ namespace OwnedCalls {
 
 struct Owned
 {
-    QString fact;           // "the kind of file system"
-    QString pattern;        // what spells the call in a source with no comments
-    QStringList ownerFiles; // the sources that may spell it, by path
+    QString fact;            // "the kind of file system"
+    QString pattern;         // what spells the call in a source with no comments
+    QStringList ownerFiles;  // the sources that may spell it, by path
 };
 
 // The owned calls of this tree.
