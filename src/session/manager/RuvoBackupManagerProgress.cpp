@@ -5,8 +5,8 @@
 
 #include "common/transfer/FileTransferData.h"
 #include "engine/command/TarnixProcessLib.h"
-#include "engine/parsing/EngineDateText.h"
 #include "engine/parsing/QLSYNCParser.h"
+#include "platform/JournalTime.h"
 #include "session/enumeration/FolderByFolderStat.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
@@ -30,7 +30,7 @@ BackedUpFile storedFile(const ProgressReport &report, const FileTransferData &re
                         FolderByFolderStat &folders)
 {
     BackedUpFile file = BackedUpFile::of(report);
-    if (const std::optional<qint64> storedTime = EngineDateText::secondsOf(record.mod_time())) {
+    if (const std::optional<qint64> storedTime = JournalTime::secondsOf(record.mod_time())) {
         file.size = qint64(ProgressFigures::fieldNumber(record.size()));
         file.modificationTime = *storedTime;
         return file;
