@@ -2,6 +2,8 @@
 
 #include "txruvo/UserFolderFiles.h"
 
+#include "platform/EngineDriveNames.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ bool isFingerprint(const QString &text)
 AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user)
     : mFolder(folder)
     , mUser(user.toLower())
-    , mName(BrandFolders::userFileName(QStringLiteral(".txruvo-account-"), user))
+    , mName(EngineDriveNames::accountRecordName(user))
 {}
 
 AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
