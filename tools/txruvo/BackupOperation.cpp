@@ -3,7 +3,8 @@
 #include "txruvo/BackupWorker.h"
 #include "txruvo/Markers.h"
 #include "txruvo/Posix.h"
-#include "txruvo/StoredNames.h"
+
+#include "platform/StoredItemNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +49,7 @@ QString BackupOperation::storedNameOf(const QString &name, bool atTop) const
 {
     if (mKind != Kind::Thumbnails)
         return mLayout.storedNameOf(name, atTop);
-    const QString owner = StoredNames::thumbnailOwner(name);
+    const QString owner = StoredItemNames::thumbnailOwner(name);
     return owner.isEmpty() ? QString() : mLayout.storedNameOf(owner, atTop) + name.mid(owner.size());
 }
 

@@ -3,9 +3,9 @@
 #include "txruvo/CommandLine.h"
 #include "txruvo/Markers.h"
 #include "txruvo/Posix.h"
-#include "txruvo/StoredNames.h"
 
 #include "platform/JournalTime.h"
+#include "platform/StoredItemNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,7 +74,7 @@ void StoredTree::forEachFolder(const std::function<void(const QString &folder)> 
         visit(folder);
         forEachSubfolder(folder, [&](const QString &name) {
             const QString child = joinPath(folder, name);
-            if (!StoredNames::isBookkeeping(name) && child != mLayout.versionFolder())
+            if (!StoredItemNames::isBookkeeping(name) && child != mLayout.versionFolder())
                 pending << child;
         });
     }
@@ -84,8 +84,8 @@ QList<StoredTree::Item> StoredTree::itemsOf(const QString &folder) const
 {
     QList<Item> items;
     forEachEntry(folder, [&](const QString &name, const struct stat &status) {
-        if (isItem(status) && !StoredNames::isBookkeeping(name))
-            items << Item{joinPath(folder, name), StoredNames::unescaped(name), status};
+        if (isItem(status) && !StoredItemNames::isBookkeeping(name))
+            items << Item{joinPath(folder, name), StoredItemNames::userName(name), status};
     });
     return items;
 }
