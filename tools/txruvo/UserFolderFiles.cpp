@@ -2,7 +2,6 @@
 
 #include "txruvo/Posix.h"
 
-#include "platform/OwnFile.h"
 #include "platform/PrivateFolder.h"
 
 #include <QFile>
@@ -68,7 +67,8 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     const OwnFile::Verdict verdict = OwnFile::verdictOf(at.get(), &status);
     if (verdict == OwnFile::Verdict::Unreadable)
         return {std::nullopt, errorText()};
-    if (S_ISLNK(status.st_mode) || verdict == OwnFile::Verdict::Foreign || verdict == OwnFile::Verdict::SecondName) {
+    const bool secondNameOfAnother = verdict == OwnFile::Verdict::SecondName && !isOwnHere(verdict);
+    if (S_ISLNK(status.st_mode) || verdict == OwnFile::Verdict::Foreign || secondNameOfAnother) {
         if (stranger == Stranger::Ignore)
             return {};
         if (S_ISDIR(status.st_mode))
@@ -80,7 +80,7 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     }
     if (S_ISDIR(status.st_mode))
         return {std::nullopt, QStringLiteral("a folder stands in its place")};
-    if (verdict != OwnFile::Verdict::Own)
+    if (verdict == OwnFile::Verdict::NotRegular)
         return {std::nullopt, QStringLiteral("not a regular file")};
     // Non-blocking and without following a link: what stands there now is what was judged.
     const UniqueFd fd(::openat(mFd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -88,12 +88,19 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     {};
     if (!fd.isValid())
         return {std::nullopt, errorText()};
-    if (!OwnFile::isOwn(fd.get(), &opened) || opened.st_ino != status.st_ino)
+    if (!isOwnHere(OwnFile::verdictOf(fd.get(), &opened)) || opened.st_ino != status.st_ino)
         return {std::nullopt, QStringLiteral("replaced while it was read")};
     const std::optional<QByteArray> content = readAll(fd.get());
     if (!content)
         return {std::nullopt, QStringLiteral("cannot be read whole")};
     return {content, {}};
+}
+
+bool UserFolderFiles::isOwnHere(OwnFile::Verdict verdict) const
+{
+    // No one else makes names in this user's own folder: a second name there is this user's own,
+    // as a file placed without replacing (PrivateFile) has while its draft is linked to the name.
+    return verdict == OwnFile::Verdict::Own || (verdict == OwnFile::Verdict::SecondName && mOwner == Owner::Own);
 }
 
 PrivateFile::Placed UserFolderFiles::write(const QString &name, const QByteArray &content, bool replace,
