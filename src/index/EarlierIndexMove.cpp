@@ -3,6 +3,7 @@
 #include "common/context/ProgramContext.h"
 #include "index/IndexFileOwner.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -55,8 +56,7 @@ QList<Candidate> ownFilesIn(int folderFd)
         const UniqueFd fd(::openat(folderFd, entry->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info
         {};
-        if (fd.isValid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            info.st_nlink == 1)
+        if (fd.isValid() && OwnFile::isOwn(fd.get(), &info))
             found.append({name, info.st_dev, info.st_ino});
     }
     ::closedir(listing);

@@ -6,6 +6,8 @@
 #include "index/IndexHealth.h"
 #include "platform/ErrorSlot.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/OwnFile.h"
+#include "platform/PrivateFolder.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeFacts.h"
 
@@ -36,17 +38,12 @@ UniqueFd openUnfollowed(const QByteArray &native)
     return UniqueFd(::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool isOwnFile(int fd, struct stat *info)
-{
-    return ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_uid == ::geteuid();
-}
-
 // This user's file is narrowed to 0600; another's answers false.
 bool keepPrivate(int fd)
 {
     struct stat info
     {};
-    if (!isOwnFile(fd, &info))
+    if (!OwnFile::isOwn(fd, &info))
         return false;
     // A path descriptor takes no fchmod; its /proc link names the very file it holds.
     if ((info.st_mode & 07777) != kPrivateFile)
@@ -67,12 +64,12 @@ UniqueFd makePrivateFolder(const QString &folder, QString *error)
     UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info
     {};
-    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!fd.isValid()) {
         ErrorSlot::fill(error,
                         QStringLiteral("the index folder %1 is not a folder (a link is never followed)").arg(folder));
         return {};
     }
-    if (info.st_uid != ::geteuid()) {
+    if (!PrivateFolder::isOwnFolder(fd.get(), &info)) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder) +
                                    VolumeFacts::mountedForAnotherUser(folder, info.st_uid));
         return {};
@@ -128,14 +125,6 @@ bool clearPrivateName(const QString &shared, const QString &folder, QString *err
     return true;
 }
 
-bool isOwnFolder(const QString &folder)
-{
-    struct stat info
-    {};
-    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid();
-}
-
 }  // namespace
 
 QStringList sideFilesOf(const QString &path)
@@ -151,9 +140,7 @@ bool isOwnOrAbsent(const QString &path)
     const UniqueFd fd = openUnfollowed(QFile::encodeName(path));
     if (!fd.isValid())
         return errno == ENOENT;
-    struct stat info
-    {};
-    return isOwnFile(fd.get(), &info);
+    return OwnFile::isOwn(fd.get());
 }
 
 bool claimPrivateFile(const QString &path, QString *error)
@@ -165,7 +152,7 @@ bool claimPrivateFile(const QString &path, QString *error)
     if (fd.isValid() && keepPrivate(fd.get()))
         return true;
     // The folder's owner may remove any file of its sticky folder.
-    if (isOwnFolder(QFileInfo(path).path()) && ::unlink(native.constData()) == 0)
+    if (PrivateFolder::isOwnFolder(QFileInfo(path).path()) && ::unlink(native.constData()) == 0)
         return true;
     ErrorSlot::fill(error, foreignFileText(path));
     return false;

@@ -8,8 +8,8 @@
 // when it belongs to this user.
 namespace IndexFileOwner {
 
-// True for a regular file of this user, or for no file at all (it is then made
-// by this user). A link is never followed: it counts as another user's file.
+// True for this user's own file (OwnFile's rule), or for no file at all (it is
+// then made by this user). A link is never followed: it counts as another user's file.
 bool isOwnOrAbsent(const QString &path);
 
 // The side files SQLite keeps beside a database file: its rollback journal, write-ahead log and
@@ -20,8 +20,8 @@ QStringList sideFilesOf(const QString &path);
 QString foreignFileText(const QString &path);
 
 // Readies a file of this user's beside the index (one SQLite makes, a lock
-// file): none is there, or it is this user's regular file, kept 0600. Another
-// user's file or a link is removed where the folder is this user's (it would
+// file): none is there, or it is this user's own file, kept 0600. Anything
+// else (another user's file, a link, a file with a second name) is removed where the folder is this user's (it would
 // block the index for good), and refused otherwise. False with the reason.
 bool claimPrivateFile(const QString &path, QString *error);
 

@@ -34,6 +34,7 @@ std::optional<QString> readOwnNote(const QString &path)
     case OwnFile::Content::State::Read:
         return QString::fromUtf8(note.bytes);
     case OwnFile::Content::State::Refused:
+    case OwnFile::Content::State::Unreadable:
         break;
     }
     return QStringLiteral("the note %1 cannot be read: %2").arg(path, note.reason);

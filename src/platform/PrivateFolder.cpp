@@ -2,6 +2,7 @@
 
 #include "platform/ErrorSlot.h"
 #include "platform/PathRoots.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,10 +89,18 @@ bool ensure(const QString &path, QString *error)
 
 bool isOwnFolder(const QString &path)
 {
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.isValid() && isOwnFolder(fd.get());
+}
+
+bool isOwnFolder(int fd, struct stat *status)
+{
     struct stat info
     {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid();
+    const bool own = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    if (status)
+        *status = info;
+    return own;
 }
 
 QString temporaryFolder() { return PathRoots::temporaryRoot() + QStringLiteral("/tarnixvidezud-%1").arg(::geteuid()); }

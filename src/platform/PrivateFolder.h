@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 class QTemporaryDir;
 
 // The folders that hold what only this user may see or touch: credential
@@ -23,6 +25,8 @@ bool ensure(const QString &path, QString *error = nullptr);
 
 // True for a real folder (not a link) that belongs to this user.
 bool isOwnFolder(const QString &path);
+// The same for the folder open at fd (an O_PATH descriptor will do); its status goes to *status when given.
+bool isOwnFolder(int fd, struct stat *status = nullptr);
 
 // The application's own folder in the temporary folder ($TMPDIR or /tmp),
 // named with this user's id; the only place there that is the application's.

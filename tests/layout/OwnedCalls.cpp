@@ -11,7 +11,7 @@ const QList<Owned> &ofTheTree()
     static const QList<Owned> owned{
         {QStringLiteral("the kind of file system"),
          QStringLiteral(R"(\b(?:f?statv?fs(?:64)?\s*\(|f_type\b))"),
-         {QStringLiteral("platform/FileSystemKind.cpp"), QStringLiteral("tools/txruvo/drive/DriveTraits.cpp")}},
+         {QStringLiteral("platform/FileSystemKind.cpp")}},
         {QStringLiteral("a file placed without replacing another"),
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b)"),
          {QStringLiteral("platform/NoReplaceRename.cpp"), QStringLiteral("index/EarlierIndexMove.cpp"),
@@ -19,12 +19,10 @@ const QList<Owned> &ofTheTree()
           QStringLiteral("tools/txruvo/operations/MoveToOriginalOperation.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bst_uid\b)"),
-         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PathTrust.cpp"),
-          QStringLiteral("platform/PrivateFolder.cpp"), QStringLiteral("platform/LinkFreeRemoval.cpp"),
-          QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/backupset/BackupSetFiles.cpp"),
-          QStringLiteral("common/files/DirectiryCreation.cpp"), QStringLiteral("common/volumes/DriveFolders.cpp"),
-          QStringLiteral("index/EarlierIndexMove.cpp"), QStringLiteral("index/IndexFileOwner.cpp"),
-          QStringLiteral("index/journals/JournalMergeLock.cpp"),
+         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PrivateFolder.cpp"),
+          QStringLiteral("platform/PathTrust.cpp"), QStringLiteral("platform/LinkFreeRemoval.cpp"),
+          QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/files/DirectiryCreation.cpp"),
+          QStringLiteral("common/volumes/DriveFolders.cpp"), QStringLiteral("index/IndexFileOwner.cpp"),
           QStringLiteral("tools/txruvo/drive/UserFolderFiles.cpp")}},
     };
     return owned;

@@ -1,6 +1,7 @@
 #include "common/volumes/DriveFolders.h"
 
 #include "common/texts/Brand.h"
+#include "platform/EngineDriveNames.h"
 #include "platform/ErrorSlot.h"
 #include "platform/PathRoots.h"
 #include "platform/UniqueFd.h"
@@ -154,7 +155,10 @@ QString untrustedFolder(int fd, const QString &folder, const QString &brandFolde
 
 }  // namespace
 
-QString brandFolderName() { return Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")); }
+QString brandFolderName()
+{
+    return Brand::pick(EngineDriveNames::kTarnixBrandFolder, EngineDriveNames::kQuellonBrandFolder);
+}
 
 QString volumeFolderOf(const QString &path)
 {

@@ -12,7 +12,7 @@
 // back as a folder on the system disk, where the next backup would land.
 namespace DriveFolders {
 
-// The brand's folder on every drive: "TarnixVidezud" or "QuellonVidezud".
+// The brand's folder on every drive (EngineDriveNames): "TarnixVidezud" or "QuellonVidezud".
 QString brandFolderName();
 
 // "<volume>" of a path "<volume>/<brand folder>/…"; empty when the path holds no brand folder.

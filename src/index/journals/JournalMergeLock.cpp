@@ -2,6 +2,7 @@
 
 #include "index/IndexFileOwner.h"
 #include "index/IndexSchema.h"
+#include "platform/OwnFile.h"
 
 #include <QFile>
 
@@ -61,7 +62,7 @@ std::optional<JournalMergeLock::State> JournalMergeLock::lockOnce()
         return refuse(QStringLiteral("%1: %2").arg(mPath, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat opened
     {};
-    if (::fstat(mFd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
+    if (!OwnFile::isOwn(mFd.get(), &opened))
         return refuse(IndexFileOwner::foreignFileText(mPath));
     int result = 0;
     do

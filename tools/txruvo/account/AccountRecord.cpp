@@ -5,6 +5,8 @@
 
 #include "platform/VolumeFacts.h"
 
+#include "platform/EngineDriveNames.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ bool isFingerprint(const QString &text)
 AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user)
     : mFolder(folder)
     , mUser(user.toLower())
-    , mName(BrandFolders::userFileName(QStringLiteral(".txruvo-account-"), user))
+    , mName(EngineDriveNames::accountRecordName(user))
 {}
 
 AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,

@@ -2,6 +2,7 @@
 
 #include "txruvo/drive/PrivateFile.h"
 
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
@@ -15,8 +16,9 @@
 // (".txruvo-account-<user>", ".txruvo-folder-<user>"). They live in the user
 // folders ("<brand folder>/<user folder>/…"): the brand folder is shared by
 // the machine's users, a user folder is its owner's alone. A file there
-// counts only when it is this user's own regular file, reached without
-// following a link; anything else at its name was put there by someone else.
+// counts only when it is this user's own file (OwnFile's rule), reached
+// without following a link; anything else at its name was put there by
+// someone else. In this user's own folder a second name is this user's too.
 class UserFolderFiles
 {
 public:
@@ -60,6 +62,9 @@ public:
     void removeOwn(const QString &name) const;
 
 private:
+    // Whether a file of the verdict counts as this user's own file in this folder.
+    bool isOwnHere(OwnFile::Verdict verdict) const;
+
     QString mFolder;
     UniqueFd mFd;
     Owner mOwner = Owner::Missing;

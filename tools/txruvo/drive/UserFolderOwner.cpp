@@ -3,11 +3,13 @@
 #include "txruvo/drive/BrandFolders.h"
 #include "txruvo/drive/UserFolderFiles.h"
 
+#include "platform/EngineDriveNames.h"
+
 #include <QDir>
 
 namespace {
 
-QString noteName(const QString &user) { return BrandFolders::userFileName(QStringLiteral(".txruvo-folder-"), user); }
+QString noteName(const QString &user) { return EngineDriveNames::folderNoteName(user); }
 
 // The folder an older engine's note in the brand folder names, when the note is this user's own.
 std::optional<QString> olderNote(const QString &brandFolder, const QString &user)
