@@ -1,7 +1,7 @@
 #include "index/EarlierIndexMove.h"
 
 #include "common/context/ProgramContext.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
@@ -32,7 +32,7 @@ struct Candidate
 // The database file a side file belongs to; empty for any other file.
 QByteArray databaseOf(const QByteArray &name)
 {
-    for (const QString &side : IndexFileOwner::sideFilesOf(QString()))
+    for (const QString &side : IndexFiles::sideFilesOf(QString()))
         if (const QByteArray suffix = side.toLatin1(); name.endsWith(suffix) && name.size() > suffix.size())
             return name.chopped(suffix.size());
     return {};

@@ -5,10 +5,12 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +119,33 @@ QString refusalOf(int fd, const QString &path)
     struct stat info
     {};
     return refusalOf(fd, path, info);
+}
+
+bool isOwnFolder(int fd, struct stat *status)
+{
+    struct stat info
+    {};
+    const bool own = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    if (status)
+        *status = info;
+    return own;
+}
+
+bool hasTrustedOwner(const struct stat &status) { return status.st_uid == 0 || status.st_uid == ::geteuid(); }
+
+QString ownerText(const struct stat &status)
+{
+    passwd entry{};
+    passwd *found = nullptr;
+    std::array<char, 4096> buffer{};
+    if (::getpwuid_r(status.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QStringLiteral("%1, user id %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(status.st_uid);
+    return QStringLiteral("user id %1").arg(status.st_uid);
+}
+
+bool setMode(int fd, mode_t mode)
+{
+    return ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode) == 0;
 }
 
 Content read(const QString &path, qint64 limit)

@@ -11,7 +11,8 @@
 // user's regular file of one name, so that whatever stands at the name when it
 // is opened is what is judged. Another user's file, a link, a FIFO or a device
 // is refused with the reason and never read or written. The one rule of "this
-// user's own file": every module that judges one asks it here.
+// user's own file", and of this user's own folder: every module that judges
+// one asks it here, on the descriptor it then acts on.
 namespace OwnFile {
 
 // What stands open at fd (an O_PATH descriptor will do), judged by the one rule.
@@ -29,6 +30,21 @@ inline bool isOwn(int fd, struct stat *status = nullptr) { return verdictOf(fd, 
 
 // Why the file open at fd, named `path` in the reason, is not this user's own; "" when it is.
 QString refusalOf(int fd, const QString &path);
+
+// Whether the folder open at fd (an O_PATH descriptor will do) is this user's own: a folder this
+// user owns. The status read goes to *status when given.
+bool isOwnFolder(int fd, struct stat *status = nullptr);
+
+// Whether the owner of what the status describes is one no other user can be: this user or root.
+bool hasTrustedOwner(const struct stat &status);
+
+// Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
+QString ownerText(const struct stat &status);
+
+// Gives what stands open at fd (an O_PATH descriptor will do) the permission bits: a path
+// descriptor takes no fchmod, but its /proc link names the very file or folder it holds. False
+// where it cannot, as on a drive that keeps no modes.
+bool setMode(int fd, mode_t mode);
 
 struct Content
 {

@@ -19,11 +19,12 @@ const QList<Owned> &ofTheTree()
           QStringLiteral("tools/txruvo/operations/MoveToOriginalOperation.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bst_uid\b)"),
-         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PrivateFolder.cpp"),
-          QStringLiteral("platform/PathTrust.cpp"), QStringLiteral("platform/LinkFreeRemoval.cpp"),
-          QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/files/DirectiryCreation.cpp"),
-          QStringLiteral("common/volumes/DriveFolders.cpp"), QStringLiteral("index/IndexFileOwner.cpp"),
-          QStringLiteral("tools/txruvo/drive/UserFolderFiles.cpp")}},
+         // The rule of this user's own file and folder; whose a process is; whether a sticky folder lets
+         // an entry be removed; the owner a drive without owners was mounted for; and the owner's id in
+         // the name another user's index folder is moved aside under.
+         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/ProcessTable.cpp"),
+          QStringLiteral("platform/LinkFreeRemoval.cpp"), QStringLiteral("platform/VolumeFacts.cpp"),
+          QStringLiteral("index/IndexFiles.cpp")}},
     };
     return owned;
 }

@@ -3,6 +3,7 @@
 #include "platform/UniqueFd.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -73,6 +74,53 @@ TEST(OwnFileTest, OnlyThisUsersRegularFileOfOneNameIsOwn)
         EXPECT_EQ(content.state, c.read) << content.reason.toStdString();
         EXPECT_TRUE(content.reason.isEmpty() || content.reason.startsWith(path)) << content.reason.toStdString();
     }
+}
+
+// The same rule of a folder, judged on what stands open at the name: this user's folder is its
+// own, and a link to it, a file or another user's folder is not. Root and this user are the
+// owners no other user can be.
+TEST(OwnFileTest, OnlyThisUsersFolderIsOwnAndOnlyThisUserOrRootIsTrusted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath("folder");
+    const auto makeFolder = [](const QString &path) { return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0; };
+    ASSERT_TRUE(makeFolder(folder));
+    const struct
+    {
+        const char *name;
+        std::function<bool(const QString &)> plant;
+        bool own;
+    } cases[] = {
+        {"this user's folder", makeFolder, true},
+        {"a link to this user's folder", [&](const QString &path) { return QFile::link(folder, path); }, false},
+        {"this user's file", makeFile, false},
+        {"another user's folder",
+         [&](const QString &path) {
+             return ::geteuid() != 0 ||
+                    (makeFolder(path) && ::chown(QFile::encodeName(path).constData(), kOtherUid, kOtherUid) == 0);
+         },
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+        ASSERT_TRUE(c.plant(path));
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+            continue;  // another user's folder, which only root can make
+        const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        ASSERT_TRUE(fd.isValid());
+        EXPECT_EQ(OwnFile::isOwnFolder(fd.get()), c.own);
+    }
+    const auto ownedBy = [](uid_t owner) {
+        struct stat status
+        {};
+        status.st_uid = owner;
+        return status;
+    };
+    EXPECT_TRUE(OwnFile::hasTrustedOwner(ownedBy(::geteuid())));
+    EXPECT_TRUE(OwnFile::hasTrustedOwner(ownedBy(0)));
+    EXPECT_FALSE(OwnFile::hasTrustedOwner(ownedBy(kOtherUid)));
 }
 
 }  // namespace

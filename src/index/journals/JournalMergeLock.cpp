@@ -1,6 +1,6 @@
 #include "index/journals/JournalMergeLock.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexSchema.h"
 #include "platform/OwnFile.h"
 
@@ -31,7 +31,7 @@ JournalMergeLock::JournalMergeLock(const QString &folder, const QString &user)
     : mPath(pathFor(folder, user))
 {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (!IndexFileOwner::claimPrivateFile(mPath, &mReason))
+        if (!IndexFiles::claimPrivateFile(mPath, &mReason))
             return;
         if (const std::optional<State> state = lockOnce()) {
             mState = *state;
@@ -63,7 +63,7 @@ std::optional<JournalMergeLock::State> JournalMergeLock::lockOnce()
     struct stat opened
     {};
     if (!OwnFile::isOwn(mFd.get(), &opened))
-        return refuse(IndexFileOwner::foreignFileText(mPath));
+        return refuse(IndexFiles::foreignFileText(mPath));
     int result = 0;
     do
         result = ::flock(mFd.get(), LOCK_EX | LOCK_NB);

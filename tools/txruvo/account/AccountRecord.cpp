@@ -49,7 +49,7 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
         *why = QStringLiteral("account records cannot be kept in %1: %2")
                    .arg(files.folder(), files.owner() == UserFolderFiles::Owner::Foreign
                                             ? QStringLiteral("it belongs to another user") +
-                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.ownerId())
+                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.status())
                                             : QStringLiteral("it is not a folder (a link is never followed)"));
         return Outcome::Trouble;
     case UserFolderFiles::Owner::Own:

@@ -2,8 +2,6 @@
 
 #include "txruvo/run/Posix.h"
 
-#include "platform/PrivateFolder.h"
-
 #include <QFile>
 
 #include <cerrno>
@@ -36,22 +34,17 @@ UserFolderFiles::UserFolderFiles(const QString &folder)
     : mFolder(folder)
     , mFd(::open(Posix::native(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
 {
-    struct stat status
-    {};
     if (!mFd.isValid()) {
         mOwner = errno == ENOENT ? Owner::Missing : Owner::NotFolder;
         return;
     }
-    mOwner = PrivateFolder::isOwnFolder(mFd.get(), &status) ? Owner::Own : Owner::Foreign;
-    mOwnerId = status.st_uid;
-    mMode = status.st_mode & 07777;
+    mOwner = OwnFile::isOwnFolder(mFd.get(), &mStatus) ? Owner::Own : Owner::Foreign;
 }
 
 void UserFolderFiles::narrow() const
 {
-    // A path descriptor takes no fchmod; its /proc link names the very folder it holds.
-    if (mOwner == Owner::Own && (mMode & (S_IWGRP | S_IWOTH)))
-        ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(mFd.get())).constData(), mMode & 07755);
+    if (mOwner == Owner::Own && (mStatus.st_mode & (S_IWGRP | S_IWOTH)))
+        OwnFile::setMode(mFd.get(), mStatus.st_mode & 07755);
 }
 
 UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stranger) const

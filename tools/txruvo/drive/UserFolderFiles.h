@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 // A folder that holds the engine's own files about a user of the drive
 // (".txruvo-account-<user>", ".txruvo-folder-<user>"). They live in the user
@@ -50,8 +50,8 @@ public:
     void narrow() const;
 
     Owner owner() const { return mOwner; }
-    // The folder's owner's user id, as the drive shows it.
-    uid_t ownerId() const { return mOwnerId; }
+    // The folder's status as it was opened, its owner as the drive shows it.
+    const struct stat &status() const { return mStatus; }
     const QString &folder() const { return mFolder; }
     QString pathOf(const QString &name) const { return mFolder + u'/' + name; }
 
@@ -68,6 +68,6 @@ private:
     QString mFolder;
     UniqueFd mFd;
     Owner mOwner = Owner::Missing;
-    mode_t mMode = 0;
-    uid_t mOwnerId = 0;
+    struct stat mStatus
+    {};
 };

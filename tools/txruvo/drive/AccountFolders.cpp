@@ -1,4 +1,4 @@
-#include "txruvo/drive/UserFolderOwner.h"
+#include "txruvo/drive/AccountFolders.h"
 
 #include "txruvo/drive/BrandFolders.h"
 #include "txruvo/drive/UserFolderFiles.h"
@@ -31,7 +31,7 @@ bool isNoted(const BrandFolders::UserFolder &folder, const QString &user)
 
 }  // namespace
 
-namespace UserFolderOwner {
+namespace AccountFolders {
 
 std::optional<QString> note(const QString &dataRoot, const QString &user)
 {
@@ -54,7 +54,7 @@ std::optional<QString> note(const QString &dataRoot, const QString &user)
     return std::nullopt;
 }
 
-QList<BrandFolders::UserFolder> accountFolders(const QString &user)
+QList<BrandFolders::UserFolder> of(const QString &user)
 {
     QList<BrandFolders::UserFolder> folders;
     for (const QString &brand : BrandFolders::onMountedDrives()) {
@@ -68,4 +68,4 @@ QList<BrandFolders::UserFolder> accountFolders(const QString &user)
     return folders;
 }
 
-}  // namespace UserFolderOwner
+}  // namespace AccountFolders
