@@ -1,8 +1,9 @@
 #include "index/EarlierIndexMove.h"
 
 #include "common/context/ProgramContext.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -31,7 +32,7 @@ struct Candidate
 // The database file a side file belongs to; empty for any other file.
 QByteArray databaseOf(const QByteArray &name)
 {
-    for (const QString &side : IndexFileOwner::sideFilesOf(QString()))
+    for (const QString &side : IndexFiles::sideFilesOf(QString()))
         if (const QByteArray suffix = side.toLatin1(); name.endsWith(suffix) && name.size() > suffix.size())
             return name.chopped(suffix.size());
     return {};
@@ -55,8 +56,7 @@ QList<Candidate> ownFilesIn(int folderFd)
         const UniqueFd fd(::openat(folderFd, entry->d_name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info
         {};
-        if (fd.isValid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            info.st_nlink == 1)
+        if (fd.isValid() && OwnFile::isOwn(fd.get(), &info))
             found.append({name, info.st_dev, info.st_ino});
     }
     ::closedir(listing);

@@ -2,7 +2,7 @@
 
 #include "common/context/ProgramContext.h"
 #include "common/logging/QLBackupProgressLogger.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexRows.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
@@ -34,6 +34,7 @@ std::optional<QString> readOwnNote(const QString &path)
     case OwnFile::Content::State::Read:
         return QString::fromUtf8(note.bytes);
     case OwnFile::Content::State::Refused:
+    case OwnFile::Content::State::Unreadable:
         break;
     }
     return QStringLiteral("the note %1 cannot be read: %2").arg(path, note.reason);
@@ -47,7 +48,7 @@ void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
     const QString toldPath = indexPath + kToldSuffix;
     // A note of another user's says nothing of this index and must not silence it.
     QString refusal;
-    if (IndexFileOwner::claimPrivateFile(toldPath, &refusal) && IndexFileOwner::claimPrivateFile(notePath, &refusal)) {
+    if (IndexFiles::claimPrivateFile(toldPath, &refusal) && IndexFiles::claimPrivateFile(notePath, &refusal)) {
         // Told since the last rebuild: traced then.
         if (OwnFile::read(toldPath, kNoteLimit).state == OwnFile::Content::State::Read)
             return;
@@ -70,8 +71,8 @@ std::optional<QString> IndexHealth::untoldDamage(const QString &indexPath)
 
 void IndexHealth::markDamageTold(const QString &indexPath)
 {
-    if (IndexFileOwner::claimPrivateFile(indexPath + kToldSuffix, nullptr) &&
-        IndexFileOwner::isOwnOrAbsent(indexPath + kNoteSuffix))
+    if (IndexFiles::claimPrivateFile(indexPath + kToldSuffix, nullptr) &&
+        IndexFiles::isOwnOrAbsent(indexPath + kNoteSuffix))
         QFile::rename(indexPath + kNoteSuffix, indexPath + kToldSuffix);
 }
 
@@ -86,7 +87,7 @@ void IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &re
     const QString notePath = indexPath + kUnlistedSuffix;
     QString refusal;
     // Each death adds a line: a rebuild that began before it then leaves the note in place.
-    if (IndexFileOwner::claimPrivateFile(notePath, &refusal))
+    if (IndexFiles::claimPrivateFile(notePath, &refusal))
         OwnFile::append(notePath, reason.toUtf8() + '\n', &refusal);
     QString line = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
                                   "drive before stored folders are acted on.")
@@ -109,7 +110,7 @@ void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &re
 
 bool IndexHealth::foldsLetterCase(const QString &indexPath)
 {
-    if (!QFile::exists(indexPath) || !IndexFileOwner::isOwnOrAbsent(indexPath))
+    if (!QFile::exists(indexPath) || !IndexFiles::isOwnOrAbsent(indexPath))
         return false;
     FMDatabase index(indexPath);
     if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))
@@ -121,7 +122,7 @@ bool IndexHealth::listsPhantomComputerFolder(const QString &indexPath, const QSt
 {
     const QString name = QFileInfo(computerFolderOnDrive).fileName();
     if (name.isEmpty() || QFileInfo::exists(computerFolderOnDrive + QLatin1Char('/') + name) ||
-        !QFile::exists(indexPath) || !IndexFileOwner::isOwnOrAbsent(indexPath))
+        !QFile::exists(indexPath) || !IndexFiles::isOwnOrAbsent(indexPath))
         return false;
     FMDatabase index(indexPath);
     if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))

@@ -1,6 +1,6 @@
 #include "index/RenameIntent.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexQueryKeys.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/TXDatabaseWrapperDelegate.h"
@@ -147,8 +147,7 @@ void completePending(const QString &indexFolder, const QString &user, const Inde
     for (const QString &name : folder.entryList({QStringLiteral("*") + kExtension}, QDir::Files, QDir::Name)) {
         const QString path = folder.filePath(name);
         // The folder may be shared: only this user's own records count.
-        if (!name.startsWith(user) || !form.match(name.mid(user.size())).hasMatch() ||
-            !IndexFileOwner::isOwnOrAbsent(path))
+        if (!name.startsWith(user) || !form.match(name.mid(user.size())).hasMatch() || !IndexFiles::isOwnOrAbsent(path))
             continue;
         const QVariantMap record = PropertyList::readDictionary(path);
         Rename rename{record.value(IndexQueryKeys::kOriginalPath).toString(),

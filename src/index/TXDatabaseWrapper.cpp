@@ -1,6 +1,6 @@
 #include "index/TXDatabaseWrapper.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexSchema.h"
 #include "index/journals/JournalFiles.h"
 #include "index/sqlite/FMDatabase.h"
@@ -58,12 +58,12 @@ void TXDatabaseWrapper::replaceConnection(const QString &path)
 bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QString &mainDBName, int listingCGI,
                                                  QString *error)
 {
-    if (!IndexFileOwner::ensureIndexFolder(folder, error))
+    if (!IndexFiles::ensureIndexFolder(folder, error))
         return false;
     mRefusal.clear();
     if (listingCGI != kJournalMode) {
         const QString mainIndex = IndexSchema::mainIndexPath(folder, mainDBName);
-        if (!IndexFileOwner::claimDatabaseFile(mainIndex, true, error))
+        if (!IndexFiles::claimDatabaseFile(mainIndex, true, error))
             return false;
         mSleeper(mTimings.openWait);
         replaceConnection(mainIndex);
@@ -90,7 +90,7 @@ bool TXDatabaseWrapper::initializeDatabaseAtPath(const QString &folder, const QS
         ErrorSlot::fill(error, kNoJournalFileText);
         return false;
     }
-    if (!IndexFileOwner::claimDatabaseFile(mTempFilePath, false, error)) {
+    if (!IndexFiles::claimDatabaseFile(mTempFilePath, false, error)) {
         removeDataBaseAtPath(mTempFilePath);
         mTempFilePath.clear();
         return false;
@@ -166,7 +166,7 @@ void TXDatabaseWrapper::unInitializeDatabase()
 bool TXDatabaseWrapper::openDatabaseAtPath(const QString &folder, const QString &name, QString *error)
 {
     const QString path = name.isEmpty() ? mTempFilePath : QDir(folder).filePath(name);
-    if (!IndexFileOwner::claimDatabaseFile(path, false, error))
+    if (!IndexFiles::claimDatabaseFile(path, false, error))
         return false;
     replaceConnection(path);
     if (mDatabase->openWithFlags(FMDatabase::kOpenExistingFlags))

@@ -1,4 +1,4 @@
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/TXDatabaseWrapper.h"
 
 #include "index/IndexMerge.h"
@@ -29,7 +29,7 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         return Outcome::JournalFailed;
     }
     const QString indexPath = IndexSchema::mainIndexPath(folder, user);
-    if (!IndexFileOwner::claimDatabaseFile(indexPath, true, error))
+    if (!IndexFiles::claimDatabaseFile(indexPath, true, error))
         return Outcome::MainIndexFailed;
     FMDatabase mainIndex(indexPath, mTimings.database);
     // Why the main index failed, read before a rollback clears it.

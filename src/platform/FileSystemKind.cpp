@@ -45,9 +45,10 @@ FileSystemKind FileSystemKind::ofDescriptor(int fd)
     {};
     if (fd < 0 || ::fstatfs(fd, &info) != 0)
         return FileSystemKind(Family::Unreadable, 0);
-    const auto type = static_cast<unsigned long>(info.f_type);
-    return FileSystemKind(familyOf(type), type);
+    return ofType(static_cast<unsigned long>(info.f_type));
 }
+
+FileSystemKind FileSystemKind::ofType(unsigned long type) { return FileSystemKind(familyOf(type), type); }
 
 bool FileSystemKind::keepsUnixTraits() const
 {

@@ -20,6 +20,8 @@ public:
 
     // The file system of the folder the descriptor is open on (an O_PATH descriptor does).
     static FileSystemKind ofDescriptor(int fd);
+    // The kind of a statfs(2) type ("f_type"), as a caller that already knows it names it.
+    static FileSystemKind ofType(unsigned long type);
 
     Family family() const { return mFamily; }
     // A local disk's, or one that keeps what a disk keeps (tmpfs, overlay): nanosecond times,

@@ -5,10 +5,12 @@
 
 #include <QFile>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,20 +29,21 @@ QString systemError(const QString &path, int error)
     return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// "" when the open file is this user's regular file of one name, else why not.
-QString refusalOf(int fd, const QString &path)
+// As refusalOf, leaving the file's status in `info`.
+QString refusalOf(int fd, const QString &path, struct stat &info)
 {
-    struct stat info
-    {};
-    if (::fstat(fd, &info) != 0)
+    switch (verdictOf(fd, &info)) {
+    case Verdict::Own:
+        break;
+    case Verdict::Unreadable:
         return systemError(path, errno);
-    if (!S_ISREG(info.st_mode))
-        return QStringLiteral("%1 is not a regular file").arg(path);
-    if (info.st_uid != ::geteuid())
+    case Verdict::Foreign:
         return QStringLiteral("%1 belongs to another user").arg(path);
-    // A second name may be another user's, who could then change the file.
-    if (info.st_nlink > 1)
+    case Verdict::NotRegular:
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    case Verdict::SecondName:
         return QStringLiteral("%1 has another name as well").arg(path);
+    }
     return {};
 }
 
@@ -71,7 +74,9 @@ UniqueFd openForWriting(const QString &path, int flags, QString *reason, int *op
         ErrorSlot::fill(reason, systemError(path, error));
         return {};
     }
-    if (const QString refusal = refusalOf(fd.get(), path); !refusal.isEmpty()) {
+    struct stat info
+    {};
+    if (const QString refusal = refusalOf(fd.get(), path, info); !refusal.isEmpty()) {
         ErrorSlot::fill(reason, refusal);
         return {};
     }
@@ -88,33 +93,97 @@ bool writeTo(const UniqueFd &fd, const QString &path, const QByteArray &bytes, Q
 
 }  // namespace
 
+Verdict verdictOf(int fd, struct stat *status)
+{
+    struct stat info
+    {};
+    const int statError = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (status)
+        *status = info;
+    if (statError != 0) {
+        errno = statError;
+        return Verdict::Unreadable;
+    }
+    if (info.st_uid != ::geteuid())
+        return Verdict::Foreign;
+    if (!S_ISREG(info.st_mode))
+        return Verdict::NotRegular;
+    // A second name may be another user's, who could then change the file.
+    if (info.st_nlink > 1)
+        return Verdict::SecondName;
+    return Verdict::Own;
+}
+
+QString refusalOf(int fd, const QString &path)
+{
+    struct stat info
+    {};
+    return refusalOf(fd, path, info);
+}
+
+bool isOwnFolder(int fd, struct stat *status)
+{
+    struct stat info
+    {};
+    const bool own = ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+    if (status)
+        *status = info;
+    return own;
+}
+
+bool hasTrustedOwner(const struct stat &status) { return status.st_uid == 0 || status.st_uid == ::geteuid(); }
+
+QString ownerText(const struct stat &status)
+{
+    passwd entry{};
+    passwd *found = nullptr;
+    std::array<char, 4096> buffer{};
+    if (::getpwuid_r(status.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return QStringLiteral("%1, user id %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(status.st_uid);
+    return QStringLiteral("user id %1").arg(status.st_uid);
+}
+
+bool setMode(int fd, mode_t mode)
+{
+    return ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode) == 0;
+}
+
 Content read(const QString &path, qint64 limit)
 {
     const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.isValid()) {
-        if (errno == ENOENT)
+        const int error = errno;
+        if (error == ENOENT)
             return {};
-        return {Content::State::Refused, {}, systemError(path, errno)};
+        // A link or a FIFO is refused for what it is; any other failure tells nothing of the file.
+        const auto state = error == ELOOP || error == ENXIO ? Content::State::Refused : Content::State::Unreadable;
+        return {state, {}, systemError(path, error), 0, error == ELOOP};
     }
-    if (const QString refusal = refusalOf(fd.get(), path); !refusal.isEmpty())
+    struct stat info
+    {};
+    if (const QString refusal = refusalOf(fd.get(), path, info); !refusal.isEmpty())
         return {Content::State::Refused, {}, refusal};
-    // One byte past the bound tells a longer file from one of exactly the bound.
-    QByteArray bytes(limit + 1, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done <= limit) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(limit + 1 - done));
-        if (got < 0 && errno == EINTR)
+    // One byte past the bound tells a longer file from one of exactly the bound; a large bound is
+    // not taken up front, as the file's size may change before it is read.
+    constexpr qint64 kChunk = 64 * 1024;
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const qsizetype done = bytes.size();
+        bytes.resize(done + qMin(kChunk, limit + 1 - done));
+        const ssize_t got = ::read(fd.get(), bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR) {
+            bytes.truncate(done);
             continue;
+        }
         if (got < 0)
-            return {Content::State::Refused, {}, systemError(path, errno)};
+            return {Content::State::Unreadable, {}, systemError(path, errno)};
+        bytes.truncate(done + got);
         if (got == 0)
             break;
-        done += got;
     }
-    if (done > limit)
-        return {Content::State::Refused, {}, QStringLiteral("%1 is longer than %2 bytes").arg(path).arg(limit)};
-    bytes.truncate(done);
-    return {Content::State::Read, bytes, {}};
+    if (bytes.size() > limit)
+        return {Content::State::Unreadable, {}, QStringLiteral("%1 is longer than %2 bytes").arg(path).arg(limit)};
+    return {Content::State::Read, bytes, {}, mode_t(info.st_mode & 07777)};
 }
 
 bool append(const QString &path, const QByteArray &bytes, QString *reason)

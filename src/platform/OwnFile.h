@@ -3,13 +3,48 @@
 #include <QByteArray>
 #include <QString>
 
-// A small file of this user's in a folder that may hold names this user did not
-// make (a note, a marker): opened without following a link and without waiting
-// on a FIFO, then checked on the open descriptor to be this user's regular file
-// of one name, so that whatever stands at the name when it is opened is what is
-// judged. Another user's file, a link, a FIFO or a device is refused with the
-// reason and never read or written.
+#include <sys/stat.h>
+
+// A file of this user's in a folder that may hold names this user did not make
+// (a note, a marker, a list, an index file): opened without following a link
+// and without waiting on a FIFO, then checked on the open descriptor to be this
+// user's regular file of one name, so that whatever stands at the name when it
+// is opened is what is judged. Another user's file, a link, a FIFO or a device
+// is refused with the reason and never read or written. The one rule of "this
+// user's own file", and of this user's own folder: every module that judges
+// one asks it here, on the descriptor it then acts on.
 namespace OwnFile {
+
+// What stands open at fd (an O_PATH descriptor will do), judged by the one rule.
+enum class Verdict
+{
+    Own,         // this user's regular file of one name
+    Unreadable,  // its status cannot be read; errno says why
+    Foreign,     // another user's, whatever it is
+    NotRegular,  // this user's, but a folder, a link, a FIFO or a device
+    SecondName   // this user's regular file with another name as well
+};
+// The status read goes to *status when given.
+Verdict verdictOf(int fd, struct stat *status = nullptr);
+inline bool isOwn(int fd, struct stat *status = nullptr) { return verdictOf(fd, status) == Verdict::Own; }
+
+// Why the file open at fd, named `path` in the reason, is not this user's own; "" when it is.
+QString refusalOf(int fd, const QString &path);
+
+// Whether the folder open at fd (an O_PATH descriptor will do) is this user's own: a folder this
+// user owns. The status read goes to *status when given.
+bool isOwnFolder(int fd, struct stat *status = nullptr);
+
+// Whether the owner of what the status describes is one no other user can be: this user or root.
+bool hasTrustedOwner(const struct stat &status);
+
+// Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
+QString ownerText(const struct stat &status);
+
+// Gives what stands open at fd (an O_PATH descriptor will do) the permission bits: a path
+// descriptor takes no fchmod, but its /proc link names the very file or folder it holds. False
+// where it cannot, as on a drive that keeps no modes.
+bool setMode(int fd, mode_t mode);
 
 struct Content
 {
@@ -17,11 +52,14 @@ struct Content
     {
         Absent,
         Read,
-        Refused
+        Refused,    // what stands at the name is not this user's own file
+        Unreadable  // this user's file, or what stands there, cannot be read: an error, or too long
     };
     State state = State::Absent;
-    QByteArray bytes;  // Read: the whole file
-    QString reason;    // Refused: why, naming the file
+    QByteArray bytes;   // Read: the whole file
+    QString reason;     // Refused, Unreadable: why, naming the file
+    mode_t mode = 0;    // Read: the file's permission bits
+    bool link = false;  // Refused: a link stands at the name
 };
 
 // Reads the file whole when it holds at most `limit` bytes; a longer one is refused.

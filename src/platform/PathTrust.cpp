@@ -1,18 +1,14 @@
 #include "platform/PathTrust.h"
 
+#include "platform/OwnFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace PathTrust {
-namespace {
-
-bool isTrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
-
-}  // namespace
 
 QString writableByOthers(const QString &path)
 {
@@ -30,9 +26,9 @@ QString writableByOthers(const QString &path)
         if (::lstat(QFile::encodeName(current).constData(), &info) != 0)
             return current;
         // In a sticky folder others may write, only the owner of an entry can rename or remove it.
-        if (aboveIsSticky && !isTrustedOwner(info.st_uid))
+        if (aboveIsSticky && !OwnFile::hasTrustedOwner(info))
             return QFileInfo(current).path();
-        if (!isTrustedOwner(info.st_uid))
+        if (!OwnFile::hasTrustedOwner(info))
             return current;
         const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
         aboveIsSticky = S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX);

@@ -1,7 +1,9 @@
 #include "platform/PrivateFolder.h"
 
 #include "platform/ErrorSlot.h"
+#include "platform/OwnFile.h"
 #include "platform/PathRoots.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +24,9 @@ constexpr mode_t kPrivateMode = 0700;
 
 QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// Makes the folder when missing; then it must be a folder (not a link) of this
-// user. A private one is closed to others; a shared root may not be written by them.
+// Makes the folder when missing; then it must be a folder (not a link) of this user, judged and
+// narrowed on the folder held open. A private one is closed to others; a shared root may not be
+// written by them.
 bool ensureOwnFolder(const QString &path, bool makePrivate, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -30,21 +34,22 @@ bool ensureOwnFolder(const QString &path, bool makePrivate, QString *error)
         ErrorSlot::fill(error, QStringLiteral("cannot create %1: %2").arg(path, systemError()));
         return false;
     }
+    const UniqueFd fd(::open(native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.isValid()) {
+        // A link, a file or anything else but a folder stands at the name.
+        const int openError = errno;
+        ErrorSlot::fill(error, openError == ENOTDIR || openError == ELOOP
+                                   ? QStringLiteral("%1 is not a folder").arg(path)
+                                   : QStringLiteral("cannot inspect %1: %2").arg(path, systemError()));
+        return false;
+    }
     struct stat info
     {};
-    if (::lstat(native.constData(), &info) != 0) {
-        ErrorSlot::fill(error, QStringLiteral("cannot inspect %1: %2").arg(path, systemError()));
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        ErrorSlot::fill(error, QStringLiteral("%1 is not a folder").arg(path));
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
+    if (!OwnFile::isOwnFolder(fd.get(), &info)) {
         ErrorSlot::fill(error, QStringLiteral("%1 belongs to another user").arg(path));
         return false;
     }
-    if (makePrivate && (info.st_mode & 077) != 0 && ::chmod(native.constData(), kPrivateMode) != 0) {
+    if (makePrivate && (info.st_mode & 077) != 0 && !OwnFile::setMode(fd.get(), kPrivateMode)) {
         ErrorSlot::fill(error, QStringLiteral("cannot make %1 private: %2").arg(path, systemError()));
         return false;
     }
@@ -83,14 +88,6 @@ bool ensure(const QString &path, QString *error)
         return false;
     }
     return ensureOwnFolder(path, true, error);
-}
-
-bool isOwnFolder(const QString &path)
-{
-    struct stat info
-    {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid();
 }
 
 QString temporaryFolder() { return PathRoots::temporaryRoot() + QStringLiteral("/tarnixvidezud-%1").arg(::geteuid()); }

@@ -8,7 +8,8 @@ class QTemporaryDir;
 
 // The folders that hold what only this user may see or touch: credential
 // files for the engine, the messaging sockets, the engine's scratch files.
-// One function makes and checks them all.
+// One function makes and checks them all, by the rule of this user's own
+// folder (OwnFile).
 namespace PrivateFolder {
 
 // The root of such folders: $XDG_RUNTIME_DIR when set (it must belong to this
@@ -20,9 +21,6 @@ QString runtimeRoot();
 // a real folder, not a link, owned by this user, mode 0700 (set when looser).
 // False with the reason when it cannot be made so; nothing is then written there.
 bool ensure(const QString &path, QString *error = nullptr);
-
-// True for a real folder (not a link) that belongs to this user.
-bool isOwnFolder(const QString &path);
 
 // The application's own folder in the temporary folder ($TMPDIR or /tmp),
 // named with this user's id; the only place there that is the application's.

@@ -60,13 +60,13 @@ bool keepsNoOwners(const QString &path)
 
 }  // namespace
 
-QString mountedForAnotherUser(const QString &path, uint owner)
+QString mountedForAnotherUser(const QString &path, const struct stat &status)
 {
     if (!keepsNoOwners(path))
         return {};
     return QStringLiteral("; the drive is mounted for user id %1: mounted with your user id (the option uid=%2), it "
                           "lets you back up there")
-        .arg(owner)
+        .arg(status.st_uid)
         .arg(::geteuid());
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+
 // Facts about mounted volumes.
 namespace VolumeFacts {
 
@@ -19,11 +21,11 @@ quint64 usedBytes(const QString &path);
 // system, no sysfs entry) answers false.
 bool isConnectedViaUsb(const QString &path, const QString &sysRoot = QStringLiteral("/sys"));
 
-// The next step for a path whose owner (`owner`) is another user, where the drive keeps
+// The next step for a path whose owner (in its `status`) is another user, where the drive keeps
 // no owners of its own (FAT, exFAT and NTFS drives show every file as the user they were
 // mounted for): "; the drive is mounted for user id 0: mounted with your user id (the option
 // uid=1000), it lets you back up there", to end the message that names the path. Empty on a
 // file system that keeps owners, or one that cannot be examined.
-QString mountedForAnotherUser(const QString &path, uint owner);
+QString mountedForAnotherUser(const QString &path, const struct stat &status);
 
 }  // namespace VolumeFacts

@@ -1,10 +1,7 @@
 #include "engine/parsing/DeleteHandlerData.h"
-#include "engine/parsing/EngineDateText.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "engine/parsing/QuotaHandlerData.h"
 #include "engine/parsing/VersionData.h"
-
-#include <QDateTime>
 
 #include <gtest/gtest.h>
 
@@ -146,24 +143,6 @@ TEST(ParserTest, RecordsTakeTheirKeysAndClearOnARejectedLine)
     EXPECT_FALSE(version.versionID().has_value());
     ASSERT_EQ(QLSYNCParser::ParseLineStr("[t][none][1]", version, 3), 0);
     EXPECT_DOUBLE_EQ(version.SizeinBytes(), 0);
-}
-
-// The engine's date text, against Qt's own reading of the same form.
-TEST(ParserTest, EngineDateTextIsReadAsUtcSecondsAndAnythingElseIsNone)
-{
-    for (const char *valid : {"1970-01-01 00:00:00 +0000", "2014-05-06 10:11:12 +0000", "2024-02-29 23:59:59 +0000",
-                              "1969-12-31 23:59:59 +0000", "2100-12-31 00:00:01 +0000"}) {
-        SCOPED_TRACE(valid);
-        const QDateTime local = QDateTime::fromString(QString::fromLatin1(valid).chopped(6), "yyyy-MM-dd HH:mm:ss");
-        EXPECT_EQ(EngineDateText::secondsOf(QString::fromLatin1(valid)),
-                  QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch());
-    }
-    for (const char *invalid : {"", "2014-05-06 10:11:12", "2014-05-06 10:11:12 +0100", "2023-02-29 10:11:12 +0000",
-                                "2014-13-06 10:11:12 +0000", "2014-05-06 24:00:00 +0000", "2014-05-06 10:60:12 +0000",
-                                "2014-05-06T10:11:12 +0000", "2014-05-0a 10:11:12 +0000", "1399993460"}) {
-        SCOPED_TRACE(invalid);
-        EXPECT_EQ(EngineDateText::secondsOf(QString::fromLatin1(invalid)), std::nullopt);
-    }
 }
 
 }  // namespace

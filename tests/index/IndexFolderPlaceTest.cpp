@@ -2,7 +2,7 @@
 
 #include "common/context/ProgramContext.h"
 #include "common/files/IndexFolderPlace.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/journals/JournalMergeLock.h"
 #include "support/DriveImage.h"
@@ -131,7 +131,7 @@ TEST(IndexFolderOfAnotherUserTest, AnEntryAtThePrivateNameInRootsSharedFolderIsR
     if (!givenShared.isEmpty()) {
         const QString folder = IndexFolderPlace::privateFolder(givenShared);
         QString error;
-        EXPECT_FALSE(IndexFileOwner::ensureIndexFolder(folder, &error));
+        EXPECT_FALSE(IndexFiles::ensureIndexFolder(folder, &error));
         EXPECT_TRUE(error.contains(folder + " was made by another user (user id 4242) before you") &&
                     error.contains("or an administrator can remove it"))
             << error.toStdString();

@@ -1,7 +1,7 @@
 #include "IndexFixture.h"
 
 #include "common/context/ProgramContext.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 
 #include "index/journals/JournalFiles.h"
@@ -279,7 +279,7 @@ TEST_F(SharedIndexFolderTest, AnotherUsersDamageNoteNeverSilencesTheDamage)
         ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join('\n').toStdString();
         EXPECT_TRUE(trace.lines.first().contains("is damaged")) << trace.lines.first().toStdString();
         EXPECT_FALSE(QFileInfo::exists(told));
-        EXPECT_TRUE(IndexFileOwner::isOwnOrAbsent(note) && QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
+        EXPECT_TRUE(IndexFiles::isOwnOrAbsent(note) && QFileInfo(note).isFile() && !QFileInfo(note).isSymLink());
         const std::optional<QString> damage = IndexHealth::untoldDamage(mainIndexPath());
         ASSERT_TRUE(damage.has_value());
         EXPECT_FALSE(damage->isEmpty());

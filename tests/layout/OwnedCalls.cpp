@@ -11,7 +11,7 @@ const QList<Owned> &ofTheTree()
     static const QList<Owned> owned{
         {QStringLiteral("the kind of file system"),
          QStringLiteral(R"(\b(?:f?statv?fs(?:64)?\s*\(|f_type\b))"),
-         {QStringLiteral("platform/FileSystemKind.cpp"), QStringLiteral("tools/txruvo/drive/DriveTraits.cpp")}},
+         {QStringLiteral("platform/FileSystemKind.cpp")}},
         {QStringLiteral("a file placed without replacing another"),
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b)"),
          {QStringLiteral("platform/NoReplaceRename.cpp"), QStringLiteral("index/EarlierIndexMove.cpp"),
@@ -19,13 +19,12 @@ const QList<Owned> &ofTheTree()
           QStringLiteral("tools/txruvo/operations/MoveToOriginalOperation.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bst_uid\b)"),
-         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/PathTrust.cpp"),
-          QStringLiteral("platform/PrivateFolder.cpp"), QStringLiteral("platform/LinkFreeRemoval.cpp"),
-          QStringLiteral("platform/ProcessTable.cpp"), QStringLiteral("common/backupset/BackupSetFiles.cpp"),
-          QStringLiteral("common/files/DirectiryCreation.cpp"), QStringLiteral("common/volumes/DriveFolders.cpp"),
-          QStringLiteral("index/EarlierIndexMove.cpp"), QStringLiteral("index/IndexFileOwner.cpp"),
-          QStringLiteral("index/journals/JournalMergeLock.cpp"),
-          QStringLiteral("tools/txruvo/drive/UserFolderFiles.cpp")}},
+         // The rule of this user's own file and folder; whose a process is; whether a sticky folder lets
+         // an entry be removed; the owner a drive without owners was mounted for; and the owner's id in
+         // the name another user's index folder is moved aside under.
+         {QStringLiteral("platform/OwnFile.cpp"), QStringLiteral("platform/ProcessTable.cpp"),
+          QStringLiteral("platform/LinkFreeRemoval.cpp"), QStringLiteral("platform/VolumeFacts.cpp"),
+          QStringLiteral("index/IndexFiles.cpp")}},
     };
     return owned;
 }

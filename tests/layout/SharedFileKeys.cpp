@@ -129,7 +129,7 @@ const QRegularExpression &fileOpener()
 {
     static const QRegularExpression pattern(QStringLiteral(
         R"((?:\b(?:QFile|QSaveFile|QFileInfo|QSettings|QDir|std::[io]?fstream)(?:\s+\w+)?\s*[({]|)"
-        R"(\b(?:QFile|QFileInfo|QDir|PropertyList|TextFile|KeyedArchive|LockedPlistFile|LogFile)::\w+\s*\(|)"
+        R"(\b(?:QFile|QFileInfo|QDir|PropertyList|TextFile|KeyedArchive|LockedPlistFile|OwnFile|LogFile)::\w+\s*\(|)"
         R"((?:\.|->)(?:setFileName|setFile|setPath)\s*\(|)"
         R"(\bfopen\s*\(|(?:(?<![\w:.>])::|(?<![\w:.>]))(?:open|unlink)\s*\(|(?<![\w:.>])::(?:remove|rename)\s*\())"));
     return pattern;

@@ -64,15 +64,21 @@ TEST_F(VolumeFactsTest, UsedBytesOfAVolumeAndNoneOfAMissingPath)
 // user; a disk that keeps owners has none.
 TEST_F(VolumeFactsTest, ADriveMountedForAnotherUserNamesTheOptionThatMountsItForThisOne)
 {
+    const auto ownedBy = [](uid_t owner) {
+        struct stat status
+        {};
+        status.st_uid = owner;
+        return status;
+    };
     for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Exfat, DriveImage::FileSystem::Fat32}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const DriveImage drive(fileSystem, root() + "/mnt-" + DriveImage::name(fileSystem),
                                fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
         ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
-        EXPECT_EQ(VolumeFacts::mountedForAnotherUser(drive.mountPoint(), 0),
+        EXPECT_EQ(VolumeFacts::mountedForAnotherUser(drive.mountPoint(), ownedBy(0)),
                   QStringLiteral("; the drive is mounted for user id 0: mounted with your user id (the option "
                                  "uid=%1), it lets you back up there")
                       .arg(::geteuid()));
     }
-    EXPECT_EQ(VolumeFacts::mountedForAnotherUser(volumes(), 1000), QString());
+    EXPECT_EQ(VolumeFacts::mountedForAnotherUser(volumes(), ownedBy(1000)), QString());
 }

@@ -6,6 +6,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "platform/ErrorSlot.h"
 #include "platform/KeyedArchive.h"
+#include "platform/OwnFile.h"
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -17,7 +18,6 @@
 #include <functional>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,21 +44,24 @@ bool writeInFolder(const QString &path, const std::function<bool(QString *)> &wr
     return true;
 }
 
-// Why a list file may hold another user's paths; none for this user's own list.
-std::optional<QString> foreignListReason(const QString &path, const struct stat &file)
+// The most a list file holds: far more paths than anyone selects.
+constexpr qint64 kMostListBytes = 64 * 1024 * 1024;
+
+// Why a list file that is not this user's own file is left out. A link is told as one, as the other
+// shared files tell it: it may point anywhere, and nowhere.
+QString refusedListReason(const QString &path, const OwnFile::Content &file)
 {
-    // A link is told as one, as the other shared files tell it: it may point anywhere, and nowhere.
-    if (const std::optional<QString> link = LockedPlistFile::linkInPlace(path))
-        return *link + QStringLiteral(" and is left out");
-    if (!S_ISREG(file.st_mode))
-        return QStringLiteral("%1 is no regular file and is left out").arg(path);
-    if (file.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to another user and is left out").arg(path);
+    return (file.link ? LockedPlistFile::linkInPlaceText(path) : file.reason) + QStringLiteral(" and is left out");
+}
+
+// Why a list file, read as this user's own, may still hold another user's paths; none when it cannot.
+std::optional<QString> openListReason(const QString &path, const OwnFile::Content &file)
+{
     struct stat folder
     {};
     const bool folderOpen = ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0 ||
                             ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX));
-    if ((file.st_mode & S_IWOTH) || folderOpen)
+    if ((file.mode & S_IWOTH) || folderOpen)
         return QStringLiteral("%1 can be changed by other users and is left out").arg(path);
     return std::nullopt;
 }
@@ -142,21 +145,31 @@ enum class ListFault
     Damaged
 };
 
-// The paths of a list file, or why it is not read: another user's, or damaged.
+// The paths of a list file, or why it is not read: another user's, or damaged. The file is opened
+// once, judged on its descriptor and read from it, so what was judged is what is read.
 ListFault readListFile(const QString &path, QStringList &paths, QString *refusal)
 {
     paths.clear();
-    struct stat file
-    {};
-    if (::lstat(QFile::encodeName(path).constData(), &file) != 0)
+    const OwnFile::Content file = OwnFile::read(path, kMostListBytes);
+    switch (file.state) {
+    case OwnFile::Content::State::Absent:
         return ListFault::None;
-    if (const std::optional<QString> reason = foreignListReason(path, file)) {
-        qWarning().noquote() << *reason;
-        ErrorSlot::fill(refusal, *reason);
+    case OwnFile::Content::State::Unreadable:
+        refuseDamaged(file.reason, refusal);
+        return ListFault::Damaged;
+    case OwnFile::Content::State::Refused:
+    case OwnFile::Content::State::Read:
+        break;
+    }
+    const std::optional<QString> foreign =
+        file.state == OwnFile::Content::State::Refused ? refusedListReason(path, file) : openListReason(path, file);
+    if (foreign) {
+        qWarning().noquote() << *foreign;
+        ErrorSlot::fill(refusal, *foreign);
         return ListFault::Foreign;
     }
     QString error;
-    const std::optional<QVariantList> list = LockedPlistFile::readList(path, &error);
+    const std::optional<QVariantList> list = LockedPlistFile::listIn(file.bytes, path, &error);
     if (!list) {
         refuseDamaged(QStringLiteral("%1 is not a list of paths (%2)").arg(path, error), refusal);
         return ListFault::Damaged;

@@ -42,7 +42,7 @@ public:
     // The paths of a list file (set file, Time Machine list): empty when the file
     // is missing, none, with the reason in *refusal, when it is there but cannot be
     // read as a list. A list another user could have written (not this user's own
-    // regular file, open to others' writes, or in a folder where others may replace
+    // regular file of one name, open to others' writes, or in a folder where others may replace
     // it) is none too: its paths would be backed up as ours.
     static std::optional<QStringList> readList(const QString &path, QString *refusal = nullptr);
 

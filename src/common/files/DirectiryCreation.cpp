@@ -2,8 +2,10 @@
 
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
+#include "platform/OwnFile.h"
 #include "platform/PathRoots.h"
 #include "platform/PathStandardizer.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +22,20 @@ namespace {
 
 constexpr mode_t kPrivateFolderMode = 0700;
 
-void narrowToPrivate(const QString &folder)
+// The folder opened without following a link, in the folder held open at `at` (or by its path with
+// AT_FDCWD); none when a link or anything but a folder stands at the name.
+UniqueFd openFolder(int at, const QString &name)
 {
-    const QByteArray native = QFile::encodeName(folder);
+    return UniqueFd(::openat(at, QFile::encodeName(name).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// This user's own folder open at fd is narrowed to 0700, judged and changed on the descriptor.
+void narrowToPrivate(int fd)
+{
     struct stat info
     {};
-    if (::lstat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-        (info.st_mode & 077) != 0)
-        ::chmod(native.constData(), kPrivateFolderMode);
+    if (OwnFile::isOwnFolder(fd, &info) && (info.st_mode & 077) != 0)
+        OwnFile::setMode(fd, kPrivateFolderMode);
 }
 
 }  // namespace
@@ -62,10 +71,13 @@ bool keepApplicationFoldersPrivate()
             made = false;
             continue;
         }
-        narrowToPrivate(folder);
+        const UniqueFd fd = openFolder(AT_FDCWD, folder);
+        if (!fd.isValid())
+            continue;
+        narrowToPrivate(fd.get());
         for (const QString &name :
              QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks | QDir::System))
-            narrowToPrivate(folder + u'/' + name);
+            narrowToPrivate(openFolder(fd.get(), name).get());
     }
     return made;
 }

@@ -97,14 +97,11 @@ bool replaceFile(const QString &path, const QVariant &entries, QFileDevice::Perm
     return true;
 }
 
-// The file's top value when it is of the expected type; empty of that type when the file is missing.
+// The top value read from the file when it is of the expected type.
 template <typename Value>
-std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error)
+std::optional<Value> valueAs(const std::optional<QVariant> &stored, const QString &reason, const QString &path,
+                             QMetaType::Type type, const QString &typeName, QString *error)
 {
-    if (!QFileInfo::exists(path))
-        return Value();
-    QString reason;
-    const std::optional<QVariant> stored = PropertyList::read(path, &reason);
     if (!stored) {
         ErrorSlot::fill(error, QStringLiteral("damaged: %1").arg(reason));
         return std::nullopt;
@@ -114,6 +111,17 @@ std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QS
         return std::nullopt;
     }
     return stored->value<Value>();
+}
+
+// The file's top value when it is of the expected type; empty of that type when the file is missing.
+template <typename Value>
+std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error)
+{
+    if (!QFileInfo::exists(path))
+        return Value();
+    QString reason;
+    const std::optional<QVariant> stored = PropertyList::read(path, &reason);
+    return valueAs<Value>(stored, reason, path, type, typeName, error);
 }
 
 // As parseAs, with the owner's own rule of damage applied to what it read.
@@ -163,8 +171,10 @@ std::optional<QString> linkInPlace(const QString &path)
 {
     if (!isLink(path))
         return std::nullopt;
-    return QStringLiteral("a link stands in the place of %1").arg(path);
+    return linkInPlaceText(path);
 }
+
+QString linkInPlaceText(const QString &path) { return QStringLiteral("a link stands in the place of %1").arg(path); }
 
 std::optional<QVariantMap> read(const QString &path, QString *error, const DamageRule &damage)
 {
@@ -207,9 +217,12 @@ bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode
     return true;
 }
 
-std::optional<QVariantList> readList(const QString &path, QString *error)
+std::optional<QVariantList> listIn(const QByteArray &bytes, const QString &path, QString *error)
 {
-    return readAs<QVariantList>(path, QMetaType::QVariantList, kList, error);
+    QString reason;
+    const std::optional<QVariant> stored = PropertyList::fromData(bytes, &reason);
+    return valueAs<QVariantList>(stored, path + QStringLiteral(": ") + reason, path, QMetaType::QVariantList, kList,
+                                 error);
 }
 
 bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode, QString *error)

@@ -26,6 +26,8 @@ using DamageRule = std::function<std::optional<QString>(const QString &path, con
 // The rule that a link stands in the file's place (pointing anywhere, or nowhere): a file another
 // hand put there, never read through nor written through.
 std::optional<QString> linkInPlace(const QString &path);
+// How that rule tells a link found at `path`: "a link stands in the place of <path>".
+QString linkInPlaceText(const QString &path);
 
 // The dictionary; empty when the file is missing; none, with the reason, when it is damaged.
 std::optional<QVariantMap> read(const QString &path, QString *error = nullptr, const DamageRule &damage = {});
@@ -58,8 +60,9 @@ bool update(const QString &path, const Change &change, QFileDevice::Permissions 
 // sound file is left as it is. True when the file is sound now (false with the reason otherwise).
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr);
 
-// The same for a file that holds a list (a damaged one is always refused).
-std::optional<QVariantList> readList(const QString &path, QString *error = nullptr);
+// The same for a file that holds a list (a damaged one is always refused), read from the bytes
+// a caller read from the file at `path` itself, through a descriptor it checked.
+std::optional<QVariantList> listIn(const QByteArray &bytes, const QString &path, QString *error = nullptr);
 using ListChange = std::function<bool(QVariantList &entries, QString &reason)>;
 bool updateList(const QString &path, const ListChange &change, QFileDevice::Permissions newFileMode,
                 QString *error = nullptr);

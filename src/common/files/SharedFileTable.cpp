@@ -46,7 +46,7 @@ QList<SharedFile> declarations()
                      "common/schedules/ScheduledBackupStatus"},
          .lock = kLockedPlist + QStringLiteral("; a name in the \"Interactive\" list counts only while a client "
                                                "holds \"<file>.interactive.<name>.lock\" "
-                                               "(common/schedules/BackupNowLock), which is taken and tried only "
+                                               "(common/scheduler/BackupNowLock), which is taken and tried only "
                                                "under the file's lock"),
          .damage = "run-time state only: the next change keeps a damaged file's bytes as \"<file>.damaged\" and "
                    "replaces it with the new entries in one locked step; until then the daemon takes it as unknown "

@@ -1,8 +1,8 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
 #include "common/scheduler/BackupDaemonLock.h"
+#include "common/scheduler/BackupNowLock.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
-#include "common/schedules/BackupNowLock.h"
 #include "common/schedules/ScheduleArchive.h"
 
 #include <QtDebug>

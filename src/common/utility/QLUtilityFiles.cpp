@@ -3,13 +3,18 @@
 #include "common/texts/QLLocalizedString.h"
 #include "platform/FilePackage.h"
 #include "platform/LinkFreeRemoval.h"
+#include "platform/OwnFile.h"
 #include "platform/PathRoots.h"
 #include "platform/PathTemplate.h"
 #include "platform/PrivateFolder.h"
+#include "platform/UniqueFd.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -41,7 +46,8 @@ QString driveDataFolderFor(const QString &realPath)
 QString ownTemporaryFolder()
 {
     const QString folder = PrivateFolder::temporaryFolder();
-    return PrivateFolder::isOwnFolder(folder) ? folder : QString();
+    const UniqueFd fd(::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.isValid() && OwnFile::isOwnFolder(fd.get()) ? folder : QString();
 }
 
 // Where removal may act for a path: the application's own folder that holds it

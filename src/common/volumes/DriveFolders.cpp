@@ -1,7 +1,9 @@
 #include "common/volumes/DriveFolders.h"
 
 #include "common/texts/Brand.h"
+#include "platform/EngineDriveNames.h"
 #include "platform/ErrorSlot.h"
+#include "platform/OwnFile.h"
 #include "platform/PathRoots.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeFacts.h"
@@ -10,12 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -35,10 +35,11 @@ std::optional<struct stat> statOf(const QString &path)
     return info;
 }
 
-bool fail(QString *error, const QString &text)
+// The refusal with its reason: no folder.
+UniqueFd fail(QString *error, const QString &text)
 {
     ErrorSlot::fill(error, text);
-    return false;
+    return {};
 }
 
 // The file system and the mount a path lies on; a bind mount differs from its parent by its mount only.
@@ -51,25 +52,6 @@ std::optional<std::pair<dev_t, quint64>> mountOf(const QString &path)
     const quint64 mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0;
     return std::pair{makedev(info.stx_dev_major, info.stx_dev_minor), mount};
 }
-
-bool isTrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
-
-}  // namespace
-
-QString ownerText(uid_t owner)
-{
-    passwd entry{};
-    passwd *found = nullptr;
-    std::array<char, 4096> buffer{};
-    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QStringLiteral("%1, user id %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(owner);
-    return QStringLiteral("user id %1").arg(owner);
-}
-
-namespace {
-
-// A path descriptor takes no fchmod; its /proc link names the very folder it holds.
-void setMode(int fd, mode_t mode) { ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode); }
 
 // Where a folder lies on a drive: the volume's folder, the brand's folder in it, a user's folder in that, or deeper.
 enum class Level
@@ -97,33 +79,33 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
 {
     struct stat info
     {};
-    if (::fstat(fd, &info) != 0)
+    const bool own = OwnFile::isOwnFolder(fd, &info);
+    // Open as a folder: its status shows none only when it cannot be read.
+    if (!S_ISDIR(info.st_mode))
         return QStringLiteral("%1 cannot be examined").arg(path);
-    const bool own = info.st_uid == ::geteuid();
     const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
     const bool sticky = info.st_mode & S_ISVTX;
     if (level == Level::Volume || level == Level::Brand) {
         if (level == Level::Brand && own && made)
-            setMode(fd, kSharedStickyMode);
+            OwnFile::setMode(fd, kSharedStickyMode);
         else if (level == Level::Brand && own && othersWrite && !sticky)
-            setMode(fd, (info.st_mode & 07777) | S_ISVTX);
-        if (!isTrustedOwner(info.st_uid))
+            OwnFile::setMode(fd, (info.st_mode & 07777) | S_ISVTX);
+        if (!OwnFile::hasTrustedOwner(info))
             return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too: "
                                   "that user or an administrator may give it to root (chown root %1), "
                                   "else back up to another drive")
-                .arg(path, ownerText(info.st_uid));
+                .arg(path, OwnFile::ownerText(info));
         if (own || sticky || !othersWrite)
             return {};
         return QStringLiteral("%1 can be changed by another user").arg(path);
     }
-    if (!isTrustedOwner(info.st_uid))
-        return QStringLiteral("%1 belongs to another user").arg(path) +
-               VolumeFacts::mountedForAnotherUser(path, info.st_uid);
+    if (!OwnFile::hasTrustedOwner(info))
+        return QStringLiteral("%1 belongs to another user").arg(path) + VolumeFacts::mountedForAnotherUser(path, info);
     if (!othersWrite)
         return {};
     if (own) {
         if (level == Level::User || !sticky)
-            setMode(fd, kFolderMode);
+            OwnFile::setMode(fd, kFolderMode);
         return {};
     }
     if (level == Level::Deeper && sticky)
@@ -154,7 +136,10 @@ QString untrustedFolder(int fd, const QString &folder, const QString &brandFolde
 
 }  // namespace
 
-QString brandFolderName() { return Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")); }
+QString brandFolderName()
+{
+    return Brand::pick(EngineDriveNames::kTarnixBrandFolder, EngineDriveNames::kQuellonBrandFolder);
+}
 
 QString volumeFolderOf(const QString &path)
 {
@@ -186,54 +171,82 @@ bool isConnected(const QString &volume)
     return own && parent && QFileInfo(volume).isDir() && *own != *parent;
 }
 
-bool makeBelow(const QString &existing, const QString &path, QString *error)
+UniqueFd openBelow(const QString &existing, const QString &path, QString *error)
 {
     const QString top = QDir::cleanPath(existing);
     const QString target = QDir::cleanPath(path);
     if (existing.isEmpty() || !target.startsWith(top + u'/'))
         return fail(error, QStringLiteral("%1 is not a folder below %2").arg(path, existing));
-    UniqueFd folder(::open(QFile::encodeName(top).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat topInfo
-    {};
     const QString volume = volumeFolderOf(target);
     if (!volume.isEmpty() && !isConnected(volume))
         return fail(error, QStringLiteral("the backup drive is not connected (%1)").arg(volume));
-    if (!folder.isValid() || ::fstat(folder.get(), &topInfo) != 0)
-        return fail(error, QStringLiteral("%1 is not there").arg(top));
-    // On a drive, everything lies on the volume's own device.
-    const std::optional<struct stat> volumeInfo = volume.isEmpty() ? std::optional(topInfo) : statOf(volume);
-    if (!volumeInfo || volumeInfo->st_dev != topInfo.st_dev)
+    // On a drive, everything lies on the volume's own device, reached from its folder held open
+    // through no link; off a drive, from `existing`.
+    if (!volume.isEmpty() && top != volume && !top.startsWith(volume + u'/'))
         return fail(error, QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume));
+    const QString start = volume.isEmpty() ? top : volume;
+    UniqueFd folder(::open(QFile::encodeName(start).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat startInfo
+    {};
+    if (!folder.isValid() || ::fstat(folder.get(), &startInfo) != 0)
+        return fail(error, QStringLiteral("%1 is not there").arg(top));
+    const dev_t device = startInfo.st_dev;
+    // The folder `name` in the one held open, never through a link; `elsewhere` when it lies on another device.
+    struct Opened
+    {
+        UniqueFd fd;
+        bool elsewhere = false;
+    };
+    const auto openLevel = [&](const QString &name) {
+        Opened next{UniqueFd(::openat(folder.get(), QFile::encodeName(name).constData(),
+                                      O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))};
+        struct stat info
+        {};
+        if (next.fd.isValid() && (::fstat(next.fd.get(), &info) != 0 || info.st_dev != device))
+            next = Opened{UniqueFd(), true};
+        return next;
+    };
+    for (const QString &name : top.mid(start.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+        Opened next = openLevel(name);
+        if (!next.fd.isValid())
+            return fail(error, next.elsewhere
+                                   ? QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume)
+                                   : QStringLiteral("%1 is not there").arg(top));
+        folder = std::move(next.fd);
+    }
     const QString brandFolder = volume.isEmpty() ? QString() : volume + u'/' + brandFolderName();
     if (const QString reason = untrustedFolder(folder.get(), top, brandFolder); !reason.isEmpty())
         return fail(error, reason);
     QString level = top;
     for (const QString &name : target.mid(top.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
         level += u'/' + name;
-        const QByteArray native = QFile::encodeName(name);
-        const bool made = ::mkdirat(folder.get(), native.constData(), kFolderMode) == 0;
+        const bool made = ::mkdirat(folder.get(), QFile::encodeName(name).constData(), kFolderMode) == 0;
         if (!made && errno != EEXIST)
             return fail(error, QStringLiteral("the folder %1 cannot be made below %2: %3")
                                    .arg(name, top, QString::fromLocal8Bit(std::strerror(errno))));
-        UniqueFd next(::openat(folder.get(), native.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info
-        {};
-        if (!next.isValid() || ::fstat(next.get(), &info) != 0)
-            return fail(error, QStringLiteral("%1 below %2 is not a folder").arg(name, top));
-        if (info.st_dev != volumeInfo->st_dev)
-            return fail(error, QStringLiteral("%1 below %2 lies on another device").arg(name, top));
-        if (const QString reason = untrustedFolder(next.get(), level, brandFolder, made); !reason.isEmpty())
+        Opened next = openLevel(name);
+        if (!next.fd.isValid())
+            return fail(error, next.elsewhere ? QStringLiteral("%1 below %2 lies on another device").arg(name, top)
+                                              : QStringLiteral("%1 below %2 is not a folder").arg(name, top));
+        if (const QString reason = untrustedFolder(next.fd.get(), level, brandFolder, made); !reason.isEmpty())
             return fail(error, reason);
-        folder = std::move(next);
+        folder = std::move(next.fd);
     }
-    return true;
+    return folder;
+}
+
+bool makeBelow(const QString &existing, const QString &path, QString *error)
+{
+    return openBelow(existing, path, error).isValid();
 }
 
 bool makeDataRoot(const QString &dataRoot, QString *error)
 {
     const QString volume = volumeFolderOf(dataRoot);
-    if (volume.isEmpty())
-        return fail(error, QStringLiteral("%1 is not a folder on a backup drive").arg(dataRoot));
+    if (volume.isEmpty()) {
+        ErrorSlot::fill(error, QStringLiteral("%1 is not a folder on a backup drive").arg(dataRoot));
+        return false;
+    }
     return makeBelow(volume, dataRoot, error);
 }
 
@@ -265,16 +278,22 @@ QString movedByAnotherUser(const QString &folder, const Identity &noted)
         return {};
     // Every level was this user's or root's when the folder was made or found; one that is not now
     // was put there in place of the one checked.
+    // Each level is looked at in the one above it as held open, never through a link.
     const QString brandFolder = volume + u'/' + brandFolderName();
+    UniqueFd above(::open(QFile::encodeName(brandFolder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     QString level = brandFolder;
     for (const QString &name : clean.mid(brandFolder.size()).split(u'/', Qt::SkipEmptyParts)) {
         level += u'/' + name;
+        UniqueFd at(above.isValid()
+                        ? ::openat(above.get(), QFile::encodeName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)
+                        : -1);
         struct stat info
         {};
-        if (::lstat(QFile::encodeName(level).constData(), &info) != 0)
+        if (!at.isValid() || ::fstat(at.get(), &info) != 0)
             break;
-        if (!S_ISDIR(info.st_mode) || !isTrustedOwner(info.st_uid))
+        if (!S_ISDIR(info.st_mode) || !OwnFile::hasTrustedOwner(info))
             return QStringLiteral("%1 was moved by another user").arg(level);
+        above = std::move(at);
     }
     return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,7 +14,7 @@
 // back as a folder on the system disk, where the next backup would land.
 namespace DriveFolders {
 
-// The brand's folder on every drive: "TarnixVidezud" or "QuellonVidezud".
+// The brand's folder on every drive (EngineDriveNames): "TarnixVidezud" or "QuellonVidezud".
 QString brandFolderName();
 
 // "<volume>" of a path "<volume>/<brand folder>/…"; empty when the path holds no brand folder.
@@ -41,9 +43,9 @@ bool isConnected(const QString &volume);
 // only when it is sticky (the user's own are narrowed). False with the reason
 // otherwise ("… belongs to another user").
 bool makeBelow(const QString &existing, const QString &path, QString *error = nullptr);
-
-// Who owns a folder, as told to the user: "ann, user id 1000", or the id alone.
-QString ownerText(uid_t owner);
+// The same, holding the folder made or found at `path` open (O_PATH), as it was
+// checked, for what is done in it next; none, with the reason, where makeBelow is false.
+UniqueFd openBelow(const QString &existing, const QString &path, QString *error = nullptr);
 
 // Makes a data root from its brand folder down, below the volume's folder it names.
 bool makeDataRoot(const QString &dataRoot, QString *error = nullptr);

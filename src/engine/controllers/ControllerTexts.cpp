@@ -2,11 +2,11 @@
 
 #include "common/files/IndexFolderPlace.h"
 #include "common/volumes/DriveFolders.h"
+#include "platform/EngineDriveNames.h"
 #include "platform/PathRoots.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace ControllerTexts {
 
@@ -24,8 +24,7 @@ QString keyRefusedText(const QString &verdict, bool keyToType)
 
 QStringList accountRecordPaths(const QString &user, const QString &indexFolder)
 {
-    const QString name =
-        QStringLiteral(".txruvo-account-") + QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
+    const QString name = EngineDriveNames::accountRecordName(user);
     if (!indexFolder.isEmpty()) {
         const QString shared = IndexFolderPlace::sharedFolderOf(indexFolder);
         return {QFileInfo(shared.isEmpty() ? indexFolder : shared).path() + u'/' + name};

@@ -9,13 +9,13 @@
 #include "engine/controllers/RuvoDeleteControllerDelegateProtocol.h"
 #include "engine/controllers/RuvoSearchController.h"
 #include "engine/controllers/StoredFolderRemnants.h"
-#include "engine/controllers/StoredItemNames.h"
-#include "engine/controllers/ThumbnailSuffixes.h"
 #include "engine/parsing/DeleteHandlerData.h"
 #include "engine/parsing/EngineErrorReading.h"
 #include "engine/parsing/QLSYNCParser.h"
 #include "platform/MainThread.h"
 #include "platform/PrivateFolder.h"
+#include "platform/StoredItemNames.h"
+#include "platform/ThumbnailSuffixes.h"
 
 #include <QDir>
 #include <QFile>
@@ -320,7 +320,7 @@ QStringList RuvoDeleteController::storedFoldersOf(const QString &folder) const
     if (computerFolder.isEmpty() || below.isEmpty())
         return {};
     // The version folder is named after the user folder, the data root.
-    const QString versionFolder = QFileInfo(dataRoot).fileName() + QStringLiteral(".ver");
+    const QString versionFolder = StoredItemNames::versionFolderName(QFileInfo(dataRoot).fileName());
     const QString root = dataRoot + u'/' + computerFolder;
     return {root + StoredItemNames::storedPath(u'/' + below, versionFolder),
             root + u'/' + versionFolder + StoredItemNames::storedPath(u'/' + below, QString())};

@@ -1,6 +1,6 @@
 #include "engine/controllers/StoredFolderRemnants.h"
 
-#include "engine/controllers/StoredItemNames.h"
+#include "platform/StoredItemNames.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,7 @@
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/IndexQuery.h"
 #include "engine/controllers/IndexUserName.h"
-#include "engine/controllers/StoredItemNames.h"
 #include "engine/controllers/TXRenameControllerDelegateProtocol.h"
-#include "engine/controllers/ThumbnailSuffixes.h"
 #include "index/IndexQueryKeys.h"
 #include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
@@ -15,6 +13,8 @@
 #include "index/manager/IndexPathRule.h"
 #include "platform/MainThread.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/StoredItemNames.h"
+#include "platform/ThumbnailSuffixes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -119,7 +119,7 @@ QString TXRenameController::localPath(const QString &indexPath) const
 QVariantMap TXRenameController::onDrive(const QVariantMap &item, const QString &indexUser) const
 {
     // Backups keep versions in the computer folder's "<user>.ver": a user's folder of that name is escaped.
-    const QString versionFolder = mBackupMode ? indexUser + QStringLiteral(".ver") : QString();
+    const QString versionFolder = mBackupMode ? StoredItemNames::versionFolderName(indexUser) : QString();
     QVariantMap drive = item;
     for (const QString &key : {IndexQueryKeys::kOriginalPath, IndexQueryKeys::kRenamedPath}) {
         QString path = localPath(item.value(key).toString());

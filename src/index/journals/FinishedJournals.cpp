@@ -1,6 +1,6 @@
 #include "index/journals/FinishedJournals.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/journals/JournalFiles.h"
 
 #include <QDateTime>
@@ -58,8 +58,7 @@ std::vector<WrittenOrder> finishedOldestFirst(const QString &folder)
     std::vector<WrittenOrder> journals;
     for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
         // Another user's journal is that user's to merge, never this user's.
-        if (QFileInfo(name).suffix() == kFinishedExtension &&
-            IndexFileOwner::isOwnOrAbsent(QDir(folder).filePath(name)))
+        if (QFileInfo(name).suffix() == kFinishedExtension && IndexFiles::isOwnOrAbsent(QDir(folder).filePath(name)))
             journals.push_back(writtenOrderOf(name));
     }
     std::sort(journals.begin(), journals.end());

@@ -1,6 +1,6 @@
 #include "index/journals/JournalFiles.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/PathStandardizer.h"
@@ -121,7 +121,7 @@ bool renameToFinished(const QString &progressPath)
 // being written joins the journal it became; any other is of no use to anyone.
 void settleStraySideFile(const QString &side, const QString &journal)
 {
-    if (QFileInfo::exists(journal) || !IndexFileOwner::isOwnOrAbsent(side))
+    if (QFileInfo::exists(journal) || !IndexFiles::isOwnOrAbsent(side))
         return;
     const QString suffix = side.mid(journal.size());
     const QString finished =
@@ -134,10 +134,10 @@ void settleStraySideFile(const QString &side, const QString &journal)
 
 void settleStraySideFiles(const QString &folder)
 {
-    const QStringList sideFilePatterns = IndexFileOwner::sideFilesOf(QStringLiteral("*") + kJournalExtension + u'*');
+    const QStringList sideFilePatterns = IndexFiles::sideFilesOf(QStringLiteral("*") + kJournalExtension + u'*');
     const QDir dir(folder);
     for (const QString &name : dir.entryList(sideFilePatterns, QDir::Files | QDir::Hidden | QDir::System)) {
-        for (const QString &suffix : IndexFileOwner::sideFilesOf(QString())) {  // the suffixes alone
+        for (const QString &suffix : IndexFiles::sideFilesOf(QString())) {  // the suffixes alone
             if (name.endsWith(suffix)) {
                 settleStraySideFile(dir.filePath(name), dir.filePath(name.chopped(suffix.size())));
                 break;
@@ -152,7 +152,7 @@ QStringList ownNames(const QString &folder, const QStringList &patterns)
 {
     const QDir dir(folder);
     QStringList names = dir.entryList(patterns, QDir::Files | QDir::Hidden);
-    names.removeIf([&dir](const QString &name) { return !IndexFileOwner::isOwnOrAbsent(dir.filePath(name)); });
+    names.removeIf([&dir](const QString &name) { return !IndexFiles::isOwnOrAbsent(dir.filePath(name)); });
     return names;
 }
 
@@ -322,17 +322,17 @@ bool JournalFiles::moveJournal(const QString &from, const QString &to)
 {
     // The folder is shared: a file another user put at the new name would keep the journal from
     // it for good. It is removed where the folder is this user's, and the move fails elsewhere.
-    if (!IndexFileOwner::isOwnOrAbsent(to) && !IndexFileOwner::claimPrivateFile(to, nullptr))
+    if (!IndexFiles::isOwnOrAbsent(to) && !IndexFiles::claimPrivateFile(to, nullptr))
         return false;
     // The journal first: a side file left behind by a stop between the two is settled later
     // (finishAbandoned); one moved ahead of its journal could be taken for a stray and removed.
     if (!QFile::rename(from, to))
         return false;
-    const QStringList targets = IndexFileOwner::sideFilesOf(to);
-    const QStringList sides = IndexFileOwner::sideFilesOf(from);
+    const QStringList targets = IndexFiles::sideFilesOf(to);
+    const QStringList sides = IndexFiles::sideFilesOf(from);
     for (qsizetype i = 0; i < sides.size(); ++i)
-        if (QFileInfo::exists(sides[i]) && IndexFileOwner::isOwnOrAbsent(sides[i]) &&
-            IndexFileOwner::claimPrivateFile(targets[i], nullptr))
+        if (QFileInfo::exists(sides[i]) && IndexFiles::isOwnOrAbsent(sides[i]) &&
+            IndexFiles::claimPrivateFile(targets[i], nullptr))
             QFile::rename(sides[i], targets[i]);
     return true;
 }
@@ -340,8 +340,8 @@ bool JournalFiles::moveJournal(const QString &from, const QString &to)
 void JournalFiles::removeJournal(const QString &path)
 {
     QFile::remove(path);
-    for (const QString &side : IndexFileOwner::sideFilesOf(path))
-        if (IndexFileOwner::isOwnOrAbsent(side))
+    for (const QString &side : IndexFiles::sideFilesOf(path))
+        if (IndexFiles::isOwnOrAbsent(side))
             QFile::remove(side);
     releaseWriterLock(path);
 }

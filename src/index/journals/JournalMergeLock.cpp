@@ -1,7 +1,8 @@
 #include "index/journals/JournalMergeLock.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexSchema.h"
+#include "platform/OwnFile.h"
 
 #include <QFile>
 
@@ -30,7 +31,7 @@ JournalMergeLock::JournalMergeLock(const QString &folder, const QString &user)
     : mPath(pathFor(folder, user))
 {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        if (!IndexFileOwner::claimPrivateFile(mPath, &mReason))
+        if (!IndexFiles::claimPrivateFile(mPath, &mReason))
             return;
         if (const std::optional<State> state = lockOnce()) {
             mState = *state;
@@ -61,8 +62,8 @@ std::optional<JournalMergeLock::State> JournalMergeLock::lockOnce()
         return refuse(QStringLiteral("%1: %2").arg(mPath, QString::fromLocal8Bit(std::strerror(errno))));
     struct stat opened
     {};
-    if (::fstat(mFd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid())
-        return refuse(IndexFileOwner::foreignFileText(mPath));
+    if (!OwnFile::isOwn(mFd.get(), &opened))
+        return refuse(IndexFiles::foreignFileText(mPath));
     int result = 0;
     do
         result = ::flock(mFd.get(), LOCK_EX | LOCK_NB);

@@ -4,8 +4,8 @@
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/JournalBatch.h"
 #include "index/manager/IndexPathRule.h"
+#include "platform/JournalTime.h"
 
-#include <QDateTime>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -14,12 +14,6 @@ namespace {
 
 const QString kNotApplicable = QStringLiteral("NA");
 const QString kListFileSuffix = QStringLiteral(".txxlist");
-
-// The date text journals keep: 2014-05-06 10:11:12 +0000, in UTC.
-QString journalDate(const QDateTime &date)
-{
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
-}
 
 void trace(const QString &message) { QLBackupProgressLogger::progressLogger().logInteractiveTrace(message, false); }
 
@@ -42,10 +36,9 @@ StoredFileRecord StoredFileRecord::of(const BackedUpFile &file)
 QVariantList IndexJournalWriter::journalValues(const QString &indexPath, qint64 size, qint64 modificationTime,
                                                const StoredFileRecord &record)
 {
-    QVariantList values = {indexPath,      journalDate(QDateTime::fromSecsSinceEpoch(modificationTime)),
-                           size,           kNotApplicable,
-                           kNotApplicable, false,
-                           kNotApplicable, kNotApplicable};
+    QVariantList values = {
+        indexPath,     JournalTime::of(modificationTime), size, kNotApplicable, kNotApplicable, false, kNotApplicable,
+        kNotApplicable};
     for (const QString *value : {&record.versionNumber, &record.folderId, &record.mpcName, &record.encFilename}) {
         if (value->isNull())
             return {};

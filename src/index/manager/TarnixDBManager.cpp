@@ -5,7 +5,7 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "common/utility/QLUtility.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/RenameIntent.h"
 #include "index/TXDatabaseWrapper.h"
@@ -192,7 +192,7 @@ QStringList TarnixDBManager::noteEndedWriters(const IndexContext &context)
     // The folder, with what an earlier version left in the shared one, is readied first: the
     // journals are looked for, and the note is made, in the user's own folder. Where it cannot
     // be, the note's trace says why.
-    IndexFileOwner::ensureIndexFolder(context.indexFolder, nullptr);
+    IndexFiles::ensureIndexFolder(context.indexFolder, nullptr);
     const JournalFiles::Look journals = JournalFiles::finishAbandonedAndList(context.indexFolder);
     if (!journals.finished.isEmpty())
         IndexHealth::unlistedFilesFound(

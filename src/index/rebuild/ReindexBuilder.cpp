@@ -1,6 +1,6 @@
 #include "index/rebuild/ReindexBuilder.h"
 
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
@@ -143,7 +143,7 @@ bool ReindexBuilder::finish(QString *error)
 
 bool ReindexBuilder::replaceMainIndex(QString *error)
 {
-    if (!IndexFileOwner::claimDatabaseFile(databasePath(mUserName), true, error))
+    if (!IndexFiles::claimDatabaseFile(databasePath(mUserName), true, error))
         return false;
     FMDatabase rebuilt(databasePath(mUserName + kReindexSuffix), mTimings.database);
     FMDatabase mainIndex(databasePath(mUserName), mTimings.database);

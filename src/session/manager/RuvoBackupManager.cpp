@@ -7,7 +7,7 @@
 #include "common/proxy/ProxySettingFile.h"
 #include "common/utility/QLUtility.h"
 #include "engine/command/TarnixProcessLib.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexSchema.h"
 #include "index/journals/JournalMergeLock.h"
 #include "platform/MainThread.h"
@@ -201,9 +201,9 @@ QString RuvoBackupManager::indexFolderRefusal()
     const QString account = files.TarnixUserName();
     const QString user = BackupModeFile::isAppInBackupMode(account) ? account : files.syncUserName();
     QString reason;
-    if (IndexFileOwner::ensureIndexFolder(folder, &reason) &&
-        IndexFileOwner::claimDatabaseFile(IndexSchema::mainIndexPath(folder, user), false, &reason) &&
-        IndexFileOwner::claimPrivateFile(JournalMergeLock::pathFor(folder, user), &reason))
+    if (IndexFiles::ensureIndexFolder(folder, &reason) &&
+        IndexFiles::claimDatabaseFile(IndexSchema::mainIndexPath(folder, user), false, &reason) &&
+        IndexFiles::claimPrivateFile(JournalMergeLock::pathFor(folder, user), &reason))
         return {};
     return reason;
 }

@@ -1,6 +1,6 @@
 #include "session/manager/StoredItemsOnDrive.h"
 
-#include "engine/controllers/StoredItemNames.h"
+#include "platform/StoredItemNames.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -38,7 +38,7 @@ void StoredItemsOnDrive::reset(const QString &dataRoot, bool backupMode)
     mDataRoot = dataRoot;
     // "<volume>/TarnixVidezud/ann/Office" keeps its versions in "ann.ver"; sync mode keeps none.
     mVersionFolderName =
-        backupMode ? QFileInfo(QFileInfo(dataRoot).path()).fileName() + QStringLiteral(".ver") : QString();
+        backupMode ? StoredItemNames::versionFolderName(QFileInfo(QFileInfo(dataRoot).path()).fileName()) : QString();
     mFolders.clear();
     mChosenComputerFolder.clear();
     mFolderIndex.clear();

@@ -1,7 +1,7 @@
 #include "session/progress/ProgressAccounting.h"
 
 #include "common/transfer/FileTransferData.h"
-#include "engine/parsing/EngineDateText.h"
+#include "platform/JournalTime.h"
 
 #include <algorithm>
 #include <utility>
@@ -91,7 +91,7 @@ const ProgressReport *ProgressAccounting::readLine(const FileTransferData &recor
     if (completesFile || inSync)
         report.set(ProgressReport::FileTransferedStatus, ProgressReport::kDone);
     // A stored file's report tells the index the stored copy's time as the engine read it off the drive.
-    report.setStoredTime((completesFile || inSync) && !mRestore ? EngineDateText::secondsOf(record.mod_time())
+    report.setStoredTime((completesFile || inSync) && !mRestore ? JournalTime::secondsOf(record.mod_time())
                                                                 : std::nullopt);
 
     // No size is shown as none ("0 B").

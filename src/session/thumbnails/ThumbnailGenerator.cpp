@@ -1,8 +1,8 @@
 #include "session/thumbnails/ThumbnailGenerator.h"
 
-#include "engine/controllers/ThumbnailSuffixes.h"
 #include "platform/PrivateFolder.h"
 #include "platform/PropertyList.h"
+#include "platform/ThumbnailSuffixes.h"
 
 #include <QDir>
 #include <QFileInfo>

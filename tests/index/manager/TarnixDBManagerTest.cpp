@@ -3,7 +3,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleArchive.h"
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
@@ -264,7 +264,7 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndAMergeWaitingForTheMergeLockGivesUpA
     IndexManagerTimings timings = testTimings();
     timings.index.mergeLockRetry = std::chrono::minutes(10);
     startManager(timings);
-    ASSERT_TRUE(IndexFileOwner::ensureIndexFolder(indexFolder(), nullptr));
+    ASSERT_TRUE(IndexFiles::ensureIndexFolder(indexFolder(), nullptr));
     const JournalMergeLock otherMerge(indexFolder(), kUser);
     ASSERT_EQ(otherMerge.state(), JournalMergeLock::State::Held) << otherMerge.reason().toStdString();
     manager->addBackedUpFile(backedUp(localFile("Docs/a.txt")));

@@ -130,11 +130,11 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
 // case (ext4's "chattr +F", which this kernel cannot mount): that one is probed.
 TEST_F(DriveKindsTest, AFolderThatFoldsCaseIsProbedOnAUnixDisk)
 {
-    constexpr __fsword_t kExt4 = 0xEF53;
-    constexpr __fsword_t kFuse = 0x65735546;
-    EXPECT_TRUE(DriveTraits::keepsEverything(kExt4, 0));
-    EXPECT_FALSE(DriveTraits::keepsEverything(kExt4, FS_CASEFOLD_FL));
-    EXPECT_FALSE(DriveTraits::keepsEverything(kFuse, 0));
+    const FileSystemKind ext4 = FileSystemKind::ofType(0xEF53);
+    const FileSystemKind fuse = FileSystemKind::ofType(0x65735546);
+    EXPECT_TRUE(DriveTraits::keepsEverything(ext4, 0));
+    EXPECT_FALSE(DriveTraits::keepsEverything(ext4, FS_CASEFOLD_FL));
+    EXPECT_FALSE(DriveTraits::keepsEverything(fuse, 0));
 }
 
 // A drive without modes keeps each file's mode in its marker: a restore gives

@@ -5,6 +5,8 @@
 
 #include "platform/VolumeFacts.h"
 
+#include "platform/EngineDriveNames.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ bool isFingerprint(const QString &text)
 AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user)
     : mFolder(folder)
     , mUser(user.toLower())
-    , mName(BrandFolders::userFileName(QStringLiteral(".txruvo-account-"), user))
+    , mName(EngineDriveNames::accountRecordName(user))
 {}
 
 AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
@@ -47,7 +49,7 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
         *why = QStringLiteral("account records cannot be kept in %1: %2")
                    .arg(files.folder(), files.owner() == UserFolderFiles::Owner::Foreign
                                             ? QStringLiteral("it belongs to another user") +
-                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.ownerId())
+                                                  VolumeFacts::mountedForAnotherUser(files.folder(), files.status())
                                             : QStringLiteral("it is not a folder (a link is never followed)"));
         return Outcome::Trouble;
     case UserFolderFiles::Owner::Own:

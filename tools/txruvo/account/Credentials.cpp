@@ -2,9 +2,9 @@
 
 #include "txruvo/account/AccountRecord.h"
 #include "txruvo/account/EngineEncoding.h"
+#include "txruvo/drive/AccountFolders.h"
 #include "txruvo/drive/BrandFolders.h"
 #include "txruvo/drive/PrivateFile.h"
-#include "txruvo/drive/UserFolderOwner.h"
 
 Credentials::Credentials(const CommandLine &commandLine, const Scenario &scenario)
     : mCommandLine(commandLine)
@@ -44,7 +44,7 @@ Credentials::Verdict Credentials::checkRecords(const std::optional<QString> &pas
     const QString dataRoot = mCommandLine.value(QStringLiteral("--portable-dest"));
     QList<std::pair<AccountRecord, bool>> records;
     if (dataRoot.isEmpty()) {
-        for (const BrandFolders::UserFolder &folder : UserFolderOwner::accountFolders(user))
+        for (const BrandFolders::UserFolder &folder : AccountFolders::of(user))
             records.append({AccountRecord(folder, user), false});
     } else if (const std::optional<BrandFolders::UserFolder> folder = BrandFolders::userFolderOf(dataRoot)) {
         records.append({AccountRecord(*folder, user), true});

@@ -2,25 +2,19 @@
 
 #include "txruvo/run/CommandLine.h"
 
+#include "platform/EngineDriveNames.h"
 #include "platform/PathRoots.h"
 
 #include <QDir>
-#include <QUrl>
 
 namespace BrandFolders {
-
-namespace {
-
-const QStringList kNames = {QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")};
-
-}  // namespace
 
 QStringList onMountedDrives()
 {
     QStringList folders;
     const QDir volumes(PathRoots::volumesRoot());
     for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QString &name : kNames)
+        for (const QString &name : EngineDriveNames::brandFolders())
             folders << volumes.filePath(volume + u'/' + name);
     }
     return folders;
@@ -31,7 +25,7 @@ std::optional<QString> above(const QString &dataRoot)
     QString folder = folderPath(dataRoot);
     while (folder.size() > 1) {
         folder = folder.left(std::max<qsizetype>(folder.lastIndexOf(u'/'), 1));
-        if (kNames.contains(folder.mid(folder.lastIndexOf(u'/') + 1)))
+        if (EngineDriveNames::brandFolders().contains(folder.mid(folder.lastIndexOf(u'/') + 1)))
             return folder;
     }
     return std::nullopt;
@@ -43,11 +37,6 @@ std::optional<UserFolder> userFolderOf(const QString &dataRoot)
     if (!brandFolder)
         return std::nullopt;
     return UserFolder{*brandFolder, folderPath(dataRoot).mid(brandFolder->size() + 1).section(u'/', 0, 0)};
-}
-
-QString userFileName(const QString &stem, const QString &user)
-{
-    return stem + QString::fromLatin1(QUrl::toPercentEncoding(user.toLower()));
 }
 
 }  // namespace BrandFolders

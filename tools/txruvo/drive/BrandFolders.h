@@ -5,8 +5,7 @@
 
 #include <optional>
 
-// The folders "<volume>/TarnixVidezud" and "<volume>/QuellonVidezud" that
-// hold the user folders of a drive, one for each brand of the client.
+// The brand folders (EngineDriveNames) that hold the user folders of a drive.
 namespace BrandFolders {
 
 // A user folder "<brand folder>/<name>".
@@ -25,8 +24,5 @@ QStringList onMountedDrives();
 std::optional<QString> above(const QString &dataRoot);
 // The user folder a data root is or lies in; none outside a brand folder.
 std::optional<UserFolder> userFolderOf(const QString &dataRoot);
-// "<stem><user>": the name of a file the engine keeps about one user of the
-// drive (the user's name in lower case, percent-encoded).
-QString userFileName(const QString &stem, const QString &user);
 
 }  // namespace BrandFolders

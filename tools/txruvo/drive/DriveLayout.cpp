@@ -1,8 +1,10 @@
 #include "txruvo/drive/DriveLayout.h"
 
-#include "txruvo/drive/StoredNames.h"
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
+
+#include "platform/StoredItemNames.h"
+#include "platform/ThumbnailSuffixes.h"
 
 #include <QAtomicInt>
 #include <QCryptographicHash>
@@ -16,7 +18,7 @@ namespace {
 // is used as it is, since the client may have made it with either case.
 QString findVersionFolder(const QString &computerFolder)
 {
-    const QString wanted = Posix::fileName(Posix::parentOf(computerFolder)) + QStringLiteral(".ver");
+    const QString wanted = StoredItemNames::versionFolderName(Posix::fileName(Posix::parentOf(computerFolder)));
     struct stat status
     {};
     if (Posix::lstatPath(joinPath(computerFolder, wanted), &status))
@@ -54,27 +56,19 @@ QString DriveLayout::mpc() const { return '/' + Posix::fileName(mComputerFolder)
 
 QString DriveLayout::storedPathOf(const QString &userPath) const
 {
-    QStringList parts = userPath.split('/');
-    // parts[0] is the empty text before the leading "/"; parts[1] the top.
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        parts[i] = storedNameOf(parts[i], i == 1);
-    return parts.join('/');
+    return StoredItemNames::storedPath(userPath, hasVersions() ? Posix::fileName(mVersionFolder) : QString());
 }
 
 QString DriveLayout::storedNameOf(const QString &userName, bool atTop) const
 {
-    const bool isVersionFolder =
-        atTop && hasVersions() && userName.compare(Posix::fileName(mVersionFolder), Qt::CaseInsensitive) == 0;
-    if (isVersionFolder && !StoredNames::needsEscape(userName))
-        return userName + QLatin1String(StoredNames::kEscapeSuffix);
-    return StoredNames::escaped(userName);
+    return StoredItemNames::storedName(userName, atTop && hasVersions() ? Posix::fileName(mVersionFolder) : QString());
 }
 
 QString DriveLayout::userPathOf(const QString &storedPath) const
 {
     QStringList parts = storedPath.split('/');
     for (QString &part : parts)
-        part = StoredNames::unescaped(part);
+        part = StoredItemNames::userName(part);
     return parts.join('/');
 }
 
@@ -116,7 +110,7 @@ QString DriveLayout::imageAttributesPath(const QString &itemPath)
 QStringList DriveLayout::companionPaths(const QString &itemPath)
 {
     QStringList paths;
-    for (const QString &suffix : StoredNames::thumbnailSuffixes())
+    for (const QString &suffix : ThumbnailSuffixes::all())
         paths << itemPath + suffix << markerPath(itemPath + suffix);
     return paths << imageAttributesPath(itemPath);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/StoredItemNames.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,16 +20,16 @@
 //     "<folder>/.txruvo-imd_<name>".
 // Uploaded session logs are kept in the folder ".txruvo-logs" of the
 // computer folder, laid out as a computer folder of their own.
-// A user's name that looks like bookkeeping (StoredNames), or like the
+// A user's name that looks like bookkeeping (StoredItemNames), or like the
 // version folder at the top, is stored escaped: "stored" paths below are the
 // paths on the drive, "user" paths the paths the client knows.
 class DriveLayout
 {
 public:
     static constexpr int kMaxVersions = 5;
-    static constexpr const char *kMarkerSuffix = "_.chk";
+    static constexpr const char *kMarkerSuffix = StoredItemNames::kMarkerSuffix;
     static constexpr const char *kFolderMarkerName = ".txruvo-folder_.chk";
-    static constexpr const char *kTemporaryPrefix = ".txruvo-";  // every file and folder of the engine's own
+    static constexpr const char *kTemporaryPrefix = StoredItemNames::kEnginePrefix;
     static constexpr const char *kLogFolderName = ".txruvo-logs";
     // A fresh name for a temporary file in the folder: ".txruvo-<pid>-<n>.part",
     // unique across the threads of this process.

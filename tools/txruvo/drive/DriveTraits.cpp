@@ -1,5 +1,6 @@
 #include "txruvo/drive/DriveTraits.h"
 
+#include "platform/FileSystemKind.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -119,34 +119,22 @@ DriveTraits DriveTraits::of(const QString &folder, const std::function<QString()
 {
     // The folder's own flags: a folder of a Unix disk may fold case (and its new folders with it).
     const UniqueFd fd(::open(Posix::native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct statfs fileSystem
-    {};
     int flags = 0;  // the kernel writes an int, whatever the request's name says
-    if (fd.isValid() && ::fstatfs(fd.get(), &fileSystem) == 0 &&
-        (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 || errno == ENOTTY || errno == EOPNOTSUPP) &&
-        keepsEverything(fileSystem.f_type, static_cast<unsigned int>(flags)))
+    if (fd.isValid() && (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 || errno == ENOTTY || errno == EOPNOTSUPP) &&
+        keepsEverything(FileSystemKind::ofDescriptor(fd.get()), static_cast<unsigned int>(flags)))
         return DriveTraits();
     return probe(probePath());
 }
 
 bool DriveTraits::keepsModesAt(int fd)
 {
-    struct statfs fileSystem
-    {};
-    return (::fstatfs(fd, &fileSystem) == 0 && keepsEverything(fileSystem.f_type, 0)) || modesKeptAt(fd);
+    return keepsEverything(FileSystemKind::ofDescriptor(fd), 0) || modesKeptAt(fd);
 }
 
-bool DriveTraits::keepsEverything(__fsword_t fileSystemType, unsigned int folderFlags)
+bool DriveTraits::keepsEverything(const FileSystemKind &kind, unsigned int folderFlags)
 {
-    // statfs(2) magic numbers of file systems that keep nanosecond times and modes, and compare names exactly
-    // where a folder does not fold case.
-    static constexpr std::array<__fsword_t, 10> kUnixDisks{0xEF53 /* ext2-4 */,       0x58465342 /* XFS */,
-                                                           0x9123683E /* Btrfs */,    0x01021994 /* tmpfs */,
-                                                           0xF2F52010 /* F2FS */,     0x2FC12FC1 /* ZFS */,
-                                                           0x794C7630 /* overlay */,  0x52654973 /* ReiserFS */,
-                                                           0xCA451A4E /* bcachefs */, 0x3153464A /* JFS */};
-    return std::find(kUnixDisks.begin(), kUnixDisks.end(), fileSystemType) != kUnixDisks.end() &&
-           !(folderFlags & FS_CASEFOLD_FL);
+    // A file system that keeps what a disk keeps, where a folder does not fold case.
+    return kind.keepsUnixTraits() && !(folderFlags & FS_CASEFOLD_FL);
 }
 
 DriveTraits DriveTraits::probe(const QString &probePath)

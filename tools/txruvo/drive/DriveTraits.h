@@ -2,6 +2,8 @@
 
 #include "txruvo/run/Posix.h"
 
+#include "platform/FileSystemKind.h"
+
 #include <QString>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include <optional>
 
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 // What a drive keeps of what the engine gives its files: how finely it keeps
 // modification times, whether it keeps Unix modes, whether it folds letter
@@ -36,9 +37,9 @@ public:
     // everything; any other (FAT, exFAT, a FUSE or network drive) is probed
     // with a file at the path `probePath` gives.
     static DriveTraits of(const QString &folder, const std::function<QString()> &probePath);
-    // Whether a folder's file system type (statfs) and its own flags (FS_IOC_GETFLAGS) tell that
+    // Whether a folder's file system (FileSystemKind) and its own flags (FS_IOC_GETFLAGS) tell that
     // it keeps everything, without a probe: a Unix disk's folder that does not fold case.
-    static bool keepsEverything(__fsword_t fileSystemType, unsigned int folderFlags);
+    static bool keepsEverything(const FileSystemKind &kind, unsigned int folderFlags);
     // Whether the drive of a file of the run's own, open for writing, keeps Unix modes: known from
     // its type for a Unix disk, else as the probe finds it, on the file itself (left 0600 where kept).
     static bool keepsModesAt(int fd);

@@ -1,9 +1,10 @@
 #include "txruvo/drive/StoredItemFinder.h"
 
 #include "txruvo/drive/Markers.h"
-#include "txruvo/drive/StoredNames.h"
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
+
+#include "platform/StoredItemNames.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::optional<QString> StoredItemFinder::findInFolder(const QString &folder, con
     // Most items still carry the name they were stored under: one read of
     // the marker tells (a marker that cannot be read counts as none).
     if (const std::optional<QString> name = Markers::decodeName(encName)) {
-        const QString item = joinPath(folder, StoredNames::escaped(*name));
+        const QString item = joinPath(folder, StoredItemNames::storedName(*name));
         if (isStoredItem(item)) {
             const QString markerPath = DriveLayout::markerPath(item);
             if (markerNames(markerPath, encName, marker) || (!*marker && !Posix::exists(markerPath)))

@@ -1,16 +1,15 @@
 #include "txruvo/drive/StoredTree.h"
 
 #include "txruvo/drive/Markers.h"
-#include "txruvo/drive/StoredNames.h"
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
+
+#include "platform/JournalTime.h"
+#include "platform/StoredItemNames.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
@@ -75,7 +74,7 @@ void StoredTree::forEachFolder(const std::function<void(const QString &folder)> 
         visit(folder);
         forEachSubfolder(folder, [&](const QString &name) {
             const QString child = joinPath(folder, name);
-            if (!StoredNames::isBookkeeping(name) && child != mLayout.versionFolder())
+            if (!StoredItemNames::isBookkeeping(name) && child != mLayout.versionFolder())
                 pending << child;
         });
     }
@@ -85,8 +84,8 @@ QList<StoredTree::Item> StoredTree::itemsOf(const QString &folder) const
 {
     QList<Item> items;
     forEachEntry(folder, [&](const QString &name, const struct stat &status) {
-        if (isItem(status) && !StoredNames::isBookkeeping(name))
-            items << Item{joinPath(folder, name), StoredNames::unescaped(name), status};
+        if (isItem(status) && !StoredItemNames::isBookkeeping(name))
+            items << Item{joinPath(folder, name), StoredItemNames::userName(name), status};
     });
     return items;
 }
@@ -108,25 +107,7 @@ QStringList StoredTree::computerFoldersIn(const QString &dataRoot)
     return folders;
 }
 
-QString StoredTree::journalTime(const struct stat &status)
-{
-    char text[kJournalTimeRoom];
-    return QString::fromLatin1(text, writeJournalTime(status.st_mtime, text) - text);
-}
-
-char *StoredTree::writeJournalTime(time_t secondsSinceEpoch, char *out)
-{
-    // Without the C library's time zone machinery: a backup writes one for every item.
-    using namespace std::chrono;
-    const sys_seconds time{seconds{secondsSinceEpoch}};
-    const sys_days day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss<seconds> clock{time - day};
-    const int written = std::snprintf(out, kJournalTimeRoom, "%04d-%02u-%02u %02d:%02d:%02d +0000", int(date.year()),
-                                      unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
-                                      int(clock.minutes().count()), int(clock.seconds().count()));
-    return out + std::clamp(written, 0, int(kJournalTimeRoom) - 1);
-}
+QString StoredTree::journalTime(const struct stat &status) { return JournalTime::of(status.st_mtime); }
 
 QString StoredTree::encNameOf(const Item &item)
 {

@@ -43,12 +43,8 @@ public:
     // computer folder is one with a folder marker.
     static QStringList computerFoldersIn(const QString &dataRoot);
     // A stored copy's modification time in the form of the client's
-    // journals, in UTC: 2014-05-06 10:11:12 +0000.
+    // journals (JournalTime), in UTC: 2014-05-06 10:11:12 +0000.
     static QString journalTime(const struct stat &status);
-    // The same form of a time, written at `out`, which has room for
-    // kJournalTimeRoom bytes; answers the end of what was written.
-    static constexpr qsizetype kJournalTimeRoom = 40;
-    static char *writeJournalTime(time_t secondsSinceEpoch, char *out);
 
 private:
     const DriveLayout &mLayout;

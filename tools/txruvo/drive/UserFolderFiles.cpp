@@ -15,8 +15,6 @@ namespace {
 // The most one of these files holds; anything larger is not one of them.
 constexpr qint64 kMostBytes = 64 * 1024;
 
-bool isOwn(const struct stat &status) { return status.st_uid == ::geteuid(); }
-
 QString errorText() { return Posix::errorText(errno); }
 
 std::optional<QByteArray> readAll(int fd)
@@ -36,24 +34,17 @@ UserFolderFiles::UserFolderFiles(const QString &folder)
     : mFolder(folder)
     , mFd(::open(Posix::native(folder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
 {
-    struct stat status
-    {};
     if (!mFd.isValid()) {
         mOwner = errno == ENOENT ? Owner::Missing : Owner::NotFolder;
         return;
     }
-    if (::fstat(mFd.get(), &status) != 0)
-        return;
-    mOwner = isOwn(status) ? Owner::Own : Owner::Foreign;
-    mOwnerId = status.st_uid;
-    mMode = status.st_mode & 07777;
+    mOwner = OwnFile::isOwnFolder(mFd.get(), &mStatus) ? Owner::Own : Owner::Foreign;
 }
 
 void UserFolderFiles::narrow() const
 {
-    // A path descriptor takes no fchmod; its /proc link names the very folder it holds.
-    if (mOwner == Owner::Own && (mMode & (S_IWGRP | S_IWOTH)))
-        ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(mFd.get())).constData(), mMode & 07755);
+    if (mOwner == Owner::Own && (mStatus.st_mode & (S_IWGRP | S_IWOTH)))
+        OwnFile::setMode(mFd.get(), mStatus.st_mode & 07755);
 }
 
 UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stranger) const
@@ -61,11 +52,17 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     if (!mFd.isValid())
         return {};
     const QByteArray native = Posix::native(name);
+    // What stands at the name, a link itself included, held while it is judged.
+    const UniqueFd at(::openat(mFd.get(), native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.isValid())
+        return errno == ENOENT ? Found{} : Found{std::nullopt, errorText()};
     struct stat status
     {};
-    if (::fstatat(mFd.get(), native.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Found{} : Found{std::nullopt, errorText()};
-    if (S_ISLNK(status.st_mode) || !isOwn(status)) {
+    const OwnFile::Verdict verdict = OwnFile::verdictOf(at.get(), &status);
+    if (verdict == OwnFile::Verdict::Unreadable)
+        return {std::nullopt, errorText()};
+    const bool secondNameOfAnother = verdict == OwnFile::Verdict::SecondName && !isOwnHere(verdict);
+    if (S_ISLNK(status.st_mode) || verdict == OwnFile::Verdict::Foreign || secondNameOfAnother) {
         if (stranger == Stranger::Ignore)
             return {};
         if (S_ISDIR(status.st_mode))
@@ -77,20 +74,27 @@ UserFolderFiles::Found UserFolderFiles::read(const QString &name, Stranger stran
     }
     if (S_ISDIR(status.st_mode))
         return {std::nullopt, QStringLiteral("a folder stands in its place")};
-    if (!S_ISREG(status.st_mode))
+    if (verdict == OwnFile::Verdict::NotRegular)
         return {std::nullopt, QStringLiteral("not a regular file")};
-    // Non-blocking and without following a link: what stands there now is what was looked at.
+    // Non-blocking and without following a link: what stands there now is what was judged.
     const UniqueFd fd(::openat(mFd.get(), native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened
     {};
-    if (!fd.isValid() || ::fstat(fd.get(), &opened) != 0)
+    if (!fd.isValid())
         return {std::nullopt, errorText()};
-    if (!S_ISREG(opened.st_mode) || !isOwn(opened) || opened.st_ino != status.st_ino)
+    if (!isOwnHere(OwnFile::verdictOf(fd.get(), &opened)) || opened.st_ino != status.st_ino)
         return {std::nullopt, QStringLiteral("replaced while it was read")};
     const std::optional<QByteArray> content = readAll(fd.get());
     if (!content)
         return {std::nullopt, QStringLiteral("cannot be read whole")};
     return {content, {}};
+}
+
+bool UserFolderFiles::isOwnHere(OwnFile::Verdict verdict) const
+{
+    // No one else makes names in this user's own folder: a second name there is this user's own,
+    // as a file placed without replacing (PrivateFile) has while its draft is linked to the name.
+    return verdict == OwnFile::Verdict::Own || (verdict == OwnFile::Verdict::SecondName && mOwner == Owner::Own);
 }
 
 PrivateFile::Placed UserFolderFiles::write(const QString &name, const QByteArray &content, bool replace,
@@ -106,9 +110,7 @@ PrivateFile::Placed UserFolderFiles::write(const QString &name, const QByteArray
 void UserFolderFiles::removeOwn(const QString &name) const
 {
     const QByteArray native = Posix::native(name);
-    struct stat status
-    {};
-    if (mFd.isValid() && ::fstatat(mFd.get(), native.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(status.st_mode) && isOwn(status))
+    const UniqueFd at(mFd.isValid() ? ::openat(mFd.get(), native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1);
+    if (at.isValid() && OwnFile::isOwn(at.get()))
         ::unlinkat(mFd.get(), native.constData(), 0);
 }

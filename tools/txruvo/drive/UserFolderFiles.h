@@ -2,6 +2,7 @@
 
 #include "txruvo/drive/PrivateFile.h"
 
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
@@ -9,14 +10,15 @@
 
 #include <optional>
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 // A folder that holds the engine's own files about a user of the drive
 // (".txruvo-account-<user>", ".txruvo-folder-<user>"). They live in the user
 // folders ("<brand folder>/<user folder>/…"): the brand folder is shared by
 // the machine's users, a user folder is its owner's alone. A file there
-// counts only when it is this user's own regular file, reached without
-// following a link; anything else at its name was put there by someone else.
+// counts only when it is this user's own file (OwnFile's rule), reached
+// without following a link; anything else at its name was put there by
+// someone else. In this user's own folder a second name is this user's too.
 class UserFolderFiles
 {
 public:
@@ -48,8 +50,8 @@ public:
     void narrow() const;
 
     Owner owner() const { return mOwner; }
-    // The folder's owner's user id, as the drive shows it.
-    uid_t ownerId() const { return mOwnerId; }
+    // The folder's status as it was opened, its owner as the drive shows it.
+    const struct stat &status() const { return mStatus; }
     const QString &folder() const { return mFolder; }
     QString pathOf(const QString &name) const { return mFolder + u'/' + name; }
 
@@ -60,9 +62,12 @@ public:
     void removeOwn(const QString &name) const;
 
 private:
+    // Whether a file of the verdict counts as this user's own file in this folder.
+    bool isOwnHere(OwnFile::Verdict verdict) const;
+
     QString mFolder;
     UniqueFd mFd;
     Owner mOwner = Owner::Missing;
-    mode_t mMode = 0;
-    uid_t mOwnerId = 0;
+    struct stat mStatus
+    {};
 };

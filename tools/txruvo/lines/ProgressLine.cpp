@@ -1,7 +1,7 @@
 #include "txruvo/lines/ProgressLine.h"
 
 #include "platform/ChildOutputDecoder.h"
-#include "txruvo/drive/StoredTree.h"
+#include "platform/JournalTime.h"
 
 #include <QHash>
 
@@ -57,7 +57,7 @@ public:
         mAt += N - 1;
     }
     void number(quint64 value) { mAt = std::to_chars(mAt, mAt + 20, value).ptr; }
-    void journalTime(time_t value) { mAt = StoredTree::writeJournalTime(value, mAt); }
+    void journalTime(time_t value) { mAt = JournalTime::write(value, mAt); }
 
     // The value entity-encoded: & " < > ' and control characters. Its
     // UTF-8 (or Mac Roman) bytes pass as they are; every character encoded

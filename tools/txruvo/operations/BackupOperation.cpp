@@ -1,9 +1,10 @@
 #include "txruvo/operations/BackupOperation.h"
 
 #include "txruvo/drive/Markers.h"
-#include "txruvo/drive/StoredNames.h"
 #include "txruvo/operations/BackupWorker.h"
 #include "txruvo/run/Posix.h"
+
+#include "platform/StoredItemNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +49,7 @@ QString BackupOperation::storedNameOf(const QString &name, bool atTop) const
 {
     if (mKind != Kind::Thumbnails)
         return mLayout.storedNameOf(name, atTop);
-    const QString owner = StoredNames::thumbnailOwner(name);
+    const QString owner = StoredItemNames::thumbnailOwner(name);
     return owner.isEmpty() ? QString() : mLayout.storedNameOf(owner, atTop) + name.mid(owner.size());
 }
 

@@ -1,7 +1,7 @@
 #include "txruvo/operations/QuotaOperation.h"
 
+#include "txruvo/drive/AccountFolders.h"
 #include "txruvo/drive/StoredTree.h"
-#include "txruvo/drive/UserFolderOwner.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int QuotaOperation::run()
         return mRun.fail(QStringLiteral("txruvo error: invalid path (no remote USER@SERVER::home/ given)"));
 
     Stored stored;
-    for (const BrandFolders::UserFolder &folder : UserFolderOwner::accountFolders(remote->user))
+    for (const BrandFolders::UserFolder &folder : AccountFolders::of(remote->user))
         addUserFolder(folder.path(), stored);
     const QString used = QString::number(stored.bytes);
     const QString total = QString::number(mRun.scenario().accountSize.value_or(kDefaultAccountSize));

@@ -1,7 +1,7 @@
 #include "txruvo/operations/SessionRun.h"
 
 #include "txruvo/account/Credentials.h"
-#include "txruvo/drive/UserFolderOwner.h"
+#include "txruvo/drive/AccountFolders.h"
 #include "txruvo/run/ExitStatus.h"
 #include "txruvo/run/Posix.h"
 
@@ -77,7 +77,7 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
         const std::optional<RemoteSpec> remote = RemoteSpec::parse(positional);
         if (!remote)
             continue;
-        if (const std::optional<QString> trouble = UserFolderOwner::note(mDataRoot, remote->user))
+        if (const std::optional<QString> trouble = AccountFolders::note(mDataRoot, remote->user))
             return fatal(QStringLiteral("txruvo error: %1").arg(*trouble));
     }
 

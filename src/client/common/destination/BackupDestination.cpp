@@ -4,6 +4,7 @@
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "platform/PathRoots.h"
 #include "platform/PathStandardizer.h"
 
@@ -36,8 +37,7 @@ QString accountFolder(const QString &volumePath, const User &account, bool backu
     const QString user = isTarnixSync(backupMode) ? account.mSyncUserName() : account.filesUserName();
     if (volumePath.isEmpty() || user.isEmpty())
         return {};
-    return PathStandardizer::standardizePath(
-        volumePath + '/' + Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud")) + '/' + user);
+    return PathStandardizer::standardizePath(volumePath + '/' + DriveFolders::brandFolderName() + '/' + user);
 }
 
 QString destinationFolder(const QString &volumePath, const User &account, const QString &computerFolder,

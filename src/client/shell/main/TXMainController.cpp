@@ -13,10 +13,10 @@
 #include "common/login/UserFiles.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/preferences/PreferenceFile.h"
-#include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "engine/command/TXEngineController.h"
 #include "engine/controllers/RuvoDeleteController.h"
 #include "engine/controllers/RuvoVersionRestoreController.h"
@@ -135,10 +135,7 @@ std::optional<QString> TXMainController::chosenComputerFolder(QString *error) co
     return ComputerFolder::chosen(TXSupportFileManager::txFileManager().TarnixUserName(), error);
 }
 
-QString TXMainController::brandFolder()
-{
-    return Brand::pick(QStringLiteral("TarnixVidezud"), QStringLiteral("QuellonVidezud"));
-}
+QString TXMainController::brandFolder() { return DriveFolders::brandFolderName(); }
 
 QString TXMainController::currentBackupPath() const
 {

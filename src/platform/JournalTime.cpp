@@ -1,8 +1,10 @@
-#include "engine/parsing/EngineDateText.h"
+#include "platform/JournalTime.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
-namespace EngineDateText {
+namespace JournalTime {
 
 namespace {
 
@@ -20,6 +22,25 @@ int digitsAt(QStringView text, qsizetype from, qsizetype digits)
 }
 
 }  // namespace
+
+char *write(time_t secondsSinceEpoch, char *out)
+{
+    using namespace std::chrono;
+    const sys_seconds time{seconds{secondsSinceEpoch}};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> clock{time - day};
+    const int written = std::snprintf(out, kRoom, "%04d-%02u-%02u %02d:%02d:%02d +0000", int(date.year()),
+                                      unsigned(date.month()), unsigned(date.day()), int(clock.hours().count()),
+                                      int(clock.minutes().count()), int(clock.seconds().count()));
+    return out + std::clamp(written, 0, int(kRoom) - 1);
+}
+
+QString of(qint64 secondsSinceEpoch)
+{
+    char text[kRoom];
+    return QString::fromLatin1(text, write(time_t(secondsSinceEpoch), text) - text);
+}
 
 std::optional<qint64> secondsOf(QStringView text)
 {
@@ -44,4 +65,4 @@ std::optional<qint64> secondsOf(QStringView text)
     return qint64(time.time_since_epoch().count());
 }
 
-}  // namespace EngineDateText
+}  // namespace JournalTime

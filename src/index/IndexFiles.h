@@ -3,13 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// A user's index lies in a folder of that user's alone (IndexFolderPlace), below
-// the index folder the machine's users share on a drive; a file is used only
-// when it belongs to this user.
-namespace IndexFileOwner {
+// The files and folders of a user's index, readied before SQLite or a journal
+// opens them. The index lies in a folder of that user's alone (IndexFolderPlace),
+// below the index folder the machine's users share on a drive; a file or folder
+// is used only when it is this user's own, by the one rule of OwnFile.
+namespace IndexFiles {
 
-// True for a regular file of this user, or for no file at all (it is then made
-// by this user). A link is never followed: it counts as another user's file.
+// True for this user's own file (OwnFile's rule), or for no file at all (it is
+// then made by this user). A link is never followed: it counts as another user's file.
 bool isOwnOrAbsent(const QString &path);
 
 // The side files SQLite keeps beside a database file: its rollback journal, write-ahead log and
@@ -20,8 +21,8 @@ QStringList sideFilesOf(const QString &path);
 QString foreignFileText(const QString &path);
 
 // Readies a file of this user's beside the index (one SQLite makes, a lock
-// file): none is there, or it is this user's regular file, kept 0600. Another
-// user's file or a link is removed where the folder is this user's (it would
+// file): none is there, or it is this user's own file, kept 0600. Anything
+// else (another user's file, a link, a file with a second name) is removed where the folder is this user's (it would
 // block the index for good), and refused otherwise. False with the reason.
 bool claimPrivateFile(const QString &path, QString *error);
 
@@ -33,21 +34,19 @@ bool claimDatabaseFile(const QString &path, bool create, QString *error);
 
 // Readies the folder that holds this user's index, its side files, notes and
 // journals, before anything there is opened: made when missing (below the
-// shared index folder it names, made as ensureSharedFolder says, or in a
-// folder that is there), a real folder of this user's closed to others (0700,
+// shared index folder it names, or in a folder that is there), a real folder of this user's closed to others (0700,
 // narrowed when wider). False with the reason when it is not so and cannot be
 // made so. An index an earlier version left in the shared folder is moved into
 // it first (EarlierIndexMove), while no other program of the user opens it.
+// The shared index folder is made when missing: on a drive only below its brand
+// folder, which the drive's first backup made, and on the drive's device;
+// elsewhere only in a folder that is there. A drive that went away is never
+// made again on the system disk. The folder is shared and sticky (1777), so
+// that no user can remove or rename another's files in it. The index folder
+// is refused when the shared one cannot be made, when it (or, on a drive, the
+// user's folder above it) belongs to a user other than this one and root, or
+// when root's folder lets others remove files (it cannot be mended). Each
+// folder is made and checked in the one above it, held open.
 bool ensureIndexFolder(const QString &folder, QString *error);
 
-// Makes the index folder the machine's users share when missing: on a drive
-// only below its brand folder, which the drive's first backup made, and on the
-// drive's device; elsewhere only in a folder that is there. A drive that went
-// away is never made again on the system disk. The folder is shared and sticky
-// (1777), so that no user can remove or rename another's files in it. False
-// with the reason when it cannot be made, when it (or, on a drive, the user's
-// folder above it) belongs to a user other than this one and root, or when
-// root's folder lets others remove files (it cannot be mended).
-bool ensureSharedFolder(const QString &folder, QString *error);
-
-}  // namespace IndexFileOwner
+}  // namespace IndexFiles

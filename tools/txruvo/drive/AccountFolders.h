@@ -17,7 +17,7 @@
 // file in its own folder; an older engine's note beside the user folders
 // ("<brand folder>/.txruvo-folder-<user>", naming the folder) still counts when
 // it is this user's, and is moved into the folder by the next session run.
-namespace UserFolderOwner {
+namespace AccountFolders {
 
 // Notes the user folder of a data root below a brand folder for the user;
 // nothing when the folder carries the user's own name, lies outside a brand
@@ -26,6 +26,6 @@ namespace UserFolderOwner {
 std::optional<QString> note(const QString &dataRoot, const QString &user);
 // Every user folder of the user on the mounted drives: named like it (whatever
 // the case) or noted for it.
-QList<BrandFolders::UserFolder> accountFolders(const QString &user);
+QList<BrandFolders::UserFolder> of(const QString &user);
 
-}  // namespace UserFolderOwner
+}  // namespace AccountFolders

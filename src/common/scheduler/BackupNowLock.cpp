@@ -1,4 +1,4 @@
-#include "common/schedules/BackupNowLock.h"
+#include "common/scheduler/BackupNowLock.h"
 
 #include "platform/ErrorSlot.h"
 

@@ -1,13 +1,15 @@
-#include "txruvo/drive/UserFolderOwner.h"
+#include "txruvo/drive/AccountFolders.h"
 
 #include "txruvo/drive/BrandFolders.h"
 #include "txruvo/drive/UserFolderFiles.h"
+
+#include "platform/EngineDriveNames.h"
 
 #include <QDir>
 
 namespace {
 
-QString noteName(const QString &user) { return BrandFolders::userFileName(QStringLiteral(".txruvo-folder-"), user); }
+QString noteName(const QString &user) { return EngineDriveNames::folderNoteName(user); }
 
 // The folder an older engine's note in the brand folder names, when the note is this user's own.
 std::optional<QString> olderNote(const QString &brandFolder, const QString &user)
@@ -29,7 +31,7 @@ bool isNoted(const BrandFolders::UserFolder &folder, const QString &user)
 
 }  // namespace
 
-namespace UserFolderOwner {
+namespace AccountFolders {
 
 std::optional<QString> note(const QString &dataRoot, const QString &user)
 {
@@ -52,7 +54,7 @@ std::optional<QString> note(const QString &dataRoot, const QString &user)
     return std::nullopt;
 }
 
-QList<BrandFolders::UserFolder> accountFolders(const QString &user)
+QList<BrandFolders::UserFolder> of(const QString &user)
 {
     QList<BrandFolders::UserFolder> folders;
     for (const QString &brand : BrandFolders::onMountedDrives()) {
@@ -66,4 +68,4 @@ QList<BrandFolders::UserFolder> accountFolders(const QString &user)
     return folders;
 }
 
-}  // namespace UserFolderOwner
+}  // namespace AccountFolders

@@ -1,4 +1,4 @@
-#include "index/IndexFileOwner.h"
+#include "index/IndexFiles.h"
 
 #include "common/files/IndexFolderPlace.h"
 #include "common/volumes/DriveFolders.h"
@@ -6,6 +6,7 @@
 #include "index/IndexHealth.h"
 #include "platform/ErrorSlot.h"
 #include "platform/NoReplaceRename.h"
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeFacts.h"
 
@@ -22,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace IndexFileOwner {
+namespace IndexFiles {
 namespace {
 
 constexpr mode_t kPrivateFile = 0600;
@@ -36,45 +37,39 @@ UniqueFd openUnfollowed(const QByteArray &native)
     return UniqueFd(::open(native.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool isOwnFile(int fd, struct stat *info)
-{
-    return ::fstat(fd, info) == 0 && S_ISREG(info->st_mode) && info->st_uid == ::geteuid();
-}
-
 // This user's file is narrowed to 0600; another's answers false.
 bool keepPrivate(int fd)
 {
     struct stat info
     {};
-    if (!isOwnFile(fd, &info))
+    if (!OwnFile::isOwn(fd, &info))
         return false;
-    // A path descriptor takes no fchmod; its /proc link names the very file it holds.
     if ((info.st_mode & 07777) != kPrivateFile)
-        ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), kPrivateFile);
+        OwnFile::setMode(fd, kPrivateFile);
     return true;
 }
 
-// Makes the private folder in its parent, which is there; its descriptor, or none with the reason.
-UniqueFd makePrivateFolder(const QString &folder, QString *error)
+// Makes the private folder in its parent, held open at parentFd; its descriptor, or none with the reason.
+UniqueFd makePrivateFolder(int parentFd, const QString &folder, QString *error)
 {
     constexpr mode_t kPrivateFolder = 0700;
-    const QByteArray native = QFile::encodeName(folder);
-    if (::mkdir(native.constData(), kPrivateFolder) != 0 && errno != EEXIST) {
+    const QByteArray native = QFile::encodeName(QFileInfo(folder).fileName());
+    if (::mkdirat(parentFd, native.constData(), kPrivateFolder) != 0 && errno != EEXIST) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 cannot be made: %2")
                                    .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
         return {};
     }
-    UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::openat(parentFd, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info
     {};
-    if (!fd.isValid() || ::fstat(fd.get(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!fd.isValid()) {
         ErrorSlot::fill(error,
                         QStringLiteral("the index folder %1 is not a folder (a link is never followed)").arg(folder));
         return {};
     }
-    if (info.st_uid != ::geteuid()) {
+    if (!OwnFile::isOwnFolder(fd.get(), &info)) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder) +
-                                   VolumeFacts::mountedForAnotherUser(folder, info.st_uid));
+                                   VolumeFacts::mountedForAnotherUser(folder, info));
         return {};
     }
     // On a drive that keeps no modes (FAT) the change does not take; every file there is the mounting user's.
@@ -88,29 +83,25 @@ UniqueFd makePrivateFolder(const QString &folder, QString *error)
 // theirs. Where this user owns the shared folder, whose owner may rename any entry of it though it
 // is sticky, the entry is renamed aside under a name that says whose it is, in the folder held
 // open as it was checked; else the refusal says who can clear it. False with the reason.
-bool clearPrivateName(const QString &shared, const QString &folder, QString *error)
+bool clearPrivateName(int sharedFd, const QString &folder, QString *error)
 {
-    const UniqueFd sharedFd(
-        ::open(QFile::encodeName(shared).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
-    struct stat sharedInfo
-    {
-    }, entry{};
-    // What cannot be asked here, and an entry of this user's own, makePrivateFolder asks again and tells.
-    if (!sharedFd.isValid() || ::fstat(sharedFd.get(), &sharedInfo) != 0 ||
-        ::fstatat(sharedFd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_uid == ::geteuid())
+    const UniqueFd entryFd(::openat(sharedFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat entry
+    {};
+    // What cannot be asked here, and an entry of this user's own (whatever it is), makePrivateFolder
+    // asks again and tells.
+    if (!entryFd.isValid() || OwnFile::verdictOf(entryFd.get(), &entry) != OwnFile::Verdict::Foreign)
         return true;
-    const QString owner = DriveFolders::ownerText(entry.st_uid);
-    if (sharedInfo.st_uid != ::geteuid()) {
+    const QString owner = OwnFile::ownerText(entry);
+    if (!OwnFile::isOwnFolder(sharedFd)) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 was made by another user (%2) before you: "
                                               "that user or an administrator can remove it, then back up again")
                                    .arg(folder, owner));
         return false;
     }
     QByteArray aside = name + ".made-by-uid-" + QByteArray::number(entry.st_uid);
-    const auto moveAside = [&] {
-        return NoReplaceRename::placeWithoutReplacing(sharedFd.get(), name, sharedFd.get(), aside);
-    };
+    const auto moveAside = [&] { return NoReplaceRename::placeWithoutReplacing(sharedFd, name, sharedFd, aside); };
     bool moved = moveAside();
     if (!moved && errno == EEXIST) {
         aside += '-' + QByteArray::number(quint64(entry.st_ino));
@@ -128,12 +119,41 @@ bool clearPrivateName(const QString &shared, const QString &folder, QString *err
     return true;
 }
 
-bool isOwnFolder(const QString &folder)
+// Makes the index folder the machine's users share when missing (see ensureIndexFolder) and holds it
+// open as it was checked; none, with the reason, when it cannot be made or may not be used.
+UniqueFd openSharedFolder(const QString &folder, QString *error)
 {
+    constexpr mode_t kSharedSticky = 01777;
+    const QString clean = QDir::cleanPath(folder);
+    // On a drive, only below its brand folder, which the drive's first backup made.
+    const QString volume = DriveFolders::volumeFolderOf(clean);
+    const QString existing =
+        volume.isEmpty() ? QFileInfo(clean).path() : volume + u'/' + DriveFolders::brandFolderName();
+    QString reason;
+    UniqueFd fd = DriveFolders::openBelow(existing, clean, &reason);
+    if (!fd.isValid()) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 cannot be made: %2").arg(folder, reason));
+        return {};
+    }
     struct stat info
     {};
-    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid();
+    // On a drive without modes (FAT) the change does not take; every file there is this user's anyway.
+    if (OwnFile::isOwnFolder(fd.get(), &info)) {
+        if ((info.st_mode & 07777) != kSharedSticky)
+            OwnFile::setMode(fd.get(), kSharedSticky);
+        return fd;
+    }
+    // Another user's index folder is theirs to empty, rename or fill with files of this user's names.
+    if (!OwnFile::hasTrustedOwner(info)) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder) +
+                                   VolumeFacts::mountedForAnotherUser(folder, info));
+        return {};
+    }
+    if ((info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1 lets other users remove its files").arg(folder));
+        return {};
+    }
+    return fd;
 }
 
 }  // namespace
@@ -151,9 +171,7 @@ bool isOwnOrAbsent(const QString &path)
     const UniqueFd fd = openUnfollowed(QFile::encodeName(path));
     if (!fd.isValid())
         return errno == ENOENT;
-    struct stat info
-    {};
-    return isOwnFile(fd.get(), &info);
+    return OwnFile::isOwn(fd.get());
 }
 
 bool claimPrivateFile(const QString &path, QString *error)
@@ -164,8 +182,12 @@ bool claimPrivateFile(const QString &path, QString *error)
         return true;
     if (fd.isValid() && keepPrivate(fd.get()))
         return true;
-    // The folder's owner may remove any file of its sticky folder.
-    if (isOwnFolder(QFileInfo(path).path()) && ::unlink(native.constData()) == 0)
+    // The folder's owner may remove any file of its sticky folder: judged on the folder held open,
+    // and the name removed in it.
+    const UniqueFd folder(
+        ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.isValid() && OwnFile::isOwnFolder(folder.get()) &&
+        ::unlinkat(folder.get(), QFile::encodeName(QFileInfo(path).fileName()).constData(), 0) == 0)
         return true;
     ErrorSlot::fill(error, foreignFileText(path));
     return false;
@@ -200,17 +222,23 @@ bool ensureIndexFolder(const QString &folder, QString *error)
 {
     const QString clean = QDir::cleanPath(folder);
     const QString shared = IndexFolderPlace::sharedFolderOf(clean);
-    if (!shared.isEmpty() && !ensureSharedFolder(shared, error))
-        return false;
-    // Any other index folder (a test's, one off a drive) is made only in a folder that is there.
-    if (shared.isEmpty() && !QFileInfo(QFileInfo(clean).path()).isDir()) {
-        ErrorSlot::fill(
-            error, QStringLiteral("the index folder %1 cannot be made: the folder above it is not there").arg(folder));
-        return false;
+    // The folder is made in its parent held open as it was checked: the shared folder, or any other
+    // (a test's, one off a drive), which must be there.
+    UniqueFd parent;
+    if (!shared.isEmpty()) {
+        parent = openSharedFolder(shared, error);
+        if (!parent.isValid() || !clearPrivateName(parent.get(), clean, error))
+            return false;
+    } else {
+        parent.reset(::open(QFile::encodeName(QFileInfo(clean).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!parent.isValid()) {
+            ErrorSlot::fill(
+                error,
+                QStringLiteral("the index folder %1 cannot be made: the folder above it is not there").arg(folder));
+            return false;
+        }
     }
-    if (!shared.isEmpty() && !clearPrivateName(shared, clean, error))
-        return false;
-    const UniqueFd fd = makePrivateFolder(clean, error);
+    const UniqueFd fd = makePrivateFolder(parent.get(), clean, error);
     if (!fd.isValid())
         return false;
     if (shared.isEmpty() || !EarlierIndexMove::firstTry(shared))
@@ -228,40 +256,4 @@ bool ensureIndexFolder(const QString &folder, QString *error)
     return true;
 }
 
-bool ensureSharedFolder(const QString &folder, QString *error)
-{
-    constexpr mode_t kSharedSticky = 01777;
-    const QString clean = QDir::cleanPath(folder);
-    const QByteArray native = QFile::encodeName(clean);
-    // On a drive, only below its brand folder, which the drive's first backup made.
-    const QString volume = DriveFolders::volumeFolderOf(clean);
-    const QString existing =
-        volume.isEmpty() ? QFileInfo(clean).path() : volume + u'/' + DriveFolders::brandFolderName();
-    QString reason;
-    struct stat info
-    {};
-    if (!DriveFolders::makeBelow(existing, clean, &reason) || ::lstat(native.constData(), &info) != 0 ||
-        !S_ISDIR(info.st_mode)) {
-        ErrorSlot::fill(error, QStringLiteral("the index folder %1 cannot be made: %2").arg(folder, reason));
-        return false;
-    }
-    // On a drive without modes (FAT) the change does not take; every file there is this user's anyway.
-    if (info.st_uid == ::geteuid()) {
-        if ((info.st_mode & 07777) != kSharedSticky)
-            ::chmod(native.constData(), kSharedSticky);
-        return true;
-    }
-    // Another user's index folder is theirs to empty, rename or fill with files of this user's names.
-    if (info.st_uid != 0) {
-        ErrorSlot::fill(error, QStringLiteral("the index folder %1 belongs to another user").arg(folder) +
-                                   VolumeFacts::mountedForAnotherUser(folder, info.st_uid));
-        return false;
-    }
-    if ((info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) {
-        ErrorSlot::fill(error, QStringLiteral("the index folder %1 lets other users remove its files").arg(folder));
-        return false;
-    }
-    return true;
-}
-
-}  // namespace IndexFileOwner
+}  // namespace IndexFiles
