@@ -19,6 +19,8 @@ namespace MainThreadWatch {
 struct Run
 {
     double longestStall = 0;  // seconds the event loop was held up at most
+    double startTurn = 0;     // seconds of the start, the first turn (a window built there is not drawn yet)
+    double longestLater = 0;  // seconds the event loop was held up at most after the start
     double longestWork = 0;   // of the main thread's own processor time in one turn, at most
     double untilDone = 0;     // seconds until the operation's end
 };
@@ -43,17 +45,17 @@ inline Run watch(const std::function<void()> &start, const std::function<bool()>
     turn.start();
     double cpuAtStart = threadCpuSeconds();
     start();
-    double longest = turn.nsecsElapsed() / 1e9;
+    run.startTurn = turn.nsecsElapsed() / 1e9;
     double longestWork = threadCpuSeconds() - cpuAtStart;
     while (!done()) {
         turn.restart();
         cpuAtStart = threadCpuSeconds();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, turn.nsecsElapsed() / 1e9);
+        run.longestLater = std::max(run.longestLater, turn.nsecsElapsed() / 1e9);
         longestWork = std::max(longestWork, threadCpuSeconds() - cpuAtStart);
         QThread::usleep(200);  // waiting for a worker is not a hold-up
     }
-    run.longestStall = longest;
+    run.longestStall = std::max(run.startTurn, run.longestLater);
     run.longestWork = longestWork;
     run.untilDone = total.nsecsElapsed() / 1e9;
     return run;

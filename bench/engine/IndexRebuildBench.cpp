@@ -9,25 +9,41 @@
 // (as the engine wrapper reads them, one per turn of the event loop) read into it, and the swap
 // in the last turn. Both keep the product's waits (the engine wrapper's polls, the index's wait
 // before it opens a database).
+// The whole start is measured too: the client put together as the program does (its Backup, Restore and Log
+// tabs) against the stand-in web service, started, logged in and rebuilding the index that a killed Backup
+// Now left marked, from the window's construction to the rebuild's end: the log-in and the index's health
+// checks beside the rebuild's own turns. An index's key is derived once per process: here the listing after
+// the previous round's rebuild has derived it already, where a new client derives it at its first open (in
+// the health checks); the derivation is timed alone beside, as is the log-in's engine run.
 // TX_BENCH_ROUNDS sets the number of rounds (5).
 
+#include "client/backup/views/LoggedInClientFixture.h"
+#include "client/browser/views/RestoreTab.h"
+#include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/context/ProgramContext.h"
 #include "common/files/ApplicationFile.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/utility/QLUtility.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "engine/rebuild/DatabaseInitializerController.h"
 #include "engine/rebuild/DatabaseInitializerControllerDelegateProtocol.h"
 #include "engine/rebuild/ReindexListingReader.h"
+#include "index/IndexHealth.h"
+#include "index/IndexSchema.h"
 #include "index/rebuild/ReindexBuilder.h"
+#include "index/sqlite/FMDatabaseKey.h"
+#include "support/ScriptedAlerts.h"
+#include "support/WebServiceStandIn.h"
 
 #include "../common/MachineLoad.h"
 #include "../common/MainThreadWatch.h"
 #include "../common/ScratchRoots.h"
 #include "../common/SmokeRun.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -42,8 +58,8 @@
 
 namespace {
 
-const QString kUser = QStringLiteral("bench");
-const QString kComputer = QStringLiteral("Office");
+// The stand-in web service's account.
+const QString kUser = QStringLiteral("demo");
 const int kItems = SmokeRun::count(6000, 20);
 const int kItemsPerFolder = 100;
 
@@ -54,11 +70,15 @@ QTemporaryDir &scratch()
 }
 
 QString path(const QString &relative) { return scratch().filePath(relative); }
-QString dataRoot() { return path("roots/TX_VOLUMES_ROOT/Backup/TarnixVidezud/") + kUser; }
+QString volumes() { return path("roots/TX_VOLUMES_ROOT"); }
+QString dataRoot() { return volumes() + "/Backup/TarnixVidezud/" + kUser; }
+// This computer's folder on the drive, as the client names it when none was chosen.
+QString computerFolder() { return ComputerFolder::onDrive(QString()); }
 QString indexFolder()
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
 }
+QString mainIndex() { return IndexSchema::mainIndexPath(indexFolder(), kUser); }
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -94,11 +114,10 @@ void storeItems()
     if (!out.open(QIODevice::WriteOnly) || out.write(files.join('\n').toUtf8()) < 0)
         fail(QStringLiteral("cannot write %1").arg(list));
     out.close();
-    const QString computerFolder = dataRoot() + "/" + kComputer;
-    QDir().mkpath(computerFolder);
+    const QString destination = dataRoot() + computerFolder();
+    QDir().mkpath(destination);
     runEngine({"--o=" + path("operation/out"), "--e=" + path("operation/err"), "--relative",
-               "--portable-dest=" + computerFolder, "--files-from=" + list, "/",
-               kUser + "@10.0.0.1::home" + computerFolder});
+               "--portable-dest=" + destination, "--files-from=" + list, "/", kUser + "@10.0.0.1::home" + destination});
 }
 
 // The engine's listing of the drive, cut into the blocks of whole lines the engine wrapper hands
@@ -146,7 +165,7 @@ MainThreadWatch::Run rebuildThroughTheController()
     account.setUserName(kUser);
     controller.setUser(account);
     controller.setDestinationDrive(dataRoot());
-    controller.setMpcName("/" + kComputer);
+    controller.setMpcName(computerFolder());
     controller.setMExecutorPath(QStringLiteral(TXRUVO_PATH));
     controller.setMBackupMode(true);
     EndWatch end;
@@ -162,7 +181,7 @@ MainThreadWatch::Run rebuildThroughTheController()
 MainThreadWatch::Run rebuildOnTheMainThread(const QStringList &blocks)
 {
     ReindexBuilder builder(indexFolder(), kUser);
-    ReindexListingReader reader(builder, true, "/" + kComputer);
+    ReindexListingReader reader(builder, true, computerFolder());
     qsizetype next = 0;
     bool ended = false;
     QTimer turn;
@@ -188,7 +207,73 @@ MainThreadWatch::Run rebuildOnTheMainThread(const QStringList &blocks)
         [&] { return ended; });
 }
 
+// The client as the program puts it together, with its Restore tab; its alerts are kept.
+struct Client
+{
+    explicit Client(AlertPresenter &alerts)
+        : window({volumes(), path("startup"), QStringLiteral("Startup"), path("startup/home")}, &alerts)
+        , restoreTab(window.shell, &alerts)
+    {}
+    ClientWindow window;  // started by its construction
+    RestoreTab restoreTab;
+};
+
+// The whole start after a Backup Now was killed: the client built, started and logged in by its login
+// window, until the rebuild of the index the Backup Now left marked has ended.
+MainThreadWatch::Run startTheClient()
+{
+    IndexHealth::unlistedFilesFound(mainIndex(), QStringLiteral("a Backup Now ended unexpectedly"));
+    ScriptedAlerts alerts;
+    std::unique_ptr<Client> client;
+    QList<bool> rebuilding;
+    const MainThreadWatch::Run run = MainThreadWatch::watch(
+        [&] {
+            client = std::make_unique<Client>(alerts);
+            QObject::connect(&client->window.shell.mainController(), &TXMainController::reIndexInProgressChanged,
+                             [&rebuilding](bool on) { rebuilding << on; });
+            // The user logs in once the window is up, in a turn of its own.
+            LoginFormView *form = client->window.shell.loginWindows().loginForm();
+            QTimer::singleShot(0, form, [form] {
+                form->mUserNameTextField->setText(kUser);
+                form->mSecureTextField->setText(QStringLiteral("demo password"));
+                form->mLoginButton->click();
+            });
+        },
+        [&] { return rebuilding.size() == 2 || !alerts.shown.isEmpty(); });
+    if (!alerts.shown.isEmpty())
+        fail(QStringLiteral("the client said: %1").arg(alerts.texts().join(" | ")));
+    if (rebuilding != QList<bool>{true, false} || IndexHealth::unlistedFilesReason(mainIndex()))
+        fail(QStringLiteral("the client's start did not rebuild the index"));
+    return run;
+}
+
 std::map<std::string, std::vector<MainThreadWatch::Run>> gRuns;
+// Seconds of single steps the client's start takes on the main thread, each timed alone.
+std::map<std::string, std::vector<double>> gSteps;
+
+void timeStep(const std::string &name, const std::function<void()> &step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    gSteps[name].push_back(clock.nsecsElapsed() / 1e9);
+}
+
+// Two steps of the turn that ends the log-in: the engine run that encodes a text for later engine runs (the
+// log-in runs it for the password and for the key), and the derivation of an index's key, which a new client's
+// first open of the index (in the health checks) adds to that turn.
+void timeStartSteps()
+{
+    timeStep("encoding", [] {
+        QString error;
+        if (!QLUtility::encodeString(QStringLiteral("demo password"), &error))
+            fail(QStringLiteral("the engine encoded nothing: %1").arg(error));
+    });
+    timeStep("key", [] {
+        if (FMDatabaseKey::derivedKey("passphrase", QByteArray(FMDatabaseKey::kSaltBytes, 's')).isEmpty())
+            fail(QStringLiteral("no key derived"));
+    });
+}
 
 double median(std::vector<double> values)
 {
@@ -204,9 +289,10 @@ std::vector<double> figure(const std::string &name, double MainThreadWatch::Run:
     return values;
 }
 
-void printFigures(const char *what, const std::string &name, const std::string &reference)
+void printFigures(const char *what, const std::string &name, const std::string &reference,
+                  double MainThreadWatch::Run::*held = &MainThreadWatch::Run::longestStall)
 {
-    const std::vector<double> stalls = figure(name, &MainThreadWatch::Run::longestStall);
+    const std::vector<double> stalls = figure(name, held);
     const double stall = median(stalls);
     const double referenceStall = median(figure(reference, &MainThreadWatch::Run::longestStall));
     const std::vector<double> work = figure(name, &MainThreadWatch::Run::longestWork);
@@ -220,9 +306,14 @@ void printFigures(const char *what, const std::string &name, const std::string &
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Where the stand-in web service and its certificates are found.
+    qputenv("TX_BIN_DIR", TX_BIN_PATH);
+    qputenv("TX_SOURCE_DIR", TX_SOURCE_PATH);
     // Every file the program writes stays in the scratch folder.
     ScratchRoots::enter(scratch().path(), TX_RESOURCES_PATH);
+    QApplication app(argc, argv);
     if (!ProgramContext::textTableReadable())
         return 1;
     ProgramContext context;
@@ -230,6 +321,17 @@ int main(int argc, char **argv)
     files.setTarnixUserName(kUser);
     bool changed = false;
     files.setDestinationDrive(QStringLiteral("Backup"), &changed);
+    // The drive as the client's choice of it names it.
+    QFile choice(files.pathForApplicationFile(ApplicationFile::DestinationDrivePath));
+    QDir().mkpath(QFileInfo(choice).absolutePath());
+    if (!choice.open(QIODevice::WriteOnly) || choice.write((volumes() + "/Backup").toUtf8()) <= 0)
+        fail(QStringLiteral("cannot write %1").arg(choice.fileName()));
+    choice.close();
+    QDir().mkpath(path("startup/home"));
+    const std::unique_ptr<WebServiceStandIn> service =
+        WebServiceStandIn::startForClient(path("webservice"), WebServiceStandIn::demoAccount());
+    if (!service)
+        fail(QStringLiteral("the stand-in web service did not start"));
     const int asked = qEnvironmentVariableIntValue("TX_BENCH_ROUNDS");
     const int rounds = SmokeRun::count(asked > 0 ? asked : 5, 1);
 
@@ -245,6 +347,8 @@ int main(int argc, char **argv)
         gRuns["main thread"].push_back(rebuildOnTheMainThread(blocks));
         if (round % 2 != 0)
             gRuns["controller"].push_back(rebuildThroughTheController());
+        gRuns["client start"].push_back(startTheClient());
+        timeStartSteps();
     }
 
     std::printf("\nAn index of %d items rebuilt from the drive, %zu rounds; ratios (of medians) against the same "
@@ -253,8 +357,16 @@ int main(int argc, char **argv)
     std::printf("%-26s %32s %11s %21s\n", "", "main thread held up: median, max", "cpu max", "until done (median)");
     printFigures("rebuild (the controller):", "controller", "main thread");
     printFigures("rebuild on the main thread:", "main thread", "main thread");
+    printFigures("the client's whole start:", "client start", "main thread");
+    printFigures(" after its first turn:", "client start", "main thread", &MainThreadWatch::Run::longestLater);
     std::printf("cpu max: the main thread's own processor time in its longest turn (the rest of a hold-up is "
-                "waiting for a core on a busy machine)\ngoal: the main thread never held up over 50 ms\n");
+                "waiting for a core on a busy machine)\nthe client's whole start: from the window's construction (its "
+                "first turn, %.1f ms median, before anything is drawn), its log-in and the index's checks to the "
+                "rebuild's end\ngoal: the main thread never held up over 50 ms\n",
+                median(figure("client start", &MainThreadWatch::Run::startTurn)) * 1000);
+    std::printf("steps of the log-in's turn, each timed alone (median): an engine run encoding a text %.1f ms (the "
+                "log-in runs two), an index key derived %.1f ms (a new client's first open of the index adds it)\n",
+                median(gSteps["encoding"]) * 1000, median(gSteps["key"]) * 1000);
     MachineLoad::print("at the end");
     return 0;
 }
