@@ -12,9 +12,9 @@
 // The whole start is measured too: the client put together as the program does (its Backup, Restore and Log
 // tabs) against the stand-in web service, started, logged in and rebuilding the index that a killed Backup
 // Now left marked, from the window's construction to the rebuild's end: the log-in and the index's health
-// checks beside the rebuild's own turns. An index's key is derived once per process: here the listing after
-// the previous round's rebuild has derived it already, where a new client derives it at its first open (in
-// the health checks); the derivation is timed alone beside, as is the log-in's engine run.
+// checks beside the rebuild's own turns. A program derives an index's key once, at its first open: the index
+// is rewritten under a new salt before each start, so that the start derives it as a new client does. The work
+// the start leaves to worker threads (the log-in's engine runs, the key's derivation) is timed alone beside.
 // TX_BENCH_ROUNDS sets the number of rounds (5).
 
 #include "client/backup/views/LoggedInClientFixture.h"
@@ -33,6 +33,7 @@
 #include "index/IndexSchema.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "index/sqlite/FMDatabaseKey.h"
+#include "support/IndexKeyNotDerived.h"
 #include "support/ScriptedAlerts.h"
 #include "support/WebServiceStandIn.h"
 
@@ -222,6 +223,9 @@ struct Client
 // window, until the rebuild of the index the Backup Now left marked has ended.
 MainThreadWatch::Run startTheClient()
 {
+    // As a new client finds it: its key not yet derived by this program.
+    if (!rewriteUnderANewSalt(mainIndex()))
+        fail(QStringLiteral("the index could not be rewritten under a new salt"));
     IndexHealth::unlistedFilesFound(mainIndex(), QStringLiteral("a Backup Now ended unexpectedly"));
     ScriptedAlerts alerts;
     std::unique_ptr<Client> client;
@@ -248,7 +252,7 @@ MainThreadWatch::Run startTheClient()
 }
 
 std::map<std::string, std::vector<MainThreadWatch::Run>> gRuns;
-// Seconds of single steps the client's start takes on the main thread, each timed alone.
+// Seconds of single steps of the client's start, each timed alone.
 std::map<std::string, std::vector<double>> gSteps;
 
 void timeStep(const std::string &name, const std::function<void()> &step)
@@ -259,9 +263,9 @@ void timeStep(const std::string &name, const std::function<void()> &step)
     gSteps[name].push_back(clock.nsecsElapsed() / 1e9);
 }
 
-// Two steps of the turn that ends the log-in: the engine run that encodes a text for later engine runs (the
-// log-in runs it for the password and for the key), and the derivation of an index's key, which a new client's
-// first open of the index (in the health checks) adds to that turn.
+// Work of the start done on worker threads: the engine run that encodes a text for later engine runs (the
+// log-in runs it for the password and for the key), and the derivation of an index's key (a new client's first
+// look at the index).
 void timeStartSteps()
 {
     timeStep("encoding", [] {
@@ -364,8 +368,8 @@ int main(int argc, char **argv)
                 "first turn, %.1f ms median, before anything is drawn), its log-in and the index's checks to the "
                 "rebuild's end\ngoal: the main thread never held up over 50 ms\n",
                 median(figure("client start", &MainThreadWatch::Run::startTurn)) * 1000);
-    std::printf("steps of the log-in's turn, each timed alone (median): an engine run encoding a text %.1f ms (the "
-                "log-in runs two), an index key derived %.1f ms (a new client's first open of the index adds it)\n",
+    std::printf("work the start leaves to worker threads, each timed alone (median): an engine run encoding a text "
+                "%.1f ms (the log-in runs two), an index key derived %.1f ms\n",
                 median(gSteps["encoding"]) * 1000, median(gSteps["key"]) * 1000);
     MachineLoad::print("at the end");
     return 0;

@@ -40,6 +40,9 @@ std::optional<QString> readOwnNote(const QString &path)
     return QStringLiteral("the note %1 cannot be read: %2").arg(path, note.reason);
 }
 
+// Whether the checks open the index: only this user's own.
+bool checksOpen(const QString &indexPath) { return QFile::exists(indexPath) && IndexFiles::isOwnOrAbsent(indexPath); }
+
 }  // namespace
 
 void IndexHealth::damageFound(const QString &indexPath, const QString &reason)
@@ -110,7 +113,7 @@ void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &re
 
 bool IndexHealth::foldsLetterCase(const QString &indexPath)
 {
-    if (!QFile::exists(indexPath) || !IndexFiles::isOwnOrAbsent(indexPath))
+    if (!checksOpen(indexPath))
         return false;
     FMDatabase index(indexPath);
     if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))
@@ -121,13 +124,25 @@ bool IndexHealth::foldsLetterCase(const QString &indexPath)
 bool IndexHealth::listsPhantomComputerFolder(const QString &indexPath, const QString &computerFolderOnDrive)
 {
     const QString name = QFileInfo(computerFolderOnDrive).fileName();
-    if (name.isEmpty() || QFileInfo::exists(computerFolderOnDrive + QLatin1Char('/') + name) ||
-        !QFile::exists(indexPath) || !IndexFiles::isOwnOrAbsent(indexPath))
+    if (name.isEmpty() || QFileInfo::exists(computerFolderOnDrive + QLatin1Char('/') + name) || !checksOpen(indexPath))
         return false;
     FMDatabase index(indexPath);
     if (!index.openWithFlags(FMDatabase::kOpenExistingFlags) || !index.tableExists(kMainFolderTable))
         return false;
     return IndexRows::folderKey(index, QLatin1Char('/') + name).has_value();
+}
+
+bool IndexHealth::checksWouldDeriveKey(const QString &indexPath)
+{
+    return checksOpen(indexPath) && FMDatabase::openWouldDeriveKey(indexPath);
+}
+
+void IndexHealth::deriveKey(const QString &indexPath)
+{
+    if (!checksOpen(indexPath))
+        return;
+    FMDatabase index(indexPath);
+    index.openWithFlags(FMDatabase::kOpenExistingFlags);
 }
 
 QString IndexHealth::damageText(const QString &reason)

@@ -54,6 +54,13 @@ bool foldsLetterCase(const QString &indexPath);
 // rebuilt from the drive. False for a missing or unreadable index.
 bool listsPhantomComputerFolder(const QString &indexPath, const QString &computerFolderOnDrive);
 
+// The checks above open the index, and a process's first open of it derives its key (tens of
+// milliseconds of a core). The main thread asks whether they would (a look that reads no page of
+// the index) and leaves the derivation to a worker, which keeps the key for every later open.
+bool checksWouldDeriveKey(const QString &indexPath);
+// Opens the index as the checks do, deriving its key. Any thread.
+void deriveKey(const QString &indexPath);
+
 // The text that tells the user, with the reason.
 QString damageText(const QString &reason);
 

@@ -2,9 +2,12 @@
 
 #include "index/IndexHealth.h"
 #include "index/rebuild/ReindexBuilder.h"
+#include "support/IndexKeyNotDerived.h"
 #include "support/QtPrinters.h"
 
 #include <QFile>
+
+#include <thread>
 
 // A main index whose pages after the first are damaged: the schema still reads,
 // so opening succeeds, but every statement that reaches the rows fails midway.
@@ -93,4 +96,28 @@ TEST_F(DamageNoticeTest, AnIndexCutToHalfIsTracedAndToldOnceAndARebuildMendsIt)
     EXPECT_EQ(fileRows(),
               QStringList({"'/docs/''kept.txt'", "'/docs/''new1.txt'", "'/docs/''new2.txt'", "'/docs/''new3.txt'"}));
     ProgramContext::current().setService<IndexTraceLog>(nullptr);
+}
+
+// The health checks' first open of an index this program has not opened derives its key, tens of milliseconds
+// of a core: the look that tells so reads no page of it, and once a worker derived the key the checks open it
+// at once and answer as before.
+using HealthCheckKeyTest = IndexFixture;
+
+TEST_F(HealthCheckKeyTest, AKeyNotYetDerivedIsToldAndAWorkerDerivesItForEveryLaterOpen)
+{
+    addFiles({"/Office/docs/a.txt", "/Office/Docs/b.txt"});
+    const QStringList rows = fileRows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_TRUE(rewriteUnderANewSalt(mainIndexPath()));
+    const QByteArray rewritten = readText(mainIndexPath());
+    EXPECT_TRUE(IndexHealth::checksWouldDeriveKey(mainIndexPath()));
+    EXPECT_EQ(readText(mainIndexPath()), rewritten) << "the look writes nothing";
+
+    std::thread([this] { IndexHealth::deriveKey(mainIndexPath()); }).join();
+    EXPECT_FALSE(IndexHealth::checksWouldDeriveKey(mainIndexPath()));
+    EXPECT_FALSE(IndexHealth::foldsLetterCase(mainIndexPath()));
+    EXPECT_EQ(fileRows(), rows);
+
+    // No index, or none the checks would open: nothing to derive.
+    EXPECT_FALSE(IndexHealth::checksWouldDeriveKey(folder() + "/none.qlenc"));
 }

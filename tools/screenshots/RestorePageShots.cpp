@@ -127,7 +127,8 @@ void saveOperations(RestoreTab &restore, TreeViewNode *folder, const BackupPageP
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder),
         IndexUserName::forAccount(account));
     IndexHealth::unlistedFilesFound(mainIndex, QStringLiteral("a writer of its journals ended before it finished it"));
-    if (reIndex.checkUnlistedFiles())
+    reIndex.checkUnlistedFiles();
+    if (waitUntil([&reIndex] { return reIndex.isRunning(); }, std::chrono::seconds(10)))
         pictures.save("restore-page-rebuild-after-a-writer-died");
     waitUntil([&reIndex] { return !reIndex.isRunning(); }, std::chrono::seconds(120));
     pictures.save("restore-page-rebuilt");

@@ -98,6 +98,15 @@ bool FMDatabase::openKeyed(int flags, bool *salted)
     return true;
 }
 
+bool FMDatabase::openWouldDeriveKey(const QString &path)
+{
+    sqlite3 *handle = nullptr;
+    const bool opened = sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    const bool derives = opened && FMDatabaseKey::wouldDerive(handle, kDatabaseKey);
+    sqlite3_close(handle);
+    return derives;
+}
+
 bool FMDatabase::close()
 {
     clearCachedStatements();

@@ -68,6 +68,10 @@ public:
     bool open() { return openWithFlags(kDefaultOpenFlags); }
     // As open() with the library's open flags; keyed too, as every index file is.
     bool openWithFlags(int flags);
+    // Whether the first open of the existing file at the path would derive its key first: tens
+    // of milliseconds of a core, after which the key is kept for the process's later opens. The
+    // file is opened for the look but no page of it is read. False for a file that cannot be opened.
+    static bool openWouldDeriveKey(const QString &path);
     // Closes every open result set, then the handle. Always true.
     bool close();
     // Whether the schema can be read: false for a closed connection, a wrong key

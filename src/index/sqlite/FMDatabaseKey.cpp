@@ -63,3 +63,12 @@ bool FMDatabaseKey::keyConnection(sqlite3 *db, const QByteArray &passphrase)
     sqlite3_key(db, keyText.constData(), int(keyText.size()));
     return !salt.isEmpty();
 }
+
+bool FMDatabaseKey::wouldDerive(sqlite3 *db, const QByteArray &passphrase)
+{
+    const QByteArray salt = saltOfConnection(db);
+    if (salt.isEmpty())
+        return false;
+    const std::lock_guard lock(gKeysLock);
+    return !gKeyTexts.contains(salt + passphrase);
+}

@@ -27,6 +27,9 @@ public:
     // would drop every lock the program's connections hold on it. True when
     // the file had its salt.
     static bool keyConnection(sqlite3 *db, const QByteArray &passphrase);
+    // Whether keying the connection would derive a key first: its file has a salt whose key
+    // this process has not derived yet.
+    static bool wouldDerive(sqlite3 *db, const QByteArray &passphrase);
     // The raw-key text for the passphrase and a file's salt.
     static QByteArray keyTextForSalt(const QByteArray &salt, const QByteArray &passphrase);
     // The page key for the passphrase and salt, as the library derives it.

@@ -52,7 +52,23 @@ void ReIndexOperation::reIndexDatabase()
     start();
 }
 
-bool ReIndexOperation::checkIndex()
+void ReIndexOperation::checkIndex(std::function<void()> whenNoRebuild)
+{
+    const QString indexPath = mainIndexPath();
+    if (!mController && !indexPath.isEmpty() && IndexHealth::checksWouldDeriveKey(indexPath)) {
+        mKeyDerivation.start([indexPath] { IndexHealth::deriveKey(indexPath); },
+                             [this, whenNoRebuild = std::move(whenNoRebuild)] {
+                                 if (!checkIndexNow() && whenNoRebuild)
+                                     whenNoRebuild();
+                             });
+        return;
+    }
+    mKeyDerivation.cancel();
+    if (!checkIndexNow() && whenNoRebuild)
+        whenNoRebuild();
+}
+
+bool ReIndexOperation::checkIndexNow()
 {
     OperationsHost &host = mActivity.host();
     const QString indexPath = mainIndexPath();
@@ -79,10 +95,11 @@ bool ReIndexOperation::checkIndex()
     return true;
 }
 
-bool ReIndexOperation::checkUnlistedFiles()
+void ReIndexOperation::checkUnlistedFiles()
 {
     const QString indexPath = mainIndexPath();
-    return !indexPath.isEmpty() && IndexHealth::unlistedFilesReason(indexPath) && checkIndex();
+    if (!indexPath.isEmpty() && IndexHealth::unlistedFilesReason(indexPath))
+        checkIndex();
 }
 
 std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild(const QString &indexPath) const

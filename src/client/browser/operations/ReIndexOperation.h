@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/rebuild/DatabaseInitializerControllerDelegateProtocol.h"
+#include "platform/WorkerStep.h"
 
 #include <QObject>
 #include <QString>
@@ -56,17 +57,22 @@ public:
     // (IndexHealth), is rebuilt from the drive at once,
     // without asking: nothing but the index changes, and it could not be read
     // otherwise, or would act on every item twice. A
-    // damaged index (IndexHealth) is told of, once. True when a rebuild
-    // started: the tree is listed when it ends.
-    bool checkIndex();
-    // As checkIndex, at once, when a writer that died left the index lacking stored files (IndexHealth); the
+    // damaged index (IndexHealth) is told of, once. When no rebuild started,
+    // `whenNoRebuild` runs (the page lists the tree); a rebuild lists it when it ends.
+    // The checks open the index: when that would first derive its key, a worker derives
+    // it and the check goes on in a later turn, the window served meanwhile; a newer
+    // check drops the waiting one.
+    void checkIndex(std::function<void()> whenNoRebuild = {});
+    // As checkIndex, when a writer that died left the index lacking stored files (IndexHealth); the
     // page calls it whenever the index folder changes, so a running program heals without a restart.
-    bool checkUnlistedFiles();
+    void checkUnlistedFiles();
     bool isRunning() const { return mController != nullptr; }
     // The engine's error texts of the running or last run, as logged.
     QStringList errors() const { return mErrors; }
 
 private:
+    // The check of checkIndex, its key known; true when a rebuild started.
+    bool checkIndexNow();
     // Rebuilds the index of the user's data root; false (after the alert) when it cannot start.
     bool start();
     // The user's main index; empty without a drive or an index user.
@@ -91,4 +97,5 @@ private:
     std::unique_ptr<DatabaseInitializerController> mController;
     bool mStarted = false;
     QStringList mErrors;
+    WorkerStep mKeyDerivation;  // last: it ends first, and no result comes after it
 };

@@ -74,8 +74,7 @@ void RemoteOperations::refresh()
     if (mActivity.refusedWhileReIndexing())
         return;
     mActivity.host().setDisplayRefreshGuide(false);
-    if (!mReIndex.checkIndex())
-        mTree.refresh();
+    mReIndex.checkIndex([this] { mTree.refresh(); });
 }
 
 void RemoteOperations::refreshFolder(TreeViewNode &folder)

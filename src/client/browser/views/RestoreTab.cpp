@@ -214,8 +214,7 @@ void RestoreTab::reload()
     if (restore.mRestoreManager()) {
         guides.hideRefreshGuide();
         // A rebuild of the index lists the tree when it ends.
-        if (!operations.reIndex().checkIndex())
-            tree.refresh();
+        operations.reIndex().checkIndex([this] { tree.refresh(); });
     } else
         tree.clearWithMessage(RestoreController::kNoDataRootText);
 }

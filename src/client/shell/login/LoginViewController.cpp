@@ -82,6 +82,7 @@ void LoginViewController::performLogin() { performLogin(mView.userName(), mView.
 void LoginViewController::performLogin(const QString &userName, const QString &password)
 {
     mKeyCheck.cancel();
+    mEncoding.cancel();
     mDelegate.launchMonitor();
     mDelegate.setPvtKeyValidatedcalledOnce(false);
     mView.setErrorText(QString());
@@ -92,6 +93,7 @@ void LoginViewController::performLogin(const QString &userName, const QString &p
 
 void LoginViewController::onEmailBoxClick(const QString &userName)
 {
+    mEncoding.cancel();
     mView.setUserNameAndPassword(userName, mView.password());
     mValidator.validateLogin(userName, mView.password());
 }
@@ -131,32 +133,37 @@ void LoginViewController::loginValidationSuccessful(const QVariantMap &reply)
     // password and its own key; an ordinary account's mapped password and the default key.
     const bool storageServer = replyValue(reply, "acctype") == kStorageServerAccount;
     const auto showError = [this](const QString &error) { failLogin(error); };
-    if (!encodeInto(SLD::kEncodedPassword, replyValue(reply, storageServer ? "Password" : "mappedpassword"), showError))
-        return;
-    if (storageServer) {
-        mView.setLoginSpinning(false);
-        if (!prepareEncryption(reply))
-            return;
-    } else if (!encodeInto(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError)) {
-        return;
-    }
-    finishLogin();
+    encodeThen(SLD::kEncodedPassword, replyValue(reply, storageServer ? "Password" : "mappedpassword"), showError,
+               [this, reply, storageServer, showError] {
+                   if (!storageServer) {
+                       encodeThen(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError, [this] { finishLogin(); });
+                       return;
+                   }
+                   mView.setLoginSpinning(false);
+                   prepareEncryption(reply);
+               });
 }
 
-bool LoginViewController::prepareEncryption(const QVariantMap &reply)
+void LoginViewController::prepareEncryption(const QVariantMap &reply)
 {
     const QString userName = replyValue(reply, "Username");
     if (replyValue(reply, "cnfgstat") == kNotSet) {
         mView.showPage(LoginView::Page::EncryptionSetup);
         mDelegate.willNeedToConfigureAccountForUser(userName);
         mView.displayFloatingWindow();
-        return false;
+        return;
     }
     const QString encryption = replyValue(reply, "enctype");
+    const QString jspServer = replyValue(reply, "jspsrvr");
+    const auto finish = [this, encryption, userName, jspServer] {
+        SLD::writeEncType(encryption == SLD::kPrivateEncryption ? SLD::kPrivateEncryption : SLD::kDefaultEncryption,
+                          userName);
+        SLD::writeJspServer(jspServer);
+        finishLogin();
+    };
     const auto showError = [this](const QString &error) { failLogin(error); };
     if (encryption == SLD::kDefaultEncryption) {
-        if (!encodeInto(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError))
-            return false;
+        encodeThen(SLD::kEncodedKey, SLD::kDefaultKeyPlaceholder, showError, finish);
     } else if (encryption == SLD::kPrivateEncryption) {
         QString unreadable;
         const auto key = SLD::storedPrivateKey(userName, &unreadable);
@@ -164,30 +171,40 @@ bool LoginViewController::prepareEncryption(const QVariantMap &reply)
             // The page says why the key is asked for again: a refusal, or a stored key that cannot be read.
             mView.setAcceptanceError(unreadable.isEmpty() ? SLD::refusalReason() : unreadable);
             setEncryptionAcceptanceView();
-            return false;
+            return;
         }
-        if (!encodeInto(SLD::kEncodedKey, quellonExtension::decryptedString(*key), showError))
-            return false;
-        mUserDetails.insert(SLD::kPrivateKey, *key);
+        encodeThen(SLD::kEncodedKey, quellonExtension::decryptedString(*key), showError, [this, key, finish] {
+            mUserDetails.insert(SLD::kPrivateKey, *key);
+            finish();
+        });
+    } else {
+        finish();
     }
-    SLD::writeEncType(encryption == SLD::kPrivateEncryption ? SLD::kPrivateEncryption : SLD::kDefaultEncryption,
-                      userName);
-    SLD::writeJspServer(replyValue(reply, "jspsrvr"));
-    return true;
 }
 
-bool LoginViewController::encodeInto(const QString &key, const QString &text,
-                                     const std::function<void(const QString &)> &showError)
+void LoginViewController::encodeThen(const QString &key, const QString &text,
+                                     std::function<void(const QString &)> showError, std::function<void()> next)
 {
-    QString error;
-    const auto encoded = mEncoder(text, &error);
-    if (!encoded) {
-        // A blank in place of the encoding would make every later engine run fail.
-        showError(kEncodingFailedMessage.arg(error));
-        return false;
-    }
-    mUserDetails.insert(key, *encoded);
-    return true;
+    struct Encoded
+    {
+        std::optional<QString> text;
+        QString error;
+    };
+    mEncoding.start<Encoded>(
+        [encoder = mEncoder, text] {
+            Encoded encoded;
+            encoded.text = encoder(text, &encoded.error);
+            return encoded;
+        },
+        [this, key, showError = std::move(showError), next = std::move(next)](Encoded encoded) {
+            if (!encoded.text) {
+                // A blank in place of the encoding would make every later engine run fail.
+                showError(kEncodingFailedMessage.arg(encoded.error));
+                return;
+            }
+            mUserDetails.insert(key, *encoded.text);
+            next();
+        });
 }
 
 void LoginViewController::finishLogin()
@@ -324,14 +341,19 @@ void LoginViewController::configureAccount()
     }
     // A key typed before switching to "Default" is not the account's key.
     const QString storedKey = privateKey ? key : SLD::kDefaultKeyPlaceholder;
-    if (!encodeInto(SLD::kEncodedKey, storedKey, [this](const QString &error) { mView.setSetupError(error); }))
-        return;
-    mUserDetails.insert(SLD::kPrivateKey, scrambled(storedKey));
-    mAccountDetails.insert(kEncType, privateKey ? SLD::kPrivateEncryption : SLD::kDefaultEncryption);
     mView.setSetupSpinning(true);
-    const QString webServer = mUserDetails.value(mUserDetails.value(SLD::kWebServerName).toString()).toString();
-    mValidator.configureAccountOnServer(webServer, privateKey ? QStringLiteral("Private") : QStringLiteral("Default"),
-                                        privateKey ? key : QString());
+    const auto showError = [this](const QString &error) {
+        mView.setSetupSpinning(false);
+        mView.setSetupError(error);
+    };
+    encodeThen(SLD::kEncodedKey, storedKey, showError, [this, privateKey, key, storedKey] {
+        mUserDetails.insert(SLD::kPrivateKey, scrambled(storedKey));
+        mAccountDetails.insert(kEncType, privateKey ? SLD::kPrivateEncryption : SLD::kDefaultEncryption);
+        const QString webServer = mUserDetails.value(mUserDetails.value(SLD::kWebServerName).toString()).toString();
+        mValidator.configureAccountOnServer(webServer,
+                                            privateKey ? QStringLiteral("Private") : QStringLiteral("Default"),
+                                            privateKey ? key : QString());
+    });
 }
 
 void LoginViewController::accountConfigurationSuccessful(const QString &userName)
@@ -354,6 +376,8 @@ void LoginViewController::accountConfigurationDidFailWithError(const QString &me
 void LoginViewController::closeSetupPage()
 {
     mKeyCheck.cancel();
+    mEncoding.cancel();
+    mView.setSetupSpinning(false);
     mView.showPage(LoginView::Page::LoginForm);
     mDelegate.configureAccountFailed(QStringLiteral("WindowClosed"), mUserDetails.value(SLD::kUsername).toString());
     mView.displayFloatingWindow();
@@ -404,16 +428,17 @@ void LoginViewController::privatekeyAcceptanceValidation()
 
 void LoginViewController::acceptPrivateKey(const QString &key)
 {
-    if (!encodeInto(SLD::kEncodedKey, key, [this](const QString &text) { mView.setAcceptanceError(text); }))
-        return;
-    mUserDetails.insert(SLD::kPrivateKey, scrambled(key));
-    SLD::writeEncType(SLD::kPrivateEncryption, mUserDetails.value(SLD::kTarnixUsername).toString());
-    // The account confirmed this key: one it refused earlier is no longer kept.
-    SLD::forgetRefusedKey();
-    mView.setAcceptanceError(QString());
-    mView.showPage(LoginView::Page::LoginForm);
-    mView.hideFloatingWindow();
-    mDelegate.quotaCall(mUserDetails);
+    const auto showError = [this](const QString &text) { mView.setAcceptanceError(text); };
+    encodeThen(SLD::kEncodedKey, key, showError, [this, key] {
+        mUserDetails.insert(SLD::kPrivateKey, scrambled(key));
+        SLD::writeEncType(SLD::kPrivateEncryption, mUserDetails.value(SLD::kTarnixUsername).toString());
+        // The account confirmed this key: one it refused earlier is no longer kept.
+        SLD::forgetRefusedKey();
+        mView.setAcceptanceError(QString());
+        mView.showPage(LoginView::Page::LoginForm);
+        mView.hideFloatingWindow();
+        mDelegate.quotaCall(mUserDetails);
+    });
 }
 
 // --- Account menu ---
@@ -430,6 +455,7 @@ void LoginViewController::fillFormFromStoredDetails()
 void LoginViewController::DisconnectAccount()
 {
     mKeyCheck.cancel();
+    mEncoding.cancel();
     mValidator.setIsMapped(false);
     isAutoLoginValue = false;
     mDelegate.setLoginButtonTitle(kLoginButtonTitle);

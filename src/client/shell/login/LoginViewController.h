@@ -4,6 +4,7 @@
 #include "client/shell/login/LoginValidatorDelegateProtocol.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "common/webservice/WebPageToken.h"
+#include "platform/WorkerStep.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -106,12 +107,15 @@ public:
     void accountConfigurationDidFailWithError(const QString &message, const QString &userName) override;
 
 private:
-    // The encryption step of a storage-server login; false when the login stops here
-    // (set-up page, private-key page, or a failure already reported).
-    bool prepareEncryption(const QVariantMap &reply);
-    // The engine encoding of a text into the user details; false, with the failure
-    // shown, when the engine cannot encode it.
-    bool encodeInto(const QString &key, const QString &text, const std::function<void(const QString &)> &showError);
+    // The encryption step of a storage-server login: the set-up page, the private-key page, or
+    // the key encoded and the login finished (or its failure reported).
+    void prepareEncryption(const QVariantMap &reply);
+    // Encodes the text by the engine on a worker, the window served meanwhile, into the user
+    // details under the key, then goes on with `next`; when the engine cannot encode it, the
+    // failure is shown and the flow stops there. A new login, a disconnect or a closed page
+    // drops an encoding still running.
+    void encodeThen(const QString &key, const QString &text, std::function<void(const QString &)> showError,
+                    std::function<void()> next);
     void failLogin(const QString &message);
     void finishLogin();
     void fillFormFromStoredDetails();
@@ -130,4 +134,5 @@ private:
     bool isFirstTimeLoginValue = false;
     bool isDisconnectedValue = false;
     bool isAutoLoginValue = false;
+    WorkerStep mEncoding;  // last: it ends first, and no result comes after it
 };

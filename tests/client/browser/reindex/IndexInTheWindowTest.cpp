@@ -6,6 +6,7 @@
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
+#include "support/IndexKeyNotDerived.h"
 
 // The drive's index as the window uses it, against the stand-in engine and web
 // service: the source folder backed up with docs (a.txt, sub/b.txt) and docs2
@@ -183,6 +184,39 @@ TEST_F(IndexInTheWindowTest, ARebuildEndedByClosingTheWindowKeepsTheIndexAndTheN
     EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(index));
     EXPECT_EQ(indexedFiles(), before);
+    folder = sourceRow();
+    ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
+    EXPECT_TRUE(rowNamed(rowNamed(folder, "docs"), "a.txt").isValid()) << shownRows().toStdString();
+}
+
+// A client's first look at an index whose key this program has not derived yet (as at every start) leaves the
+// derivation to a worker: the checks go on after it, the two looks of a log-in (its drive, its account) start
+// one rebuild, and the tree lists the drive after it.
+TEST_F(IndexInTheWindowTest, AnIndexWhoseKeyIsNotDerivedYetIsCheckedAfterAWorkerDerivedIt)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    restoreTab.reset();
+    client.reset();
+    const QString index = mainIndex();
+    ASSERT_TRUE(rewriteUnderANewSalt(index));
+    ASSERT_TRUE(IndexHealth::checksWouldDeriveKey(index));
+    IndexHealth::unlistedFilesFound(index, "a Backup Now ended unexpectedly");
+    const QString tracePath =
+        TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::InteractiveTraceFilePath);
+    const auto rebuildsTraced = [&] {
+        QLBackupProgressLogger::progressLogger().flushAll();
+        return QString::fromUtf8(readText(tracePath)).count("rebuilt from the drive");
+    };
+    const int tracedBefore = rebuildsTraced();
+
+    openWithRestoreTab();
+    client->shell.windows().tabViewController()->displayRestoreView();
+    ASSERT_TRUE(waitUntil([&] { return !IndexHealth::unlistedFilesReason(index); }, 60000))
+        << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
+    EXPECT_EQ(rebuildsTraced(), tracedBefore + 1);
+    EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
     folder = sourceRow();
     ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     EXPECT_TRUE(rowNamed(rowNamed(folder, "docs"), "a.txt").isValid()) << shownRows().toStdString();
