@@ -57,7 +57,10 @@ void ReIndexOperation::checkIndex(std::function<void()> whenNoRebuild)
     const QString indexPath = mainIndexPath();
     if (!mController && !indexPath.isEmpty() && IndexHealth::checksWouldDeriveKey(indexPath)) {
         mKeyDerivation.start([indexPath] { IndexHealth::deriveKey(indexPath); },
-                             [this, whenNoRebuild = std::move(whenNoRebuild)] {
+                             [this, indexPath, whenNoRebuild = std::move(whenNoRebuild)] {
+                                 // Another account's or drive's index is checked by the change that named it.
+                                 if (mainIndexPath() != indexPath)
+                                     return;
                                  if (!checkIndexNow() && whenNoRebuild)
                                      whenNoRebuild();
                              });
