@@ -33,14 +33,6 @@ struct HeldWork
     void release() const { *released = true; }
 };
 
-// Whether every result queued by now was delivered: a call queued behind them has run.
-bool queuedResultsDelivered(QObject &context)
-{
-    bool delivered = false;
-    QMetaObject::invokeMethod(&context, [&delivered] { delivered = true; }, Qt::QueuedConnection);
-    return waitUntil([&delivered] { return delivered; });
-}
-
 TEST(WorkerStepTest, TheOwnersThreadIsServedWhileTheWorkRunsAndOnlyTheLastStepAnswers)
 {
     WorkerStep step;
@@ -62,8 +54,7 @@ TEST(WorkerStepTest, TheOwnersThreadIsServedWhileTheWorkRunsAndOnlyTheLastStepAn
     work.release();
     ASSERT_TRUE(waitUntil([&answers] { return !answers.isEmpty(); }));
     EXPECT_EQ(*work.ended, 2);  // the first step's work ran to its end, its answer dropped
-    QObject context;
-    ASSERT_TRUE(queuedResultsDelivered(context));
+    ASSERT_TRUE(queuedCallsDelivered());
     EXPECT_EQ(answers, QList<int>{2});
     EXPECT_EQ(answeredOn, QThread::currentThread());
     EXPECT_FALSE(step.isWaiting());
@@ -80,16 +71,14 @@ TEST(WorkerStepTest, ACanceledStepOrOneWhoseOwnerEndedNeverAnswers)
         EXPECT_FALSE(canceled.isWaiting());
         work.release();
         ASSERT_TRUE(waitUntil([&work] { return *work.ended == 1; }));
-        QObject context;
-        ASSERT_TRUE(queuedResultsDelivered(context));
+        ASSERT_TRUE(queuedCallsDelivered());
     }
     {
         auto ended = std::make_unique<WorkerStep>();
         ended->start<int>(work.returning(2), [&answers](int) { ++answers; });
         ended.reset();  // waits for the work
         EXPECT_EQ(*work.ended, 2);
-        QObject context;
-        ASSERT_TRUE(queuedResultsDelivered(context));
+        ASSERT_TRUE(queuedCallsDelivered());
     }
     EXPECT_EQ(answers, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QObject>
 
 #include <functional>
 
@@ -13,4 +14,14 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();
+}
+
+// Whether every call queued to this thread by now was delivered: one queued behind them has run.
+inline bool queuedCallsDelivered()
+{
+    QObject context;
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &context, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    return waitUntil([&delivered] { return delivered; });
 }

@@ -142,4 +142,10 @@ public:
     // file of this user, removed afterwards.
     static std::optional<QString> encodeString(const QString &text, QString *error = nullptr,
                                                std::chrono::milliseconds timeout = kEncodeTimeout);
+    // An encoding's outcome as one value, for one handed from a worker thread.
+    struct Encoding
+    {
+        std::optional<QString> text;
+        QString error;  // why there is none
+    };
 };

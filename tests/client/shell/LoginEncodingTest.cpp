@@ -43,9 +43,9 @@ struct LoginRecord : LoginViewControllerDelegateProtocol
 // The account service's answer for an ordinary account.
 QVariantMap replyFor(const QString &user)
 {
-    return {{"Username", user},       {"acctype", "TARNIX"},       {"mappeduser", user + ".m"},
-            {"mappedpassword", "pw-" + user}, {"server1", "10.0.0.1"}, {"server2", "10.0.0.2"},
-            {"server5", "10.0.0.5"}};
+    return {
+        {"Username", user},      {"acctype", "TARNIX"},   {"mappeduser", user + ".m"}, {"mappedpassword", "pw-" + user},
+        {"server1", "10.0.0.1"}, {"server2", "10.0.0.2"}, {"server5", "10.0.0.5"}};
 }
 
 // An engine whose encodings wait until the test lets them go.
@@ -74,15 +74,6 @@ struct HeldEngine
 class LoginEncodingTest : public SandboxFixture
 {
 protected:
-    // Whether every answer the engine's runs queued by now was delivered: a call queued behind them has run.
-    static bool answersDelivered()
-    {
-        QObject context;
-        bool delivered = false;
-        QMetaObject::invokeMethod(&context, [&delivered] { delivered = true; }, Qt::QueuedConnection);
-        return waitUntil([&delivered] { return delivered; });
-    }
-
     FakeLoginView view;
     LoginRecord record;
     HeldEngine engine;
@@ -112,7 +103,7 @@ TEST_F(LoginEncodingTest, AnEncodingForALoginTheUserLeftIsDropped)
     login.loginValidationSuccessful(replyFor("bob"));
     *engine.released = true;
     ASSERT_TRUE(waitUntil([this] { return !record.finished.isEmpty(); }));
-    ASSERT_TRUE(answersDelivered());
+    ASSERT_TRUE(queuedCallsDelivered());
     ASSERT_EQ(record.finished.size(), 1);
     EXPECT_EQ(record.finished.first().value(SLD::kTarnixUsername).toString(), "bob");
     EXPECT_EQ(record.finished.first().value(SLD::kEncodedPassword).toString(), "encoded pw-bob");
@@ -123,7 +114,7 @@ TEST_F(LoginEncodingTest, AnEncodingForALoginTheUserLeftIsDropped)
     const int runsBefore = *engine.runs;
     *engine.released = true;
     ASSERT_TRUE(waitUntil([&] { return *engine.runs == runsBefore + 1; }));
-    ASSERT_TRUE(answersDelivered());
+    ASSERT_TRUE(queuedCallsDelivered());
     EXPECT_EQ(record.finished.size(), 1);
     EXPECT_EQ(*engine.runs, runsBefore + 1);  // the key of the login left is never encoded
 }

@@ -185,18 +185,13 @@ void LoginViewController::prepareEncryption(const QVariantMap &reply)
 void LoginViewController::encodeThen(const QString &key, const QString &text,
                                      std::function<void(const QString &)> showError, std::function<void()> next)
 {
-    struct Encoded
-    {
-        std::optional<QString> text;
-        QString error;
-    };
-    mEncoding.start<Encoded>(
+    mEncoding.start<QLUtility::Encoding>(
         [encoder = mEncoder, text] {
-            Encoded encoded;
+            QLUtility::Encoding encoded;
             encoded.text = encoder(text, &encoded.error);
             return encoded;
         },
-        [this, key, showError = std::move(showError), next = std::move(next)](Encoded encoded) {
+        [this, key, showError = std::move(showError), next = std::move(next)](const QLUtility::Encoding &encoded) {
             if (!encoded.text) {
                 // A blank in place of the encoding would make every later engine run fail.
                 showError(kEncodingFailedMessage.arg(encoded.error));

@@ -208,6 +208,7 @@ void TXMainController::setLoginButtonTitle(const QString &title) { mView.setLogi
 void TXMainController::didDisconnect()
 {
     mIsLoggedIn = false;
+    mSyncPasswordEncoding.cancel();
     mView.displayBackupView();
     setEnableViews(false);
     emit stopAllOperations();

@@ -14,6 +14,7 @@
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "engine/command/TXEngineApplicationDelegate.h"
 #include "engine/controllers/QuotaReport.h"
+#include "platform/WorkerStep.h"
 
 #include <QObject>
 #include <QSet>
@@ -241,6 +242,8 @@ private:
     void replaceIndexWorker(bool startNew);
     void validateIfSyncActivated();
     void syncAccountConfirmed(const QVariantMap &reply);
+    // The sync account confirmed, its password encoded by the engine: sync runs may sign in.
+    void activateSync(const QString &user, const QString &password, const QString &encoded);
     void setTarnixSyncAccountDetails(QVariantMap reply);
     static QString brandFolder();
     // A line in the interactive trace (the user's support log).
@@ -281,4 +284,5 @@ private:
     PrivateKeyCheck mStoredKeyCheck;
     ScriptController syncUserPwdInfo;
     ScriptController SyncUserDetailsInfo;
+    WorkerStep mSyncPasswordEncoding;  // last: it ends first, and no answer comes after it
 };

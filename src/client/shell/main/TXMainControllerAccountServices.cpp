@@ -173,25 +173,38 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
 {
     const QString user = reply.value(QStringLiteral("username_sync")).toString();
     const QString password = reply.value(QStringLiteral("password_sync")).toString();
-    QString error;
-    const auto encoded = QLUtility::encodeString(password, &error, mTimings.login.encoding);
-    if (!encoded) {
-        // Without the engine's form of the password no sync run could sign in.
-        trace(QStringLiteral("The sync account cannot be used: its password could not be encoded (%1)").arg(error));
-        return;
-    }
+    // The engine runs on a worker, the window served meanwhile; a later login or a disconnect drops its answer.
+    mSyncPasswordEncoding.start<QLUtility::Encoding>(
+        [password, timeout = mTimings.login.encoding] {
+            QLUtility::Encoding encoded;
+            encoded.text = QLUtility::encodeString(password, &encoded.error, timeout);
+            return encoded;
+        },
+        [this, user, password](const QLUtility::Encoding &encoded) {
+            if (!encoded.text) {
+                // Without the engine's form of the password no sync run could sign in.
+                trace(QStringLiteral("The sync account cannot be used: its password could not be encoded (%1)")
+                          .arg(encoded.error));
+                return;
+            }
+            activateSync(user, password, *encoded.text);
+        });
+}
+
+void TXMainController::activateSync(const QString &user, const QString &password, const QString &encoded)
+{
     isSyncActivated = true;
     mUserObj.setMSyncUserName(user);
     TXSupportFileManager::txFileManager().setSyncUserName(user);
     if (!mDBManager)
         replaceIndexWorker(true);
     mUserObj.setMSyncPassword(password);
-    mUserObj.setMSyncEncodedPwd(*encoded);
+    mUserObj.setMSyncEncodedPwd(encoded);
     emit accountDidChange();
     const QString account = TXSupportFileManager::txFileManager().TarnixUserName();
     if (SyncDetailsFile::exists(account)) {
         QString error;
-        if (!SyncDetailsFile::storeSyncAccount(account, user, *encoded, &error))
+        if (!SyncDetailsFile::storeSyncAccount(account, user, encoded, &error))
             trace(error);
         mView.setSwitchModeVisible(true);
     }

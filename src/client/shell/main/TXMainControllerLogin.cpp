@@ -68,6 +68,7 @@ void TXMainController::onSuccessfulLogin(bool quotaMeasured)
             PropertyList::write(marker, QVariantMap{{QStringLiteral("isRuvoUser"), QStringLiteral("1")}});
     }
     isSyncActivated = false;
+    mSyncPasswordEncoding.cancel();  // the sync account of an earlier login
     validateIfSyncActivated();
     const bool firstLogin = mLoginViewController.isFirstTimeLogin();
     if (firstLogin)
