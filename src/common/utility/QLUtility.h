@@ -148,4 +148,6 @@ public:
         std::optional<QString> text;
         QString error;  // why there is none
     };
+    // encodeString's outcome as one value.
+    static Encoding encoding(const QString &text, std::chrono::milliseconds timeout = kEncodeTimeout);
 };

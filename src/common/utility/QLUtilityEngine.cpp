@@ -115,3 +115,10 @@ std::optional<QString> QLUtility::encodeString(const QString &text, QString *err
     }
     return encoded;
 }
+
+QLUtility::Encoding QLUtility::encoding(const QString &text, std::chrono::milliseconds timeout)
+{
+    Encoding encoded;
+    encoded.text = encodeString(text, &encoded.error, timeout);
+    return encoded;
+}

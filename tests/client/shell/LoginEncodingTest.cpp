@@ -56,17 +56,15 @@ struct HeldEngine
 
     LoginViewController::Encoder encoder() const
     {
-        return [released = released, runs = runs](const QString &text, QString *error) -> std::optional<QString> {
+        return [released = released, runs = runs](const QString &text) {
             // Held on the main thread, it would never be let go: it gives up instead.
             QDeadlineTimer deadline(10000);
             while (!*released && !deadline.hasExpired())
                 QThread::msleep(1);
             ++*runs;
-            if (!*released) {
-                *error = "held too long";
-                return std::nullopt;
-            }
-            return "encoded " + text;
+            if (!*released)
+                return QLUtility::Encoding{std::nullopt, "held too long"};
+            return QLUtility::Encoding{"encoded " + text, {}};
         };
     }
 };

@@ -55,20 +55,19 @@ void ReIndexOperation::reIndexDatabase()
 void ReIndexOperation::checkIndex(std::function<void()> whenNoRebuild)
 {
     const QString indexPath = mainIndexPath();
+    auto check = [this, indexPath, whenNoRebuild = std::move(whenNoRebuild)] {
+        // Another account's or drive's index is checked by the change that named it.
+        if (mainIndexPath() != indexPath)
+            return;
+        if (!checkIndexNow() && whenNoRebuild)
+            whenNoRebuild();
+    };
     if (!mController && !indexPath.isEmpty() && IndexHealth::checksWouldDeriveKey(indexPath)) {
-        mKeyDerivation.start([indexPath] { IndexHealth::deriveKey(indexPath); },
-                             [this, indexPath, whenNoRebuild = std::move(whenNoRebuild)] {
-                                 // Another account's or drive's index is checked by the change that named it.
-                                 if (mainIndexPath() != indexPath)
-                                     return;
-                                 if (!checkIndexNow() && whenNoRebuild)
-                                     whenNoRebuild();
-                             });
+        mKeyDerivation.start([indexPath] { IndexHealth::deriveKey(indexPath); }, std::move(check));
         return;
     }
     mKeyDerivation.cancel();
-    if (!checkIndexNow() && whenNoRebuild)
-        whenNoRebuild();
+    check();
 }
 
 bool ReIndexOperation::checkIndexNow()

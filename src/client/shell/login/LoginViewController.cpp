@@ -42,9 +42,7 @@ LoginViewController::LoginViewController(LoginView &view, LoginViewControllerDel
 {
     if (!mEncoder) {
         const auto encodingTime = mTimings.encoding;
-        mEncoder = [encodingTime](const QString &text, QString *error) {
-            return QLUtility::encodeString(text, error, encodingTime);
-        };
+        mEncoder = [encodingTime](const QString &text) { return QLUtility::encoding(text, encodingTime); };
     }
     mValidator.setDelegate(this);
 }
@@ -186,11 +184,7 @@ void LoginViewController::encodeThen(const QString &key, const QString &text,
                                      std::function<void(const QString &)> showError, std::function<void()> next)
 {
     mEncoding.start<QLUtility::Encoding>(
-        [encoder = mEncoder, text] {
-            QLUtility::Encoding encoded;
-            encoded.text = encoder(text, &encoded.error);
-            return encoded;
-        },
+        [encoder = mEncoder, text] { return encoder(text); },
         [this, key, showError = std::move(showError), next = std::move(next)](const QLUtility::Encoding &encoded) {
             if (!encoded.text) {
                 // A blank in place of the encoding would make every later engine run fail.

@@ -2,6 +2,7 @@
 
 #include "client/shell/login/LoginValidator.h"
 #include "client/shell/login/LoginValidatorDelegateProtocol.h"
+#include "common/utility/QLUtility.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "common/webservice/WebPageToken.h"
 #include "platform/WorkerStep.h"
@@ -36,7 +37,7 @@ class LoginViewController : public LoginValidatorDelegateProtocol
 {
 public:
     // The engine encodes a text or says why it cannot (the engine's string encoding).
-    using Encoder = std::function<std::optional<QString>(const QString &text, QString *error)>;
+    using Encoder = std::function<QLUtility::Encoding(const QString &text)>;
 
     static inline const QString kLoginButtonTitle = QStringLiteral("Login to your account ");
     static inline const QString kMultipleAccountsMessage = QStringLiteral(

@@ -175,11 +175,7 @@ void TXMainController::syncAccountConfirmed(const QVariantMap &reply)
     const QString password = reply.value(QStringLiteral("password_sync")).toString();
     // The engine runs on a worker, the window served meanwhile; a later login or a disconnect drops its answer.
     mSyncPasswordEncoding.start<QLUtility::Encoding>(
-        [password, timeout = mTimings.login.encoding] {
-            QLUtility::Encoding encoded;
-            encoded.text = QLUtility::encodeString(password, &encoded.error, timeout);
-            return encoded;
-        },
+        [password, timeout = mTimings.login.encoding] { return QLUtility::encoding(password, timeout); },
         [this, user, password](const QLUtility::Encoding &encoded) {
             if (!encoded.text) {
                 // Without the engine's form of the password no sync run could sign in.
