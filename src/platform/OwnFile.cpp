@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,24 @@ QString refusalOf(int fd, const QString &path, struct stat &info)
         return QStringLiteral("%1 has another name as well").arg(path);
     }
     return {};
+}
+
+// Whether the group is this user's private one: the user's primary group, of the user's own name,
+// listing no member.
+bool isPrivateGroup(gid_t gid)
+{
+    std::array<char, 4096> userBuffer{};
+    std::array<char, 4096> groupBuffer{};
+    passwd user{};
+    passwd *userFound = nullptr;
+    group entry{};
+    group *groupFound = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, userBuffer.data(), userBuffer.size(), &userFound) != 0 || !userFound ||
+        user.pw_gid != gid)
+        return false;
+    if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &groupFound) != 0 || !groupFound)
+        return false;
+    return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]);
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -132,6 +151,13 @@ bool isOwnFolder(int fd, struct stat *status)
 }
 
 bool hasTrustedOwner(const struct stat &status) { return status.st_uid == 0 || status.st_uid == ::geteuid(); }
+
+bool othersMayChange(const struct stat &folder)
+{
+    if (folder.st_mode & S_ISVTX)
+        return false;
+    return (folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && !isPrivateGroup(folder.st_gid));
+}
 
 QString ownerText(const struct stat &status)
 {

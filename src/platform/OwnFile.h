@@ -38,6 +38,12 @@ bool isOwnFolder(int fd, struct stat *status = nullptr);
 // Whether the owner of what the status describes is one no other user can be: this user or root.
 bool hasTrustedOwner(const struct stat &status);
 
+// Whether a user other than this one and root may add, rename or remove entries in the folder the
+// status describes: group or others may write in it and it is not sticky (a sticky folder keeps
+// each entry its owner's). Group write counts but for this user's private group (named as the
+// user, with no other member), which a umask of 002 gives every folder.
+bool othersMayChange(const struct stat &folder);
+
 // Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
 QString ownerText(const struct stat &status);
 

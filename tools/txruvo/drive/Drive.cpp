@@ -3,6 +3,7 @@
 #include "txruvo/drive/AsideRemoval.h"
 #include "txruvo/run/CommandLine.h"
 
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -45,8 +46,7 @@ Drive::Answer Drive::makeFolder(const QString &relativePath, mode_t mode, bool *
         if (mStandingFolders.contains(relativePath))
             return {};
     }
-    const QString name = Posix::fileName(relativePath);
-    if (std::optional<DriveRefusal> refusal = characterRefusal(name))
+    if (std::optional<DriveRefusal> refusal = characterRefusal(Posix::fileName(relativePath)))
         return {refusal};
     // Most folders exist already: looked at first, made only when missing
     // (making takes the parent folder's lock, which the threads share).
@@ -66,32 +66,98 @@ Drive::Answer Drive::makeFolder(const QString &relativePath, mode_t mode, bool *
     // A link on the drive must not lead what is stored out of the tree.
     if (!present || !S_ISDIR(status.st_mode))
         return {{}, ENOTDIR};
-    if (mTraits.foldsCase()) {
-        // One this call made stands in its spelling: the drive makes none while another spelling stands.
-        const QString folder = folderOf(relativePath);
-        const std::optional<QString> standing = madeHere ? name : standingName(folder, name);
-        if (!standing)
-            return {{}, ENOENT};
-        if (*standing != name)
-            return {caseRefusal(folder, *standing)};
-        QMutexLocker locker(&mLock);
-        mStandingFolders.insert(relativePath);
-    }
-    if (made)
+    const Answer stands = folderStands(relativePath, madeHere);
+    if (made && stands.done())
         *made = madeHere;
-    return {};
+    return stands;
 }
 
-Drive::Answer Drive::makeFolders(const QString &relativePath, mode_t mode, QStringList *made)
+Drive::Walk Drive::holdFolders(int rootFd, const QString &relativePath, std::optional<mode_t> mode, QStringList *made)
 {
+    std::shared_ptr<const HeldFolder> held;
     for (const QString &folder : foldersDownTo(relativePath)) {
         bool madeHere = false;
-        const Answer answer = makeFolder(folder, mode, &madeHere);
-        if (!answer.done())
-            return answer;
-        if (madeHere)
+        Walk level = holdLevel(held ? held->fd.get() : rootFd, folder, mode, &madeHere);
+        if (madeHere && made)
             *made << folder;
+        if (!level.folder)
+            return level;
+        held = std::move(level.folder);
     }
+    if (held)
+        return {{}, false, held};
+    // The root itself: the run's caller chose it, and it is not judged here.
+    UniqueFd root(::openat(rootFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isValid())
+        return Walk::failed({{}, errno});
+    return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{QString(), std::move(root)})};
+}
+
+Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made)
+{
+    *made = false;
+    if (std::optional<DriveRefusal> refusal = characterRefusal(Posix::fileName(relativePath)))
+        return Walk::failed({refusal});
+    const QByteArray name = Posix::native(Posix::fileName(relativePath));
+    constexpr int kLevelFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    UniqueFd level(::openat(parentFd, name.constData(), kLevelFlags));
+    if (!level.isValid() && errno == ENOENT) {
+        if (!mode)
+            return {{}, true, nullptr};
+        *made = ::mkdirat(parentFd, name.constData(), *mode) == 0;
+        if (!*made && errno != EEXIST)
+            return Walk::failed({{}, errno});
+        level.reset(::openat(parentFd, name.constData(), kLevelFlags));
+    }
+    if (!level.isValid()) {
+        // A link or a file stands at the name.
+        const int error = errno == ELOOP ? ENOTDIR : errno;
+        if (std::optional<DriveRefusal> refusal =
+                error == ENOTDIR ? levelRefusal(parentFd, relativePath) : std::nullopt)
+            return Walk::failed({refusal});
+        return Walk::failed({{}, error});
+    }
+    // Judged on the folder held: whatever stands at the name later is not what is used.
+    struct stat status
+    {};
+    if (::fstat(level.get(), &status) != 0)
+        return Walk::failed({{}, errno});
+    if (!OwnFile::hasTrustedOwner(status))
+        return Walk::failed(
+            {DriveRefusal::ofForeignFolder(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status))});
+    if (OwnFile::othersMayChange(status))
+        return Walk::failed({DriveRefusal::ofOpenFolder(mNaming.verb, mNaming.shownPath(relativePath),
+                                                        mode_t(status.st_mode & 07777))});
+    if (const Answer stands = folderStands(relativePath, *made); !stands.done())
+        return Walk::failed(stands);
+    return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{relativePath, std::move(level)})};
+}
+
+std::optional<DriveRefusal> Drive::levelRefusal(int parentFd, const QString &relativePath) const
+{
+    struct stat status
+    {};
+    if (::fstatat(parentFd, Posix::native(Posix::fileName(relativePath)).constData(), &status, AT_SYMLINK_NOFOLLOW) !=
+            0 ||
+        !S_ISLNK(status.st_mode))
+        return std::nullopt;
+    return DriveRefusal::ofLink(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status));
+}
+
+Drive::Answer Drive::folderStands(const QString &relativePath, bool madeHere)
+{
+    if (!mTraits.foldsCase())
+        return {};
+    // One this call made stands in its spelling: the drive makes none while another spelling stands.
+    const QString folder = folderOf(relativePath);
+    const QString name = Posix::fileName(relativePath);
+    const std::optional<QString> standing = madeHere ? name : standingName(folder, name);
+    if (!standing)
+        return {{}, ENOENT};
+    if (*standing != name)
+        return {caseRefusal(folder, *standing)};
+    QMutexLocker locker(&mLock);
+    mStandingFolders.insert(relativePath);
     return {};
 }
 
@@ -121,12 +187,13 @@ Drive::Lookup Drive::lookup(const QString &relativePath, const std::optional<Pos
     return lookup;
 }
 
-Drive::Answer Drive::claim(const QString &relativePath)
+Drive::Answer Drive::claim(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
 {
     if (!claimsNames())
         return {};
-    const QByteArray path = Posix::native(pathOf(relativePath));
-    const UniqueFd claimed(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const Posix::FolderEntry entry = at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))});
+    const UniqueFd claimed(
+        ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     // Any other trouble is met when the copy is named.
     if (claimed.isValid() || errno != EEXIST)
         return {};
@@ -137,11 +204,12 @@ Drive::Answer Drive::claim(const QString &relativePath)
     return {};
 }
 
-void Drive::release(const QString &relativePath)
+void Drive::release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
 {
     if (!claimsNames())
         return;
-    AsideRemoval::removeIf({AT_FDCWD, Posix::native(pathOf(relativePath))}, mNaming.asidePath(),
+    AsideRemoval::removeIf(at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))}),
+                           mNaming.asidePath(),
                            [](const struct stat &claim) { return S_ISREG(claim.st_mode) && claim.st_size == 0; });
     QMutexLocker locker(&mLock);
     const auto listed = mListed.find(folderOf(relativePath));

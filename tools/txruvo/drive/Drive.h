@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <sys/stat.h>
@@ -59,6 +60,22 @@ public:
         {};
     };
 
+    // A folder below the root held open (O_PATH) as it was found and judged: what is done in it
+    // is done in that very folder, whatever is renamed meanwhile.
+    struct HeldFolder
+    {
+        QString relativePath;
+        UniqueFd fd;
+    };
+    // What a walk came to: the folder held, or why not (a level missing where none is made).
+    struct Walk
+    {
+        Answer answer;
+        bool missing = false;
+        std::shared_ptr<const HeldFolder> folder;
+        static Walk failed(const Answer &answer) { return {answer, false, nullptr}; }
+    };
+
     Drive(const QString &root, const DriveTraits &traits, Naming naming);
 
     // New names are claimed (claim()) before a copy is named: on a drive that folds case.
@@ -67,21 +84,32 @@ public:
     // The folder at the path below the root, found there or made with `mode`
     // when missing (its parent stands); `made` tells whether this call made it.
     Answer makeFolder(const QString &relativePath, mode_t mode, bool *made = nullptr);
-    // Every folder of the path below the root, as makeFolder; `made` gets the
-    // paths below the root of those this call made, the highest first.
-    Answer makeFolders(const QString &relativePath, mode_t mode, QStringList *made);
+    // Every folder of the path below the root, walked down from the root held open as `rootFd`,
+    // each level opened in the one above it without following a link (O_NOFOLLOW|O_DIRECTORY)
+    // and made there with `mode` when missing, if a mode is given (else the walk ends missing).
+    // Every level must be one no other user can change: this user's or root's, and closed to
+    // others unless sticky (OwnFile); a level of another user's, one others may change or a
+    // link is refused naming it and whose it is, never entered. `made` gets the paths below
+    // the root of the folders this call made, the highest first.
+    Walk holdFolders(int rootFd, const QString &relativePath, std::optional<mode_t> mode, QStringList *made = nullptr);
     // The item at the path below the root. `at`: its folder, held open since
     // makeFolder answered for it, and its name there. Missing when a folder
     // on the path is.
     Lookup lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
     // Claims a new item's name just before its copy is named there: an empty
     // file of the run's own, which the copy replaces. Refused while another
-    // spelling stands there.
-    Answer claim(const QString &relativePath);
+    // spelling stands there. `at`: its folder held open, and its name there.
+    Answer claim(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
     // Gives up a claim whose copy was not named: removed while it stands as it was made, an empty file.
-    void release(const QString &relativePath);
+    void release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
 
 private:
+    // One level of holdFolders: the folder `relativePath` names in the folder open as parentFd.
+    Walk holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made);
+    // Why a level met on a walk (its status as lstat sees it) is not entered; none for one missing.
+    std::optional<DriveRefusal> levelRefusal(int parentFd, const QString &relativePath) const;
+    // On a drive that folds case: whether the folder, found or made, stands in exactly its spelling.
+    Answer folderStands(const QString &relativePath, bool madeHere);
     std::optional<DriveRefusal> characterRefusal(QStringView relativePath) const;
     DriveRefusal caseRefusal(const QString &folder, const QString &standing) const;
     // On a drive that folds case: the name in the folder (below the root)

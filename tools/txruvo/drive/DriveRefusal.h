@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 // Why a drive cannot hold an item under its path: a name on it holds a
 // character the drive refuses, or, on a drive that folds letter case, a name
-// on it folds onto another spelling that stands there. The reason the item's
+// on it folds onto another spelling that stands there; or a folder on the
+// path is one another user could change (theirs, open to others, or a link,
+// never followed), each told with whose it is and what clears it. The reason the item's
 // list line fails with, for the item as the user knows it.
 class DriveRefusal
 {
@@ -21,6 +25,28 @@ public:
         return {verb,
                 QStringLiteral("beside %1 on this drive: names that differ only by letter case are one name there")
                     .arg(standingPath)};
+    }
+
+    // folderPath: the folder on the item's path, as the user knows it; owner: OwnFile::ownerText.
+    static DriveRefusal ofForeignFolder(const QString &verb, const QString &folderPath, const QString &owner)
+    {
+        return {verb, QStringLiteral("in %1, a folder of another user (%2), who could read or change what is put "
+                                     "there: that user or an administrator may remove it, or choose another folder")
+                          .arg(folderPath, owner)};
+    }
+    // mode: the folder's permission bits.
+    static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, mode_t mode)
+    {
+        return {verb, QStringLiteral("in %1, which other users may change (mode %2, not sticky): close it to them "
+                                     "(chmod go-w %1) or make it sticky (chmod +t %1), or choose another folder")
+                          .arg(folderPath, QString::number(mode, 8).rightJustified(4, u'0'))};
+    }
+    // linkPath: the link standing where a folder of the path would, as the user knows it.
+    static DriveRefusal ofLink(const QString &verb, const QString &linkPath, const QString &owner)
+    {
+        return {verb, QStringLiteral("through %1, a link of %2, which is never followed: its owner or an "
+                                     "administrator may remove it, or choose another folder")
+                          .arg(linkPath, owner)};
     }
 
     QString reasonFor(const QString &itemPath) const

@@ -105,9 +105,8 @@ bool FileCopier::copyContent(int destination, const ChunkCallback &onChunk)
             fail(Failure::Changed, EBUSY);
     }
     if (ok) {
-        const struct timespec times[2] = {mAccessTime.value_or(mSourceStatus.st_atim), mSourceStatus.st_mtim};
         const mode_t mode = mMode.value_or(mSourceStatus.st_mode & 07777);
-        if ((!mLeaveMode && ::fchmod(destination, mode) != 0) || ::futimens(destination, times) != 0)
+        if ((!mLeaveMode && ::fchmod(destination, mode) != 0) || ::futimens(destination, copyTimes().values) != 0)
             ok = failDestination(errno);
     }
     ::close(mSource);
@@ -174,8 +173,7 @@ bool FileCopier::makeAt(const Posix::FolderEntry &entry)
     if (mLinkText) {
         if (::symlinkat(mLinkText->constData(), entry.folderFd, entry.name.constData()) != 0)
             return false;
-        const struct timespec times[2] = {mAccessTime.value_or(mSourceStatus.st_atim), mSourceStatus.st_mtim};
-        if (::utimensat(entry.folderFd, entry.name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0)
+        if (::utimensat(entry.folderFd, entry.name.constData(), copyTimes().values, AT_SYMLINK_NOFOLLOW) == 0)
             return true;
         const int error = errno;
         ::unlinkat(entry.folderFd, entry.name.constData(), 0);
@@ -279,12 +277,17 @@ bool FileCopier::rename(const Posix::FolderEntry &final)
 
 bool FileCopier::keepTimeAt(const Posix::FolderEntry &final, const DriveTraits &drive, struct stat *named) const
 {
-    if (drive.sameTime(mSourceStatus.st_mtim, named->st_mtim))
+    const Times times = copyTimes();
+    if (drive.sameTime(times.values[1], named->st_mtim))
         return true;
-    const struct timespec times[2] = {mAccessTime.value_or(mSourceStatus.st_atim), mSourceStatus.st_mtim};
-    return ::utimensat(final.folderFd, final.name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::utimensat(final.folderFd, final.name.constData(), times.values, AT_SYMLINK_NOFOLLOW) == 0 &&
            ::fstatat(final.folderFd, final.name.constData(), named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           drive.sameTime(mSourceStatus.st_mtim, named->st_mtim);
+           drive.sameTime(times.values[1], named->st_mtim);
+}
+
+FileCopier::Times FileCopier::copyTimes() const
+{
+    return {{mAccessTime.value_or(mSourceStatus.st_atim), mModified.value_or(mSourceStatus.st_mtim)}};
 }
 
 bool FileCopier::fail(Failure failure, int error)

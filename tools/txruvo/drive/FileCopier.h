@@ -47,6 +47,9 @@ public:
 
     // The access time to give the copy, in place of the source's.
     void setAccessTime(const struct timespec &time) { mAccessTime = time; }
+    // The modification time to give the copy, in place of the source's (a restore gives back the
+    // exact time its marker kept, which the stored copy's drive may keep coarsely).
+    void setModifiedTime(const struct timespec &time) { mModified = time; }
     // The permission bits to give the copy, in place of the source's (a
     // drive without modes shows bits of its own).
     void setMode(mode_t mode) { mMode = mode; }
@@ -102,6 +105,12 @@ private:
     bool makeAt(const Posix::FolderEntry &entry);
     bool commitUnnamed(const Posix::FolderEntry &final);
     bool rename(const Posix::FolderEntry &final);
+    // The access and modification times the copy is given.
+    struct Times
+    {
+        struct timespec values[2];
+    };
+    Times copyTimes() const;
     bool failCopy(int error);
     bool failDestination(int error);
     bool fail(Failure failure, int error);
@@ -112,6 +121,7 @@ private:
     struct stat mSourceStatus
     {};
     std::optional<struct timespec> mAccessTime;
+    std::optional<struct timespec> mModified;
     std::optional<mode_t> mMode;
     bool mLeaveMode = false;
     std::optional<QByteArray> mLinkText;  // the source is a link with this text

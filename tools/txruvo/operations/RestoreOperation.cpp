@@ -1,9 +1,9 @@
 #include "txruvo/operations/RestoreOperation.h"
 
-#include "txruvo/drive/Markers.h"
-
-#include "txruvo/drive/FileCopier.h"
+#include "txruvo/drive/StoredTree.h"
 #include "txruvo/run/Posix.h"
+
+#include "platform/UniqueFd.h"
 
 #include <QRegularExpression>
 
@@ -113,133 +113,188 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
     mTargetDrive = DriveTraits::of(mTarget, [this] { return DriveLayout::temporaryPathIn(mTarget); });
-    mTargetStorage = std::make_unique<Drive>(mTarget, mTargetDrive,
-                                             Drive::Naming{QStringLiteral("restored"),
-                                                           [this](const QString &below) { return mTarget + below; },
-                                                           [this] { return DriveLayout::temporaryPathIn(mTarget); }});
+    mTargetStorage = std::make_unique<Drive>(
+        mTarget, mTargetDrive,
+        Drive::Naming{QStringLiteral("restored"), [this](const QString &below) { return joinPath(mTarget, below); },
+                      [this] { return DriveLayout::temporaryPathIn(mTarget); }});
     return std::nullopt;
 }
 
-std::optional<mode_t> RestoreOperation::recordedMode(const ComputerFolder &folder, const QString &versionsPath,
-                                                     int version, int current,
-                                                     const std::optional<Markers::ItemRecord> &marker)
+std::optional<Markers::ItemRecord> RestoreOperation::recordOf(const ComputerFolder &folder, const QString &versionsPath,
+                                                              int version, int current,
+                                                              const std::optional<Markers::ItemRecord> &marker)
 {
     if (version == current)
-        return marker ? marker->mode : std::nullopt;
-    const std::optional<Markers::ItemRecord> kept =
-        Markers::readItem(folder.layout.markerVersionPath(versionsPath, version));
-    return kept ? kept->mode : std::nullopt;
+        return marker;
+    return Markers::readItem(folder.layout.markerVersionPath(versionsPath, version));
 }
 
 std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry, Lane &lane)
 {
-    const QString line = entry.text();
-    if (mRun.failedByScenario(line))
+    if (mRun.failedByScenario(entry.text()))
         return std::nullopt;
+    const std::optional<Item> item = itemOf(entry);
+    if (!item)
+        return std::nullopt;
+    auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
+    struct stat source
+    {};
+    if (!openStoredCopy(*item, *copier, &source))
+        return mRun.copyFailed(item->line, *copier);
+    ProgressLine file{};
+    file.offset = quint64(source.st_size);
+    file.size = quint64(source.st_size);
+    file.percent = 100;
+    file.fileVersion = item->version;
+    file.fileName = item->userPath;
+
+    if (std::optional<Stop> stop = enterTargetFolder(*item, lane); stop || !lane.folder)
+        return stop;
+    const Posix::FolderEntry target{lane.folder->fd.get(), Posix::native(Posix::fileName(item->targetRelative))};
+    const Drive::Lookup found = mTargetStorage->lookup(item->targetRelative, target);
+    if (found.refusal) {
+        mRun.report().fileError(item->line, found.refusal->reasonFor(joinPath(mTarget, item->targetRelative)));
+        return std::nullopt;
+    }
+    if (found.found &&
+        mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(item->sourcePath)}, source, target, found.status)) {
+        restoreInPlace(*item, file, source, target, found.status);
+        return std::nullopt;
+    }
+    if (found.found && !StoredTree::isItem(found.status)) {
+        mRun.report().fileError(item->line, QStringLiteral("Operation not permitted (%1 is not a file or link)")
+                                                .arg(joinPath(mTarget, item->targetRelative)));
+        return std::nullopt;
+    }
+    return copy(*item, std::move(copier), file, lane, found.found);
+}
+
+std::optional<RestoreOperation::Item> RestoreOperation::itemOf(const ListEntry &entry)
+{
+    const QString line = entry.text();
     const std::optional<StoredName> name = entry.isValidUtf8() ? parseStoredName(line) : std::nullopt;
     if (!name) {
         mRun.report().fileError(line, QStringLiteral("No such file or directory (not a stored item name)"));
         return std::nullopt;
     }
-    ComputerFolder &folder = computerFolder(joinPath(mRoot, name->computerPart));
+    Item item;
+    item.line = line;
+    item.folder = &computerFolder(joinPath(mRoot, name->computerPart));
     std::optional<Markers::ItemRecord> marker;
-    const std::optional<QString> itemPath = folder.finder.find(name->folderId, name->encName, &marker);
+    const std::optional<QString> itemPath = item.folder->finder.find(name->folderId, name->encName, &marker);
     if (!itemPath) {
         mRun.report().fileError(line, QStringLiteral("No such file or directory"));
         return std::nullopt;
     }
-    const QString relativePath = folder.layout.relativePathOf(*itemPath);
-    const QString userPath = folder.layout.userPathOf(relativePath);
-    const QString versionsPath = folder.shelf.versionsPathOf(relativePath, marker);
-    const int current = folder.shelf.count(versionsPath) + 1;
-    const int version = name->version == 0 ? current : name->version;
-    if (version < 1 || version > current) {
-        mRun.report().fileError(line, QStringLiteral("No such file or directory (no version %1)").arg(version));
+    const DriveLayout &layout = item.folder->layout;
+    item.relativePath = layout.relativePathOf(*itemPath);
+    item.userPath = layout.userPathOf(item.relativePath);
+    const QString versionsPath = item.folder->shelf.versionsPathOf(item.relativePath, marker);
+    const int current = item.folder->shelf.count(versionsPath) + 1;
+    item.version = name->version == 0 ? current : name->version;
+    if (item.version < 1 || item.version > current) {
+        mRun.report().fileError(line, QStringLiteral("No such file or directory (no version %1)").arg(item.version));
         return std::nullopt;
     }
-    const QString sourcePath = version == current ? *itemPath : folder.layout.versionPath(versionsPath, version);
-    const QString targetPath = joinPath(mTarget, mRelative ? userPath : Posix::fileName(userPath));
-    // The target folder is the user's choice: only the names below it are the restore's.
-    const QString targetRelative = targetPath.mid(mTarget.size());
-    const Drive::Lookup found = mTargetStorage->lookup(targetRelative);
-    if (found.refusal) {
-        mRun.report().fileError(line, found.refusal->reasonFor(targetPath));
-        return std::nullopt;
-    }
+    item.sourcePath = item.version == current ? *itemPath : layout.versionPath(versionsPath, item.version);
+    item.record = recordOf(*item.folder, versionsPath, item.version, current, marker);
+    item.targetRelative = mRelative ? item.userPath : '/' + Posix::fileName(item.userPath);
+    return item;
+}
 
-    auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
-    copier->setAccessTime({0, UTIME_NOW});  // the stored copy's carries the engine's own stamp
-    struct stat source
-    {};
-    if (!copier->openSource(sourcePath, &source))
-        return mRun.copyFailed(line, *copier);
-    if (const std::optional<mode_t> mode = recordedMode(folder, versionsPath, version, current, marker)) {
-        source.st_mode = (source.st_mode & ~mode_t(07777)) | *mode;
-        copier->setMode(*mode);
+bool RestoreOperation::openStoredCopy(const Item &item, FileCopier &copier, struct stat *source) const
+{
+    copier.setAccessTime({0, UTIME_NOW});  // the stored copy's carries the engine's own stamp
+    if (!copier.openSource(item.sourcePath, source))
+        return false;
+    // The marker keeps what the stored copy's drive may not: the source's mode and exact time.
+    if (const std::optional<mode_t> mode = item.record ? item.record->mode : std::nullopt) {
+        source->st_mode = (source->st_mode & ~mode_t(07777)) | *mode;
+        copier.setMode(*mode);
+    }
+    if (const std::optional<struct timespec> modified = item.record ? item.record->modified : std::nullopt;
+        modified && S_ISREG(source->st_mode)) {
+        source->st_mtim = *modified;
+        copier.setModifiedTime(*modified);
     }
     if (!mTargetDrive.keepsModes())
-        copier->leaveMode();
-    ProgressLine file{};
-    file.offset = quint64(source.st_size);
-    file.size = quint64(source.st_size);
-    file.percent = 100;
-    file.fileVersion = version;
-    file.fileName = userPath;
+        copier.leaveMode();
+    return true;
+}
 
-    const bool exists = found.found;
-    const struct stat &existing = found.status;
-    if (exists && mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(sourcePath)}, source,
-                                               {AT_FDCWD, Posix::native(targetPath)}, existing)) {
-        // The same content under another mode gets the stored mode back, without a copy.
-        const bool modeChanged = mTargetDrive.permissionsDiffer(source, existing);
-        if (modeChanged && !Posix::setPermissions({AT_FDCWD, Posix::native(targetPath)}, source.st_mode)) {
-            mRun.report().fileError(line, errno);
-            return std::nullopt;
-        }
-        file.transferType = modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC");
-        mRun.report().progress(file, ProgressLine::Kind::Restore, file.size);
+std::optional<SessionRun::Stop> RestoreOperation::enterTargetFolder(const Item &item, Lane &lane)
+{
+    const QString folder =
+        Posix::parentOf(item.targetRelative) == QLatin1String("/") ? QString() : Posix::parentOf(item.targetRelative);
+    if (lane.folder && lane.folder->relativePath == folder)
         return std::nullopt;
+    lane.folder.reset();
+    lane.folderNoted = false;
+    QStringList made;
+    const Drive::Walk walk = mTargetStorage->holdFolders(mTargetFd, folder, S_IRWXU, &made);
+    if (!made.isEmpty()) {
+        // The folder the highest was made in changed too.
+        QStringList changed = made;
+        changed.prepend(Posix::parentOf(made.first()));
+        noteChangedFolders(folder, Posix::parentOf(item.folder->layout.itemPath(item.relativePath)), changed, made);
+        lane.folderNoted = made.last() == folder;
     }
-    if (exists && !StoredTree::isItem(existing)) {
-        mRun.report().fileError(line,
-                                QStringLiteral("Operation not permitted (%1 is not a file or link)").arg(targetPath));
-        return std::nullopt;
+    if (walk.answer.error == ENOSPC)
+        return mRun.driveFull();
+    if (walk.answer.refusal)
+        mRun.report().fileError(item.line, walk.answer.refusal->reasonFor(joinPath(mTarget, item.targetRelative)));
+    else if (walk.answer.error != 0)
+        mRun.report().fileError(item.line, walk.answer.error);
+    lane.folder = walk.folder;
+    return std::nullopt;
+}
+
+void RestoreOperation::restoreInPlace(const Item &item, ProgressLine file, const struct stat &source,
+                                      const Posix::FolderEntry &target, const struct stat &existing)
+{
+    // The same content under another mode gets the stored mode back, without a copy.
+    const bool modeChanged = mTargetDrive.permissionsDiffer(source, existing);
+    if (modeChanged && !Posix::setPermissions(target, source.st_mode)) {
+        mRun.report().fileError(item.line, errno);
+        return;
     }
-    const QString targetFolder = Posix::parentOf(targetPath);
-    if (targetFolder != lane.lastMadeFolder) {
-        const Drive::Answer made =
-            makeTargetFolder(targetFolder, Posix::parentOf(folder.layout.itemPath(relativePath)));
-        if (made.error == ENOSPC)
-            return mRun.driveFull();
-        if (made.refusal)
-            mRun.report().fileError(line, made.refusal->reasonFor(targetPath));
-        else if (made.error != 0)
-            mRun.report().fileError(line, made.error);
-        if (!made.done())
-            return std::nullopt;
+    file.transferType = modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC");
+    mRun.report().progress(file, ProgressLine::Kind::Restore, file.size);
+}
+
+std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::unique_ptr<FileCopier> copier,
+                                                       ProgressLine file, Lane &lane, bool exists)
+{
+    if (!lane.folderNoted) {
+        const QString &folder = lane.folder->relativePath;
+        noteChangedFolders(folder, Posix::parentOf(item.folder->layout.itemPath(item.relativePath)), {folder}, {});
+        lane.folderNoted = true;
     }
-    lane.lastMadeFolder = targetFolder;  // the items of a folder come together
     file.transferType = exists ? QStringLiteral("INCREMENTAL") : QStringLiteral("FULL");
-    const auto besideTarget = [targetFolder] { return DriveLayout::temporaryPathIn(targetFolder); };
-    if (!copier->copyInto({AT_FDCWD, Posix::native(targetFolder)}, besideTarget,
-                          mRun.chunkReporter(file, ProgressLine::Kind::Restore)))
-        return mRun.copyFailed(line, *copier);
+    // Made in the folder held: a name it takes on the way is reached through the descriptor.
+    const std::shared_ptr<const Drive::HeldFolder> folder = lane.folder;
+    const auto besideTarget = [folder] {
+        return DriveLayout::temporaryPathIn(QStringLiteral("/proc/self/fd/%1").arg(folder->fd.get()));
+    };
+    if (!copier->copyInto({folder->fd.get(), "."}, besideTarget, mRun.chunkReporter(file, ProgressLine::Kind::Restore)))
+        return mRun.copyFailed(item.line, *copier);
     // Given its real name once its data is on the disk.
     FileCopier *copy = copier.get();
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, line, targetPath, targetRelative, exists] {
+    pending.commit = [this, copy, folder, line = item.line, relative = item.targetRelative, exists] {
+        const Posix::FolderEntry target{folder->fd.get(), Posix::native(Posix::fileName(relative))};
         // Another run restoring into the same folder may have been first.
-        if (const Drive::Answer claimed = exists ? Drive::Answer() : mTargetStorage->claim(targetRelative);
+        if (const Drive::Answer claimed = exists ? Drive::Answer() : mTargetStorage->claim(relative, target);
             claimed.refusal) {
-            mRun.report().fileError(line, claimed.refusal->reasonFor(targetPath));
+            mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
-        if (copy->commit({AT_FDCWD, Posix::native(targetPath)}))
+        if (copy->commit(target))
             return DurableBatch::Outcome::Committed;
         if (!exists)
-            mTargetStorage->release(targetRelative);
+            mTargetStorage->release(relative, target);
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };
     pending.report = [this, file] { mRun.report().progress(file, ProgressLine::Kind::Restore); };
@@ -256,31 +311,20 @@ RestoreOperation::ComputerFolder &RestoreOperation::computerFolder(const QString
     return *folder;
 }
 
-Drive::Answer RestoreOperation::makeTargetFolder(const QString &targetFolder, const QString &storedFolder)
+void RestoreOperation::noteChangedFolders(const QString &folder, const QString &storedFolder,
+                                          const QStringList &changed, const QStringList &made)
 {
-    QStringList made;
-    const Drive::Answer answer = mTargetStorage->makeFolders(targetFolder.mid(mTarget.size()), S_IRWXU, &made);
-    for (QString &folder : made)
-        folder.prepend(mTarget);
-    // The folders made are the target folder and parents of it (the highest
-    // first), each standing for the stored folder as many levels up; the
-    // folder the highest was made in changed too, unless it is the target.
-    QStringList changed = made;
-    if (made.isEmpty())
-        changed << targetFolder;
-    else if (Posix::parentOf(made.first()) != mTarget)
-        changed.prepend(Posix::parentOf(made.first()));
-    changed.removeAll(mTarget);
     QMutexLocker locker(&mChangedFoldersLock);
-    for (const QString &target : std::as_const(changed)) {
+    for (const QString &target : changed) {
+        if (target.isEmpty() || target == QLatin1String("/"))
+            continue;  // the target itself is the user's
         QString stored = storedFolder;
-        for (qsizetype level = targetFolder.count('/') - target.count('/'); level > 0; --level)
+        for (qsizetype level = folder.count('/') - target.count('/'); level > 0; --level)
             stored = Posix::parentOf(stored);
-        ChangedFolder &folder = mChangedFolders[target];
-        folder.stored = stored;
-        folder.made = folder.made || made.contains(target);
+        ChangedFolder &changedFolder = mChangedFolders[target];
+        changedFolder.stored = stored;
+        changedFolder.made = changedFolder.made || made.contains(target);
     }
-    return answer;
 }
 
 void RestoreOperation::finishFolders()
@@ -290,28 +334,42 @@ void RestoreOperation::finishFolders()
     QStringList targets = mChangedFolders.keys();
     std::sort(targets.begin(), targets.end(),
               [](const QString &a, const QString &b) { return a.count('/') > b.count('/'); });
-    for (const QString &target : std::as_const(targets)) {
-        const ChangedFolder folder = mChangedFolders.value(target);
-        std::optional<Markers::FolderAttributes> attributes = Markers::readFolderAttributes(folder.stored);
-        struct stat stored
-        {};
-        // A folder stored by an older engine records nothing: one made takes
-        // the stored folder's own mode, and keeps the time of the restore.
-        if (!attributes && folder.made && Posix::statPath(folder.stored, &stored))
-            attributes = Markers::FolderAttributes{mode_t(stored.st_mode & 07777), {0, UTIME_OMIT}};
-        if (!attributes)
-            continue;  // a folder made stays private
-        const int fd = ::open(Posix::native(target).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const struct timespec times[2] = {{0, UTIME_OMIT}, attributes->modified};
-        // A folder that was there keeps its own mode; a drive without modes takes none.
-        const bool given = fd >= 0 && ::futimens(fd, times) == 0 &&
-                           (!folder.made || !mTargetDrive.keepsModes() || ::fchmod(fd, attributes->mode) == 0);
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
-        // A folder that was there may belong to another user: its time is
-        // left as the copies made it.
-        if (!given && folder.made)
-            mRun.report().fileError(target, error);
-    }
+    for (const QString &target : std::as_const(targets))
+        finishFolder(target, mChangedFolders.value(target));
+}
+
+std::optional<Markers::FolderAttributes> RestoreOperation::attributesOf(const ChangedFolder &folder)
+{
+    std::optional<Markers::FolderAttributes> attributes = Markers::readFolderAttributes(folder.stored);
+    struct stat stored
+    {};
+    // A folder stored by an older engine records nothing: one made takes
+    // the stored folder's own mode, and keeps the time of the restore.
+    if (!attributes && folder.made && Posix::statPath(folder.stored, &stored))
+        attributes = Markers::FolderAttributes{mode_t(stored.st_mode & 07777), {0, UTIME_OMIT}};
+    return attributes;
+}
+
+void RestoreOperation::finishFolder(const QString &target, const ChangedFolder &folder)
+{
+    const std::optional<Markers::FolderAttributes> attributes = attributesOf(folder);
+    if (!attributes)
+        return;  // a folder made stays private
+    // Found again as the copies were put there: held, never through a link.
+    const Drive::Walk walk = mTargetStorage->holdFolders(mTargetFd, target, std::nullopt);
+    const UniqueFd fd(walk.folder ? ::openat(walk.folder->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, attributes->modified};
+    // A folder that was there keeps its own mode; a drive without modes takes none.
+    const bool given = fd.isValid() && ::futimens(fd.get(), times) == 0 &&
+                       (!folder.made || !mTargetDrive.keepsModes() || ::fchmod(fd.get(), attributes->mode) == 0);
+    const int error = walk.answer.error != 0 ? walk.answer.error : errno;
+    // A folder that was there may belong to another user: its time is
+    // left as the copies made it.
+    if (given || !folder.made)
+        return;
+    const QString path = joinPath(mTarget, target);
+    if (walk.answer.refusal)
+        mRun.report().fileError(path, walk.answer.refusal->reasonFor(path));
+    else
+        mRun.report().fileError(path, walk.missing ? ENOENT : error);
 }

@@ -4,6 +4,8 @@
 #include "txruvo/drive/DriveLayout.h"
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/drive/DurableBatch.h"
+#include "txruvo/drive/FileCopier.h"
+#include "txruvo/drive/Markers.h"
 #include "txruvo/drive/StoredItemFinder.h"
 #include "txruvo/drive/VersionShelf.h"
 #include "txruvo/operations/SessionRun.h"
@@ -22,6 +24,13 @@
 // its name alone with "--no-relative". The items of one folder of the drive
 // are restored by one thread, as a backup's; the threads share the finders
 // and version shelves.
+// The target folder is the user's choice; below it, the run walks each item's
+// folders down from the target held open, one level at a time and never
+// through a link, and every level must be the user's or root's and closed to
+// others unless sticky (Drive::holdFolders): a folder another user could
+// change or a link met on the way fails the item, naming whose it is, and
+// nothing is looked up, compared or written through it. An item is looked up,
+// compared, copied and named in the folder held.
 // Folders the run makes in the target are private (0700) while it fills
 // them; once every thread is done, each takes the mode recorded for its
 // stored folder, and every folder the run changed (made, put a copy in, or
@@ -30,7 +39,10 @@
 // drive: a file there is found as restored at that drive's resolution, gets
 // no mode a drive without modes cannot keep, and on a drive that folds
 // letter case never replaces another name that differs only by case.
-// An item stored on a drive without modes gets the mode its marker keeps.
+// A file takes what its marker (a version's own marker) keeps of its source:
+// the mode on a drive without modes, and the exact modification time where
+// the stored copy's drive keeps times coarsely, so that it matches its marker
+// and the next backup finds it unchanged.
 class RestoreOperation
 {
 public:
@@ -52,33 +64,64 @@ private:
 
     class Worker;
     // What one thread keeps: its copies waiting for their sync, and the
-    // target folder of its last item, known to exist.
+    // target folder of its last item, held (the items of a folder come together).
     struct Lane
     {
         DurableBatch batch;
-        QString lastMadeFolder;
+        std::shared_ptr<const Drive::HeldFolder> folder;
+        bool folderNoted = false;  // as changed by a copy put in it
+    };
+    // The stored item a list line names, as this run restores it.
+    struct Item
+    {
+        QString line;
+        ComputerFolder *folder = nullptr;
+        QString relativePath;  // stored, below the computer folder
+        QString userPath;
+        QString sourcePath;  // the stored copy restored: the item, or one of its versions
+        int version = 0;
+        std::optional<Markers::ItemRecord> record;  // what the restored copy's marker keeps
+        QString targetRelative;                     // where it is restored, below the target
     };
 
     std::optional<Stop> checkTarget();
     std::optional<Stop> restore(const ListEntry &entry, Lane &lane);
+    // The item the line names, or none once its failure is reported.
+    std::optional<Item> itemOf(const ListEntry &entry);
+    // Opens the stored copy, with the mode and time its marker keeps; `source` as restored.
+    bool openStoredCopy(const Item &item, FileCopier &copier, struct stat *source) const;
+    // Holds the item's target folder in the lane, made where missing; none once its failure is reported.
+    std::optional<Stop> enterTargetFolder(const Item &item, Lane &lane);
+    // An item the target holds already with the restored content: its mode given back, reported.
+    void restoreInPlace(const Item &item, ProgressLine file, const struct stat &source,
+                        const Posix::FolderEntry &target, const struct stat &existing);
+    // Copies the item into the lane's folder; named there when its batch is durable.
+    std::optional<Stop> copy(const Item &item, std::unique_ptr<FileCopier> copier, ProgressLine file, Lane &lane,
+                             bool exists);
     // Makes the lane's waiting copies durable, gives them their names and reports them.
     std::optional<Stop> flushBatch(Lane &lane);
     ComputerFolder &computerFolder(const QString &path);
-    // Makes the item's target folder; the folders changed are kept for finishFolders.
-    Drive::Answer makeTargetFolder(const QString &targetFolder, const QString &storedFolder);
-    // The mode an item stored on a drive without modes was backed up with; none elsewhere.
-    static std::optional<mode_t> recordedMode(const ComputerFolder &folder, const QString &versionsPath, int version,
-                                              int current, const std::optional<Markers::ItemRecord> &marker);
+    // Keeps the target folders (below the target) a run changed for finishFolders, with the stored
+    // folder each stands for: `folder` stands for `storedFolder`, the others for its parents.
+    void noteChangedFolders(const QString &folder, const QString &storedFolder, const QStringList &changed,
+                            const QStringList &made);
+    // What the marker of the version restored keeps.
+    static std::optional<Markers::ItemRecord> recordOf(const ComputerFolder &folder, const QString &versionsPath,
+                                                       int version, int current,
+                                                       const std::optional<Markers::ItemRecord> &marker);
     // Gives the folders the run changed their stored folders' times, and
     // those it made their modes too.
     void finishFolders();
 
-    // A folder the run changed in the target, by its target path.
+    // A folder the run changed in the target, by its path below the target.
     struct ChangedFolder
     {
         QString stored;     // the stored folder it stands for
         bool made = false;  // by this run
     };
+    void finishFolder(const QString &target, const ChangedFolder &folder);
+    // What the folder is given: its stored folder's recorded mode and time.
+    static std::optional<Markers::FolderAttributes> attributesOf(const ChangedFolder &folder);
 
     SessionRun &mRun;
     QString mRoot;    // drive folder the list lines are read below
@@ -91,5 +134,5 @@ private:
     QHash<QString, ChangedFolder> mChangedFolders;
     int mTargetFd = -1;  // the target folder, for syncing its file system
     DriveTraits mTargetDrive;
-    std::unique_ptr<Drive> mTargetStorage;  // the target as this run restores into it, by paths below it
+    std::unique_ptr<Drive> mTargetStorage;  // the target as this run restores into it, from mTargetFd down
 };
