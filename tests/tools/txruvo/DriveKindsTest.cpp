@@ -462,4 +462,87 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
     }
 }
 
+// A drive that keeps times coarsely (exFAT to the second, FAT32 to two seconds and from 1980
+// on) keeps each file's exact time in its marker: a restore gives that time back, to the
+// nanosecond, the current item's and a version's alike, so a file restored over its source is
+// found unchanged by the next backup, which copies nothing and keeps the oldest version.
+TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
+{
+    constexpr int kBackups = 6;
+    const struct
+    {
+        const char *path;
+        struct timespec first;  // the first content's time; each later one 100 s on
+    } files[] = {{"/Docs/fraction.txt", {1700000000, 123456789}}, {"/Docs/early.txt", {300000000, 500000001}}};
+    const auto timeOf = [&](const auto &file, int backup) {
+        return timespec{file.first.tv_sec + 100 * backup, file.first.tv_nsec};
+    };
+    const auto setTime = [](const QString &path, const timespec &time) {
+        const timespec times[2] = {time, time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    const auto expectTime = [](const QString &path, const timespec &expected) {
+        struct stat status
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << qPrintable(path);
+        EXPECT_EQ(status.st_mtim.tv_sec, expected.tv_sec) << qPrintable(path);
+        EXPECT_EQ(status.st_mtim.tv_nsec, expected.tv_nsec) << qPrintable(path);
+    };
+    QStringList list;
+    for (const auto &file : files)
+        list << source(file.path);
+    for (const FileSystem fileSystem : {FileSystem::Exfat, FileSystem::Fat32}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+        writeList(list);
+        Run backup;
+        for (int i = 0; i < kBackups; ++i) {
+            for (const auto &file : files) {
+                writeText(source(file.path), QByteArray("v") + QByteArray::number(i + 1));
+                setTime(source(file.path), timeOf(file, i));
+            }
+            backup = run(backupVector());
+            ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+        }
+        QStringList restoreLines;
+        for (const auto &file : files) {
+            const auto line = backup.completed().value(source(file.path));
+            restoreLines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"];
+            ASSERT_TRUE(QFile::remove(source(file.path)));
+        }
+
+        // Restored over the sources, at their own paths.
+        writeList(restoreLines);
+        const Run restored = run(restoreVector("//", "/"));
+        ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        for (const auto &file : files) {
+            EXPECT_EQ(stored(source(file.path)), "v6") << file.path;
+            expectTime(source(file.path), timeOf(file, kBackups - 1));
+        }
+        // A version comes back with the time its own marker keeps.
+        QStringList firstVersions;
+        for (const QString &line : std::as_const(restoreLines))
+            firstVersions << line + "_QLVER001";
+        writeList(firstVersions);
+        const QString older = root() + "/older-" + DriveImage::name(fileSystem);
+        ASSERT_EQ(run(restoreVector("//", older)).exitCode, 0);
+        for (const auto &file : files) {
+            EXPECT_EQ(stored(older + source(file.path)), "v1") << file.path;
+            expectTime(older + source(file.path), timeOf(file, 0));
+        }
+
+        writeList(list);
+        const Run after = run(backupVector());
+        ASSERT_EQ(after.exitCode, 0) << qPrintable(after.errors);
+        for (const auto &file : files) {
+            EXPECT_EQ(after.completed().value(source(file.path)).value("trf_type"), "FILE IN SYNC") << file.path;
+            EXPECT_EQ(stored(drive() + "/alice.ver" + source(file.path) + ".qlvn001"), "v1") << file.path;
+            EXPECT_EQ(stored(drive() + source(file.path)), "v6") << file.path;
+        }
+        QDir(source("")).removeRecursively();
+    }
+}
+
 }  // namespace

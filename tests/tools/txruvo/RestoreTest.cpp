@@ -383,4 +383,104 @@ TEST_F(RestoreTest, LinksAnotherUserPutsAtTheProbesNamesAreNeitherReadNorWaitedO
     }
 }
 
+// Removes what stands at the path without following a link there.
+void removePlant(const QString &path)
+{
+    struct stat status
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode))
+        ASSERT_TRUE(QDir(path).removeRecursively()) << qPrintable(path);
+    else
+        ASSERT_EQ(::unlink(QFile::encodeName(path).constData()), 0) << qPrintable(path);
+}
+
+// A restore into a folder all users may write (sticky, as /tmp) walks each item's folders down
+// from it held, never through a link, and only through folders of the user or root that no one
+// else may change. What another user put on the restored path beforehand (its folders, its links
+// to the user's originals, to /etc or to a folder of its own) or a folder of the user's own left
+// open to all stops each item below it with whose it is and what clears it: nothing lands where
+// that user could read or move it, and nothing is found "in sync" through it. Without one, every
+// item comes back with its modes.
+TEST_F(RestoreTest, AFolderOrLinkAnotherUserCouldChangeOnTheRestoredPathIsNeverUsed)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QList<QPair<QString, QByteArray>> files{{"/tree/a.txt", "alpha"}, {"/tree/private/secret.txt", "secret"}};
+    const QStringList lines = backUp(files);
+    setMode(source("/tree/private/secret.txt"), 0600);
+    setMode(source("/tree/private"), 0700);
+    writeList({source("/tree/a.txt"), source("/tree/private/secret.txt")});
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    writeList(lines);
+
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    setMode(shared, 01777);
+    OtherUser::openPathTo(shared);
+    const QString common = root() + "/common";
+    ASSERT_TRUE(QDir().mkpath(common));
+    setMode(common, 01777);
+    const QString othersOwn = common + "/others";
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0777", othersOwn}), 0);
+    // Every restored path starts with the sandbox's first folder; a plant stands there.
+    const QString first = '/' + root().section('/', 1, 1);
+    const QString plant = shared + first;
+    const QString other = QStringLiteral("user id %1").arg(OtherUser::kUid);
+    const struct
+    {
+        const char *name;
+        QStringList planter;  // run as the other user; none: the user's own plant, or none at all
+        QString reason;       // why each item is refused, naming the plant; none: every item is restored
+    } cases[] = {
+        {"nothing planted", {}, {}},
+        {"another user's folders",
+         {"mkdir", "-p", "-m", "0777", shared + source("/tree/private")},
+         plant + ", a folder of another user ("},
+        {"a link to the user's originals", {"ln", "-s", first, plant}, "through " + plant + ", a link of "},
+        {"a link to /etc", {"ln", "-s", "/etc", plant}, "through " + plant + ", a link of "},
+        {"a link to the other user's own folder", {"ln", "-s", othersOwn, plant}, "through " + plant + ", a link of "},
+        {"a folder of the user's own open to all",
+         {},
+         plant + ", a folder of root, user id 0 that other users may change (mode 0777"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.planter.isEmpty())
+            ASSERT_EQ(OtherUser::run(c.planter), 0);
+        else if (!c.reason.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(plant));
+            setMode(plant, 0777);
+        }
+        const QByteArray originalSecret = stored(source("/tree/private/secret.txt"));
+        const Run restored = run(restoreVector("//", shared));
+        EXPECT_EQ(restored.exitCode, 0);
+        if (c.reason.isEmpty()) {
+            EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+            for (const auto &[path, content] : files)
+                EXPECT_EQ(stored(shared + source(path)), content) << qPrintable(path);
+            EXPECT_EQ(folderState(shared + source("/tree/private")).mode, 0700u);
+            EXPECT_EQ(folderState(shared + source("/tree/private/secret.txt")).mode, 0600u);
+            EXPECT_NE(OtherUser::run({"cat", shared + source("/tree/private/secret.txt")}), 0);
+        } else {
+            // Each item refused once, naming the plant and whose it is; none restored or found in sync.
+            EXPECT_TRUE(restored.lines().isEmpty()) << restored.output.constData();
+            EXPECT_EQ(restored.errors.count(c.reason), files.size()) << qPrintable(restored.errors);
+            EXPECT_EQ(restored.errors.count(c.planter.isEmpty() ? QStringLiteral("user id 0") : other), files.size())
+                << qPrintable(restored.errors);
+            EXPECT_EQ(restored.errors.count("IOERROR: ["), files.size()) << qPrintable(restored.errors);
+        }
+        // Nothing of the user's landed in another user's folder, nor was an original touched.
+        QDirIterator others(othersOwn, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+        EXPECT_FALSE(others.hasNext()) << qPrintable(others.next());
+        if (!c.planter.isEmpty() && c.planter.first() == "mkdir") {
+            QDirIterator planted(plant, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            EXPECT_FALSE(planted.hasNext()) << qPrintable(planted.next());
+        }
+        EXPECT_EQ(stored(source("/tree/private/secret.txt")), originalSecret);
+        removePlant(plant);
+    }
+}
+
 }  // namespace

@@ -127,7 +127,7 @@ Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::opt
             {DriveRefusal::ofForeignFolder(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status))});
     if (OwnFile::othersMayChange(status))
         return Walk::failed({DriveRefusal::ofOpenFolder(mNaming.verb, mNaming.shownPath(relativePath),
-                                                        mode_t(status.st_mode & 07777))});
+                                                        OwnFile::ownerText(status), mode_t(status.st_mode & 07777))});
     if (const Answer stands = folderStands(relativePath, *made); !stands.done())
         return Walk::failed(stands);
     return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{relativePath, std::move(level)})};

@@ -35,11 +35,12 @@ public:
                           .arg(folderPath, owner)};
     }
     // mode: the folder's permission bits.
-    static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, mode_t mode)
+    static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, const QString &owner, mode_t mode)
     {
-        return {verb, QStringLiteral("in %1, which other users may change (mode %2, not sticky): close it to them "
-                                     "(chmod go-w %1) or make it sticky (chmod +t %1), or choose another folder")
-                          .arg(folderPath, QString::number(mode, 8).rightJustified(4, u'0'))};
+        return {verb, QStringLiteral("in %1, a folder of %2 that other users may change (mode %3, not sticky): "
+                                     "close it to them (chmod go-w %1) or make it sticky (chmod +t %1), or choose "
+                                     "another folder")
+                          .arg(folderPath, owner, QString::number(mode, 8).rightJustified(4, u'0'))};
     }
     // linkPath: the link standing where a folder of the path would, as the user knows it.
     static DriveRefusal ofLink(const QString &verb, const QString &linkPath, const QString &owner)
