@@ -123,4 +123,27 @@ TEST(OwnFileTest, OnlyThisUsersFolderIsOwnAndOnlyThisUserOrRootIsTrusted)
     EXPECT_FALSE(OwnFile::hasTrustedOwner(ownedBy(kOtherUid)));
 }
 
+// Whether others may change what a folder holds: a write bit for group or others without the
+// sticky bit, but for group write where the group is this user's own private one (umask 002).
+TEST(OwnFileTest, OthersMayChangeAFolderTheyMayWriteThatIsNotSticky)
+{
+    const struct
+    {
+        mode_t mode;
+        gid_t group;
+        bool othersMayChange;
+    } cases[] = {
+        {0755, kOtherUid, false}, {0700, kOtherUid, false},   {0777, ::getegid(), true}, {0757, ::getegid(), true},
+        {0775, kOtherUid, true},  {0775, ::getegid(), false}, {01777, kOtherUid, false}, {01770, kOtherUid, false},
+    };
+    for (const auto &c : cases) {
+        struct stat folder
+        {};
+        folder.st_mode = S_IFDIR | c.mode;
+        folder.st_uid = ::geteuid();
+        folder.st_gid = c.group;
+        EXPECT_EQ(OwnFile::othersMayChange(folder), c.othersMayChange) << std::oct << c.mode << " group " << c.group;
+    }
+}
+
 }  // namespace
