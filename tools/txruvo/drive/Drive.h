@@ -93,8 +93,8 @@ public:
     // the root of the folders this call made, the highest first.
     Walk holdFolders(int rootFd, const QString &relativePath, std::optional<mode_t> mode, QStringList *made = nullptr);
     // The item at the path below the root. `at`: its folder, held open since
-    // makeFolder answered for it, and its name there. Missing when a folder
-    // on the path is.
+    // makeFolder or holdFolders answered for it, and its name there. Missing
+    // when a folder on the path is.
     Lookup lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
     // Claims a new item's name just before its copy is named there: an empty
     // file of the run's own, which the copy replaces. Refused while another
@@ -106,7 +106,8 @@ public:
 private:
     // One level of holdFolders: the folder `relativePath` names in the folder open as parentFd.
     Walk holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made);
-    // Why a level met on a walk (its status as lstat sees it) is not entered; none for one missing.
+    // Why a name met on a walk that cannot be opened as a folder is not entered: a link, told
+    // with whose it is; none for anything else (a file), which fails as "Not a directory".
     std::optional<DriveRefusal> levelRefusal(int parentFd, const QString &relativePath) const;
     // On a drive that folds case: whether the folder, found or made, stands in exactly its spelling.
     Answer folderStands(const QString &relativePath, bool madeHere);

@@ -141,13 +141,7 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     {};
     if (!openStoredCopy(*item, *copier, &source))
         return mRun.copyFailed(item->line, *copier);
-    ProgressLine file{};
-    file.offset = quint64(source.st_size);
-    file.size = quint64(source.st_size);
-    file.percent = 100;
-    file.fileVersion = item->version;
-    file.fileName = item->userPath;
-
+    const ProgressLine file = completion(*item, source);
     if (std::optional<Stop> stop = enterTargetFolder(*item, lane); stop || !lane.folder)
         return stop;
     const Posix::FolderEntry target{lane.folder->fd.get(), Posix::native(Posix::fileName(item->targetRelative))};
@@ -167,6 +161,17 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
         return std::nullopt;
     }
     return copy(*item, std::move(copier), file, lane, found.found);
+}
+
+ProgressLine RestoreOperation::completion(const Item &item, const struct stat &source)
+{
+    ProgressLine file{};
+    file.offset = quint64(source.st_size);
+    file.size = quint64(source.st_size);
+    file.percent = 100;
+    file.fileVersion = item.version;
+    file.fileName = item.userPath;
+    return file;
 }
 
 std::optional<RestoreOperation::Item> RestoreOperation::itemOf(const ListEntry &entry)

@@ -90,6 +90,8 @@ private:
     std::optional<Item> itemOf(const ListEntry &entry);
     // Opens the stored copy, with the mode and time its marker keeps; `source` as restored.
     bool openStoredCopy(const Item &item, FileCopier &copier, struct stat *source) const;
+    // The item's line once restored, but for its transfer type.
+    static ProgressLine completion(const Item &item, const struct stat &source);
     // Holds the item's target folder in the lane, made where missing; none once its failure is reported.
     std::optional<Stop> enterTargetFolder(const Item &item, Lane &lane);
     // An item the target holds already with the restored content: its mode given back, reported.
