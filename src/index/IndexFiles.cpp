@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -81,10 +82,13 @@ UniqueFd makePrivateFolder(int parentFd, const QString &folder, QString *error)
 // Another user who made the entry at this user's private name in the shared folder first (a
 // folder or a link) would keep the user's index out for good: this user can remove no folder of
 // theirs. Where this user owns the shared folder, whose owner may rename any entry of it though it
-// is sticky, the entry is renamed aside under a name that says whose it is, in the folder held
-// open as it was checked; else the refusal says who can clear it. False with the reason.
+// is sticky, the entry is renamed aside, in the folder held open as it was checked, under a name that
+// says whose it is and ends in a random part: a name the other user could make first (from their id
+// and their folder's inode) would keep the entry in place. One taken all the same is passed over for
+// another. Else, or where the move fails, the refusal says who can clear it. False with the reason.
 bool clearPrivateName(int sharedFd, const QString &folder, QString *error)
 {
+    constexpr int kAsideTries = 16;
     const QByteArray name = QFile::encodeName(QFileInfo(folder).fileName());
     const UniqueFd entryFd(::openat(sharedFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat entry
@@ -100,17 +104,20 @@ bool clearPrivateName(int sharedFd, const QString &folder, QString *error)
                                    .arg(folder, owner));
         return false;
     }
-    QByteArray aside = name + ".made-by-uid-" + QByteArray::number(entry.st_uid);
-    const auto moveAside = [&] { return NoReplaceRename::placeWithoutReplacing(sharedFd, name, sharedFd, aside); };
-    bool moved = moveAside();
-    if (!moved && errno == EEXIST) {
-        aside += '-' + QByteArray::number(quint64(entry.st_ino));
-        moved = moveAside();
+    const QByteArray asidePrefix = name + ".made-by-uid-" + QByteArray::number(entry.st_uid) + '-';
+    QByteArray aside;
+    int failure = EEXIST;
+    for (int tries = 0; failure == EEXIST && tries < kAsideTries; ++tries) {
+        aside = asidePrefix + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        failure = NoReplaceRename::placeWithoutReplacing(sharedFd, name, sharedFd, aside) ? 0 : errno;
     }
-    if (!moved) {
-        ErrorSlot::fill(error,
-                        QStringLiteral("the index folder %1, made by another user (%2), cannot be moved aside: %3")
-                            .arg(folder, owner, QString::fromLocal8Bit(std::strerror(errno))));
+    // Gone meanwhile: the name is free, and makePrivateFolder meets whatever stands there next.
+    if (failure == ENOENT)
+        return true;
+    if (failure != 0) {
+        ErrorSlot::fill(error, QStringLiteral("the index folder %1, made by another user (%2), cannot be moved aside: "
+                                              "%3; that user or an administrator can remove it, then back up again")
+                                   .arg(folder, owner, QString::fromLocal8Bit(std::strerror(failure))));
         return false;
     }
     IndexTraceLog::write(QStringLiteral("The index folder %1 was made by another user (%2) before this user's: it "

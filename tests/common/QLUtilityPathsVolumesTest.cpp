@@ -325,3 +325,136 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIs
     EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
     EXPECT_TRUE(error.contains(volume() + " belongs to another user (")) << error.toStdString();
 }
+
+// Met by a user other than root, each refusal names its level, whose the folder or
+// what stands in its place is, and who can clear it; the user's own volume folder
+// others may write in is made sticky, by whichever walk reaches it first, so that no
+// one can move the brand's folder out of it. Nothing is made where a level is refused.
+TEST_F(DriveFoldersTest, EachRefusalNamesItsLevelWhoseItIsAndWhoClearsIt)
+{
+    constexpr uid_t kThirdUser = 4242;
+    const auto userFolderIn = [](const QString &drive) { return drive + "/TarnixVidezud/ann"; };
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &drive)> make;  // as root, before the user's walk
+        std::function<QStringList(const QString &drive)> told;
+    } cases[] = {
+        {"root's volume folder open to all without the sticky bit",
+         [](const QString &drive) { ASSERT_EQ(::chmod(QFile::encodeName(drive).constData(), 0777), 0); },
+         [](const QString &drive) {
+             return QStringList{"the drive's folder " + drive + " is root's and can be changed by another user",
+                                "an administrator may make it sticky (chmod +t " + drive + ")"};
+         }},
+        {"another user's link at the brand folder's name",
+         [&](const QString &drive) {
+             ASSERT_EQ(::symlink("/etc", QFile::encodeName(drive + "/TarnixVidezud").constData()), 0);
+             ASSERT_EQ(::lchown(QFile::encodeName(drive + "/TarnixVidezud").constData(), kThirdUser, kThirdUser), 0);
+         },
+         [](const QString &drive) {
+             return QStringList{"the drive's shared backup folder " + drive +
+                                "/TarnixVidezud is not a folder but a link, another user's (user id 4242): that "
+                                "user or an administrator can remove it (rm " +
+                                drive + "/TarnixVidezud)"};
+         }},
+        {"root's file at the brand folder's name",
+         [](const QString &drive) {
+             QFile file(drive + "/TarnixVidezud");
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         },
+         [](const QString &drive) {
+             return QStringList{"the drive's shared backup folder " + drive +
+                                "/TarnixVidezud is not a folder but a file, root's: an administrator can remove it"};
+         }},
+        {"another user's link at the user folder's name",
+         [&](const QString &drive) {
+             ASSERT_EQ(::mkdir(QFile::encodeName(drive + "/TarnixVidezud").constData(), 01777), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(drive + "/TarnixVidezud").constData(), 01777), 0);
+             ASSERT_EQ(::symlink("/etc", QFile::encodeName(userFolderIn(drive)).constData()), 0);
+             ASSERT_EQ(::lchown(QFile::encodeName(userFolderIn(drive)).constData(), kThirdUser, kThirdUser), 0);
+         },
+         [&](const QString &drive) {
+             return QStringList{"your backup folder " + userFolderIn(drive) +
+                                " is not a folder but a link, another user's (user id 4242): that user or an "
+                                "administrator can remove it (rm " +
+                                userFolderIn(drive) + ")"};
+         }},
+        {"the user's own link at the user folder's name",
+         [&](const QString &drive) {
+             ASSERT_EQ(::mkdir(QFile::encodeName(drive + "/TarnixVidezud").constData(), 01777), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(drive + "/TarnixVidezud").constData(), 01777), 0);
+             ASSERT_EQ(::symlink("/etc", QFile::encodeName(userFolderIn(drive)).constData()), 0);
+             ASSERT_EQ(::lchown(QFile::encodeName(userFolderIn(drive)).constData(), OtherUser::kUid, OtherUser::kUid),
+                       0);
+         },
+         [&](const QString &drive) {
+             return QStringList{"your backup folder " + userFolderIn(drive) +
+                                " is not a folder but a link, yours: you can remove it (rm " + userFolderIn(drive) +
+                                ")"};
+         }},
+        {"root's user folder others may write in",
+         [&](const QString &drive) {
+             ASSERT_TRUE(QDir().mkpath(userFolderIn(drive)));
+             ASSERT_EQ(::chmod(QFile::encodeName(drive + "/TarnixVidezud").constData(), 01777), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(userFolderIn(drive)).constData(), 0777), 0);
+         },
+         [&](const QString &drive) {
+             return QStringList{"your backup folder " + userFolderIn(drive) +
+                                " is root's and can be changed by another user: an administrator may close it to "
+                                "others (chmod go-w " +
+                                userFolderIn(drive) + ")"};
+         }},
+        {"a third user's user folder",
+         [&](const QString &drive) {
+             ASSERT_TRUE(QDir().mkpath(userFolderIn(drive)));
+             ASSERT_EQ(::chmod(QFile::encodeName(drive + "/TarnixVidezud").constData(), 01777), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(userFolderIn(drive)).constData(), kThirdUser, kThirdUser), 0);
+         },
+         [&](const QString &drive) {
+             return QStringList{"your backup folder " + userFolderIn(drive) +
+                                " belongs to another user (user id 4242): that user or an administrator can remove "
+                                "it or give it to you"};
+         }},
+        // The user's own: made sticky, and the backup goes on.
+        {"the user's own volume folder open to all without the sticky bit",
+         [](const QString &drive) {
+             ASSERT_EQ(::chmod(QFile::encodeName(drive).constData(), 0777), 0);
+             ASSERT_EQ(::chown(QFile::encodeName(drive).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+         },
+         [](const QString &) { return QStringList{}; }},
+    };
+    const QString given = qEnvironmentVariable("TX_TEST_DRIVES");
+    if (!given.isEmpty()) {
+        for (int at = 0; at < int(std::size(cases)); ++at) {
+            SCOPED_TRACE(cases[at].name);
+            const QString drive = given + "/Drive " + QString::number(at);
+            const QString dataRoot = userFolderIn(drive) + "/Office";
+            QString error;
+            const QStringList told = cases[at].told(drive);
+            EXPECT_EQ(DriveFolders::makeDataRoot(dataRoot, &error), told.isEmpty()) << error.toStdString();
+            for (const QString &part : told)
+                EXPECT_TRUE(error.contains(part)) << error.toStdString() << "\nwithout: " << part.toStdString();
+            EXPECT_EQ(QFileInfo(dataRoot).isDir(), told.isEmpty());
+            if (told.isEmpty()) {
+                EXPECT_EQ(modeOf(drive), 01777u);
+                // Widened again by hand, the index's walk from the brand folder makes it sticky as well.
+                ASSERT_EQ(::chmod(QFile::encodeName(drive).constData(), 0777), 0);
+                EXPECT_TRUE(DriveFolders::makeBelow(drive + "/TarnixVidezud", userFolderIn(drive) + "/.index", &error))
+                    << error.toStdString();
+                EXPECT_EQ(modeOf(drive), 01777u);
+            }
+        }
+        return;
+    }
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString drives = root() + "/drives";
+    for (int at = 0; at < int(std::size(cases)); ++at) {
+        SCOPED_TRACE(cases[at].name);
+        const QString drive = drives + "/Drive " + QString::number(at);
+        ASSERT_TRUE(QDir().mkpath(drive));
+        ASSERT_EQ(::chmod(QFile::encodeName(drive).constData(), 01777), 0);  // a drive all users share
+        ASSERT_NO_FATAL_FAILURE(cases[at].make(drive));
+    }
+    OtherUser::openPathTo(drives);
+    ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_DRIVES", drives}}));
+}

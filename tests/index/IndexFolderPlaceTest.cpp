@@ -77,7 +77,10 @@ TEST_F(IndexFolderPlaceTest, AnotherUserCannotMakeANameInTheUsersIndexFolder)
 // A folder at the user's private name that another user made first, or a link
 // there: where the user owns the shared folder, the entry is moved aside under a
 // name that says whose it is, with a trace, and the user's own folder is made in
-// its place; nothing of the index is written through it.
+// its place; nothing of the index is written through it. The aside name ends in a
+// part that user cannot know: names they made first where they could guess it
+// (from their id and their entry's inode, as folders or as links to the user's
+// home and /etc) keep nothing in place, and nothing is followed.
 TEST_F(IndexFolderPlaceTest, AnEntryAnotherUserMadeAtThePrivateNameIsMovedAsideAndTheIndexOpens)
 {
     RecordingTrace trace;
@@ -86,15 +89,25 @@ TEST_F(IndexFolderPlaceTest, AnEntryAnotherUserMadeAtThePrivateNameIsMovedAsideA
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QDir().mkpath(shared()));
     ASSERT_EQ(::chmod(QFile::encodeName(shared()).constData(), 01777), 0);
-    const QString aside = folder() + ".made-by-uid-" + QString::number(OtherUser::kUid);
+    const QString asidePrefix = QFileInfo(folder()).fileName() + ".made-by-uid-" + QString::number(OtherUser::kUid);
+    // The names an aside could be given by the other user's id and by the inode of their entry ($1).
+    const QString guessedNames =
+        "g=\"$1.made-by-uid-" + QString::number(OtherUser::kUid) + "\"; i=$(stat -c %i \"$1\"); ";
     const struct
     {
         const char *name;
-        QStringList plant;
+        QString plant;
         bool isLink;
+        qsizetype guessed;  // how many of the guessed names were made first
     } cases[] = {
-        {"their folder", {"sh", "-c", "mkdir -m 0777 \"$1\" && : > \"$1/theirs\"", "plant", folder()}, false},
-        {"their link", {"ln", "-s", elsewhere, folder()}, true},
+        {"their folder", "mkdir -m 0777 \"$1\" && : > \"$1/theirs\"", false, 0},
+        {"their link", "ln -s \"$2\" \"$1\"", true, 0},
+        {"their folder, the guessed names made first as folders",
+         "mkdir -m 0777 \"$1\" && : > \"$1/theirs\" && " + guessedNames + "mkdir -m 0777 \"$g\" \"$g-$i\" \"$g-\"",
+         false, 3},
+        {"their link, the guessed names made first as links to the user's home and /etc",
+         "ln -s \"$2\" \"$1\" && " + guessedNames + "ln -s \"$3\" \"$g\" && ln -s /etc \"$g-$i\" && ln -s /etc \"$g-\"",
+         true, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,11 +115,27 @@ TEST_F(IndexFolderPlaceTest, AnEntryAnotherUserMadeAtThePrivateNameIsMovedAsideA
         ASSERT_TRUE(folder().startsWith(shared() + '/') && !QFileInfo(folder()).isSymLink());
         ASSERT_TRUE(QDir(folder()).removeRecursively());
         trace.lines.clear();
-        ASSERT_EQ(OtherUser::run(c.plant), 0);
+        ASSERT_EQ(OtherUser::run({"sh", "-c", c.plant, "plant", folder(), elsewhere, QDir::homePath()}), 0);
+        // The guessed names, beside the entry at the private name.
+        QStringList before = QDir(shared()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_TRUE(before.removeOne(QFileInfo(folder()).fileName()));
+        ASSERT_EQ(before.size(), c.guessed) << before.join(", ").toStdString();
         ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt"}));
         EXPECT_EQ(modeOf(folder()), 0700u);
         EXPECT_EQ(folderEntries(), QStringList{kUser + ".qlenc"});
         EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        for (const QString &followed : {QDir::homePath(), QStringLiteral("/etc")})
+            EXPECT_FALSE(QFileInfo::exists(followed + '/' + kUser + ".qlenc")) << followed.toStdString();
+
+        // The entry is at a name of its own, beside the planted ones, which are left as they were.
+        QStringList asides = QDir(shared()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        asides.removeOne(QFileInfo(folder()).fileName());
+        for (const QString &name : before)
+            asides.removeOne(name);
+        ASSERT_EQ(asides.size(), 1) << asides.join(", ").toStdString();
+        const QString aside = shared() + '/' + asides.first();
+        EXPECT_TRUE(asides.first().startsWith(asidePrefix + '-') && asides.first().size() > asidePrefix.size() + 8)
+            << asides.first().toStdString();
         struct stat movedAside
         {};
         ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &movedAside), 0);
@@ -115,11 +144,18 @@ TEST_F(IndexFolderPlaceTest, AnEntryAnotherUserMadeAtThePrivateNameIsMovedAsideA
         if (!c.isLink) {
             EXPECT_EQ(QDir(aside).entryList(QDir::Files), QStringList{"theirs"}) << "left as it was";
         }
+        for (const QString &name : before) {
+            struct stat planted
+            {};
+            ASSERT_EQ(::lstat(QFile::encodeName(shared() + '/' + name).constData(), &planted), 0);
+            EXPECT_EQ(planted.st_uid, OtherUser::kUid) << name.toStdString();
+            EXPECT_EQ(S_ISLNK(planted.st_mode), c.isLink) << name.toStdString();
+        }
         ASSERT_EQ(trace.lines.size(), 1) << trace.lines.join(" | ").toStdString();
         EXPECT_TRUE(trace.lines.first().contains(folder() + " was made by another user (") &&
-                    trace.lines.first().contains("moved aside to " + QFileInfo(aside).fileName()))
+                    trace.lines.first().contains("moved aside to " + asides.first()))
             << trace.lines.first().toStdString();
-        ASSERT_EQ(OtherUser::run({"rm", "-r", aside}), 0);
+        ASSERT_EQ(OtherUser::run({"sh", "-c", "rm -r \"$1\".made-by-uid-*", "clear", folder()}), 0);
     }
 }
 

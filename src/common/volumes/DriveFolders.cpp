@@ -62,19 +62,66 @@ enum class Level
     Deeper
 };
 
+// A level as told to the user, with its path.
+QString levelText(const QString &path, std::optional<Level> level)
+{
+    switch (level.value_or(Level::Deeper)) {
+    case Level::Volume:
+        return QStringLiteral("the drive's folder %1").arg(path);
+    case Level::Brand:
+        return QStringLiteral("the drive's shared backup folder %1").arg(path);
+    case Level::User:
+        return QStringLiteral("your backup folder %1").arg(path);
+    case Level::Deeper:
+        break;
+    }
+    return QStringLiteral("the folder %1").arg(path);
+}
+
+// Why the entry `name` of the folder held at folderFd, at `path` on the given level, is not a folder to
+// go on through, with whose it is and who can clear it: its owner, the owner of the folder it lies in,
+// or an administrator.
+QString notAFolderText(int folderFd, const QString &name, const QString &path, std::optional<Level> level)
+{
+    const QString named = levelText(path, level);
+    const UniqueFd entry(::openat(folderFd, QFile::encodeName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.isValid())
+        return QStringLiteral("%1 is not there").arg(named);
+    struct stat info
+    {};
+    const OwnFile::Verdict verdict = OwnFile::verdictOf(entry.get(), &info);
+    if (verdict == OwnFile::Verdict::Unreadable || S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 cannot be opened").arg(named);
+    const bool own = verdict != OwnFile::Verdict::Foreign;
+    const bool roots = !own && OwnFile::hasTrustedOwner(info);
+    const QString kind = S_ISLNK(info.st_mode)   ? QStringLiteral("a link")
+                         : S_ISREG(info.st_mode) ? QStringLiteral("a file")
+                                                 : QStringLiteral("a special file");
+    const QString whose = own     ? QStringLiteral("yours")
+                          : roots ? QStringLiteral("root's")
+                                  : QStringLiteral("another user's (%1)").arg(OwnFile::ownerText(info));
+    const QString clears = own || OwnFile::isOwnFolder(folderFd) ? QStringLiteral("you can remove it (rm %1)")
+                           : roots ? QStringLiteral("an administrator can remove it (rm %1)")
+                                   : QStringLiteral("that user or an administrator can remove it (rm %1)");
+    return QStringLiteral("%1 is not a folder but %2, %3: %4, then back up again")
+        .arg(named, kind, whose, clears.arg(path));
+}
+
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
 // The brand's folder is therefore made open to all and sticky (01777), so that no user but its owner
 // can move or remove another's folder. One this user made otherwise is never widened (the user chose
-// to keep the drive to themselves), only made sticky when others may write in it; root's must be sticky or let no one
-// else write in it. Another user's is refused, sticky or not: its owner may still move any folder in it,
-// this user's too, and put one of theirs in its place while a backup writes there. The volume's folder
-// above it likewise, since its owner may move the brand's folder. Below it, whoever else could change a folder
-// could move this user's backups away or slip files of theirs in, so every level belongs to this
-// user or root. Root's user folder must let no one else write in it, a deeper one of root's only
-// when it is sticky (as the shared index folder is). This user's own folders that others may write
-// are narrowed, but for a sticky one below the user folder (the index folder, shared by design).
-// Where the file system keeps no modes (FAT) a change does not take, and every file there is the
-// mounting user's anyway. "" when the level may be used, else the reason.
+// to keep the drive to themselves), only made sticky when others may write in it, and so is this
+// user's own volume folder: in a folder others may write without the sticky bit, any user may rename
+// any entry, the brand's folder too, and put one of theirs in its place while a backup writes there.
+// Root's must be sticky or let no one else write in it, at both levels. Another user's is refused,
+// sticky or not: its owner may still move any folder in it, this user's too. Below it, whoever else
+// could change a folder could move this user's backups away or slip files of theirs in, so every level
+// belongs to this user or root. Root's user folder must let no one else write in it, a deeper one of
+// root's only when it is sticky (as the shared index folder is). This user's own folders that others
+// may write are narrowed, but for a sticky one below the user folder (the index folder, shared by
+// design). Where the file system keeps no modes (FAT) a change does not take, and every file there is
+// the mounting user's anyway. "" when the level may be used, else the reason, naming the level, whose
+// the folder is and who can clear it.
 QString untrustedLevel(int fd, const QString &path, Level level, bool made)
 {
     struct stat info
@@ -82,25 +129,34 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
     const bool own = OwnFile::isOwnFolder(fd, &info);
     // Open as a folder: its status shows none only when it cannot be read.
     if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("%1 cannot be examined").arg(path);
+        return QStringLiteral("%1 cannot be examined").arg(levelText(path, level));
     const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
     const bool sticky = info.st_mode & S_ISVTX;
+    const QString named = levelText(path, level);
     if (level == Level::Volume || level == Level::Brand) {
         if (level == Level::Brand && own && made)
             OwnFile::setMode(fd, kSharedStickyMode);
-        else if (level == Level::Brand && own && othersWrite && !sticky)
+        else if (own && othersWrite && !sticky)
             OwnFile::setMode(fd, (info.st_mode & 07777) | S_ISVTX);
         if (!OwnFile::hasTrustedOwner(info))
             return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too: "
-                                  "that user or an administrator may give it to root (chown root %1), "
+                                  "that user or an administrator may give it to root (chown root %3), "
                                   "else back up to another drive")
-                .arg(path, OwnFile::ownerText(info));
+                .arg(named, OwnFile::ownerText(info), path);
         if (own || sticky || !othersWrite)
             return {};
-        return QStringLiteral("%1 can be changed by another user").arg(path);
+        return QStringLiteral("%1 is root's and can be changed by another user (open to all without the sticky "
+                              "bit, it lets any user move the folders in it, yours too): an administrator may make "
+                              "it sticky (chmod +t %2), else back up to another drive")
+            .arg(named, path);
     }
-    if (!OwnFile::hasTrustedOwner(info))
-        return QStringLiteral("%1 belongs to another user").arg(path) + VolumeFacts::mountedForAnotherUser(path, info);
+    if (!OwnFile::hasTrustedOwner(info)) {
+        const QString mounted = VolumeFacts::mountedForAnotherUser(path, info);
+        return QStringLiteral("%1 belongs to another user (%2)").arg(named, OwnFile::ownerText(info)) +
+               (mounted.isEmpty() ? QStringLiteral(": that user or an administrator can remove it or give it to "
+                                                   "you, else back up to another drive")
+                                  : mounted);
+    }
     if (!othersWrite)
         return {};
     if (own) {
@@ -110,7 +166,10 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
     }
     if (level == Level::Deeper && sticky)
         return {};
-    return QStringLiteral("%1 can be changed by another user").arg(path);
+    return QStringLiteral("%1 is root's and can be changed by another user: an administrator may %2, else back up "
+                          "to another drive")
+        .arg(named, level == Level::Deeper ? QStringLiteral("make it sticky (chmod +t %1)").arg(path)
+                                           : QStringLiteral("close it to others (chmod go-w %1)").arg(path));
 }
 
 // The level of a folder on a drive; none above the volume's folder or off a drive.
@@ -206,28 +265,28 @@ UniqueFd openBelow(const QString &existing, const QString &path, QString *error)
             next = Opened{UniqueFd(), true};
         return next;
     };
-    for (const QString &name : top.mid(start.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+    // Every level from the volume's folder down is checked, those down to `existing` too: whichever
+    // program reaches the drive first meets a volume's or brand folder others may change (and makes
+    // the user's own sticky). Below `existing`, what is missing is made.
+    const QString brandFolder = volume.isEmpty() ? QString() : volume + u'/' + brandFolderName();
+    QString level = start;
+    if (const QString reason = untrustedFolder(folder.get(), level, brandFolder); !reason.isEmpty())
+        return fail(error, reason);
+    const qsizetype found = top.mid(start.size() + 1).split(u'/', Qt::SkipEmptyParts).size();
+    const QStringList names = target.mid(start.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype at = 0; at < names.size(); ++at) {
+        const QString &name = names.at(at);
+        level += u'/' + name;
+        const bool mayMake = at >= found;
+        const bool made = mayMake && ::mkdirat(folder.get(), QFile::encodeName(name).constData(), kFolderMode) == 0;
+        if (mayMake && !made && errno != EEXIST)
+            return fail(error, QStringLiteral("the folder %1 cannot be made: %2")
+                                   .arg(level, QString::fromLocal8Bit(std::strerror(errno))));
         Opened next = openLevel(name);
         if (!next.fd.isValid())
             return fail(error, next.elsewhere
-                                   ? QStringLiteral("%1 does not lie on the backup drive %2").arg(top, volume)
-                                   : QStringLiteral("%1 is not there").arg(top));
-        folder = std::move(next.fd);
-    }
-    const QString brandFolder = volume.isEmpty() ? QString() : volume + u'/' + brandFolderName();
-    if (const QString reason = untrustedFolder(folder.get(), top, brandFolder); !reason.isEmpty())
-        return fail(error, reason);
-    QString level = top;
-    for (const QString &name : target.mid(top.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
-        level += u'/' + name;
-        const bool made = ::mkdirat(folder.get(), QFile::encodeName(name).constData(), kFolderMode) == 0;
-        if (!made && errno != EEXIST)
-            return fail(error, QStringLiteral("the folder %1 cannot be made below %2: %3")
-                                   .arg(name, top, QString::fromLocal8Bit(std::strerror(errno))));
-        Opened next = openLevel(name);
-        if (!next.fd.isValid())
-            return fail(error, next.elsewhere ? QStringLiteral("%1 below %2 lies on another device").arg(name, top)
-                                              : QStringLiteral("%1 below %2 is not a folder").arg(name, top));
+                                   ? QStringLiteral("%1 does not lie on the backup drive %2").arg(level, volume)
+                                   : notAFolderText(folder.get(), name, level, levelOf(level, brandFolder)));
         if (const QString reason = untrustedFolder(next.fd.get(), level, brandFolder, made); !reason.isEmpty())
             return fail(error, reason);
         folder = std::move(next.fd);
@@ -277,12 +336,11 @@ QString movedByAnotherUser(const QString &folder, const Identity &noted)
     if (!volumeInfo || volumeInfo->st_dev != noted.device || !isConnected(volume))
         return {};
     // Every level was this user's or root's when the folder was made or found; one that is not now
-    // was put there in place of the one checked.
+    // was put there in place of the one checked, the brand's folder too (swapped in the volume's folder).
     // Each level is looked at in the one above it as held open, never through a link.
-    const QString brandFolder = volume + u'/' + brandFolderName();
-    UniqueFd above(::open(QFile::encodeName(brandFolder).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    QString level = brandFolder;
-    for (const QString &name : clean.mid(brandFolder.size()).split(u'/', Qt::SkipEmptyParts)) {
+    UniqueFd above(::open(QFile::encodeName(volume).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    QString level = volume;
+    for (const QString &name : clean.mid(volume.size()).split(u'/', Qt::SkipEmptyParts)) {
         level += u'/' + name;
         UniqueFd at(above.isValid()
                         ? ::openat(above.get(), QFile::encodeName(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)

@@ -32,16 +32,19 @@ bool isConnected(const QString &volume);
 // already and is never made itself, nor anything above it. Each level is
 // found or made without following a link; `existing` and each level must lie
 // on the device of the path's volume folder (or of `existing` off a drive),
-// and that drive must be connected. The brand's folder is shared by the
+// and that drive must be connected. Every level from the volume's folder down
+// is checked, those above `existing` too. The brand's folder is shared by the
 // machine's users: made 01777 (one this user made otherwise is never widened,
-// only made sticky when others may write in it); root's must be sticky
-// or closed to others ("… can be changed by another user"); another user's is
+// only made sticky when others may write in it, as is this user's own volume
+// folder); root's, at both levels, must be sticky or closed to others ("… can
+// be changed by another user", with what clears it); another user's is
 // refused, as is a volume's folder of another user's, since its owner may move
 // what lies in it ("… belongs to another user (…)", with what clears it). Below
 // it each level must belong to this user or root; the user's
 // folder, the first of them, must let no one else write in it, a deeper level
 // only when it is sticky (the user's own are narrowed). False with the reason
-// otherwise ("… belongs to another user").
+// otherwise ("… belongs to another user (…)"); a level that is a link or a file
+// is told with whose it is and who can remove it. Each reason names the level.
 bool makeBelow(const QString &existing, const QString &path, QString *error = nullptr);
 // The same, holding the folder made or found at `path` open (O_PATH), as it was
 // checked, for what is done in it next; none, with the reason, where makeBelow is false.

@@ -169,7 +169,7 @@ bool RuvoBackupManager::prepareSession(bool restore, const QString &destinationR
     else if (!destinationRefusal.isEmpty())
         refusal = destinationRefusal + u'.';
     else if (!restore && (!mDataRootAtStart || !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart)))
-        refusal = QStringLiteral("the backup drive is not connected (%1).").arg(mDestinationPath);
+        refusal = dataRootMovedAtStart();
     else if (const QString index = restore ? QString() : indexFolderRefusal(); !index.isEmpty())
         refusal = index + u'.';
     // The operation folder is made afresh as the session starts, not when the driver is made: a driver
@@ -185,6 +185,16 @@ bool RuvoBackupManager::prepareSession(bool restore, const QString &destinationR
         d.operationDidFailWithError(QStringLiteral("Unable to continue the operation. Reason: ") + refusal, this);
     });
     return false;
+}
+
+QString RuvoBackupManager::dataRootMovedAtStart() const
+{
+    // Put away by another user the moment it was checked, it is told so, as at the session's end.
+    const QString moved =
+        mDataRootAtStart ? DriveFolders::movedByAnotherUser(mDestinationPath, *mDataRootAtStart) : QString();
+    if (!moved.isEmpty())
+        return QStringLiteral("the backup folder %1.").arg(moved);
+    return QStringLiteral("the backup drive is not connected (%1).").arg(mDestinationPath);
 }
 
 QString RuvoBackupManager::indexFolderRefusal()

@@ -816,6 +816,57 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsLose
 }
 
 // What a kill and a damage leave in the drive's index folder, and what the index holds.
+// Another user's program exchanging two names over and over (one atomic exchange each time) while it runs.
+class OtherUsersExchange
+{
+public:
+    OtherUsersExchange(const QString &mine, const QString &theirs)
+        : mMine(mine)
+        , mTheirs(theirs)
+    {}
+    ~OtherUsersExchange() { stop(); }
+
+    bool start()
+    {
+        mTold.clear();
+        mProgram.start("setpriv", {QStringLiteral("--reuid=%1").arg(OtherUser::kUid),
+                                   QStringLiteral("--regid=%1").arg(OtherUser::kUid), "--clear-groups",
+                                   qEnvironmentVariable("TX_BIN_DIR") + "/tx_exchange_names", mMine, mTheirs});
+        return mProgram.waitForStarted(5000);
+    }
+    // Whether the program told `told` ("exchanged", "refused: Operation not permitted") before long.
+    bool waitFor(const QByteArray &told)
+    {
+        return waitUntil(
+            [&] {
+                mProgram.waitForReadyRead(10);
+                mTold += mProgram.readAllStandardOutput();
+                return mTold.contains(told);
+            },
+            30000);
+    }
+    const QByteArray &told() const { return mTold; }
+    // Stops it, with this user's own entry at its name again.
+    void stop()
+    {
+        if (mProgram.state() == QProcess::NotRunning)
+            return;
+        mProgram.kill();
+        mProgram.waitForFinished(5000);
+        struct stat info
+        {};
+        if (::lstat(QFile::encodeName(mMine).constData(), &info) == 0 && info.st_uid != ::geteuid())
+            ::renameat2(AT_FDCWD, QFile::encodeName(mMine).constData(), AT_FDCWD,
+                        QFile::encodeName(mTheirs).constData(), RENAME_EXCHANGE);
+    }
+
+private:
+    const QString mMine;
+    const QString mTheirs;
+    QProcess mProgram;
+    QByteArray mTold;
+};
+
 class DaemonIndexTest : public DaemonEndToEndTest
 {
 protected:
@@ -846,6 +897,37 @@ protected:
         ASSERT_TRUE(store().writeSchedulerState("2"));
         ASSERT_TRUE(waitUntil([&] { return statusOf(once) == expectedStatus; }, 60000))
             << "status " << statusOf(once) << ", " << daemon.describe();
+    }
+    // Every entry below the folder, by its path there, sorted.
+    static QStringList entriesBelow(const QString &folder)
+    {
+        QStringList entries;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next().mid(folder.size());
+        entries.sort();
+        return entries;
+    }
+    // Starts one immediate job that has a new file to back up.
+    TarnixScheduleItem startJob(const QString &file)
+    {
+        writeText(tree() + "/docs 0/" + file, file.toUtf8());
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        EXPECT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        EXPECT_TRUE(store().writeSchedulerState("2"));
+        return once;
+    }
+    // The error of the notice after the `told` ones so far, once it came ("" for a job that succeeded).
+    QString waitForNotice(DaemonProgram &daemon, qsizetype told)
+    {
+        EXPECT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
+            << daemon.describe();
+        return messagesOfType(IPCMessageType::DesktopNotification)
+            .value(told)
+            .toMap()
+            .value(DesktopNotificationKeys::kErrorMessage)
+            .toString();
     }
 };
 
@@ -1043,88 +1125,36 @@ TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfT
                               "ann.qlenc-journal ann.qlenc.lock; do ln -s \"$2/$n\" \"$1/.index/$3/$n\"; done",
                               "twin", twin, theirs, privateName}),
               0);
-    const auto twinEntries = [&] {
-        QStringList entries;
-        QDirIterator it(twin, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            entries << it.next().mid(twin.size());
-        entries.sort();
-        return entries;
-    };
-    const QStringList twinBefore = twinEntries();
+    const QStringList twinBefore = entriesBelow(twin);
     ASSERT_EQ(twinBefore.size(), 8);
 
-    QByteArray exchanges;
-    QProcess exchanger;
-    const auto startExchanging = [&] {
-        exchanges.clear();
-        exchanger.start("setpriv", {QStringLiteral("--reuid=%1").arg(OtherUser::kUid),
-                                    QStringLiteral("--regid=%1").arg(OtherUser::kUid), "--clear-groups",
-                                    qEnvironmentVariable("TX_BIN_DIR") + "/tx_exchange_names", userFolder, twin});
-        return exchanger.waitForStarted(5000);
-    };
-    const auto waitForExchanges = [&](const QByteArray &told) {
-        return waitUntil(
-            [&] {
-                exchanger.waitForReadyRead(10);
-                exchanges += exchanger.readAllStandardOutput();
-                return exchanges.contains(told);
-            },
-            30000);
-    };
-    // Stopped with the user's own folder at its name.
-    const auto stopExchanging = [&] {
-        exchanger.kill();
-        exchanger.waitForFinished(5000);
-        struct stat info
-        {};
-        if (::lstat(QFile::encodeName(userFolder).constData(), &info) == 0 && info.st_uid != ::geteuid())
-            ::renameat2(AT_FDCWD, QFile::encodeName(userFolder).constData(), AT_FDCWD,
-                        QFile::encodeName(twin).constData(), RENAME_EXCHANGE);
-    };
-    const auto startJob = [&](const QString &file) {
-        writeText(tree() + "/docs 0/" + file, file.toUtf8());
-        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
-        EXPECT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
-        EXPECT_TRUE(store().writeSchedulerState("2"));
-        return once;
-    };
-    const auto waitForNotice = [&](qsizetype told) {
-        EXPECT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
-            << daemon.describe();
-        return messagesOfType(IPCMessageType::DesktopNotification)
-            .value(told)
-            .toMap()
-            .value(DesktopNotificationKeys::kErrorMessage)
-            .toString();
-    };
+    OtherUsersExchange exchanger(userFolder, twin);
 
     // The brand folder is that user's (an earlier version took it, being sticky): no job is run.
     ASSERT_EQ(::chown(QFile::encodeName(brand).constData(), OtherUser::kUid, OtherUser::kUid), 0);
-    ASSERT_TRUE(startExchanging());
-    ASSERT_TRUE(waitForExchanges("exchanged")) << exchanges.toStdString();
+    ASSERT_TRUE(exchanger.start());
+    ASSERT_TRUE(exchanger.waitFor("exchanged")) << exchanger.told().toStdString();
     for (const QString file : {"refused 1.txt", "refused 2.txt"}) {
         const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
         const TarnixScheduleItem once = startJob(file);
-        const QString error = waitForNotice(told);
+        const QString error = waitForNotice(daemon, told);
         EXPECT_TRUE(error.contains(brand + " belongs to another user (") && error.contains("chown root"))
             << error.toStdString();
         EXPECT_NE(statusOf(once), TarnixScheduleItem::Completed);
     }
-    stopExchanging();
+    exchanger.stop();
 
     // Given to root: that user may exchange nothing in it, and every job completes.
     ASSERT_EQ(::chown(QFile::encodeName(brand).constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);
-    ASSERT_TRUE(startExchanging());
-    ASSERT_TRUE(waitForExchanges("refused: Operation not permitted")) << exchanges.toStdString();
+    ASSERT_TRUE(exchanger.start());
+    ASSERT_TRUE(exchanger.waitFor("refused: Operation not permitted")) << exchanger.told().toStdString();
     for (const QString file : {"stored 1.txt", "stored 2.txt"}) {
         writeText(tree() + "/docs 0/" + file, file.toUtf8());
         ASSERT_NO_FATAL_FAILURE(runJob(daemon));
     }
-    EXPECT_FALSE(exchanges.contains("exchanged")) << exchanges.toStdString();
-    stopExchanging();
+    EXPECT_FALSE(exchanger.told().contains("exchanged")) << exchanger.told().toStdString();
+    exchanger.stop();
 
     // Exchanged all the same while a job runs, with a folder of that user's where the computer folder is a
     // file: the job's copies that follow find no folder to land in.
@@ -1140,7 +1170,7 @@ TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfT
     };
     ASSERT_TRUE(exchangeDecoy());
     QFile::remove(release);
-    const QString error = waitForNotice(told);
+    const QString error = waitForNotice(daemon, told);
     EXPECT_TRUE(error.contains("The backup folder " + userFolder + " was moved by another user."))
         << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return statusOf(moved) != TarnixScheduleItem::InProgress; }, 60000));
@@ -1154,7 +1184,104 @@ TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfT
         EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed(file) == 1; }, 120000)) << file.toStdString();
     EXPECT_EQ(daemon.stop(), 0);
 
-    EXPECT_EQ(twinEntries(), twinBefore) << "nothing is made in the other user's folders";
+    EXPECT_EQ(entriesBelow(twin), twinBefore) << "nothing is made in the other user's folders";
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+    expectDriveHoldsTree();
+    FMDatabase index(mainIndex());
+    ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
+    auto check = index.executeQuery("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->next());
+    EXPECT_EQ(check->stringForColumnIndex(0), "ok");
+}
+
+// Another local user keeps exchanging the brand folder in the user's own volume folder, which the
+// user left open to all without the sticky bit, with a twin of theirs (a user folder open to all
+// with an index folder of links at the index's names, a computer folder that is a link to a folder
+// of theirs) while the user's daemon runs jobs. The first walk of a job to reach the drive makes
+// the volume folder sticky: from then on the exchange is refused to that user, and every job
+// completes, or is refused before it writes where the twin stood at the brand folder's name then.
+// A brand folder exchanged all the same while a job runs (by root here) is told as moved by another
+// user. Nothing of the user's lands in the other user's folders.
+TEST_F(DaemonIndexTest, ABrandFolderAnotherUserExchangesInTheUsersOwnVolumeFolderTakesNothingOfTheUsers)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    listenAsMonitor();
+    const QString brand = drive() + "/" + brandFolder();
+    const QString twin = drive() + "/twin";
+    const QString theirs = root() + "/theirs";
+    const QByteArray nativeDrive = QFile::encodeName(drive());
+    OtherUser::openPathTo(drive());
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
+    qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return journals().isEmpty(); }, 120000));
+
+    // Opened to all by hand after the first backup.
+    ASSERT_EQ(::chmod(nativeDrive.constData(), 0777), 0);
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+    const QString privateName = QFileInfo(indexFolder()).fileName();
+    ASSERT_EQ(OtherUser::run({"sh", "-c",
+                              "mkdir -m 0777 \"$1\" \"$1/ann\" \"$1/ann/.index\" \"$1/ann/.index/$3\" && "
+                              "chmod 1777 \"$1/ann/.index\" && ln -s \"$2\" \"$1/ann/Office\" && for n in "
+                              "ann.qlenc ann.qlenc-wal ann.qlenc-shm ann.qlenc-journal ann.qlenc.lock; do ln -s "
+                              "\"$2/$n\" \"$1/ann/.index/$3/$n\"; done",
+                              "twin", twin, theirs, privateName}),
+              0);
+    const QStringList twinBefore = entriesBelow(twin);
+    ASSERT_EQ(twinBefore.size(), 9);
+
+    OtherUsersExchange exchanger(brand, twin);
+    ASSERT_TRUE(exchanger.start());
+    ASSERT_TRUE(exchanger.waitFor("exchanged")) << exchanger.told().toStdString();
+    for (const QString file : {"during 1.txt", "during 2.txt", "during 3.txt"}) {
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        const TarnixScheduleItem once = startJob(file);
+        const QString error = waitForNotice(daemon, told);
+        ASSERT_TRUE(waitUntil([&] { return statusOf(once) != TarnixScheduleItem::InProgress; }, 60000));
+        if (statusOf(once) == TarnixScheduleItem::Completed) {
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(error.contains(brand + " belongs to another user (") && error.contains("chown root"))
+            << error.toStdString();
+    }
+    EXPECT_TRUE(exchanger.waitFor("refused: Operation not permitted")) << exchanger.told().toStdString();
+    struct stat driveInfo
+    {};
+    ASSERT_EQ(::stat(nativeDrive.constData(), &driveInfo), 0);
+    EXPECT_EQ(driveInfo.st_mode & 07777, 01777u) << "made sticky";
+    exchanger.stop();
+
+    // Exchanged all the same while a job runs, with a folder of that user's where the user folder is a file.
+    const QString decoy = drive() + "/decoy";
+    ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -m 0755 \"$1\" && : > \"$1/ann\"", "decoy", decoy}), 0);
+    const QString release = holdEngineAfterFiles(1);
+    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+    const TarnixScheduleItem moved = startJob("moved.txt");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 60000)) << daemon.describe();
+    const auto exchangeDecoy = [&] {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(brand).constData(), AT_FDCWD,
+                           QFile::encodeName(decoy).constData(), RENAME_EXCHANGE) == 0;
+    };
+    ASSERT_TRUE(exchangeDecoy());
+    QFile::remove(release);
+    const QString error = waitForNotice(daemon, told);
+    EXPECT_TRUE(error.contains("The backup folder " + brand + " was moved by another user.")) << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return statusOf(moved) != TarnixScheduleItem::InProgress; }, 60000));
+    EXPECT_NE(statusOf(moved), TarnixScheduleItem::Completed);
+    ASSERT_TRUE(exchangeDecoy());
+    EXPECT_EQ(entriesBelow(decoy), QStringList{"/ann"});
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    for (const QString file : {"during 1.txt", "during 2.txt", "during 3.txt", "moved.txt"})
+        EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed(file) == 1; }, 120000)) << file.toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+
+    EXPECT_EQ(entriesBelow(twin), twinBefore) << "nothing is made in the other user's folders";
     EXPECT_TRUE(QDir(theirs).isEmpty());
     expectDriveHoldsTree();
     FMDatabase index(mainIndex());
