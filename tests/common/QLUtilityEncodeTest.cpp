@@ -2,6 +2,7 @@
 #include "platform/PrivateFolder.h"
 #include "support/OtherUser.h"
 #include "support/SandboxFixture.h"
+#include "support/TimeBound.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,16 +31,20 @@ protected:
     QString binDir() const { return root() + "/bin"; }
     QString record() const { return root() + "/record.txt"; }
 
-    // The script gets $cmd (the command file), $text and $out (its two values).
+    // The script gets $cmd (the command file), $text and $out (its two values). It records its
+    // run as it exits, so that the run is on record once the caller has seen it end; an engine
+    // killed records nothing.
     void installEngine(const QByteArray &body)
     {
         const QString engine = binDir() + "/txruvo";
         writeText(engine, "#!/bin/sh\n"
-                          "cmd=${1#--utf8-cmd=}\n"
-                          "text=$(sed -n 's/^--string-encode=//p' \"$cmd\")\n"
-                          "out=$(sed -n 's/^--out-file=//p' \"$cmd\")\n"
-                          "echo ran >> '" +
-                              record().toUtf8() + "'\n" + body + "\n");
+                          "trap \"echo ran >> '" +
+                              record().toUtf8() +
+                              "'\" EXIT\n"
+                              "cmd=${1#--utf8-cmd=}\n"
+                              "text=$(sed -n 's/^--string-encode=//p' \"$cmd\")\n"
+                              "out=$(sed -n 's/^--out-file=//p' \"$cmd\")\n" +
+                              body + "\n");
         QFile::setPermissions(engine, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
@@ -62,9 +67,10 @@ TEST_F(QLUtilityEncodeTest, ClearTextPassesThroughAPrivateFileThatIsGoneAfterwar
 
     const QStringList lines = QString::fromUtf8(readText(record())).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines.at(1), "600");  // the command file
-    EXPECT_EQ(lines.at(2), "700");  // its folder
-    EXPECT_FALSE(QFileInfo::exists(lines.at(3)));
+    EXPECT_EQ(lines.at(0), "600");  // the command file
+    EXPECT_EQ(lines.at(1), "700");  // its folder
+    EXPECT_FALSE(QFileInfo::exists(lines.at(2)));
+    EXPECT_EQ(lines.at(3), "ran");
 }
 
 using namespace std::chrono_literals;
@@ -83,7 +89,7 @@ TEST_F(QLUtilityEncodeTest, FailuresAreReportedNeverAnsweredWithABlank)
         {"engine writes nothing", "exit 0", "secret", "no encoded text", 10s},
         {"engine writes only a line break", "echo > \"$out\"", "secret", "no encoded text", 10s},
         {"engine writes only blanks", "echo ' ' > \"$out\"", "secret", "no encoded text", 10s},
-        {"engine hangs", "exec sleep 10", "secret", "did not finish", 500ms},
+        {"engine hangs", "exec sleep 10", "secret", "did not finish", std::chrono::milliseconds(timeBound(500))},
         {"no engine", nullptr, "secret", "could not be started", 10s},
         {"line break in the text", "echo x > \"$out\"", "secret\n--debug", "line break", 10s},
         {"empty text", "echo x > \"$out\"", "", "no text", 10s},
@@ -96,8 +102,9 @@ TEST_F(QLUtilityEncodeTest, FailuresAreReportedNeverAnsweredWithABlank)
         EXPECT_FALSE(QLUtility::encodeString(test.text, &error, test.wait).has_value()) << test.name;
         EXPECT_TRUE(error.contains(test.reason)) << test.name << ": " << error.toStdString();
     }
-    // The texts that were refused never reached an engine.
-    EXPECT_EQ(readText(record()).count("ran"), 5);
+    // Each engine that ended recorded its run by then (the hanging one, killed, records nothing; its
+    // reason shows that it ran): the texts that were refused never reached an engine.
+    EXPECT_EQ(readText(record()).count("ran"), 4);
 }
 
 // End to end against the stand-in engine of the build (TX_BIN_DIR), with the

@@ -3,6 +3,7 @@
 #include "engine/command/EngineArgumentsBuilder.h"
 #include "engine/command/TarnixProcessLibController.h"
 #include "support/SandboxFixture.h"
+#include "support/TimeBound.h"
 
 #include "engine/command/EngineSecretFiles.h"
 
@@ -302,7 +303,7 @@ TEST_F(TarnixProcessLibTest, AFloodOfOutputIsReadInSlicesWhileTheEventLoopKeepsT
     EXPECT_LE(counting.largestDelivery, TarnixProcessLib::kReadSliceBytes + kLineLength)
         << "one slice and a carried line at most";
     EXPECT_GT(ticks, 10);
-    EXPECT_LT(longestGapMs, 1000) << "the event loop stalled";
+    EXPECT_LT(longestGapMs, timeBound(1000)) << "the event loop stalled";
 }
 
 // A controller still working through what it was given (the index rebuild's, whose worker writes

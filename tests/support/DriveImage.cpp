@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kCommandMs = 60000;
+const QString kImageName = QStringLiteral("drive.img");
 
 }  // namespace
 
@@ -25,16 +26,40 @@ DriveImage::DriveImage(FileSystem fileSystem, const QString &mountPoint, const Q
 
 DriveImage::~DriveImage()
 {
-    if (m_mounted) {
-        // A FUSE driver may still hold the folder for a moment after the last file closed.
-        const QDeadlineTimer deadline(kCommandMs);
-        while (mountTableHas(m_mountPoint) && !run(QStringLiteral("umount"), {m_mountPoint}) && !deadline.hasExpired())
-            QThread::msleep(50);
-        if (mountTableHas(m_mountPoint))
-            run(QStringLiteral("umount"), {QStringLiteral("-l"), m_mountPoint});
-    }
-    if (!m_loopDevice.isEmpty())
-        run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_loopDevice});
+    if (m_record)
+        release(m_mountPoint, m_imageFolder.filePath(kImageName), QDeadlineTimer(kCommandMs));
+}
+
+void DriveImage::releaseLeftoversOfEndedPrograms()
+{
+    DriveRecord::forEachLeftover([](const DriveRecord::Drive &drive) {
+        // Nothing of an ended program holds its drive any longer: no wait before a lazy unmount.
+        if (!release(drive.mountPoint, drive.imageFolder + QLatin1Char('/') + kImageName, QDeadlineTimer(0)))
+            return false;
+        QDir(drive.imageFolder).removeRecursively();
+        return true;
+    });
+}
+
+bool DriveImage::release(const QString &mountPoint, const QString &image, const QDeadlineTimer &patience)
+{
+    // A FUSE driver may still hold the folder for a moment after the last file closed.
+    while (mountTableHas(mountPoint) && !runCommand(QStringLiteral("umount"), {mountPoint}, nullptr, nullptr) &&
+           !patience.hasExpired())
+        QThread::msleep(50);
+    if (mountTableHas(mountPoint))
+        runCommand(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint}, nullptr, nullptr);
+    QString loopDevices;
+    bool released = !mountTableHas(mountPoint) &&
+                    runCommand(QStringLiteral("losetup"),
+                               {QStringLiteral("--list"), QStringLiteral("--noheadings"), QStringLiteral("--output"),
+                                QStringLiteral("NAME"), QStringLiteral("--associated"), image},
+                               &loopDevices, nullptr);
+    // One still open (by a FUSE driver on its way out) is detached as it closes.
+    for (const QString &device : loopDevices.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        released = runCommand(QStringLiteral("losetup"), {QStringLiteral("-d"), device.trimmed()}, nullptr, nullptr) &&
+                   released;
+    return released;
 }
 
 const char *DriveImage::name(FileSystem fileSystem)
@@ -60,7 +85,13 @@ bool DriveImage::mount(FileSystem fileSystem, const QString &mountOptions, int s
         m_reason = QStringLiteral("no temporary folder for the image");
         return false;
     }
-    const QString image = m_imageFolder.filePath(QStringLiteral("drive.img"));
+    m_record = std::make_unique<DriveRecord>(DriveRecord::Drive{m_imageFolder.path(), m_mountPoint});
+    if (!m_record->isValid()) {
+        m_reason = m_record->reason();
+        m_record.reset();
+        return false;
+    }
+    const QString image = m_imageFolder.filePath(kImageName);
     QFile file(image);
     if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(sizeMiB) * 1024 * 1024)) {
         m_reason = QStringLiteral("the image %1 could not be made: %2").arg(image, file.errorString());
@@ -125,18 +156,25 @@ QString DriveImage::driverOf(FileSystem fileSystem)
 
 bool DriveImage::run(const QString &program, const QStringList &arguments, QString *output)
 {
+    return runCommand(program, arguments, output, &m_reason);
+}
+
+bool DriveImage::runCommand(const QString &program, const QStringList &arguments, QString *output, QString *reason)
+{
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForStarted(kCommandMs)) {
-        m_reason = QStringLiteral("%1 could not be started (%2; scripts/setup installs it)")
-                       .arg(program, process.errorString());
+        if (reason)
+            *reason = QStringLiteral("%1 could not be started (%2; scripts/setup installs it)")
+                          .arg(program, process.errorString());
         return false;
     }
     if (!process.waitForFinished(kCommandMs) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        m_reason = QStringLiteral("%1 %2 failed: %3")
-                       .arg(program, arguments.join(QLatin1Char(' ')),
-                            QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        if (reason)
+            *reason = QStringLiteral("%1 %2 failed: %3")
+                          .arg(program, arguments.join(QLatin1Char(' ')),
+                               QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
         return false;
     }
     if (output)
@@ -144,7 +182,7 @@ bool DriveImage::run(const QString &program, const QStringList &arguments, QStri
     return true;
 }
 
-bool DriveImage::mountTableHas(const QString &folder) const
+bool DriveImage::mountTableHas(const QString &folder)
 {
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     if (!table.open(QIODevice::ReadOnly))

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "support/DriveRecord.h"
+
+#include <QDeadlineTimer>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // A real drive for tests of what a file system keeps: a fresh image on a loop device,
 // mounted as a desktop mounts a stick (ext4 by the kernel, exFAT and FAT32 through Debian's
@@ -24,6 +29,11 @@ public:
     // Unmounts, detaches the loop device and removes the image.
     ~DriveImage();
 
+    // Unmounts, detaches and removes what the drive images of test programs that have ended left
+    // (a program killed at its time limit runs no destructor). Each test program calls it as it
+    // starts.
+    static void releaseLeftoversOfEndedPrograms();
+
     DriveImage(const DriveImage &) = delete;
     DriveImage &operator=(const DriveImage &) = delete;
 
@@ -37,10 +47,15 @@ private:
     bool mount(FileSystem fileSystem, const QString &mountOptions, int sizeMiB);
     bool format(FileSystem fileSystem, const QString &image);
     static QString driverOf(FileSystem fileSystem);
+    // Unmounts the folder (waiting until the deadline while a FUSE driver still holds it, then
+    // lazily) and detaches each loop device the image is attached to; true when neither is left.
+    static bool release(const QString &mountPoint, const QString &image, const QDeadlineTimer &patience);
     // Runs a command (never through a shell); on failure records why and answers false.
     bool run(const QString &program, const QStringList &arguments, QString *output = nullptr);
-    bool mountTableHas(const QString &folder) const;
+    static bool runCommand(const QString &program, const QStringList &arguments, QString *output, QString *reason);
+    static bool mountTableHas(const QString &folder);
 
+    std::unique_ptr<DriveRecord> m_record;  // goes after the image folder
     QTemporaryDir m_imageFolder;
     QString m_mountPoint;
     QString m_loopDevice;

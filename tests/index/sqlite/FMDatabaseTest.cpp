@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 #include "index/sqlite/FMResultSet.h"
+#include "support/TimeBound.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -310,7 +311,8 @@ TEST_F(FMDatabaseBusyTest, WithoutABusyHandlerALockFailsAtOnce)
     EXPECT_FALSE(writer->executeUpdate("insert into t values (1)"));
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(writer->lastErrorCode(), SQLITE_BUSY);
-    EXPECT_LT(waited.count(), productBusyRetry / 2);
+    EXPECT_LT(waited.count() * 1000, double(timeBound(1000)))
+        << "well within the product's " << productBusyRetry << " s";
 }
 
 }  // namespace

@@ -780,12 +780,14 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsLose
     QElapsedTimer stopping;
     stopping.start();
     daemon.process().terminate();
-    const bool endedInTime = daemon.process().waitForFinished(int(timeBound(2000)));
+    // Two seconds on a quiet machine, longer on a busy one.
+    const qint64 bound = timeBound(2000);
+    const bool endedInTime = daemon.process().waitForFinished(int(bound));
     // How long it took, for the record, also when it overran.
     if (!endedInTime)
         daemon.process().waitForFinished(30000);
-    std::printf("[ measured ] the daemon ended %lld ms after SIGTERM\n", stopping.elapsed());
-    ASSERT_TRUE(endedInTime) << "the daemon still ran " << timeBound(2000) << " ms after SIGTERM";
+    std::printf("[ measured ] the daemon ended %lld ms after SIGTERM (bound %lld ms)\n", stopping.elapsed(), bound);
+    ASSERT_TRUE(endedInTime) << "the daemon still ran " << bound << " ms after SIGTERM";
     EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.process().exitCode(), 0);
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress) << "kept for the next start";
