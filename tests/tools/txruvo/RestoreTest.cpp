@@ -442,7 +442,7 @@ TEST_F(RestoreTest, AFolderOrLinkAnotherUserCouldChangeOnTheRestoredPathIsNeverU
         {"a link to the other user's own folder", {"ln", "-s", othersOwn, plant}, "through " + plant + ", a link of "},
         {"a folder of the user's own open to all",
          {},
-         plant + ", a folder of root, user id 0 that other users may change (mode 0777"},
+         plant + ", a folder of root, user id 0, that other users may change (mode 0777"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

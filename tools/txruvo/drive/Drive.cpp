@@ -135,11 +135,10 @@ Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::opt
 
 std::optional<DriveRefusal> Drive::levelRefusal(int parentFd, const QString &relativePath) const
 {
+    const QByteArray name = Posix::native(Posix::fileName(relativePath));
     struct stat status
     {};
-    if (::fstatat(parentFd, Posix::native(Posix::fileName(relativePath)).constData(), &status, AT_SYMLINK_NOFOLLOW) !=
-            0 ||
-        !S_ISLNK(status.st_mode))
+    if (::fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
         return std::nullopt;
     return DriveRefusal::ofLink(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status));
 }

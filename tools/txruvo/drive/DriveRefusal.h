@@ -37,7 +37,7 @@ public:
     // mode: the folder's permission bits.
     static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, const QString &owner, mode_t mode)
     {
-        return {verb, QStringLiteral("in %1, a folder of %2 that other users may change (mode %3, not sticky): "
+        return {verb, QStringLiteral("in %1, a folder of %2, that other users may change (mode %3, not sticky): "
                                      "close it to them (chmod go-w %1) or make it sticky (chmod +t %1), or choose "
                                      "another folder")
                           .arg(folderPath, owner, QString::number(mode, 8).rightJustified(4, u'0'))};
