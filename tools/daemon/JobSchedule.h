@@ -49,4 +49,8 @@ struct Pick
 // come, while schedules are enabled). A job already In progress is never picked.
 std::optional<Pick> pickNext(const QList<TarnixScheduleItem> &jobs, const Scan &scan);
 
+// The other timed jobs of the started job's account that are due at this scan (enabled, not In progress):
+// the one backup of the account's set that starts serves them.
+QList<qsizetype> dueWith(const QList<TarnixScheduleItem> &jobs, const TarnixScheduleItem &started, const Scan &scan);
+
 }  // namespace JobSchedule
