@@ -278,8 +278,8 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
 void BackupDaemon::coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
                                     const JobSchedule::Scan &scan)
 {
-    // One backup of the account's set serves every timed job of it due now: each would store the same
-    // files again, one after the other.
+    // One backup of the account's set serves every timed job of it due at the same moment: each would
+    // store the same files again, one after the other.
     for (const qsizetype other : JobSchedule::dueWith(records, started, scan)) {
         TarnixScheduleItem &job = records[other];
         const QDateTime due = job.scheduleTime();

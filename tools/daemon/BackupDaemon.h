@@ -102,7 +102,7 @@ private:
     // Picks the due job and claims it, skipping missed ones and those a change or the user's own backup
     // holds; answers whether the records changed.
     bool claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::Scan &scan, DueClaim &due);
-    // Moves on the account's other timed jobs due with the one that starts: it serves them.
+    // Moves on the account's other timed jobs due at the same moment as the one that starts: it serves them.
     void coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
                           const JobSchedule::Scan &scan);
     // The status file's entries; none while it cannot be read (this scan starts no job).

@@ -380,7 +380,9 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
     ASSERT_TRUE(daemon.start({"--missed-after-seconds", "1"}));
     const QDateTime soon = QDateTime::currentDateTime().addSecs(2);
     const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, soon);
-    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, soon);
+    // The second comes due a moment later, as the first runs (two due at the same moment run once).
+    const QDateTime then = soon.addSecs(1);
+    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, then);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
 
@@ -389,10 +391,9 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
     ASSERT_TRUE(waitUntil([&] { return statusOf(second) == TarnixScheduleItem::Completed; }, 60000))
         << "status " << statusOf(second) << ", " << daemon.describe() << "\n"
         << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
-    for (const TarnixScheduleItem &job : {first, second})
-        EXPECT_EQ(archived(job)->scheduleTime(),
-                  QDateTime(soon.date().addDays(1), soon.time().addMSecs(-soon.time().msec())))
-            << "once, then tomorrow at its time";
+    const auto tomorrowAt = [](const QDateTime &time) { return time.addMSecs(-time.time().msec()).addDays(1); };
+    EXPECT_EQ(archived(first)->scheduleTime(), tomorrowAt(soon)) << "once, then tomorrow at its time";
+    EXPECT_EQ(archived(second)->scheduleTime(), tomorrowAt(then)) << "once, then tomorrow at its time";
     EXPECT_EQ(daemon.stop(), 0);
 }
 
