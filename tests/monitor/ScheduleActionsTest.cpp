@@ -7,6 +7,7 @@
 #include "common/schedules/ScheduleArchive.h"
 #include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/editor/ScheduleMenuRules.h"
+#include "monitor/editor/SchedulePanelRules.h"
 
 #include "support/DaemonLock.h"
 #include "support/SandboxFixture.h"
@@ -199,6 +200,65 @@ TEST_F(ScheduleActionsTest, OneOffTurnedRepeatingReplacesTheUsersRepeatingJobs)
     EXPECT_EQ(records[1].identityKey(), bobs.identityKey());
 }
 
+// Two finished one-off runs (the tray's Backup now, twice) and a timed job of ann, and a job of bob: a
+// click on a day or a new time changes the selected record only. Days chosen on a run one-off make one
+// new timed job beside it; the one-off stays as it ran.
+TEST_F(ScheduleActionsTest, ThePanelChangesTheSelectedRecordOnlyAndNeverTurnsARunOneOffIntoATimedJob)
+{
+    auto ran = [&](int status) {
+        TarnixScheduleItem once = job("ann", TarnixScheduleItem::Immediate, status);
+        once.setScheduleTime(QDateTime(QDate(2026, 3, 1), QTime(9, 40, 8)));
+        once.setSelectedDaysForSchedule({"0"});
+        once.ensureIdentifier();
+        return once;
+    };
+    const TarnixScheduleItem first = ran(TarnixScheduleItem::Completed);
+    const TarnixScheduleItem second = ran(TarnixScheduleItem::Canceled);
+    TarnixScheduleItem daily = job("ann", TarnixScheduleItem::Daily);
+    daily.setScheduleTime(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+    daily.ensureIdentifier();
+    const TarnixScheduleItem bobs = job("bob", TarnixScheduleItem::Daily);
+    writeArchive({first, second, daily, bobs});
+    const QList<TarnixScheduleItem> before = archived();
+    const QDateTime now(QDate(2026, 3, 2), QTime(9, 45));  // a Monday
+
+    SchedulePanel monday = SchedulePanelRules::panelFor(daily);
+    monday.kindChosen = true;
+    monday.days = DayRowState();
+    monday.days.setSelectedDays({1});
+    monday.time = QTime(9, 50);
+    ASSERT_TRUE(mActions->savePanel("ann", daily.identityKey(), monday, now).saved());
+    QList<TarnixScheduleItem> records = archived();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[2].frequency(), TarnixScheduleItem::SelectedDays);
+    EXPECT_EQ(records[2].scheduleTime(), QDateTime(now.date(), QTime(9, 50)));
+    for (const int i : {0, 1, 3})
+        EXPECT_TRUE(records[i].toArchivedObject() == before[i].toArchivedObject()) << "record " << i << " changed";
+
+    SchedulePanel fromRun = SchedulePanelRules::panelFor(first);
+    fromRun.kindChosen = true;
+    fromRun.dailyOn = true;
+    fromRun.days.setSelectedDays({1});
+    fromRun.time = QTime(9, 50);
+    ASSERT_TRUE(mActions->savePanel("ann", first.identityKey(), fromRun, now).saved());
+    records = archived();
+    ASSERT_EQ(records.size(), 5) << "a new timed job beside the run one-off";
+    EXPECT_EQ(records[0].frequency(), TarnixScheduleItem::Immediate);
+    EXPECT_EQ(records[0].status(), TarnixScheduleItem::Completed);
+    EXPECT_EQ(records[0].scheduleTime(), first.scheduleTime());
+    EXPECT_TRUE(records[1].toArchivedObject() == before[1].toArchivedObject());
+    EXPECT_EQ(records[4].frequency(), TarnixScheduleItem::SelectedDays);
+    EXPECT_EQ(records[4].status(), TarnixScheduleItem::NoStatus);
+
+    // A time typed with a run one-off selected changes nothing of it.
+    SchedulePanel typed = SchedulePanelRules::panelFor(second);
+    typed.time = QTime(10, 5);
+    ASSERT_TRUE(mActions->savePanel("ann", second.identityKey(), typed, now).saved());
+    EXPECT_EQ(archived()[1].scheduleTime(), second.scheduleTime());
+    EXPECT_EQ(archived().size(), 5);
+    EXPECT_EQ(mActions->savePanel("ann", QString(), typed, now).message, ScheduleActionsController::kNoJobSelected);
+}
+
 TEST_F(ScheduleActionsTest, PanelCreatesAOneOffFromTheLoginWhenTheUserHasNoJob)
 {
     ASSERT_TRUE(StoredLoginDetails::writeLastUserDetails(
@@ -207,7 +267,7 @@ TEST_F(ScheduleActionsTest, PanelCreatesAOneOffFromTheLoginWhenTheUserHasNoJob)
     panel.immediateOn = true;
     panel.time = QTime(10, 0);
     const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
-    ASSERT_TRUE(mActions->savePanel(mActions->loginUsername(), panel, now).saved());
+    ASSERT_TRUE(mActions->savePanel(mActions->loginUsername(), QString(), panel, now).saved());
     const QList<TarnixScheduleItem> records = archived();
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].frequency(), TarnixScheduleItem::Immediate);
@@ -218,7 +278,7 @@ TEST_F(ScheduleActionsTest, PanelCreatesAOneOffFromTheLoginWhenTheUserHasNoJob)
 
     // Without a box on, nothing is made.
     ASSERT_TRUE(mActions->removeJobsOfUser("ann").saved());
-    ASSERT_TRUE(mActions->savePanel("ann", SchedulePanel{}, now).saved());
+    ASSERT_TRUE(mActions->savePanel("ann", QString(), SchedulePanel{}, now).saved());
     EXPECT_TRUE(archived().isEmpty());
 }
 

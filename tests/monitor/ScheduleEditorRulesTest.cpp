@@ -251,16 +251,16 @@ TEST(SchedulePanelRulesTest, DaysAndBoxesGiveTheFrequency)
         panel.immediateOn = c.immediate;
         panel.kindChosen = true;
         panel.time = QTime(8, 0);
-        const auto saved = SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Monthly)}, panel, kMonday0700);
-        EXPECT_EQ(saved.first().frequency(), c.frequency) << c.days.size();
+        const auto saved = SchedulePanelRules::applyPanel(jobOf(TarnixScheduleItem::Monthly), panel, kMonday0700);
+        EXPECT_EQ(saved.frequency(), c.frequency) << c.days.size();
         EXPECT_EQ(SchedulePanelRules::dailyTitle(c.days.size()), c.title);
     }
     SchedulePanel weekdays;
     weekdays.kindChosen = true;
     weekdays.dailyOn = true;
     weekdays.days.setSelectedDays({1, 2, 3, 4, 5});
-    const auto saved = SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, weekdays, kMonday0700);
-    EXPECT_EQ(saved.first().selectedDaysForSchedule(), (QVariantList{"1", "2", "3", "4", "5"}));
+    const auto saved = SchedulePanelRules::applyPanel(jobOf(TarnixScheduleItem::Daily), weekdays, kMonday0700);
+    EXPECT_EQ(saved.selectedDaysForSchedule(), (QVariantList{"1", "2", "3", "4", "5"}));
     SchedulePanel noDay;
     noDay.kindChosen = true;
     EXPECT_TRUE(SchedulePanelRules::removesAllJobs(noDay));
@@ -271,10 +271,10 @@ TEST(SchedulePanelRulesTest, DaysAndBoxesGiveTheFrequency)
     const TarnixScheduleItem hourly = jobOf(TarnixScheduleItem::Hourly, {3});
     SchedulePanel shown = SchedulePanelRules::panelFor(hourly);
     shown.time = QTime(8, 10);
-    const auto kept = SchedulePanelRules::applyPanel({hourly}, shown, kMonday0700);
-    EXPECT_EQ(kept.first().frequency(), TarnixScheduleItem::Hourly);
-    EXPECT_EQ(kept.first().selectedDaysForSchedule(), hourly.selectedDaysForSchedule());
-    EXPECT_EQ(kept.first().scheduleTime(), kMonday0800.addSecs(600));
+    const auto kept = SchedulePanelRules::applyPanel(hourly, shown, kMonday0700);
+    EXPECT_EQ(kept.frequency(), TarnixScheduleItem::Hourly);
+    EXPECT_EQ(kept.selectedDaysForSchedule(), hourly.selectedDaysForSchedule());
+    EXPECT_EQ(kept.scheduleTime(), kMonday0800.addSecs(600));
 }
 
 TEST(SchedulePanelRulesTest, TheTimeAndDaysSaveTheNextMatchingRun)
@@ -305,37 +305,58 @@ TEST(SchedulePanelRulesTest, TheTimeAndDaysSaveTheNextMatchingRun)
         }
         panel.time = c.time;
         const TarnixScheduleItem saved =
-            SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, panel, saturday0504).first();
+            SchedulePanelRules::applyPanel(jobOf(TarnixScheduleItem::Daily), panel, saturday0504);
         EXPECT_EQ(saved.scheduleTime(), c.expected) << c.name;
         EXPECT_EQ(saved.chosenTimeOfDay(), c.time) << c.name;
     }
     // A change of e-mail alone leaves a job that is due now where it is.
     SchedulePanel email = SchedulePanelRules::panelFor(jobOf(TarnixScheduleItem::Daily));
     email.emails = "ann@example.com";
-    EXPECT_EQ(SchedulePanelRules::applyPanel({jobOf(TarnixScheduleItem::Daily)}, email, kMonday0800.addSecs(300))
-                  .first()
+    EXPECT_EQ(SchedulePanelRules::applyPanel(jobOf(TarnixScheduleItem::Daily), email, kMonday0800.addSecs(300))
                   .scheduleTime(),
               kMonday0800);
 }
 
-TEST(SchedulePanelRulesTest, NotificationBoxIsTheJobsDesktopNotificationAndARunningOneOffIsLeftAlone)
+TEST(SchedulePanelRulesTest, NotificationBoxIsTheJobsDesktopNotificationAndOneOffsKeepTheirKind)
 {
     TarnixScheduleItem daily = jobOf(TarnixScheduleItem::Daily);
     daily.setNotifyOnFailure(true);
     daily.setDisplayDesktopNotification(true);
-    TarnixScheduleItem running = jobOf(TarnixScheduleItem::Immediate);
-    running.setStatus(TarnixScheduleItem::InProgress);
     SchedulePanel shown = SchedulePanelRules::panelFor(daily);
     EXPECT_TRUE(shown.desktopNotification) << "as the edit sheet shows it";
     EXPECT_TRUE(shown.dailyOn);
-    auto saved = SchedulePanelRules::applyPanel({daily, running}, shown, kMonday0700);
-    EXPECT_TRUE(saved[0].displayDesktopNotification());  // shown and saved: unchanged
-    EXPECT_TRUE(saved[0].notifyOnFailure()) << "the e-mail choice is not the panel's";
+    const TarnixScheduleItem saved = SchedulePanelRules::applyPanel(daily, shown, kMonday0700);
+    EXPECT_TRUE(saved.displayDesktopNotification());  // shown and saved: unchanged
+    EXPECT_TRUE(saved.notifyOnFailure()) << "the e-mail choice is not the panel's";
     shown.desktopNotification = false;
-    EXPECT_FALSE(SchedulePanelRules::applyPanel({daily}, shown, kMonday0700)[0].displayDesktopNotification());
-    EXPECT_EQ(saved[1].frequency(), TarnixScheduleItem::Immediate);
-    EXPECT_EQ(saved[1].selectedDaysForSchedule(), running.selectedDaysForSchedule());
-    EXPECT_EQ(saved[1].notifyOnFailure(), running.notifyOnFailure());
+    EXPECT_FALSE(SchedulePanelRules::applyPanel(daily, shown, kMonday0700).displayDesktopNotification());
+
+    // A one-off job running or run: days and a time chosen on the panel never make it a timed job.
+    SchedulePanel monday = shown;
+    monday.kindChosen = true;
+    monday.days = DayRowState();
+    monday.days.setSelectedDays({1});
+    monday.time = QTime(9, 50);
+    for (const int status :
+         {int(TarnixScheduleItem::InProgress), int(TarnixScheduleItem::Completed), int(TarnixScheduleItem::Canceled)}) {
+        TarnixScheduleItem oneOff = jobOf(TarnixScheduleItem::Immediate);
+        oneOff.setStatus(status);
+        const TarnixScheduleItem kept = SchedulePanelRules::applyPanel(oneOff, monday, kMonday0700);
+        EXPECT_EQ(kept.frequency(), TarnixScheduleItem::Immediate) << status;
+        EXPECT_EQ(kept.scheduleTime(), oneOff.scheduleTime()) << status;
+        EXPECT_EQ(kept.selectedDaysForSchedule(), oneOff.selectedDaysForSchedule()) << status;
+        EXPECT_EQ(kept.status(), status);
+    }
+    // ... the days make a new timed job beside a one-off that has run.
+    TarnixScheduleItem ran = jobOf(TarnixScheduleItem::Immediate);
+    ran.setStatus(TarnixScheduleItem::Completed);
+    const std::optional<TarnixScheduleItem> timed = SchedulePanelRules::timedJobFrom(ran, monday, kMonday0700);
+    ASSERT_TRUE(timed);
+    EXPECT_NE(timed->identityKey(), ran.identityKey());
+    EXPECT_EQ(timed->frequency(), TarnixScheduleItem::SelectedDays);
+    EXPECT_EQ(timed->status(), TarnixScheduleItem::NoStatus);
+    EXPECT_EQ(timed->scheduleTime(), QDateTime(kMonday0700.date(), QTime(9, 50)));
+    EXPECT_FALSE(SchedulePanelRules::timedJobFrom(ran, shown, kMonday0700)) << "no days chosen: no new job";
 }
 
 }  // namespace

@@ -653,17 +653,20 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
 {
     const QString volume = volumes() + "/Drive";
     const QString moved = volume + " 1";
+    const QString disconnected = "failure: The backup drive was disconnected.";
     const struct
     {
         const char *name;
         std::function<bool()> takeAway;
+        QString told;
     } cases[] = {
         // Not at once as a pulled drive goes: the run may write meanwhile, and the removal goes on until all is gone.
-        {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }},
-        // The drive stays; the backups' folder on it goes.
+        {"removed", [&] { return waitUntil([&] { return QDir(volume).removeRecursively(); }, 10000); }, disconnected},
+        // The drive stays; the backups' folder on it goes, and the end says so.
         {"its brand folder removed",
-         [&] { return waitUntil([&] { return QDir(brandFolder()).removeRecursively(); }, 10000); }},
-        {"renamed", [&] { return QDir().rename(volume, moved); }},
+         [&] { return waitUntil([&] { return QDir(brandFolder()).removeRecursively(); }, 10000); },
+         "failure: The backup folder " + DriveFolders::goneFromConnectedDrive(dataRoot()) + "."},
+        {"renamed", [&] { return QDir().rename(volume, moved); }, disconnected},
     };
     const QString release = root() + "/release";
     for (const auto &c : cases) {
@@ -680,7 +683,7 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         ASSERT_TRUE(c.takeAway()) << c.name;
         QFile::remove(release);
         ASSERT_TRUE(delegate.waitForEnd(30000)) << c.name;
-        EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: The backup drive was disconnected."}) << c.name;
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{c.told}) << c.name;
         EXPECT_EQ(manager->succesFileCount(), 0) << c.name;
         mergeIndex();
         indexManager.reset();

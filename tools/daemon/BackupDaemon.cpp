@@ -187,68 +187,21 @@ void BackupDaemon::startDueJob()
     if (scan.immediateRequested || isStopOrCutOff(request))
         SchedulerStateFile::write(SchedulerStateFile::kIdle);
 
-    std::optional<TarnixScheduleItem> claimed;
-    std::optional<SidecarLock> startLock;  // held until the job is named in the status plist
-    QMap<QString, QString> heldByChange;   // by account: why its jobs wait ("" while a change runs)
-    QString claimError;                    // why the status plist could not name the job
+    DueClaim due;
     QString error;
     const bool read = ScheduleArchive::update(
         ScheduleArchive::path(),
-        [&](ScheduleArchive::Contents &contents) {
-            bool changed = false;
-            while (const auto pick = JobSchedule::pickNext(contents.records, scan)) {
-                TarnixScheduleItem &job = contents.records[pick->index];
-                if (pick->kind == JobSchedule::Pick::SkipMissed) {
-                    const QDateTime missed = job.scheduleTime();
-                    const auto next = ScheduleDateRules::advance(job, scan.now);
-                    trace(QStringLiteral("Missed the job of %1 at %2; next run %3")
-                              .arg(job.username(), missed.toString(Qt::ISODate),
-                                   next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
-                    if (!next)
-                        return changed;  // not a repeating job: nothing to move on
-                    changed = true;
-                    continue;
-                }
-                // While the client deletes or renames stored items of the account, a job would store
-                // files beside that change, and the index would part from the drive: it waits.
-                StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(job.accountName());
-                if (!start.lock) {
-                    heldByChange.insert(job.accountName(), start.busy ? QString() : start.error);
-                    scan.busyUsers.insert(job.accountName());
-                    continue;
-                }
-                // Named in the status plist in one locked step with the look at the user's own backup:
-                // a Backup Now that starts meanwhile finds the job named, or this job finds it.
-                const ApplicationStatusFile::Claim claim = ScheduledBackupStatus::claimForJob(job.accountName());
-                if (!claim.claimed) {
-                    claimError = claim.error;
-                    if (!claim.heldBy.isEmpty())
-                        scan.busyUsers.insert(job.accountName());
-                    if (claimError.isEmpty())
-                        continue;
-                    return changed;  // the status plist cannot be written: no job starts at this scan
-                }
-                if (!claim.cleared.isEmpty())
-                    trace(QStringLiteral("The status file named %1; the entry is cleared").arg(claim.cleared));
-                startLock = std::move(start.lock);
-                job.ensureIdentifier();
-                job.setStatus(TarnixScheduleItem::InProgress);
-                mRerun.remove(job.scheduleIdentifier());
-                claimed = job;
-                return true;
-            }
-            return changed;
-        },
-        &error);
+        [&](ScheduleArchive::Contents &contents) { return claimDueJob(contents.records, scan, due); }, &error);
     // Traced once for each refusal, not at every scan while it lasts.
     if (!read && error != mArchiveRefusal)
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
     mArchiveRefusal = read ? QString() : error;
-    if (!claimError.isEmpty() && claimError != mClaimRefusal)
-        trace(QStringLiteral("No job starts: the status file cannot name it: %1").arg(claimError));
-    mClaimRefusal = claimError;
-    noteHeldByChange(heldByChange);
-    mImmediateHeld = !claimed && scan.immediateRequested && !heldByChange.isEmpty();
+    if (!due.claimError.isEmpty() && due.claimError != mClaimRefusal)
+        trace(QStringLiteral("No job starts: the status file cannot name it: %1").arg(due.claimError));
+    mClaimRefusal = due.claimError;
+    noteHeldByChange(due.heldByChange);
+    std::optional<TarnixScheduleItem> &claimed = due.job;
+    mImmediateHeld = !claimed && scan.immediateRequested && !due.heldByChange.isEmpty();
     // A job named in the status plist whose record could not be marked In progress does not run.
     if (claimed && !read) {
         setScheduleEntry(QString());
@@ -264,7 +217,7 @@ void BackupDaemon::startDueJob()
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
-    startLock.reset();  // a change that begins now finds the job named
+    due.startLock.reset();  // a change that begins now finds the job named
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
@@ -272,6 +225,69 @@ void BackupDaemon::startDueJob()
         [this](const ScheduledBackup::Result &result) { jobEnded(result); });
     mPoll.setInterval(std::min(mTimings.poll, mTimings.runningPoll));
     mRunning->backup->start();
+}
+
+bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::Scan &scan, DueClaim &due)
+{
+    bool changed = false;
+    while (const auto pick = JobSchedule::pickNext(records, scan)) {
+        TarnixScheduleItem &job = records[pick->index];
+        if (pick->kind == JobSchedule::Pick::SkipMissed) {
+            const QDateTime missed = job.scheduleTime();
+            const auto next = ScheduleDateRules::advance(job, scan.now);
+            trace(QStringLiteral("Missed the job of %1 at %2; next run %3")
+                      .arg(job.username(), missed.toString(Qt::ISODate),
+                           next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
+            if (!next)
+                return changed;  // not a repeating job: nothing to move on
+            changed = true;
+            continue;
+        }
+        // While the client deletes or renames stored items of the account, a job would store
+        // files beside that change, and the index would part from the drive: it waits.
+        StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(job.accountName());
+        if (!start.lock) {
+            due.heldByChange.insert(job.accountName(), start.busy ? QString() : start.error);
+            scan.busyUsers.insert(job.accountName());
+            continue;
+        }
+        // Named in the status plist in one locked step with the look at the user's own backup:
+        // a Backup Now that starts meanwhile finds the job named, or this job finds it.
+        const ApplicationStatusFile::Claim claim = ScheduledBackupStatus::claimForJob(job.accountName());
+        if (!claim.claimed) {
+            due.claimError = claim.error;
+            if (!claim.heldBy.isEmpty())
+                scan.busyUsers.insert(job.accountName());
+            if (due.claimError.isEmpty())
+                continue;
+            return changed;  // the status plist cannot be written: no job starts at this scan
+        }
+        if (!claim.cleared.isEmpty())
+            trace(QStringLiteral("The status file named %1; the entry is cleared").arg(claim.cleared));
+        due.startLock = std::move(start.lock);
+        job.ensureIdentifier();
+        job.setStatus(TarnixScheduleItem::InProgress);
+        mRerun.remove(job.scheduleIdentifier());
+        due.job = job;
+        coverJobsDueWith(records, *due.job, scan);
+        return true;
+    }
+    return changed;
+}
+
+void BackupDaemon::coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
+                                    const JobSchedule::Scan &scan)
+{
+    // One backup of the account's set serves every timed job of it due at the same moment: each would
+    // store the same files again, one after the other.
+    for (const qsizetype other : JobSchedule::dueWith(records, started, scan)) {
+        TarnixScheduleItem &job = records[other];
+        const QDateTime due = job.scheduleTime();
+        const auto next = ScheduleDateRules::advance(job, scan.now);
+        trace(QStringLiteral("The job of %1 due at %2 is served by the backup starting now; next run %3")
+                  .arg(job.username(), due.toString(Qt::ISODate),
+                       next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
+    }
 }
 
 std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
@@ -284,12 +300,18 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     }
     // A status file that cannot be read may hide the user's own Backup Now: no job starts at this
     // scan. Its next writer (Backup Now, this daemon's own entry) starts it anew; when none has by
-    // the next poll, the daemon sets it aside itself, so the jobs are not held for good.
+    // the next poll, the daemon sets it aside itself, so the jobs are not held for good. Either names
+    // again every account whose Backup Now lock a client holds. A folder in its place is set aside by no one.
     if (!mStatusHeldSince.isValid()) {
         mStatusHeldSince = now;
-        const QString why = QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). "
-                                           "It is set aside and started anew at the next check.")
-                                .arg(damage);
+        const QString why =
+            ApplicationStatusFile::standsAsFolder()
+                ? QStringLiteral("Scheduled backups are held: a folder stands in the place of the backup status file "
+                                 "%1. They start again once that folder is removed or renamed.")
+                      .arg(ApplicationStatusFile::path())
+                : QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). It is set "
+                                 "aside and started anew at the next check, naming every backup still running.")
+                      .arg(damage);
         trace(why);
         send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
         return std::nullopt;

@@ -5,6 +5,8 @@
 #include "daemon/RetiredIndexes.h"
 #include "daemon/ScheduledBackup.h"
 
+#include "platform/SidecarLock.h"
+
 #include "common/messaging/IPCMessageType.h"
 #include "index/manager/IndexManagerTimings.h"
 #include "session/manager/SessionTimings.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MessageSendingModule;
 
@@ -88,6 +91,20 @@ private:
     void finishStopping();
     void followRunningJob();
     void startDueJob();
+    // What a scan's claim found, under the schedules archive's lock.
+    struct DueClaim
+    {
+        std::optional<TarnixScheduleItem> job;  // the job claimed: In progress and named in the status plist
+        std::optional<SidecarLock> startLock;   // held until the job is named in the status plist
+        QMap<QString, QString> heldByChange;    // by account: why its jobs wait ("" while a change runs)
+        QString claimError;                     // why the status plist could not name the job
+    };
+    // Picks the due job and claims it, skipping missed ones and those a change or the user's own backup
+    // holds; answers whether the records changed.
+    bool claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::Scan &scan, DueClaim &due);
+    // Moves on the account's other timed jobs due at the same moment as the one that starts: it serves them.
+    void coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
+                          const JobSchedule::Scan &scan);
     // The status file's entries; none while it cannot be read (this scan starts no job).
     std::optional<QVariantMap> readStatus(const QDateTime &now);
     // Traces each account whose jobs a change of its stored items newly holds (by account: why, "" for a change).

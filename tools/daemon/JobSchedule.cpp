@@ -42,4 +42,20 @@ std::optional<Pick> pickNext(const QList<TarnixScheduleItem> &jobs, const Scan &
     return std::nullopt;
 }
 
+QList<qsizetype> dueWith(const QList<TarnixScheduleItem> &jobs, const TarnixScheduleItem &started, const Scan &scan)
+{
+    QList<qsizetype> due;
+    if (!scan.schedulesEnabled)
+        return due;
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const Item &job = jobs[i];
+        const QDateTime time = job.scheduleTime();
+        if (job.scheduleIdentifier() != started.scheduleIdentifier() && job.accountName() == started.accountName() &&
+            isRepeating(job) && job.status() != Item::InProgress && time.isValid() && time <= scan.now &&
+            time == started.scheduleTime())
+            due << i;
+    }
+    return due;
+}
+
 }  // namespace JobSchedule

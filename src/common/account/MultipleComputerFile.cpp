@@ -172,7 +172,7 @@ bool chooseFolderAgain(const QString &userName, const QString &folderName, QStri
         return false;
     // The user chose to start again: a damaged file's bytes are kept beside it.
     return LockedPlistFile::update(file, folderChange(userName, folderName, true), PropertyList::kDefaultMode, error,
-                                   LockedPlistFile::OnDamage::SetAside, fileDamageOf, startedAnew());
+                                   LockedPlistFile::OnDamage::SetAside, fileDamageOf, startedAnew);
 }
 
 bool chooseOwnFolderAgain(const QString &userName, QString *error, const QString &file)
@@ -192,7 +192,7 @@ bool chooseOwnFolderAgain(const QString &userName, QString *error, const QString
         return true;
     };
     return LockedPlistFile::update(file, ownFolder, PropertyList::kDefaultMode, error,
-                                   LockedPlistFile::OnDamage::SetAside, fileDamageOf, startedAnew());
+                                   LockedPlistFile::OnDamage::SetAside, fileDamageOf, startedAnew);
 }
 
 }  // namespace MultipleComputerFile

@@ -47,11 +47,12 @@ bool writeInFolder(const QString &path, const std::function<bool(QString *)> &wr
 // The most a list file holds: far more paths than anyone selects.
 constexpr qint64 kMostListBytes = 64 * 1024 * 1024;
 
-// Why a list file that is not this user's own file is left out. A link is told as one, as the other
-// shared files tell it: it may point anywhere, and nowhere.
+// Why a list file that is not this user's own file is not read. A link is told as one, as the other
+// shared files tell it: it may point anywhere, and nowhere. The caller says what follows: a backup set
+// so refused is refused, a Time Machine list left out.
 QString refusedListReason(const QString &path, const OwnFile::Content &file)
 {
-    return (file.link ? LockedPlistFile::linkInPlaceText(path) : file.reason) + QStringLiteral(" and is left out");
+    return file.link ? LockedPlistFile::linkInPlaceText(path) : file.reason;
 }
 
 // Why a list file, read as this user's own, may still hold another user's paths; none when it cannot.
@@ -62,7 +63,7 @@ std::optional<QString> openListReason(const QString &path, const OwnFile::Conten
     const bool folderOpen = ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0 ||
                             ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX));
     if ((file.mode & S_IWOTH) || folderOpen)
-        return QStringLiteral("%1 can be changed by other users and is left out").arg(path);
+        return QStringLiteral("%1 can be changed by other users").arg(path);
     return std::nullopt;
 }
 
@@ -204,7 +205,7 @@ std::optional<BackupSetFiles::Selection> BackupSetFiles::readSelection(const QSt
         ErrorSlot::fill(refusal, QStringLiteral("The Time Machine list cannot be read: %1").arg(reason));
         return std::nullopt;
     case ListFault::Foreign:
-        selection.leftOut = reason;
+        selection.leftOut = reason + QStringLiteral(" and is left out");
         break;
     case ListFault::None:
         break;

@@ -2,10 +2,14 @@
 
 #include "common/files/ApplicationFile.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/scheduler/BackupNowLock.h"
 #include "platform/PropertyList.h"
+#include "platform/SidecarLock.h"
 
 #include <QFileInfo>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace ApplicationStatusFile {
 
@@ -13,6 +17,44 @@ QString path()
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::ApplicationStatusPath);
 }
+
+namespace {
+
+bool isNameList(const QVariant &entry)
+{
+    if (entry.typeId() == QMetaType::QString)
+        return true;
+    if (entry.typeId() != QMetaType::QVariantList)
+        return false;
+    const QVariantList listed = entry.toList();
+    return std::all_of(listed.cbegin(), listed.cend(),
+                       [](const QVariant &name) { return name.typeId() == QMetaType::QString; });
+}
+
+// Beyond the shape of a dictionary: a link in the file's place, or an entry of another type, which
+// would read as no name and so forget a running backup.
+std::optional<QString> damageOf(const QString &file, const QVariantMap &entries)
+{
+    if (const std::optional<QString> link = LockedPlistFile::linkInPlace(file))
+        return link;
+    const auto schedule = entries.constFind(kSchedulerBackupStatusKey);
+    if (schedule != entries.cend() && schedule->typeId() != QMetaType::QString)
+        return QStringLiteral("its %1 entry is no name").arg(kSchedulerBackupStatusKey);
+    const auto interactive = entries.constFind(kIneractiveBackupStatusKey);
+    if (interactive != entries.cend() && !isNameList(*interactive))
+        return QStringLiteral("its %1 entry is no list of names").arg(kIneractiveBackupStatusKey);
+    return std::nullopt;
+}
+
+// A damaged file's replacement, under its lock: the Backup Nows whose clients hold their locks are named
+// again, so that the set-aside forgets none of them.
+QVariantMap startedAnew()
+{
+    const QStringList running = BackupNowLock::holders(path());
+    return running.isEmpty() ? QVariantMap() : QVariantMap{{kIneractiveBackupStatusKey, running}};
+}
+
+}  // namespace
 
 QVariantMap read()
 {
@@ -23,11 +65,28 @@ QVariantMap read()
     return status.value_or(QVariantMap());
 }
 
-std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::read(path(), error); }
+std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::read(path(), error, damageOf); }
 
 bool readLocked(const std::function<void(const QVariantMap &entries)> &look, QString *error)
 {
-    return LockedPlistFile::readLocked(path(), look, error);
+    return LockedPlistFile::readLocked(path(), look, error, damageOf);
+}
+
+std::optional<SidecarLock> lock(QString *error)
+{
+    const QString file = path();
+    if (!QFileInfo(file).isAbsolute()) {
+        if (error)
+            *error = QStringLiteral("the status file has no absolute path");
+        return std::nullopt;
+    }
+    return SidecarLock::acquire(file, SidecarLock::Mode::Exclusive, error);
+}
+
+bool standsAsFolder()
+{
+    const QFileInfo file(path());
+    return file.isDir() && !file.isSymLink();
 }
 
 bool setEntry(const QString &key, const QString &userName, QString *error)
@@ -41,7 +100,7 @@ bool setEntry(const QString &key, const QString &userName, QString *error)
                 status.insert(key, userName);
             return true;
         },
-        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside);
+        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew);
 }
 
 namespace {
@@ -51,10 +110,15 @@ using Write = std::function<void(QVariantMap &entries)>;
 Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage onDamage)
 {
     Claim claim;
+    bool setAside = false;
+    const LockedPlistFile::StartAnew putBack = [&setAside] {
+        setAside = true;
+        return startedAnew();
+    };
     claim.claimed = LockedPlistFile::update(
         path(),
         [&](QVariantMap &status, QString &reason) {
-            claim.heldBy = heldBy(status);
+            claim.heldBy = heldBy(status, setAside);
             if (!claim.heldBy.isEmpty()) {
                 reason = claim.heldBy;
                 return false;
@@ -62,7 +126,7 @@ Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage 
             write(status);
             return true;
         },
-        PropertyList::kOwnerReadWrite, &claim.error, onDamage);
+        PropertyList::kOwnerReadWrite, &claim.error, onDamage, damageOf, putBack);
     if (claim.claimed || !claim.heldBy.isEmpty())
         claim.error.clear();
     return claim;
@@ -115,12 +179,12 @@ bool removeName(const QString &key, const QString &userName, QString *error)
             removeName(status, key, userName);
             return true;
         },
-        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside);
+        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew);
 }
 
 bool setAsideIfDamaged(QString *error)
 {
-    return LockedPlistFile::setAsideIfDamaged(path(), PropertyList::kOwnerReadWrite, error);
+    return LockedPlistFile::setAsideIfDamaged(path(), PropertyList::kOwnerReadWrite, error, damageOf, startedAnew);
 }
 
 bool makeIfMissing(QString *error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/files/LockedPlistFile.h"
+#include "platform/SidecarLock.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,8 +27,10 @@ QString path();
 
 // The file holds only run-time state, so a damaged one is not kept: the next
 // setEntry keeps its bytes as "<file>.damaged" and replaces it with the new
-// entries in one locked step. Until then a reader that guards a run (the backup
-// daemon) takes it as unknown, not as empty.
+// entries in one locked step, naming again every account whose Backup Now lock a
+// client holds (BackupNowLock). Until then a reader that guards a run (the backup
+// daemon) takes it as unknown, not as empty. Damaged are a file that is no
+// dictionary, a link in its place, and an entry of another type than above.
 
 // The file's entries; empty when it is missing, and when it is damaged (traced).
 QVariantMap read();
@@ -43,6 +46,13 @@ bool setEntry(const QString &key, const QString &userName, QString *error = null
 // LockedPlistFile::readLocked); false, with the reason, when the file is damaged or cannot be locked.
 bool readLocked(const std::function<void(const QVariantMap &entries)> &look, QString *error = nullptr);
 
+// The file's lock held whatever the file holds, for a look at the locks that prove its entries (a
+// Backup Now's lock is taken and tried only under it); none, with the reason, when it cannot be had.
+std::optional<SidecarLock> lock(QString *error = nullptr);
+
+// Whether a folder stands in the file's place: nothing can set it aside until someone removes it.
+bool standsAsFolder();
+
 // A claim of a run: the entry is set to the user name in one locked step with the look that allows
 // it, so that two runs that claim at once never both start. `heldBy` reads the entries as the lock
 // finds them and answers why this run waits ("" when nothing holds it back); it may remove an entry
@@ -55,7 +65,8 @@ struct Claim
     QString error;    // why the file was not written, when it was neither claimed nor held
     QString cleared;  // what the claim found left by a dead run and removed, for the claimer's log
 };
-using HeldBy = std::function<QString(QVariantMap &entries)>;
+// `startedAnew`: the file was found damaged and set aside in this step, so `entries` are those put back.
+using HeldBy = std::function<QString(QVariantMap &entries, bool startedAnew)>;
 Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
 // The same for an entry that lists names: the name is added, every other name is kept.
 Claim claimName(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);

@@ -144,7 +144,7 @@ std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QSt
 template <typename Value>
 bool updateAs(const QString &path, const std::function<bool(Value &, QString &)> &change, QMetaType::Type type,
               const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage,
-              const DamageRule &damage = {}, const Value &startedAnew = {})
+              const DamageRule &damage = {}, const std::function<Value()> &startedAnew = {})
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
@@ -152,7 +152,7 @@ bool updateAs(const QString &path, const std::function<bool(Value &, QString &)>
         return refuse(path, reason, error);
     std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage);
     if (!entries && onDamage == OnDamage::SetAside && keepDamagedCopy(path, reason))
-        entries = startedAnew;
+        entries = startedAnew ? startedAnew() : Value();
     if (!entries)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
     if (!change(*entries, reason))
@@ -181,13 +181,14 @@ std::optional<QVariantMap> read(const QString &path, QString *error, const Damag
     return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error, damage);
 }
 
-bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look, QString *error)
+bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look, QString *error,
+                const DamageRule &damage)
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return ErrorSlot::refuse(error, QStringLiteral("%1 not read: %2").arg(path, reason));
-    const std::optional<QVariantMap> entries = read(path, error);
+    const std::optional<QVariantMap> entries = read(path, error, damage);
     if (!entries)
         return false;
     look(*entries);
@@ -195,24 +196,25 @@ bool readLocked(const QString &path, const std::function<void(const QVariantMap 
 }
 
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
-            OnDamage onDamage, const DamageRule &damage, const QVariantMap &startedAnew)
+            OnDamage onDamage, const DamageRule &damage, const StartAnew &startedAnew)
 {
     return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage,
                                  damage, startedAnew);
 }
 
-bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error)
+bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error,
+                       const DamageRule &damage, const StartAnew &startedAnew)
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return refuse(path, reason, error);
     // Read again under the lock: a writer may have started the file anew since the caller found it damaged.
-    if (read(path, &reason))
+    if (read(path, &reason, damage))
         return true;
     if (!keepDamagedCopy(path, reason))
         return refuse(path, reason, error);
-    if (!SettingsFileWriter::writeSettingsFile(path, QVariantMap(), modeOf(path, newFileMode), &reason))
+    if (!replaceFile(path, startedAnew ? startedAnew() : QVariantMap(), modeOf(path, newFileMode), reason))
         return refuse(path, reason, error);
     return true;
 }

@@ -36,7 +36,7 @@ std::optional<QVariantMap> read(const QString &path, QString *error = nullptr, c
 // also tries a lock proving one of its entries, which must meet no writer of the file half-way. False,
 // with the reason, when the lock cannot be had or the file is damaged (`look` is then not called).
 bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look,
-                QString *error = nullptr);
+                QString *error = nullptr, const DamageRule &damage = {});
 
 // The change made to the entries: false refuses it with the reason, leaving the file as it is.
 using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
@@ -48,17 +48,22 @@ enum class OnDamage
     SetAside,  // a file of run-time state only: keep its bytes as "<file>.damaged" and start it anew
 };
 
+// What a file set aside is started anew with, asked under the file's lock (it may try locks that prove
+// entries the damaged file held); none: empty.
+using StartAnew = std::function<QVariantMap()>;
+
 // Read-modify-write of the file; false, with the reason (also traced), when the
 // file is damaged (unless it is set aside), the change refused, or the file could not be written.
 // A damaged file set aside is replaced by the changed entries in the same locked step: a reader
 // finds either the damaged file or the new one, never no file. The change is then made to
-// `startedAnew`, which may say that the file was started anew.
+// what `startedAnew` gives, which may say that the file was started anew.
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr,
-            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {}, const QVariantMap &startedAnew = {});
+            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {}, const StartAnew &startedAnew = {});
 
-// A damaged file of run-time state set aside and started anew, empty, in one locked step; a
-// sound file is left as it is. True when the file is sound now (false with the reason otherwise).
-bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr);
+// A damaged file of run-time state set aside and started anew (empty, or as `startedAnew` gives) in one
+// locked step; a sound file is left as it is. True when the file is sound now (false with the reason otherwise).
+bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr,
+                       const DamageRule &damage = {}, const StartAnew &startedAnew = {});
 
 // The same for a file that holds a list (a damaged one is always refused), read from the bytes
 // a caller read from the file at `path` itself, through a descriptor it checked.

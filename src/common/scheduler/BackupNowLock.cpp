@@ -2,6 +2,7 @@
 
 #include "platform/ErrorSlot.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -38,6 +39,23 @@ Holder holder(const QString &status, const QString &userName, QString *error)
     if (take(status, userName, busy, error))
         return Holder::Nobody;
     return busy ? Holder::Client : Holder::Unknown;
+}
+
+QStringList holders(const QString &status)
+{
+    if (!hasPlace(status, nullptr))
+        return {};
+    const QFileInfo plist(status);
+    const QString prefix = plist.fileName() + QStringLiteral(".interactive.");
+    const QString suffix = QStringLiteral(".lock");
+    QStringList names;
+    for (const QString &lock : QDir(plist.absolutePath()).entryList({prefix + u'*' + suffix}, QDir::Files)) {
+        const QString encoded = lock.mid(prefix.size(), lock.size() - prefix.size() - suffix.size());
+        const QString name = QUrl::fromPercentEncoding(encoded.toLatin1());
+        if (!name.isEmpty() && holder(status, name) != Holder::Nobody)
+            names << name;
+    }
+    return names;
 }
 
 }  // namespace BackupNowLock

@@ -3,6 +3,7 @@
 #include "platform/SidecarLock.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,5 +31,9 @@ enum class Holder
 };
 // Who holds the account's lock now; called under the status plist's lock only.
 Holder holder(const QString &status, const QString &userName, QString *error = nullptr);
+
+// The accounts whose lock a client holds now, or that cannot be tried (their Backup Now may run), found
+// by the locks beside the status plist whatever the plist lists; called under the status plist's lock only.
+QStringList holders(const QString &status);
 
 }  // namespace BackupNowLock

@@ -1,8 +1,10 @@
 #include "common/schedules/ScheduleArchive.h"
 
+#include "common/files/LockedPlistFile.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/ErrorSlot.h"
+#include "platform/OwnFile.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 
@@ -11,6 +13,9 @@
 
 namespace ScheduleArchive {
 namespace {
+
+// Far more than any user's schedules take.
+constexpr qint64 kMostArchiveBytes = 16 * 1024 * 1024;
 
 std::optional<Contents> readOrEmpty(const QString &path, QString *error)
 {
@@ -29,17 +34,28 @@ QString path() { return QLLocalizedString(FileKeys::kSchedulerSettingsFile); }
 
 std::optional<Contents> read(const QString &path, QString *error, bool *missing)
 {
-    const bool exists = QFileInfo::exists(path);
+    // Read on the descriptor opened without following a link, as this user's own regular file: a link in
+    // its place (in the user's own folder) is another hand's, never read through, nor written over.
+    const OwnFile::Content file = OwnFile::read(path, kMostArchiveBytes);
     if (missing)
-        *missing = !exists;
-    if (!exists) {
+        *missing = file.state == OwnFile::Content::State::Absent;
+    switch (file.state) {
+    case OwnFile::Content::State::Absent:
         ErrorSlot::fill(error, QStringLiteral("%1 does not exist").arg(path));
         return std::nullopt;
+    case OwnFile::Content::State::Refused:
+        ErrorSlot::fill(error, file.link ? LockedPlistFile::linkInPlaceText(path) : file.reason);
+        return std::nullopt;
+    case OwnFile::Content::State::Unreadable:
+        ErrorSlot::fill(error, file.reason);
+        return std::nullopt;
+    case OwnFile::Content::State::Read:
+        break;
     }
     QString reason;
-    const auto root = KeyedArchive::read(path, &reason);
+    const auto root = KeyedArchive::decode(file.bytes, &reason);
     if (!root) {
-        ErrorSlot::fill(error, reason);
+        ErrorSlot::fill(error, QStringLiteral("%1: %2").arg(path, reason));
         return std::nullopt;
     }
     Contents contents;

@@ -35,21 +35,24 @@ struct BackupNowLook
     QString reason;  // why it is unknown
 };
 
+// Judged by the proof: a client that holds the user's lock runs its Backup Now whatever the file lists
+// (a file set aside or rewritten by hand may have lost its name).
 BackupNowLook lookAtBackupNow(const QVariantMap &status, const QString &userName)
 {
-    if (userName.isEmpty() ||
-        !ApplicationStatusFile::names(status, ApplicationStatusFile::kIneractiveBackupStatusKey).contains(userName))
+    if (userName.isEmpty())
         return {BackupNowLook::None, {}};
+    const bool named =
+        ApplicationStatusFile::names(status, ApplicationStatusFile::kIneractiveBackupStatusKey).contains(userName);
     QString reason;
     switch (BackupNowLock::holder(ApplicationStatusFile::path(), userName, &reason)) {
     case BackupNowLock::Holder::Client:
         return {BackupNowLook::Runs, {}};
     case BackupNowLock::Holder::Nobody:
-        return {BackupNowLook::Abandoned, {}};
+        return {named ? BackupNowLook::Abandoned : BackupNowLook::None, {}};
     case BackupNowLock::Holder::Unknown:
         break;
     }
-    return {BackupNowLook::Unknown, reason};
+    return {named ? BackupNowLook::Unknown : BackupNowLook::None, reason};
 }
 
 }  // namespace
@@ -74,9 +77,12 @@ BackupNowClaim claimForBackupNow(const QString &userName)
     }
     run.claim = ApplicationStatusFile::claimName(
         ApplicationStatusFile::kIneractiveBackupStatusKey, userName,
-        [&](const QVariantMap &status) {
-            if (namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) &&
-                BackupDaemonLock::isHeld(ScheduleArchive::path()))
+        [&](const QVariantMap &status, bool startedAnew) {
+            const bool daemonRuns = BackupDaemonLock::isHeld(ScheduleArchive::path());
+            // A damaged file may have named the daemon's running job: while a daemon runs, nothing tells it.
+            if (startedAnew && daemonRuns)
+                return kStatusFileDamaged;
+            if (namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) && daemonRuns)
                 return kScheduledBackupRuns;
             // Taken before the entry names the user, under the file's lock, so that no look finds the
             // name without its proof; a name that a killed client left is this claim's from now on.
@@ -113,7 +119,7 @@ ApplicationStatusFile::Claim claimForJob(const QString &userName)
     bool abandoned = false;
     ApplicationStatusFile::Claim claim = ApplicationStatusFile::claimEntry(
         ApplicationStatusFile::kSchedulerBackupStatusKey, userName,
-        [&userName, &abandoned](QVariantMap &status) {
+        [&userName, &abandoned](QVariantMap &status, bool) {
             const BackupNowLook backupNow = lookAtBackupNow(status, userName);
             abandoned = backupNow.state == BackupNowLook::Abandoned;
             if (abandoned)
@@ -134,17 +140,25 @@ ApplicationStatusFile::Claim claimForJob(const QString &userName)
 
 bool isBackupNowRunning(const QString &userName)
 {
-    bool runs = false;
+    if (userName.isEmpty())
+        return false;
+    // The lock is the proof, whatever the file holds: it is tried under the file's lock, as claims take it.
     QString error;
-    const bool read = ApplicationStatusFile::readLocked(
-        [&](const QVariantMap &status) {
-            const BackupNowLook backupNow = lookAtBackupNow(status, userName);
-            runs = backupNow.state == BackupNowLook::Runs || backupNow.state == BackupNowLook::Unknown;
-        },
-        &error);
-    if (!read)
+    const std::optional<SidecarLock> statusLock = ApplicationStatusFile::lock(&error);
+    if (!statusLock) {
         qWarning().noquote() << "whether the client's backup runs is not known; taken as not:" << error;
-    return runs;
+        return false;
+    }
+    return BackupNowLock::holder(ApplicationStatusFile::path(), userName) != BackupNowLock::Holder::Nobody;
+}
+
+std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy, QString *error)
+{
+    busy = false;
+    const std::optional<SidecarLock> statusLock = ApplicationStatusFile::lock(error);
+    if (!statusLock)
+        return std::nullopt;
+    return BackupNowLock::take(ApplicationStatusFile::path(), userName, busy, error);
 }
 
 bool clearIfAbandoned(const QString &userName)
@@ -162,7 +176,12 @@ bool clearIfAbandoned(const QString &userName)
 
 bool isRunningFor(const QString &userName)
 {
-    return namesUser(userName) && BackupDaemonLock::isHeld(ScheduleArchive::path());
+    if (userName.isEmpty())
+        return false;
+    // A damaged file tells no name: while a daemon runs, its job may be the user's until it is set aside.
+    const std::optional<QVariantMap> status = ApplicationStatusFile::entries();
+    const bool named = !status || namesUser(*status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName);
+    return named && BackupDaemonLock::isHeld(ScheduleArchive::path());
 }
 
 }  // namespace ScheduledBackupStatus

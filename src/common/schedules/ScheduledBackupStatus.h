@@ -38,13 +38,21 @@ bool endBackupNow(BackupNowClaim &run, QString *error = nullptr);
 // backup (the daemon sets it aside itself after a poll).
 ApplicationStatusFile::Claim claimForJob(const QString &userName);
 
-// Whether the user's own Backup Now runs: the "Interactive" entry lists the user and a client holds
-// the user's lock (also true when the lock cannot be tried), looked at under the
-// status plist's lock. False when the file is damaged (traced).
+// Whether the user's own Backup Now runs: a client holds the user's lock (also true when the lock
+// cannot be tried), whatever the "Interactive" entry lists, tried under the status plist's lock
+// (a damaged file too). False when that lock cannot be had (traced).
 bool isBackupNowRunning(const QString &userName);
+// The user's Backup Now lock taken by one that clears what a client killed during its Backup Now left,
+// tried under the status plist's lock (whatever the file holds), so that no claim starts meanwhile. None
+// while a client holds it (`busy`) or when it cannot be tried (with the reason).
+std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy, QString *error = nullptr);
 // What Backup Now tells the user when a scheduled backup holds it.
 inline const QString kScheduledBackupRuns =
     QStringLiteral("A scheduled backup is in progress. Wait till it is complete to begin the backup on this machine.");
+// ... when the status file was found damaged while a daemon runs: its job may be the user's.
+inline const QString kStatusFileDamaged = QStringLiteral(
+    "The backup was not started: the backup status file is damaged, so whether a scheduled backup is in progress "
+    "cannot be told. The backup scheduler sets it aside at its next check; try again in a moment.");
 // ... when another window's Backup Now of the user runs, and while stored items of the user are changed.
 inline const QString kBackupNowRunsElsewhere = QStringLiteral(
     "A backup of this account is in progress in another window. Wait till it is complete to begin the backup on this "
@@ -54,8 +62,8 @@ inline const QString kStoredItemsChange = QStringLiteral(
     "this machine.");
 
 // Whether a scheduled backup of the user runs now: the status plist's "Schedule" entry
-// names the user and the user's backup daemon of this brand runs (a killed one leaves
-// its entry behind).
+// names the user (or the file is damaged and tells no name) and the user's backup daemon of this
+// brand runs (a killed one leaves its entry behind).
 bool isRunningFor(const QString &userName);
 
 // Whether the "Schedule" entry names the user while no daemon of the user and brand runs: the

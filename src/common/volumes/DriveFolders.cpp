@@ -230,6 +230,14 @@ bool isConnected(const QString &volume)
     return own && parent && QFileInfo(volume).isDir() && *own != *parent;
 }
 
+QString goneFromConnectedDrive(const QString &folder)
+{
+    const QString volume = volumeFolderOf(folder);
+    if (volume.isEmpty() || !isConnected(volume))
+        return {};
+    return QStringLiteral("%1 was removed or replaced while its drive stayed connected").arg(folder);
+}
+
 UniqueFd openBelow(const QString &existing, const QString &path, QString *error)
 {
     const QString top = QDir::cleanPath(existing);

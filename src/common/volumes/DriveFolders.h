@@ -74,4 +74,8 @@ bool isStillFolder(const QString &folder, const Identity &noted);
 // drive, or no level is another's (the drive is taken as lost).
 QString movedByAnotherUser(const QString &folder, const Identity &noted);
 
+// For a folder found gone (isStillFolder false) whose drive is still connected: "<folder> was removed or
+// replaced while its drive stayed connected". Empty when the drive itself is gone, or the folder lies on no drive.
+QString goneFromConnectedDrive(const QString &folder);
+
 }  // namespace DriveFolders

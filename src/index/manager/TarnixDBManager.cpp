@@ -12,6 +12,7 @@
 #include "index/journals/DataBaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
+#include "index/manager/BackupNowNote.h"
 #include "index/manager/IndexDetailsFile.h"
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
@@ -200,7 +201,19 @@ QStringList TarnixDBManager::noteEndedWriters(const IndexContext &context)
             QStringLiteral("a writer of its journals ended before it finished %1").arg(journals.finished.join(u',')));
     if (ScheduledBackupStatus::clearIfAbandoned(context.account))
         noteScheduledBackupEnded(context);
+    BackupNowNote::noteIfLeft(context.mainIndexPath());
     return journals.waiting;
+}
+
+std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &account, QString *error)
+{
+    const std::optional<IndexContext> context = currentContext();
+    if (!context || !context->isUsable())
+        return QString();
+    if (!IndexFiles::ensureIndexFolder(context->indexFolder, error) ||
+        !BackupNowNote::started(context->mainIndexPath(), account, error))
+        return std::nullopt;
+    return context->mainIndexPath();
 }
 
 void TarnixDBManager::noteScheduledBackupEnded(const IndexContext &context)

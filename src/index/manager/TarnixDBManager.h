@@ -103,6 +103,11 @@ public:
     Look look();
     // Notes that a scheduled backup of the context's account ended with its daemon.
     static void noteScheduledBackupEnded(const IndexContext &context);
+    // Notes beside the index the files are listed in that the account's Backup Now, whose lock this
+    // program holds, begins to store (BackupNowNote::started): the index's path, whose note goes once
+    // the run's rows lie in journals ("" when there is no index to list them); none, with the reason,
+    // when the note cannot be made.
+    std::optional<QString> noteBackupNowStarts(const QString &account, QString *error = nullptr);
 
     // Ends the thread after one last tick, so that nothing queued so far is
     // lost; what is queued later is not written. Writers still running finish
@@ -159,7 +164,8 @@ private:
     // Whether backed-up files or deletions wait in the queues.
     bool queuesHoldRows();
     // Finishes the journals of writers that ended, and notes any writer that died (such a journal,
-    // a scheduled backup's entry left by a daemon that no longer runs). Answers the journals still
+    // a scheduled backup's entry left by a daemon that no longer runs, the note of a window's Backup Now
+    // whose client was killed: BackupNowNote). Answers the journals still
     // to merge, from the same listing (none when the context is not usable).
     QStringList noteEndedWriters(const IndexContext &context);
     void setLDBDetailsPList();

@@ -39,6 +39,16 @@ ReindexBuilder::~ReindexBuilder()
         abandon();
 }
 
+void ReindexBuilder::clearLeftovers(const QString &indexFolder, const QString &userName)
+{
+    const QString left = QDir(indexFolder).filePath(userName + kReindexSuffix + kIndexExtension);
+    if (indexFolder.isEmpty() || userName.isEmpty() || !QFileInfo::exists(left))
+        return;
+    const JournalMergeLock rebuilds(indexFolder, userName);
+    if (rebuilds.state() == JournalMergeLock::State::Held)
+        removeDatabaseFiles(left);
+}
+
 QString ReindexBuilder::databasePath(const QString &name) const
 {
     return QDir(mIndexFolder).filePath(name + kIndexExtension);

@@ -20,6 +20,9 @@ class ReindexBuilder
 {
 public:
     ReindexBuilder(QString indexFolder, QString userName, IndexTimings timings = {});
+    // What a rebuild killed midway left in the index folder (its re-index database) is removed, when no
+    // merge or rebuild of the user's index runs now (the merge lock); else it waits for the next look.
+    static void clearLeftovers(const QString &indexFolder, const QString &userName);
     // An unfinished rebuild is abandoned.
     ~ReindexBuilder();
     ReindexBuilder(const ReindexBuilder &) = delete;

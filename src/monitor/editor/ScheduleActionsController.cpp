@@ -1,5 +1,7 @@
 #include "monitor/editor/ScheduleActionsController.h"
 
+#include <algorithm>
+
 #include "common/backupset/BackupSetFiles.h"
 #include "common/backupset/LeftOutList.h"
 #include "common/login/StoredLoginDetails.h"
@@ -99,8 +101,10 @@ ScheduleActionsController::Outcome ScheduleActionsController::removeJobsOfUser(c
     return mStore.deleteSchedules(identitiesOf(mStore.tarnixSchedulerDetailsForUser(username)));
 }
 
-ScheduleActionsController::Outcome
-ScheduleActionsController::savePanel(const QString &username, const SchedulePanel &panel, const QDateTime &now)
+ScheduleActionsController::Outcome ScheduleActionsController::savePanel(const QString &username,
+                                                                        const QString &selectedIdentity,
+                                                                        const SchedulePanel &panel,
+                                                                        const QDateTime &now)
 {
     mStore.tarnixInitializeSchedulerSettings();
     const QList<TarnixScheduleItem> jobs = mStore.tarnixSchedulerDetailsForUser(username);
@@ -109,14 +113,21 @@ ScheduleActionsController::savePanel(const QString &username, const SchedulePane
             return {};
         return mStore.tarnixaddSchedulerDetails(newRecordFromLogin(panel, now));
     }
-    const QList<TarnixScheduleItem> saved = SchedulePanelRules::applyPanel(jobs, panel, now);
-    QList<ScheduleEdit> edits;
-    for (qsizetype i = 0; i < jobs.size(); ++i) {
-        if (const auto error = saved[i].validationError())
-            return {TarnixSchedulerController::Saved::Failed, *error};
-        edits << ScheduleEdit(jobs[i], saved[i]);
-    }
-    return mStore.tarnixApplyEdits(edits, now);
+    const auto selected = std::find_if(jobs.cbegin(), jobs.cend(), [&](const TarnixScheduleItem &job) {
+        return !selectedIdentity.isEmpty() && job.identityKey() == selectedIdentity;
+    });
+    if (selected == jobs.cend())
+        return {TarnixSchedulerController::Saved::Failed, kNoJobSelected};
+    const TarnixScheduleItem saved = SchedulePanelRules::applyPanel(*selected, panel, now);
+    if (const auto error = saved.validationError())
+        return {TarnixSchedulerController::Saved::Failed, *error};
+    if (SchedulePanelRules::isFinishedOneOff(*selected))
+        if (const auto timed = SchedulePanelRules::timedJobFrom(*selected, panel, now)) {
+            if (const auto error = timed->validationError())
+                return {TarnixSchedulerController::Saved::Failed, *error};
+            return mStore.tarnixaddSchedulerDetails(*timed);
+        }
+    return mStore.tarnixApplyEdits({ScheduleEdit(*selected, saved)}, now);
 }
 
 TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const SchedulePanel &panel, const QDateTime &now) const
@@ -136,7 +147,7 @@ TarnixScheduleItem ScheduleActionsController::newRecordFromLogin(const ScheduleP
     SchedulePanel chosen = panel;
     chosen.kindChosen = true;
     chosen.desktopNotification = true;  // a new job tells of its end; the panel then shows it so
-    return SchedulePanelRules::applyPanel({record}, chosen, now).first();
+    return SchedulePanelRules::applyPanel(record, chosen, now);
 }
 
 ScheduleActionsController::Outcome ScheduleActionsController::saveEdit(const TarnixScheduleItem &original,

@@ -60,9 +60,13 @@ public:
     Outcome deleteRecords(const QStringList &identities) { return mStore.deleteSchedules(identities); }
     Outcome removeJobsOfUser(const QString &username);
 
-    // The panel's settings onto every job of the user (a running one-off job
-    // aside), at `now`; with no job, a new one from the login details when a box asks for one.
-    Outcome savePanel(const QString &username, const SchedulePanel &panel, const QDateTime &now);
+    // The panel's settings onto the selected job of the user only (SchedulePanelRules::applyPanel), at
+    // `now`; days chosen on a one-off job that has run make a new timed job beside it. With no job, a new
+    // one from the login details when a box asks for one.
+    Outcome savePanel(const QString &username, const QString &selectedIdentity, const SchedulePanel &panel,
+                      const QDateTime &now);
+    static inline const QString kNoJobSelected =
+        QStringLiteral("Select the scheduled job to change in the list first; nothing was changed.");
 
     // The editor's save: `edited` takes the place of `original`. A one-off job
     // turned repeating first replaces the user's other repeating jobs; a

@@ -44,30 +44,46 @@ bool removesAllJobs(const SchedulePanel &panel)
     return panel.kindChosen && !panel.immediateOn && (!panel.dailyOn || panel.days.count() == 0);
 }
 
-QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const SchedulePanel &panel,
-                                     const QDateTime &now)
+bool isFinishedOneOff(const TarnixScheduleItem &record)
 {
-    QVariantList days;
-    for (int day : panel.days.selectedDays())
-        days << QString::number(day);
-    for (TarnixScheduleItem &record : records) {
-        if (record.status() == TarnixScheduleItem::InProgress && record.frequency() == TarnixScheduleItem::Immediate)
-            continue;
-        // An unchanged choice keeps the job's time: a run due now is not moved on by a change of e-mail address.
-        const QTime time = panel.time.isValid() ? panel.time : ScheduleDateRules::chosenTime(record);
-        const bool choiceChanged = panel.kindChosen || time != ScheduleDateRules::chosenTime(record);
-        record.setSendEmailNotification(panel.emailOn);
-        record.setEmailids(panel.emails);
-        record.setDisplayDesktopNotification(panel.desktopNotification);
-        record.setShouldStartMissedScheduleBackup(panel.startMissed);
-        if (panel.kindChosen) {
-            record.setSelectedDaysForSchedule(days);
-            record.setFrequency(frequencyFor(panel, record.frequency()));
-        }
-        if (choiceChanged)
-            ScheduleDateRules::scheduleFromChoice(record, time, now);
+    return record.frequency() == TarnixScheduleItem::Immediate && record.status() != TarnixScheduleItem::NoStatus &&
+           record.status() != TarnixScheduleItem::InProgress;
+}
+
+TarnixScheduleItem applyPanel(TarnixScheduleItem record, const SchedulePanel &panel, const QDateTime &now)
+{
+    if (record.status() == TarnixScheduleItem::InProgress && record.frequency() == TarnixScheduleItem::Immediate)
+        return record;
+    record.setSendEmailNotification(panel.emailOn);
+    record.setEmailids(panel.emails);
+    record.setDisplayDesktopNotification(panel.desktopNotification);
+    record.setShouldStartMissedScheduleBackup(panel.startMissed);
+    if (isFinishedOneOff(record))
+        return record;
+    // An unchanged choice keeps the job's time: a run due now is not moved on by a change of e-mail address.
+    const QTime time = panel.time.isValid() ? panel.time : ScheduleDateRules::chosenTime(record);
+    const bool choiceChanged = panel.kindChosen || time != ScheduleDateRules::chosenTime(record);
+    if (panel.kindChosen) {
+        QVariantList days;
+        for (int day : panel.days.selectedDays())
+            days << QString::number(day);
+        record.setSelectedDaysForSchedule(days);
+        record.setFrequency(frequencyFor(panel, record.frequency()));
     }
-    return records;
+    if (choiceChanged)
+        ScheduleDateRules::scheduleFromChoice(record, time, now);
+    return record;
+}
+
+std::optional<TarnixScheduleItem> timedJobFrom(const TarnixScheduleItem &oneOff, const SchedulePanel &panel,
+                                               const QDateTime &now)
+{
+    if (!panel.kindChosen || !panel.dailyOn || panel.days.count() == 0)
+        return std::nullopt;
+    TarnixScheduleItem job = oneOff.copy();
+    job.setStatus(TarnixScheduleItem::NoStatus);
+    job.setFrequency(TarnixScheduleItem::Daily);
+    return applyPanel(job, panel, now);
 }
 
 }  // namespace SchedulePanelRules

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // What the schedule window's inline panel shows of a user's job, and what its
 // controls make of the user's records when saved.
 //   daily job                         -> daily box on, "Daily schedule", every day on
@@ -15,6 +17,8 @@
 //   all seven on                      -> frequency 2
 //   only the immediate box on         -> frequency 0
 //   a one-off job in progress         -> left as it is by a save
+//   a one-off job that has run        -> keeps its kind and time; days chosen make a new timed job
+//   only the selected record changes  -> a user's other records stay as they are
 //   only the time or a notification changed -> frequency and days stay (an hourly
 //                                      or monthly job, which the boxes cannot show, keeps its kind)
 //   a new time or kind               -> the first matching day and time after now,
@@ -59,8 +63,16 @@ bool changes(const SchedulePanel &panel, const TarnixScheduleItem &record);
 // were changed to no day and no immediate run.
 bool removesAllJobs(const SchedulePanel &panel);
 
-// The user's records with the panel's settings at `now`; a one-off job in progress stays as it is.
-QList<TarnixScheduleItem> applyPanel(QList<TarnixScheduleItem> records, const SchedulePanel &panel,
-                                     const QDateTime &now);
+// Whether the record is a one-off job that has run (completed, cancelled or failed).
+bool isFinishedOneOff(const TarnixScheduleItem &record);
+
+// The record with the panel's settings at `now`. A one-off job in progress stays as it is; one that has
+// run keeps its kind and time (only the notification choices apply): it is never turned into a timed job.
+TarnixScheduleItem applyPanel(TarnixScheduleItem record, const SchedulePanel &panel, const QDateTime &now);
+
+// The timed job the panel's days ask for, made from a one-off job that has run (its account, set and
+// notification choices), under an identity of its own; none when the panel chooses no days.
+std::optional<TarnixScheduleItem> timedJobFrom(const TarnixScheduleItem &oneOff, const SchedulePanel &panel,
+                                               const QDateTime &now);
 
 }  // namespace SchedulePanelRules

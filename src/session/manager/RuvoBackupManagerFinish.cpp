@@ -129,8 +129,12 @@ void RuvoBackupManager::cleanUpSection()
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
     mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
-    if (mDriveLost)
+    if (mDriveLost) {
         mDataRootMoved = DriveFolders::movedByAnotherUser(mDestinationPath, *mDataRootAtStart);
+        // The drive stayed, its backup folder did not: said as it happened, not as a drive pulled.
+        if (mDataRootMoved.isEmpty())
+            mDataRootMoved = DriveFolders::goneFromConnectedDrive(mDestinationPath);
+    }
     if (isRestore || mDriveLost || mStoredItems.isEmpty()) {
         endSession();
         return;

@@ -165,6 +165,19 @@ TEST_F(ScheduleRecordTest, DamagedOrMissingArchiveIsRefusedWithAReason)
 
     EXPECT_FALSE(ScheduleArchive::read(root() + "/none.archive", &error, &missing));
     EXPECT_TRUE(missing);
+
+    // A link in its place, to a sound archive, is neither read through nor written through.
+    const QString elsewhere = root() + "/elsewhere.archive";
+    ASSERT_TRUE(ScheduleArchive::write(elsewhere, {}));
+    const QByteArray before = readText(elsewhere);
+    QFile::remove(archive());
+    ASSERT_TRUE(QFile::link(elsewhere, archive()));
+    EXPECT_FALSE(ScheduleArchive::read(archive(), &error, &missing));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(error, "a link stands in the place of " + archive());
+    EXPECT_FALSE(ScheduleArchive::update(
+        archive(), [](ScheduleArchive::Contents &) { return true; }, &error));
+    EXPECT_EQ(readText(elsewhere), before);
 }
 
 TEST_F(ScheduleRecordTest, DisplayTexts)

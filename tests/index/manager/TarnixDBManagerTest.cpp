@@ -3,12 +3,14 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleArchive.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/TXDatabaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
+#include "index/manager/BackupNowNote.h"
 #include "index/manager/IndexGate.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
@@ -16,6 +18,7 @@
 #include "support/EventLoopWait.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <functional>
@@ -526,16 +529,25 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
 {
     const QString schedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
     const QString daemonLockPath = BackupDaemonLock::lockedPath(ScheduleArchive::path());
+    enum class Window
+    {
+        None,
+        Killed,  // its Backup Now noted beside the index, its client gone with its lock
+        Runs,    // ... its client holds its lock
+    };
     const struct
     {
         const char *name;
         bool journalLeft;
         bool entryLeft;
         bool daemonRuns;
+        Window window = Window::None;
     } cases[] = {
         {"a journal left unfinished", true, false, false},
         {"a scheduled backup's entry left by its daemon", false, true, false},
         {"a scheduled backup whose daemon runs", false, true, true},
+        {"a window's Backup Now killed mid-store", false, false, false, Window::Killed},
+        {"a window's Backup Now that runs", false, false, false, Window::Runs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,19 +563,35 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
         if (c.entryLeft) {
             ASSERT_TRUE(ApplicationStatusFile::setEntry(schedule, kUser));
         }
+        ScheduledBackupStatus::BackupNowClaim window;
+        if (c.window != Window::None) {
+            window = ScheduledBackupStatus::claimForBackupNow(kUser);
+            ASSERT_TRUE(window.claim.claimed) << window.claim.error.toStdString();
+            QString error;
+            ASSERT_TRUE(BackupNowNote::started(mainIndexPath(), kUser, &error)) << error.toStdString();
+            if (c.window == Window::Killed)
+                window.proof.reset();  // as the kernel lets it go with the killed client; its name stays
+        }
+        const bool alive = c.daemonRuns || c.window == Window::Runs;
         tickAndWait();
         EXPECT_EQ(JournalFiles::journalNames(indexFolder()), QStringList());
         EXPECT_FALSE(index.isCatchingUp());
         const IndexGate::Writers writers = IndexGate::now(&index, kUser, false);
         EXPECT_EQ(writers.scheduledBackup, c.daemonRuns);
-        EXPECT_EQ(writers.unlistedFiles, !c.daemonRuns);
+        EXPECT_EQ(writers.backupNow, c.window == Window::Runs);
+        EXPECT_EQ(writers.unlistedFiles, !alive);
         EXPECT_EQ(ApplicationStatusFile::read().contains(schedule), c.daemonRuns) << "a dead daemon's entry goes";
-        if (c.daemonRuns) {
+        EXPECT_EQ(QFileInfo::exists(mainIndexPath() + ".backupnow"), c.window == Window::Runs)
+            << "a dead window's note is turned into the note of unlisted files";
+        if (alive) {
             ASSERT_TRUE(ApplicationStatusFile::setEntry(schedule, QString()));
+            BackupNowNote::ended(mainIndexPath());
+            EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(window));
             daemon.reset();
             manager.reset();
             continue;
         }
+        ApplicationStatusFile::removeName(ApplicationStatusFile::kIneractiveBackupStatusKey, kUser);
         const IndexGate::Answer held = IndexGate::answer(writers, IndexGate::Use::Change, false);
         EXPECT_FALSE(held.go);
         EXPECT_EQ(held.message, IndexGate::kUnlistedFilesText);

@@ -123,6 +123,19 @@ TEST_F(ReindexBuilderTest, ARebuildLeftBehindDoesNotLendItsRowsToTheNext)
     ASSERT_TRUE(QFile::copy(mainIndexPath(), folder() + "/" + kUser + "_reindex.qlenc"));
     ASSERT_TRUE(rebuild(1, "second"));
     EXPECT_EQ(files(), QStringList{"'/Office/f0/''second0'"});
+
+    // Found at the next start, with no rebuild running: it goes; beside a running one, it stays.
+    const QString left = folder() + "/" + kUser + "_reindex.qlenc";
+    ASSERT_TRUE(QFile::copy(mainIndexPath(), left));
+    {
+        ReindexBuilder running(folder(), kUser, timings());
+        ASSERT_TRUE(running.start(nullptr));
+        ReindexBuilder::clearLeftovers(folder(), kUser);
+        EXPECT_TRUE(QFile::exists(left)) << "the running rebuild's own";
+    }
+    ASSERT_TRUE(QFile::copy(mainIndexPath(), left));
+    ReindexBuilder::clearLeftovers(folder(), kUser);
+    EXPECT_EQ(indexFolderEntries(), QStringList{kUser + ".qlenc"});
 }
 
 // Two client windows rebuild the index at once: the second waits for the first to end, and neither

@@ -51,8 +51,10 @@
 #include "support/WriterProcesses.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -378,7 +380,9 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
     ASSERT_TRUE(daemon.start({"--missed-after-seconds", "1"}));
     const QDateTime soon = QDateTime::currentDateTime().addSecs(2);
     const TarnixScheduleItem first = record(TarnixScheduleItem::Daily, soon);
-    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, soon);
+    // The second comes due a moment later, as the first runs (two due at the same moment run once).
+    const QDateTime then = soon.addSecs(1);
+    const TarnixScheduleItem second = record(TarnixScheduleItem::Daily, then);
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
     ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
 
@@ -387,10 +391,9 @@ TEST_F(DaemonEndToEndTest, AJobDueWhileAnotherRunsIsRunAfterIt)
     ASSERT_TRUE(waitUntil([&] { return statusOf(second) == TarnixScheduleItem::Completed; }, 60000))
         << "status " << statusOf(second) << ", " << daemon.describe() << "\n"
         << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
-    for (const TarnixScheduleItem &job : {first, second})
-        EXPECT_EQ(archived(job)->scheduleTime(),
-                  QDateTime(soon.date().addDays(1), soon.time().addMSecs(-soon.time().msec())))
-            << "once, then tomorrow at its time";
+    const auto tomorrowAt = [](const QDateTime &time) { return time.addMSecs(-time.time().msec()).addDays(1); };
+    EXPECT_EQ(archived(first)->scheduleTime(), tomorrowAt(soon)) << "once, then tomorrow at its time";
+    EXPECT_EQ(archived(second)->scheduleTime(), tomorrowAt(then)) << "once, then tomorrow at its time";
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -430,12 +433,12 @@ TEST_F(ScheduleSaveRaceTest, TheInlinePanelSavingAnEmailAgainAndAgainAcrossADail
     for (int tries = 1; tries % 20 != 0 || statusOf(daily) != TarnixScheduleItem::Completed; ++tries) {
         panel.emailOn = true;
         panel.emails = QStringLiteral("ann%1@example.com").arg(saves % 2);
-        if (actions.savePanel("ann", panel, QDateTime::currentDateTime()).saved())
+        if (actions.savePanel("ann", daily.identityKey(), panel, QDateTime::currentDateTime()).saved())
             ++saves;
         ASSERT_LT(QDateTime::currentDateTime(), due.addSecs(60)) << daemon.describe();
     }
     for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(actions.savePanel("ann", panel, QDateTime::currentDateTime()).saved());
+        ASSERT_TRUE(actions.savePanel("ann", daily.identityKey(), panel, QDateTime::currentDateTime()).saved());
     runAMarkerJob();
 
     EXPECT_EQ(startsOfAnn(), 2) << "the daily job once, then the marker";
@@ -2219,6 +2222,181 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
     EXPECT_EQ(readText(status + ".damaged"), lost) << "the damaged bytes are kept";
     EXPECT_EQ(daemonTrace().count("The damaged status file was kept"), 1) << daemonTrace().toStdString();
+}
+
+// Two records of ann come due at the same moment (the panel once made every record the same weekly job):
+// one backup of ann's set runs, and the other record moves on to its next time rather than running again
+// once the first ends. Bob's job due then is his own.
+TEST_F(DaemonClockTest, TwoRecordsOfOneUserDueAtOnceRunOnce)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(9, 50));
+    TarnixScheduleItem first = record(TarnixScheduleItem::Daily, at);
+    TarnixScheduleItem second = record(TarnixScheduleItem::Daily, at);
+    first.ensureIdentifier();
+    second.ensureIdentifier();
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(first).saved());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(second).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    now = at.addSecs(5);
+    tickAndWait();
+    now = at.addSecs(100);
+    daemon->tick();
+    EXPECT_FALSE(daemon->isRunningJob()) << "the second record was served by the first run";
+    EXPECT_EQ(statusOf(first) + statusOf(second), TarnixScheduleItem::Completed) << "one ran, the other did not";
+    EXPECT_EQ(archived(first)->scheduleTime(), at.addDays(1));
+    EXPECT_EQ(archived(second)->scheduleTime(), at.addDays(1));
+    EXPECT_EQ(daemonTrace().count("Starting the scheduled backup of ann"), 1) << daemonTrace().toStdString();
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every way a kill, a disk or a hand may leave the status file damaged, as the table of both directions below uses it.
+struct StatusDamage
+{
+    const char *name;
+    void (*make)(const QString &status);
+    bool folder = false;
+    // nothing can set it aside: it must be removed
+};
+const StatusDamage kStatusDamages[] = {
+    {"cut", [](const QString &status) { put(status, bytesOf(status).left(bytesOf(status).size() / 2)); }},
+    {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff", 19)); }},
+    {"empty", [](const QString &status) { put(status, ""); }},
+    {"dangling link",
+     [](const QString &status) {
+         QFile::remove(status);
+         QFile::link(status + ".nowhere", status);
+     }},
+    {"an entry of another type",
+     [](const QString &status) {
+         put(status, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>Interactive</key>"
+                     "<integer>7</integer></dict></plist>");
+     }},
+    {"a folder",
+     [](const QString &status) {
+         QFile::remove(status);
+         QDir().mkpath(status + "/inside");
+     },
+     true},
+};
+
+// The names the status file lists as running Backup Nows; none while it cannot be read.
+QStringList backupNowNames()
+{
+    const std::optional<QVariantMap> entries = ApplicationStatusFile::entries();
+    return entries ? ApplicationStatusFile::names(*entries, ApplicationStatusFile::kIneractiveBackupStatusKey)
+                   : QStringList{"(damaged)"};
+}
+
+// The Backup Nows of ann and bob run (their clients hold their locks) when the status file is damaged:
+// no job of ann starts beside ann's Backup Now, whatever the file lists, and the daemon's set-aside names
+// both again (a folder in the file's place is told with what clears it). Once they end, the job runs.
+TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJobBesideIt)
+{
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    for (const StatusDamage &damage : kStatusDamages) {
+        SCOPED_TRACE(damage.name);
+        const QDateTime due = archived(daily)->scheduleTime();
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        ScheduledBackupStatus::BackupNowClaim bob = ScheduledBackupStatus::claimForBackupNow("bob");
+        ASSERT_TRUE(ann.claim.claimed && bob.claim.claimed) << ann.claim.error.toStdString();
+        damage.make(status);
+        // Found damaged at the job's time, and set aside a poll later.
+        for (const qint64 after : {5, 3605, 3610}) {
+            now = due.addSecs(after);
+            daemon->tick();
+            EXPECT_FALSE(daemon->isRunningJob()) << "beside ann's Backup Now, " << after << " s after its time";
+            EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann"));
+            EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("bob"));
+        }
+        if (damage.folder) {
+            EXPECT_TRUE(daemonTrace().contains(QStringLiteral("a folder stands in the place of the backup status file "
+                                                              "%1. They start again once that folder is removed")
+                                                   .arg(status)))
+                << daemonTrace().right(2000).toStdString();
+            ASSERT_TRUE(QDir(status).removeRecursively());
+            now = now.addSecs(5);
+            daemon->tick();
+            EXPECT_FALSE(daemon->isRunningJob()) << "the folder gone, ann's lock still holds the job";
+        } else {
+            EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
+            EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
+            EXPECT_FALSE(QFileInfo(status).isSymLink()) << "the link itself was replaced";
+        }
+        ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
+        EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann")) << "bob's end keeps ann's claim";
+        ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+        EXPECT_TRUE(backupNowNames().isEmpty());
+        now = now.addSecs(5);
+        tickAndWait();
+        EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << daemonTrace().right(2000).toStdString();
+        EXPECT_EQ(archived(daily)->scheduleTime(), due.addDays(1));
+        QFile::remove(status + ".damaged");
+    }
+}
+
+// The other way: ann's job runs when the status file is damaged. Ann's Backup Now is refused with the
+// reason (its claim cannot tell whether the job that ran is ann's), every window's gate holds as for the
+// job, and once the job ends the file is started anew and Backup Now claims.
+TEST_F(DaemonClockTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefusedWithTheReason)
+{
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const QString hold = root() + "/hold";
+    ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist",
+                                    QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", 1}, {"holdFile", hold}}));
+    qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    for (const StatusDamage &damage : kStatusDamages) {
+        SCOPED_TRACE(damage.name);
+        QFile::remove(hold + ".reached");
+        writeText(hold, "");
+        now = archived(daily)->scheduleTime().addSecs(5);
+        daemon->tick();
+        ASSERT_TRUE(daemon->isRunningJob());
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000));
+        damage.make(status);
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        EXPECT_FALSE(ann.claim.claimed);
+        EXPECT_FALSE(ann.proof) << "no lock is kept by a refused claim";
+        if (damage.folder) {
+            EXPECT_TRUE(ann.claim.error.contains(status)) << ann.claim.error.toStdString();
+        } else {
+            EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kStatusFileDamaged) << ann.claim.error.toStdString();
+        }
+        EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann")) << "the gate holds as for the job";
+        if (damage.folder) {
+            ASSERT_TRUE(QDir(status).removeRecursively());
+        }
+        QFile::remove(hold);
+        ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+        EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+        EXPECT_TRUE(ApplicationStatusFile::entries().has_value()) << "started anew by the job's end";
+        ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
+        EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+        QFile::remove(status + ".damaged");
+    }
+    qunsetenv("TXRUVO_SCENARIO");
 }
 
 // A cut schedules file runs no job and is traced once while it lasts, not at every scan; the

@@ -18,6 +18,7 @@
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
+#include "index/manager/BackupNowNote.h"
 #include "platform/VolumeFacts.h"
 
 #include <QDateTime>
@@ -280,7 +281,18 @@ bool BackupViewController::claimBackupRun()
     const ApplicationStatusFile::Claim &claim = run.claim;
     if (claim.claimed) {
         mBackupNowRun = std::move(run);
-        return true;
+        // Noted beside the index before the engine stores a byte: should this client die before its rows
+        // lie in the drive's journals, whoever finds the note knows the index may lack what it stored.
+        QString error;
+        if (const std::optional<QString> note = mMainController.noteBackupNowStarts(userName, &error)) {
+            mBackupNowNote = *note;
+            return true;
+        }
+        endClaim();
+        alert(QStringLiteral("The backup was not started: the note that keeps the index of your backup drive "
+                             "whole should this window end during the backup cannot be made (%1).")
+                  .arg(error));
+        return false;
     }
     alert(claim.heldBy.isEmpty()
               ? QStringLiteral("The backup was not started: the backup status file cannot be written (%1).")
@@ -300,6 +312,11 @@ void BackupViewController::endClaimOnceRowsWritten()
 void BackupViewController::endClaim()
 {
     mClaimEnd.stop();
+    // A note whose rows are still in this process only stays: once the claim's lock is let go, it is
+    // found left, and the index is rebuilt from the drive.
+    if (!mBackupNowNote.isEmpty() && !mMainController.indexHoldsRowsOnlyHere())
+        BackupNowNote::ended(mBackupNowNote);
+    mBackupNowNote.clear();
     QString error;
     if (!ScheduledBackupStatus::endBackupNow(mBackupNowRun, &error))
         qWarning().noquote() << "the backup's name stays in the status file until the next look:" << error;

@@ -155,6 +155,7 @@ private:
     QString mSessionFilePath;
     ScheduledBackupStatus::BackupNowClaim mBackupNowRun;  // while the status file names this client's backup
     QTimer mClaimEnd;                                     // the next look whether the claim may go
+    QString mBackupNowNote;  // the index whose note tells of this client's Backup Now while the claim stands
     QString mBackupSetFilePath;
     QString mCurrentDestinationDrive;
     QStringList mSelection;

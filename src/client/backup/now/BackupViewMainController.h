@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class BackedUpFileQueue;
 
 // What the Backup tab asks of the program beyond what every page asks (PageHost): the
@@ -28,4 +30,8 @@ public:
     // For the program's end: blocks until the rows queued for the drive's index lie in journals of the
     // drive, written without the index's pauses; the index takes nothing more in.
     virtual void writeIndexRowsForProgramEnd() {}
+    // Notes beside the drive's index that this window's Backup Now of the account stores files
+    // (TarnixDBManager::noteBackupNowStarts): the index's path, "" for no index; none, with the reason,
+    // when the note cannot be made.
+    virtual std::optional<QString> noteBackupNowStarts(const QString &, QString *) { return QString(); }
 };

@@ -47,6 +47,12 @@ void MainControllerBackupHost::writeIndexRowsForProgramEnd()
     }
 }
 
+std::optional<QString> MainControllerBackupHost::noteBackupNowStarts(const QString &account, QString *error)
+{
+    TarnixDBManager *index = mMainController.dbManager();
+    return index ? index->noteBackupNowStarts(account, error) : QString();
+}
+
 void MainControllerBackupHost::addBackedUpFile(const BackedUpFile &file)
 {
     if (TarnixDBManager *index = mMainController.dbManager())

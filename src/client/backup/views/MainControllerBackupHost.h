@@ -26,6 +26,7 @@ public:
     void indexQueuedFilesNow() override;
     bool indexHoldsRowsOnlyHere() override;
     void writeIndexRowsForProgramEnd() override;
+    std::optional<QString> noteBackupNowStarts(const QString &account, QString *error) override;
     // The Restore page's refresh guide, at the next showing of the Restore tab.
     void setDisplayRefreshGuide(bool shown) override;
     void calQuota() override;

@@ -11,14 +11,17 @@
 #include "engine/rebuild/DatabaseInitializerController.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
-#include "platform/PropertyList.h"
+#include "index/manager/BackupNowNote.h"
+#include "index/rebuild/ReindexBuilder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
 
-QString statusFilePath()
+// The file an earlier version wrote while it rebuilt; nothing reads it, and a client killed midway left it.
+QString formerStatusFilePath()
 {
     return TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::DatabaseReIndexingStatusPath);
 }
@@ -39,7 +42,6 @@ ReIndexOperation::~ReIndexOperation()
         return;
     // The program ends: the rebuild is dropped with its controller, and the main index kept.
     mController->setDelegate(nullptr);
-    QFile::remove(statusFilePath());
 }
 
 void ReIndexOperation::reIndexDatabase()
@@ -59,7 +61,8 @@ void ReIndexOperation::checkIndex(std::function<void()> whenNoRebuild)
         // Another account's or drive's index is checked by the change that named it.
         if (mainIndexPath() != indexPath)
             return;
-        if (!checkIndexNow() && whenNoRebuild)
+        // A rebuild under way lists the tree when it ends: nothing is listed from the index it replaces.
+        if (!checkIndexNow() && !mController && !mActivity.host().isReIndexInProgress() && whenNoRebuild)
             whenNoRebuild();
     };
     if (!mController && !indexPath.isEmpty() && IndexHealth::checksWouldDeriveKey(indexPath)) {
@@ -76,6 +79,9 @@ bool ReIndexOperation::checkIndexNow()
     const QString indexPath = mainIndexPath();
     if (mController || host.isReIndexInProgress() || indexPath.isEmpty())
         return false;
+    // What a rebuild killed midway left goes before anything is read.
+    QFile::remove(formerStatusFilePath());
+    ReindexBuilder::clearLeftovers(QFileInfo(indexPath).path(), QFileInfo(indexPath).completeBaseName());
     if (const std::optional<QString> damage = IndexHealth::untoldDamage(indexPath)) {
         // Told before the alert: a listing started meanwhile must not tell it again.
         IndexHealth::markDamageTold(indexPath);
@@ -100,7 +106,7 @@ bool ReIndexOperation::checkIndexNow()
 void ReIndexOperation::checkUnlistedFiles()
 {
     const QString indexPath = mainIndexPath();
-    if (!indexPath.isEmpty() && IndexHealth::unlistedFilesReason(indexPath))
+    if (!indexPath.isEmpty() && (BackupNowNote::noteIfLeft(indexPath) || IndexHealth::unlistedFilesReason(indexPath)))
         checkIndex();
 }
 
@@ -108,6 +114,8 @@ std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild
 {
     if (IndexHealth::foldsLetterCase(indexPath))
         return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
+    // A window killed during its Backup Now is found here too, when no gate has asked since.
+    BackupNowNote::noteIfLeft(indexPath);
     if (const std::optional<QString> death = IndexHealth::unlistedFilesReason(indexPath))
         return RebuildReason{QStringLiteral("may lack stored files (%1)").arg(death->trimmed()), kUnlistedFilesText};
     // An unreadable computer folder tells nothing of which folder is this computer's.
@@ -172,8 +180,6 @@ void ReIndexOperation::databaseInitialisationDidStart(DatabaseInitializerControl
     mStarted = true;
     OperationsHost &host = mActivity.host();
     host.setReIndexInProgress(true);
-    // The flag's file, for the programs that test it without the flag.
-    PropertyList::write(statusFilePath(), QVariantMap());
     // Nothing is listed from an index about to be replaced.
     mTree.clearWithMessage(QString());
     mActivity.startAnimation(this, QLLocalizedString(kOperationName));
@@ -199,7 +205,6 @@ void ReIndexOperation::databaseInitialisationDidFinish(DatabaseInitializerContro
 
 void ReIndexOperation::end(bool indexReplaced)
 {
-    QFile::remove(statusFilePath());
     mActivity.host().setReIndexInProgress(false);
     mActivity.stopAnimation(this);
     // Why the index was being rebuilt is said no longer once it has been.

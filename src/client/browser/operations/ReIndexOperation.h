@@ -57,7 +57,7 @@ public:
     // (IndexHealth), is rebuilt from the drive at once,
     // without asking: nothing but the index changes, and it could not be read
     // otherwise, or would act on every item twice. A
-    // damaged index (IndexHealth) is told of, once. When no rebuild started,
+    // damaged index (IndexHealth) is told of, once. When no rebuild started or runs,
     // `whenNoRebuild` runs (the page lists the tree); a rebuild lists it when it ends.
     // The checks open the index: when that would first derive its key, a worker derives
     // it and the check goes on in a later turn, the window served meanwhile; a newer

@@ -424,7 +424,7 @@ void ScheduleWindow::updateSchedulerDetails(bool kindChosen)
         }
         showOutcome(mActions.removeJobsOfUser(user));
     } else {
-        showOutcome(mActions.savePanel(user, panel, QDateTime::currentDateTime()));
+        showOutcome(mActions.savePanel(user, selectedIdentity(), panel, QDateTime::currentDateTime()));
     }
 }
 

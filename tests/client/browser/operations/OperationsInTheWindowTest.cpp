@@ -313,7 +313,7 @@ TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAn
     ASSERT_TRUE(runFromMenu(QModelIndex(), Action::ReIndex));
     ASSERT_TRUE(operations().reIndex().isRunning());
     EXPECT_TRUE(main.isReIndexInProgress());
-    EXPECT_TRUE(QFileInfo::exists(statusFile()));
+    EXPECT_FALSE(QFileInfo::exists(statusFile())) << "a file that nothing reads is not written";
     EXPECT_EQ(page().operationLine()->text(), "Re-indexing express data");
     EXPECT_TRUE(page().spinner()->isVisibleTo(&page()));
     EXPECT_EQ(restoreTab->model->rowCount(), 0) << "nothing is listed from an index being replaced";

@@ -313,8 +313,9 @@ protected:
     // The words the gate holds an operation with while a job's rows are still to come.
     static bool heldByTheGate(const QStringList &texts)
     {
-        for (const QString *held : {&IndexGate::kScheduledBackupText, &IndexGate::kBackupNowText,
-                                    &IndexGate::kCatchingUpText, &IndexGate::kLongCatchingUpText})
+        for (const QString *held :
+             {&IndexGate::kScheduledBackupText, &IndexGate::kBackupNowText, &IndexGate::kCatchingUpText,
+              &IndexGate::kLongCatchingUpText, &IndexGate::kUnlistedFilesText, &IndexGate::kRebuildingText})
             if (texts.contains(QLLocalizedString(*held)))
                 return true;
         return false;
@@ -551,6 +552,48 @@ TEST_F(AFolderUseAskedFromAJobsStartTest,
             EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
             ASSERT_TRUE(untilTheListIsUpdated());
         }
+    }
+}
+
+// Window B's Backup Now of 1,000 new files is killed (SIGKILL; its engine ends with it) while it stores,
+// its rows still in its memory: after its first file, and after a few hundred. Window A asks at once,
+// and again whenever held: the dead window is found (its note beside the index), the index is rebuilt
+// from the drive without a restart, and the first result that goes holds every file the drive keeps;
+// A's list then lists every file the drive keeps.
+TEST_F(AFolderUseAskedFromAJobsStartTest,
+       AfterAnotherWindowsBackupNowIsKilledMidStoreTheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
+{
+    constexpr int kWindowFiles = 1000;
+    constexpr int kKilledAfter[] = {1, 400, 150, 700};  // files B's engine stored when B is killed, for each use
+    ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
+    for (std::size_t u = 0; u < std::size(kUses); ++u) {
+        const FolderUse &use = kUses[u];
+        const QString folder = folderOf(use, 0);
+        SCOPED_TRACE(folder.toStdString());
+        for (int i = 0; i < kWindowFiles; ++i)
+            writeText(QStringLiteral("%1/by window B/%2.txt").arg(folder).arg(i), "new");
+        ASSERT_NO_FATAL_FAILURE(holdEngineRuns(kKilledAfter[u]));
+        const std::unique_ptr<QProcess> windowB = startInRole("SecondWindowProcess.BacksUpTheSetToItsEnd", root());
+        qunsetenv("TXRUVO_SCENARIO");  // window A's engine runs freely
+        ASSERT_TRUE(engineHolds()) << "window B's Backup Now stores";
+        windowB->kill();
+        ASSERT_TRUE(windowB->waitForFinished(60000));
+        release();
+        const qsizetype stored = storedFiles(folder).size();
+        ASSERT_GT(stored, 1) << "B stored files";
+        ASSERT_LT(stored, kWindowFiles + 1) << "B was killed before its end";
+        int asked = 0;
+        std::optional<QString> fault;
+        for (QDeadlineTimer patience(std::chrono::minutes(5)); !fault && !patience.hasExpired(); ++asked) {
+            fault = use.ask(*this, folder);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(fault) << "still held after " << asked << " questions";
+        EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+        EXPECT_GT(asked, 1) << "the first question met the dead window's files";
+        ASSERT_TRUE(untilTheListIsUpdated());
+        const QString listed = qstrcmp(use.name, "rename") == 0 ? folder + "R" : folder;
+        EXPECT_EQ(indexedFiles(listed), storedFiles(listed)) << "the list holds what the drive keeps";
     }
 }
 

@@ -1,0 +1,104 @@
+#include "index/manager/BackupNowNote.h"
+
+#include "common/schedules/ScheduledBackupStatus.h"
+#include "index/IndexFiles.h"
+#include "index/IndexHealth.h"
+#include "platform/OwnFile.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace BackupNowNote {
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".backupnow");
+constexpr qint64 kNoteLimit = 4096;
+
+QString notePath(const QString &indexPath) { return indexPath + kSuffix; }
+
+// The account the note names (its first line), with the whole note; a note that cannot be read as this
+// user's own is told as such, with no account.
+struct Note
+{
+    bool there = false;
+    QString account;
+    QString text;
+};
+
+Note readNote(const QString &indexPath)
+{
+    const OwnFile::Content content = OwnFile::read(notePath(indexPath), kNoteLimit);
+    switch (content.state) {
+    case OwnFile::Content::State::Absent:
+        return {};
+    case OwnFile::Content::State::Read: {
+        const QString text = QString::fromUtf8(content.bytes);
+        return {true, text.section(u'\n', 0, 0), text.section(u'\n', 1).trimmed()};
+    }
+    case OwnFile::Content::State::Refused:
+    case OwnFile::Content::State::Unreadable:
+        break;
+    }
+    return {true, QString(),
+            QStringLiteral("the note of a window's Backup Now cannot be read: %1").arg(content.reason)};
+}
+
+// What a dead client's note leaves: the index may lack what it stored. Told before the note goes.
+void fold(const QString &indexPath, const Note &note)
+{
+    IndexHealth::unlistedFilesFound(
+        indexPath, note.account.isEmpty()
+                       ? note.text
+                       : QStringLiteral("the Backup Now of %1 in a window ended before its rows reached the drive's "
+                                        "journals (%2)")
+                             .arg(note.account, note.text));
+    QFile::remove(notePath(indexPath));
+}
+
+}  // namespace
+
+bool started(const QString &indexPath, const QString &account, QString *error)
+{
+    const QString path = notePath(indexPath);
+    if (!IndexFiles::claimPrivateFile(path, error))
+        return false;
+    if (const Note left = readNote(indexPath); left.there)
+        fold(indexPath, left);
+    const QByteArray text =
+        (account + u'\n' + QStringLiteral("begun %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate))).toUtf8();
+    QString reason;
+    if (OwnFile::makeNew(path, text, &reason) == OwnFile::Made::Made)
+        return true;
+    if (error)
+        *error = reason.isEmpty() ? QStringLiteral("%1 stands in the way").arg(path) : reason;
+    return false;
+}
+
+void ended(const QString &indexPath) { QFile::remove(notePath(indexPath)); }
+
+bool noteIfLeft(const QString &indexPath)
+{
+    if (indexPath.isEmpty())
+        return false;
+    const Note first = readNote(indexPath);
+    if (!first.there)
+        return false;
+    if (first.account.isEmpty()) {
+        // No account names the lock that would prove it: it may be anyone's, so the index may lack files.
+        fold(indexPath, first);
+        return true;
+    }
+    bool busy = false;
+    const std::optional<SidecarLock> lock = ScheduledBackupStatus::takeLeftBackupNow(first.account, busy);
+    if (!lock)
+        return false;  // its client lives, or whether it does cannot be told: its note stays
+    // Read again holding the lock: the client may have ended (and taken its note) since.
+    const Note left = readNote(indexPath);
+    if (!left.there)
+        return false;
+    fold(indexPath, left);
+    return true;
+}
+
+}  // namespace BackupNowNote
