@@ -63,17 +63,20 @@ Drive::Answer Drive::makeFolder(const QString &relativePath, mode_t mode, bool *
             return {{}, errno};
         present = Posix::lstatPath(path, &status);
     }
+    const QString folder = folderOf(relativePath);
+    // One this call made stands in its spelling: the drive makes none while another spelling stands
+    // (a file's too, which is told as such rather than as a name that is no folder).
+    const std::optional<QString> standing = !mTraits.foldsCase() ? std::nullopt
+                                            : madeHere           ? std::optional(name)
+                                                                 : standingName(folder, name);
+    if (standing && *standing != name)
+        return {caseRefusal(folder, *standing)};
     // A link on the drive must not lead what is stored out of the tree.
     if (!present || !S_ISDIR(status.st_mode))
         return {{}, ENOTDIR};
     if (mTraits.foldsCase()) {
-        // One this call made stands in its spelling: the drive makes none while another spelling stands.
-        const QString folder = folderOf(relativePath);
-        const std::optional<QString> standing = madeHere ? name : standingName(folder, name);
         if (!standing)
             return {{}, ENOENT};
-        if (*standing != name)
-            return {caseRefusal(folder, *standing)};
         QMutexLocker locker(&mLock);
         mStandingFolders.insert(relativePath);
     }
