@@ -1,6 +1,12 @@
 #include "platform/FileSystemKind.h"
 
+#include "platform/UniqueFd.h"
+
+#include <QFile>
+
+#include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 
 namespace {
@@ -10,6 +16,8 @@ constexpr unsigned long kZfs = 0x2fc12fc1UL;
 constexpr unsigned long kBcachefs = 0xca451a4eUL;
 constexpr unsigned long kCifs = 0xff534d42UL;
 constexpr unsigned long kSmb2 = 0xfe534d42UL;
+constexpr unsigned long kNtfs = 0x5346544eUL;
+constexpr unsigned long kNtfs3 = 0x7366746eUL;
 
 FileSystemKind::Family familyOf(unsigned long type)
 {
@@ -37,6 +45,38 @@ FileSystemKind::Family familyOf(unsigned long type)
     }
 }
 
+struct MountEntry
+{
+    QString type;
+    QString options;
+};
+
+// The mount table's entry of the mount the descriptor lies on: its type ("fuse.fusefat") and its
+// options, the mount's and the driver's own ("rw,nosuid,user_id=0,allow_other").
+MountEntry mountEntryOf(int fd)
+{
+    struct statx info
+    {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID))
+        return {};
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    // "<mount id> <parent> <major:minor> <root> <mount point> <options> [fields] - <type> <source> <options>"
+    const QByteArray id = QByteArray::number(quint64(info.stx_mnt_id)) + ' ';
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const qsizetype separator = line.indexOf(" - ");
+        if (!line.startsWith(id) || separator < 0)
+            continue;
+        const QList<QByteArray> own = line.left(separator).split(' ');
+        const QList<QByteArray> driver = line.mid(separator + 3).split(' ');
+        return {QString::fromUtf8(driver.value(0)), QString::fromUtf8(own.value(5) + ',' + driver.value(2))};
+    }
+    return {};
+}
+
+bool hasOption(const QString &options, const QString &option) { return options.split(u',').contains(option); }
+
 }  // namespace
 
 FileSystemKind FileSystemKind::ofDescriptor(int fd)
@@ -44,11 +84,48 @@ FileSystemKind FileSystemKind::ofDescriptor(int fd)
     struct statfs info
     {};
     if (fd < 0 || ::fstatfs(fd, &info) != 0)
-        return FileSystemKind(Family::Unreadable, 0);
-    return ofType(static_cast<unsigned long>(info.f_type));
+        return FileSystemKind(Family::Unreadable, 0, {}, {});
+    const auto type = static_cast<unsigned long>(info.f_type);
+    if (type != FUSE_SUPER_MAGIC)
+        return ofType(type);
+    const MountEntry entry = mountEntryOf(fd);
+    return ofType(type, entry.type, entry.options);
 }
 
-FileSystemKind FileSystemKind::ofType(unsigned long type) { return FileSystemKind(familyOf(type), type); }
+FileSystemKind FileSystemKind::ofPath(const QString &path)
+{
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC));
+    return ofDescriptor(fd.get());
+}
+
+FileSystemKind FileSystemKind::ofType(unsigned long type, const QString &mountType, const QString &mountOptions)
+{
+    return FileSystemKind(familyOf(type), type, mountType, mountOptions);
+}
+
+bool FileSystemKind::keepsOwners() const
+{
+    switch (mType) {
+    case MSDOS_SUPER_MAGIC:  // vfat and msdos
+    case EXFAT_SUPER_MAGIC:
+    case kNtfs:
+    case kNtfs3:
+        return false;
+    default:
+        break;
+    }
+    // The FUSE drivers of such drives: exFAT's and NTFS's on a block device, FAT's and exFAT's on
+    // an image.
+    static const QStringList kWithoutOwners{QStringLiteral("fuseblk"), QStringLiteral("fuse.fusefat"),
+                                            QStringLiteral("fuse.exfat")};
+    return !kWithoutOwners.contains(mMountType);
+}
+
+bool FileSystemKind::openToOtherUsers() const
+{
+    return mType == FUSE_SUPER_MAGIC && hasOption(mMountOptions, QStringLiteral("allow_other")) &&
+           !hasOption(mMountOptions, QStringLiteral("default_permissions"));
+}
 
 bool FileSystemKind::keepsUnixTraits() const
 {

@@ -12,7 +12,8 @@ namespace NoReplaceRename {
 // FUSE), a file's name is first claimed by an exclusive create that the rename then replaces, and
 // a folder's name is looked at first and then taken, which is safe only where no one else makes
 // names there meanwhile: the caller holds the folder's lock, or the name is one only this process
-// makes.
+// makes. On a drive that folds letter case, a new spelling of the item's own name in its folder
+// ("a.txt" to "A.txt") is no other name: the item takes it.
 bool placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to);
 
 // The same for two paths. Returns the reason of a failure ("File exists"), or an empty text on success.

@@ -1,5 +1,7 @@
 #include "platform/VolumeFacts.h"
 
+#include "platform/FileSystemKind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,43 +28,11 @@ std::optional<struct stat> statOf(const QString &path)
     return info;
 }
 
-// The type of the mount a path lies on, as the mount table names it ("fuseblk", "vfat").
-QString mountTypeOf(const QString &path)
-{
-    struct statx info
-    {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_MNT_ID, &info) != 0 ||
-        !(info.stx_mask & STATX_MNT_ID))
-        return {};
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly))
-        return {};
-    // "<mount id> <parent> <major:minor> <root> <mount point> <options> [fields] - <type> <source> <options>"
-    const QByteArray id = QByteArray::number(quint64(info.stx_mnt_id)) + ' ';
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        const qsizetype separator = line.indexOf(" - ");
-        if (line.startsWith(id) && separator > 0)
-            return QString::fromUtf8(line.mid(separator + 3).split(' ').value(0));
-    }
-    return {};
-}
-
-// Whether the file system gives every file the owner it was mounted for, keeping none of its own.
-bool keepsNoOwners(const QString &path)
-{
-    static const QStringList kTypes{QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("exfat"),
-                                    QStringLiteral("ntfs"), QStringLiteral("ntfs3"),
-                                    // FUSE drivers of such drives: exFAT's and NTFS's on a block device, FAT's.
-                                    QStringLiteral("fuseblk"), QStringLiteral("fuse.fusefat"),
-                                    QStringLiteral("fuse.exfat")};
-    return kTypes.contains(mountTypeOf(path));
-}
-
 }  // namespace
 
 QString mountedForAnotherUser(const QString &path, const struct stat &status)
 {
-    if (!keepsNoOwners(path))
+    if (FileSystemKind::ofPath(path).keepsOwners())
         return {};
     return QStringLiteral("; the drive is mounted for user id %1: mounted with your user id (the option uid=%2), it "
                           "lets you back up there")

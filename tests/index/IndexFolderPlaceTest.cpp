@@ -259,6 +259,54 @@ TEST_F(IndexFolderPlaceTest, AnIndexAnEarlierVersionLeftOnAnExfatDriveIsMovedAnd
         << traced.toStdString();
 }
 
+// A FUSE drive may fault on a write through a shared memory map (fusefat does): there the index
+// keeps its rollback journal, and no open maps a log, not even of an index an earlier version
+// left there in write-ahead logging (its stray "-shm" beside it), nor of one whose last rows a
+// local disk kept in the log (on exFAT; fusefat refuses the truncation that folds a log in).
+// Made, merged into, closed and opened again, whole.
+TEST_F(IndexFolderPlaceTest, TheIndexOnAFuseDriveIsWrittenAndOpenedAgainWithoutASharedMemoryMap)
+{
+    const struct
+    {
+        DriveImage::FileSystem fileSystem;
+        bool rowsInTheLog;
+    } cases[] = {{DriveImage::FileSystem::Fat32, false}, {DriveImage::FileSystem::Exfat, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(DriveImage::name(c.fileSystem));
+        const DriveImage drive(c.fileSystem, root() + "/" + DriveImage::name(c.fileSystem),
+                               c.fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
+        ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
+        // An index in write-ahead logging, as a local disk keeps it.
+        mFolder = root() + "/local-" + DriveImage::name(c.fileSystem);
+        ASSERT_TRUE(QDir().mkpath(mFolder));
+        ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt"}));
+        FMDatabase holder(mainIndexPath());
+        ASSERT_TRUE(holder.open());
+        ASSERT_TRUE(holder.setWal());
+        if (c.rowsInTheLog)  // held open, so that the log is not folded in as the merge closes
+            ASSERT_TRUE(holder.executeQuery("PRAGMA wal_autocheckpoint = 0")->next());
+        else
+            holder.close();
+        ASSERT_NO_FATAL_FAILURE(addFiles({"/d/b.txt"}));
+        mShared = drive.mountPoint() + "/users/ann/.index";
+        ASSERT_TRUE(QDir().mkpath(shared()));
+        const QString onDrive = IndexFolderPlace::privateFolder(shared());
+        ASSERT_EQ(QFile::exists(mainIndexPath() + "-wal"), c.rowsInTheLog);
+        for (const char *suffix : {"", "-wal"})
+            if (QFile::exists(mainIndexPath() + suffix))
+                writeText(onDrive + "/" + kUser + ".qlenc" + suffix, readText(mainIndexPath() + suffix));
+        writeText(onDrive + "/" + kUser + ".qlenc-shm", QByteArray());
+        holder.close();
+        mFolder = onDrive;
+
+        ASSERT_NO_FATAL_FAILURE(addFiles({"/d/c.txt"}));
+        ASSERT_NO_FATAL_FAILURE(addFiles({"/d/d.txt"}));
+        EXPECT_EQ(fileRows(), (QStringList{"'/d/''a.txt'", "'/d/''b.txt'", "'/d/''c.txt'", "'/d/''d.txt'"}));
+        EXPECT_EQ(column("PRAGMA journal_mode"), QStringList{"delete"});
+        EXPECT_FALSE(QFile::exists(mainIndexPath() + "-wal"));
+    }
+}
+
 // The notes beside the index are read and written only as the user's own
 // regular files: a link (to /dev/zero), a FIFO or another user's file is read
 // as none of them and ends at once with the reason, which holds as a noted

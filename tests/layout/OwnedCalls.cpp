@@ -15,8 +15,7 @@ const QList<Owned> &ofTheTree()
         {QStringLiteral("a file placed without replacing another"),
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b)"),
          {QStringLiteral("platform/NoReplaceRename.cpp"), QStringLiteral("index/EarlierIndexMove.cpp"),
-          QStringLiteral("index/journals/JournalFiles.cpp"), QStringLiteral("tools/txruvo/drive/PrivateFile.cpp"),
-          QStringLiteral("tools/txruvo/operations/MoveToOriginalOperation.cpp")}},
+          QStringLiteral("index/journals/JournalFiles.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bst_uid\b)"),
          // The rule of this user's own file and folder; whose a process is; whether a sticky folder lets

@@ -1,4 +1,5 @@
 #include "platform/VolumeFacts.h"
+#include "platform/FileSystemKind.h"
 #include "support/DriveImage.h"
 #include "support/SandboxFixture.h"
 
@@ -81,4 +82,38 @@ TEST_F(VolumeFactsTest, ADriveMountedForAnotherUserNamesTheOptionThatMountsItFor
                       .arg(::geteuid()));
     }
     EXPECT_EQ(VolumeFacts::mountedForAnotherUser(volumes(), ownedBy(1000)), QString());
+}
+
+// What statfs cannot tell of a FUSE drive the mount table does: that it keeps no owners, and
+// whether its driver leaves every local user past the modes it shows (fusefat mounted for every
+// user checks none; exfat-fuse adds the kernel's checks). None of them backs a shared memory map.
+TEST_F(VolumeFactsTest, TheMountTableTellsWhatAFuseDriveKeepsAndWhomItLetsIn)
+{
+    using FileSystem = DriveImage::FileSystem;
+    const struct
+    {
+        FileSystem fileSystem;
+        QString options;
+        bool openToOthers;
+    } cases[] = {
+        {FileSystem::Fat32, "allow_other", true},
+        {FileSystem::Fat32, "", false},
+        {FileSystem::Fat32, "allow_other,default_permissions", false},
+        {FileSystem::Exfat, "uid=0,umask=022,allow_other", false},
+    };
+    int index = 0;
+    for (const auto &drive : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 -o %2").arg(DriveImage::name(drive.fileSystem), drive.options).toStdString());
+        const DriveImage image(drive.fileSystem, root() + "/mnt-" + QString::number(index++), drive.options);
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        ASSERT_TRUE(QDir().mkpath(image.mountPoint() + "/Drive"));
+        const FileSystemKind kind = FileSystemKind::ofPath(image.mountPoint() + "/Drive");
+        EXPECT_EQ(kind.openToOtherUsers(), drive.openToOthers);
+        EXPECT_FALSE(kind.keepsOwners());
+        EXPECT_FALSE(kind.backsSharedMemory());
+    }
+    const FileSystemKind local = FileSystemKind::ofPath(root());
+    EXPECT_TRUE(local.keepsOwners());
+    EXPECT_FALSE(local.openToOtherUsers());
+    EXPECT_TRUE(local.backsSharedMemory());
 }

@@ -113,6 +113,15 @@ void ScheduledBackup::handOverIndex(bool programEnds)
     mIndex->waitUntilWritten();
 }
 
+QString ScheduledBackup::mergeFailure()
+{
+    if (!mIndex)
+        return {};
+    handOverIndex(false);
+    mIndex->waitForWriters();
+    return mIndex->mergeFailure();
+}
+
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
 {
     if (mIndex)
@@ -225,8 +234,15 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     if (mEnded)
         return;
     mEnded = true;
-    mResult.end = end;
-    mResult.message = judgeRefusedKey(message);
+    // A run that stored all it was given has ended only once its rows are in the index: a merge
+    // that failed (the index refused them) is this job's failure, told with its reason.
+    const QString indexFailure = end == Result::End::Completed ? mergeFailure() : QString();
+    mResult.end = indexFailure.isEmpty() ? end : Result::End::Failed;
+    mResult.message = indexFailure.isEmpty()
+                          ? judgeRefusedKey(message)
+                          : QStringLiteral("the backed-up files are on the drive, but its index could not take them "
+                                           "(%1): they wait in journals for the next merge")
+                                .arg(indexFailure);
     mResult.successCount = mManager->succesFileCount();
     mResult.failureCount = mManager->failureFileCount();
     mResult.syncFileCount = mManager->syncFileCount();

@@ -97,6 +97,9 @@ private:
     // Set-up from the account's stored files; the reason when something is missing.
     std::optional<QString> prepare(QStringList &selection);
     void finish(Result::End end, const QString &message);
+    // Once the run has ended: its rows handed over and merged (waited for), why the merge left
+    // them out of the index; empty when they are in it.
+    QString mergeFailure();
     // The end's message once a key the engine refused was judged: set aside when the account
     // service refuses it too, kept (and the drive's record told) when the service confirms it.
     QString judgeRefusedKey(const QString &message);

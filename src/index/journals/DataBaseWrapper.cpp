@@ -67,12 +67,14 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
                 break;
             if (folderLock->state() == JournalMergeLock::State::Refused) {
                 refused(folderLock->reason());
+                setMergeFailure(folderLock->reason());
                 return false;
             }
         }
         mSleeper(mLockRetry);
     }
     bool merged = false;
+    QString failure;
     for (const QString &name : FinishedJournals::mergeableOldestFirst(folder)) {
         if (mStopped)
             break;
@@ -83,6 +85,9 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             journalFolder.failedMerges.erase(name);
             continue;
         }
+        // A damaged index is noted for the user (IndexHealth), who has it rebuilt from the drive.
+        if (outcome != MergeableJournal::Outcome::MainIndexDamaged)
+            failure = error.isEmpty() ? QStringLiteral("a journal could not be merged") : error;
         if (outcome == MergeableJournal::Outcome::MainIndexDamaged)
             IndexHealth::damageFound(IndexSchema::mainIndexPath(folder, user), error);
         if (outcome != MergeableJournal::Outcome::JournalFailed ||
@@ -94,7 +99,21 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
         else
             qWarning().noquote() << "journal could not be set aside:" << path;
     }
+    if (!mStopped || !failure.isEmpty())
+        setMergeFailure(failure);
     return merged;
+}
+
+void DataBaseWrapper::setMergeFailure(const QString &reason)
+{
+    std::lock_guard lock(mFailureLock);
+    mMergeFailure = reason;
+}
+
+QString DataBaseWrapper::mergeFailure() const
+{
+    std::lock_guard lock(mFailureLock);
+    return mMergeFailure;
 }
 
 void DataBaseWrapper::refused(const QString &reason)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // Folds the finished journals of an index folder into the user's main index.
 // Merges of one user's index never overlap, whichever wrapper, thread or
@@ -48,10 +49,15 @@ public:
     bool updateMasterDataBase(const QString &folder, const QString &user);
     // For the program's end: merges stop at the next safe point, for good.
     void stopMerging() { mStopped = true; }
+    // Why the last pass left journals unmerged (the index refused them, or a journal was set aside);
+    // empty when it merged every journal it found, or none ran, or the index was damaged (which
+    // IndexHealth notes for the user).
+    QString mergeFailure() const;
 
 private:
     // A merge that cannot go on for a reason outside the journals: said in the program's log, once.
     static void refused(const QString &reason);
+    void setMergeFailure(const QString &reason);
     MergeableJournal::Outcome mergeJournal(const QString &folder, const QString &name, const QString &user,
                                            QString *error);
 
@@ -59,4 +65,6 @@ private:
     std::chrono::milliseconds mLockRetry;
     IndexSleeper mSleeper;
     std::atomic<bool> mStopped{false};
+    mutable std::mutex mFailureLock;
+    QString mMergeFailure;  // guarded by mFailureLock
 };

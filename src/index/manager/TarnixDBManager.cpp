@@ -498,6 +498,8 @@ void TarnixDBManager::mergeJournals(const IndexContext &context)
 
 void TarnixDBManager::waitForWriters() { mWriters.waitForDone(); }
 
+QString TarnixDBManager::mergeFailure() const { return mCommonDatabaseHandler->mergeFailure(); }
+
 TarnixDBManager::WriterCounts TarnixDBManager::writersStarted() const
 {
     std::lock_guard lock(mStateLock);

@@ -150,6 +150,9 @@ public:
     void updaterTimer();
     // Blocks until every writer started so far has merged.
     void waitForWriters();
+    // Why the last merge left journals out of the index (DataBaseWrapper::mergeFailure); empty when
+    // it took them all.
+    QString mergeFailure() const;
     WriterCounts writersStarted() const;
 
 private:

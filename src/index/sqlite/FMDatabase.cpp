@@ -3,7 +3,10 @@
 #include "index/sqlite/FMDatabaseKey.h"
 #include "index/sqlite/FMResultSet.h"
 #include "index/sqlite/FMStatement.h"
+#include "platform/FileSystemKind.h"
 #include "platform/PathTemplate.h"
+
+#include <QFileInfo>
 
 #include <QtGlobal>
 
@@ -95,7 +98,43 @@ bool FMDatabase::openKeyed(int flags, bool *salted)
         setMaxBusyRetryTimeInterval(mMaxBusyRetryTimeInterval);
     // The key is tried by the first read: a wrong one shows there, as "not a database".
     *salted = FMDatabaseKey::keyConnection(mDb, kDatabaseKey);
-    return true;
+    return leaveSharedMemoryAside();
+}
+
+bool FMDatabase::drivesBackSharedMemory() const
+{
+    return mDatabasePath.isEmpty() || FileSystemKind::ofPath(QFileInfo(mDatabasePath).path()).backsSharedMemory();
+}
+
+bool FMDatabase::leaveSharedMemoryAside()
+{
+    mKeepsRollbackJournal = !drivesBackSharedMemory();
+    if (!mKeepsRollbackJournal)
+        return true;
+    // A file in write-ahead logging maps "<file>-shm" into memory as soon as it is read, unless
+    // the connection holds the file alone: then the log's index lies in the process's own memory.
+    // So the file is taken alone for the switch to the rollback journal (the log folded into the
+    // file), and given back at the read that follows.
+    sqlite3_exec(mDb, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    sqlite3_stmt *statement = nullptr;
+    int result = sqlite3_prepare_v2(mDb, "PRAGMA journal_mode = DELETE", -1, &statement, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_step(statement);
+    const bool inLog =
+        result == SQLITE_ROW && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))) == "wal";
+    sqlite3_finalize(statement);
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(mDb));
+    sqlite3_exec(mDb, "PRAGMA locking_mode = NORMAL; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    // A wrong key or a file that is no database fails here too; it shows on the first statement,
+    // as on any drive. A file left in the log (its writer holds it) is not read here at all.
+    if (!inLog && (result == SQLITE_ROW || result == SQLITE_NOTADB))
+        return true;
+    failWith(inLog || result == SQLITE_OK ? SQLITE_BUSY : result,
+             QStringLiteral("%1 keeps a write-ahead log, which this drive cannot share between programs: %2")
+                 .arg(mDatabasePath, inLog ? QStringLiteral("another program holds it") : reason));
+    sqlite3_close(mDb);
+    mDb = nullptr;
+    return false;
 }
 
 bool FMDatabase::openWouldDeriveKey(const QString &path)
@@ -133,6 +172,11 @@ bool FMDatabase::goodConnection()
 
 bool FMDatabase::setWal()
 {
+    if (mDb && mKeepsRollbackJournal) {
+        auto mode = executeQuery(QStringLiteral("PRAGMA journal_mode"));
+        return mode && mode->next() &&
+               mode->stringForColumnIndex(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0;
+    }
     // The library answers with the mode in force, which stays as it was where
     // the switch cannot be made (inside a transaction, for a memory database).
     auto mode = executeQuery(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -311,7 +355,11 @@ bool FMDatabase::runTransactionStatement(const QString &sql, bool inTransactionA
 
 bool FMDatabase::beginTransaction()
 {
-    return runTransactionStatement(QStringLiteral("begin exclusive transaction"), true);
+    // With a rollback journal an exclusive lock would keep every reader out until the commit; the
+    // write lock alone keeps other writers out as well, and readers wait only for the commit.
+    return runTransactionStatement(mKeepsRollbackJournal ? QStringLiteral("begin immediate transaction")
+                                                         : QStringLiteral("begin exclusive transaction"),
+                                   true);
 }
 
 bool FMDatabase::beginDeferredTransaction()

@@ -78,9 +78,13 @@ public:
     // or a file that is not a database.
     bool goodConnection();
     // Switches the file to write-ahead logging, so that readers never wait for
-    // a writer. True only when the file is in that mode afterwards: the switch
-    // is ignored inside a transaction and needs every other connection's lock
-    // gone (waited for as any lock).
+    // a writer, where its drive can share the log's index between processes
+    // through a memory map (a local disk): true only when the file is in that
+    // mode afterwards, as the switch is ignored inside a transaction and needs
+    // every other connection's lock gone (waited for as any lock). On any other
+    // drive (FUSE, FAT, network), where a write through such a map may take the
+    // program down, the file keeps its rollback journal, as every open there
+    // leaves it, and true is answered when it does.
     bool setWal();
 
     // The statement is stepped by the result set's next(); none on failure.
@@ -104,7 +108,7 @@ public:
     // resets it when it closes.
     std::unique_ptr<FMResultSet> executeQuery(const std::shared_ptr<FMStatement> &statement);
 
-    bool beginTransaction();  // exclusive
+    bool beginTransaction();  // holds the write lock from its start
     bool beginDeferredTransaction();
     bool commit();
     bool rollback();
@@ -169,6 +173,11 @@ private:
     bool runTransactionStatement(const QString &sql, bool inTransactionAfter);
     void resultSetDidClose(FMResultSet *resultSet);
     void closeOpenResultSets();
+    // On a drive that cannot back a shared memory map, the file is left in a rollback journal
+    // before anything else reads it; false (the connection closed, the reason kept) when it
+    // cannot be, so that nothing maps its log.
+    bool leaveSharedMemoryAside();
+    bool drivesBackSharedMemory() const;
 
     static int bindObject(const QVariant &value, int column, FMStatement &statement);
     static int busyHandler(void *context, int count);
@@ -176,6 +185,7 @@ private:
     QString mDatabasePath;
     sqlite3 *mDb = nullptr;
     bool mInTransaction = false;
+    bool mKeepsRollbackJournal = false;  // its drive cannot back a shared memory map
     double mMaxBusyRetryTimeInterval;
     std::chrono::milliseconds mBusyRetryStep;
     std::chrono::steady_clock::time_point mStartBusyRetryTime;

@@ -1015,6 +1015,52 @@ TEST_F(DaemonIndexTest, ADamagedIndexIsTracedOnceAndNotedForTheUser)
     EXPECT_TRUE(IndexHealth::untoldDamage(mainIndex()).has_value());
 }
 
+// On a FUSE FAT32 drive (fusefat), which faults on a write through a shared memory map, and on
+// exFAT, the job's merge makes the index there and folds every job's rows into it.
+TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
+{
+    for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Fat32, DriveImage::FileSystem::Exfat}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
+        const DriveImage image(fileSystem, drive(),
+                               fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        writeText(tree() + "/docs 0/later.txt", "later");
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        EXPECT_EQ(daemon.stop(), 0);
+        EXPECT_EQ(indexedFilesNamed("file 0.txt"), 1);
+        EXPECT_EQ(indexedFilesNamed("later.txt"), 1);
+        EXPECT_TRUE(journals().isEmpty()) << journals().join(", ").toStdString();
+        QFile::remove(tree() + "/docs 0/later.txt");
+    }
+}
+
+// A merge the index refuses (its file another user's) leaves the job's rows out of it: the job
+// ends failed with the reason, in its session log and in the monitor, never completed.
+TEST_F(DaemonIndexTest, AMergeTheIndexRefusesFailsTheJobWithTheReason)
+{
+    listenAsMonitor();
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_EQ(::chown(QFile::encodeName(mainIndex()).constData(), 4242, 4242), 0);
+    writeText(tree() + "/docs 0/later.txt", "later");
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
+    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() == 2; }, 10000));
+    const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
+    const QString told = notice.value("ErrorMessage").toString();
+    EXPECT_TRUE(told.contains("the backed-up files are on the drive, but its index could not take them"))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(mainIndex())) << told.toStdString();
+    const QString sessionLog = QString::fromUtf8(readText(notice.value("SessionLogPath").toString()));
+    EXPECT_TRUE(sessionLog.contains("Scheduled backup failed")) << sessionLog.toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_FALSE(journals().isEmpty()) << "they wait for the next merge";
+}
+
 // Another local user who keeps planting links at every name of the index folder (a link
 // made beside and renamed into place, over and over: the index's side files, its lock, its
 // notes, journals' names) while the user's daemon runs three jobs and then finds that a

@@ -80,8 +80,8 @@ TEST_F(AccountRecordTest, ARecordThatCannotBeConsultedIsTheEnginesOwnErrorNeverA
     };
     const Case cases[] = {
         {"a folder in its place", [this] { QDir().mkpath(record() + "/inside"); }, "a folder stands in its place"},
-        {"not a record", [this] { writeText(record(), "password=1234\nkey=abc\n"); }, "not an account record"},
-        {"an empty record", [this] { writeText(record(), ""); }, "not an account record"},
+        {"not a record", [this] { writeText(record(), "password=1234\nkey=abc\n"); },
+         "not an account record; deleted, it is made again by the account's next backup"},
         {"a pipe", [this] { ::mkfifo(QFile::encodeName(record()).constData(), 0600); }, "not a regular file"},
         {"another user's folder",
          [this] { ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), 4242, 4242), 0); },
@@ -110,6 +110,20 @@ TEST_F(AccountRecordTest, ARecordThatCannotBeConsultedIsTheEnginesOwnErrorNeverA
         EXPECT_EQ(snapshot(record()), before) << "the record is kept as it was";
     }
     ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), ::geteuid(), ::getegid()), 0);
+}
+
+// A run killed as it named the record, on a drive where the name is claimed before the whole
+// record is renamed onto it, leaves an empty file there: it holds no fingerprint, so the next run
+// replaces it, and the record then holds the account as any does.
+TEST_F(AccountRecordTest, AnEmptyRecordAKillLeftIsReplacedByTheNextRun)
+{
+    writeText(record(), "");
+    const Run first = backUpWithKey("k1");
+    EXPECT_EQ(first.exitCode, 0) << qPrintable(first.errors);
+    EXPECT_TRUE(stored(record()).contains("\nkey=")) << stored(record()).constData();
+    const Run refused = backUpWithKey("k2");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.startsWith(kVerdict)) << qPrintable(refused.errors);
 }
 
 // Group and other bits (every file on a drive without Unix modes shows them)

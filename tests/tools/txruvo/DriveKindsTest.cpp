@@ -5,6 +5,7 @@
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/drive/PrivateFile.h"
 
+#include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 #include "support/EventLoopWait.h"
 
@@ -13,8 +14,11 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -47,6 +51,33 @@ protected:
                                                   fileSystem == FileSystem::Exfat ? "uid=0,umask=022" : "");
         EXPECT_TRUE(QDir().mkpath(drive()));
         return image;
+    }
+    // Starts the run and kills it as soon as an entry called `name` appears in the folder (made or
+    // renamed there), or once the run ended without one.
+    void killAsNameAppears(const QStringList &vector, const QString &folder, const QString &name)
+    {
+        const UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+        ASSERT_GE(::inotify_add_watch(watch.get(), QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+        const std::unique_ptr<QProcess> running = start(vector);
+        const QByteArray wanted = QFile::encodeName(name);
+        bool appeared = false;
+        while (!appeared && running->state() != QProcess::NotRunning) {
+            struct pollfd ready
+            {
+                watch.get(), POLLIN, 0
+            };
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t size = ::read(watch.get(), buffer, sizeof buffer);
+            for (ssize_t at = 0; at < size;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                appeared = appeared || (event->len > 0 && wanted == event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::kill(pid_t(running->processId()), SIGKILL);
+        ASSERT_TRUE(running->waitForFinished(20000));
     }
     // Every file below the folder, bookkeeping included.
     static QStringList filesBelow(const QString &folder)
@@ -111,8 +142,8 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         // Times before 1980 are one only where the drive cannot hold them.
         EXPECT_EQ(traits.sameTime({1, 0}, {315532800, 0}), !c.keepsEarlyTimes);
 
-        // A record kept without replacing anything: a hard link on ext4, an exclusive create on FUSE
-        // exFAT and FAT32 (which refuses to be given a mode).
+        // A record kept without replacing anything: a hard link on ext4, the whole draft renamed onto
+        // a claim of the name on FUSE exFAT and FAT32 (which refuses to be given a mode).
         const UniqueFd folder(::open(QFile::encodeName(drive.mountPoint()).constData(), O_PATH | O_DIRECTORY));
         QString error;
         EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "first\n", false, &error), PrivateFile::Placed::Written)
@@ -123,6 +154,24 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         EXPECT_EQ(QDir(drive.mountPoint()).entryList(QDir::Files | QDir::Hidden),
                   QStringList({QStringLiteral("record")}))
             << "no draft is left";
+
+        // A new spelling of a name, where the drive folds case, finds the item itself: renamed in place.
+        EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/record", drive.mountPoint() + "/Record"),
+                  QString());
+        EXPECT_EQ(QDir(drive.mountPoint()).entryList(QDir::Files | QDir::Hidden), QStringList{"Record"});
+        EXPECT_EQ(stored(drive.mountPoint() + "/Record"), "first\n");
+        EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/Record", drive.mountPoint() + "/record"),
+                  QString());
+        ASSERT_TRUE(QDir().mkpath(drive.mountPoint() + "/Docs/inside"));
+        // Another item at the name is never replaced.
+        EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/record", drive.mountPoint() + "/Docs"),
+                  QString::fromLocal8Bit(std::strerror(EEXIST)));
+        if (c.fileSystem != FileSystem::Fat32) {  // fusefat gives a folder no new spelling (EPERM)
+            EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/Docs", drive.mountPoint() + "/docs"),
+                      QString());
+            EXPECT_TRUE(QDir(drive.mountPoint()).entryList(QDir::Dirs).contains("docs"));
+            EXPECT_FALSE(QDir(drive.mountPoint()).entryList(QDir::Dirs).contains("Docs"));
+        }
     }
 }
 
@@ -288,6 +337,13 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
             EXPECT_EQ(reported, QStringList{source(stored.first())});
         }
     }
+    // A folder whose name folds onto a file stored before.
+    writeText(source("/five/Docs"), "a file");
+    writeList({source("/five/Docs")});
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    writeText(source("/five/docs/a.txt"), "in a folder");
+    writeList({source("/five/docs/a.txt")});
+    EXPECT_EQ(run(backupVector()).errors, reason("/five/docs/a.txt", "/five/Docs"));
 }
 
 // A name holding a character exFAT refuses fails with that cause (never as a
@@ -380,6 +436,75 @@ TEST_F(DriveKindsTest, NamesTheDriveCannotHoldFailWithTheirCause)
                 EXPECT_EQ(restored.errors.count(error), 1) << qPrintable(restored.errors);
             EXPECT_EQ(restored.errors.count('\n'), restoreErrors.size()) << qPrintable(restored.errors);
         }
+    }
+}
+
+// An engine killed as the account record's name appears (on FUSE drives the name is claimed
+// empty before the whole record is renamed onto it) leaves no record that blocks: every next run
+// of the account backs up, and the record it keeps then holds the account to its key.
+TEST_F(DriveKindsTest, AnEngineKilledAsTheRecordIsNamedLeavesNoRecordThatBlocks)
+{
+    const QString name = ".txruvo-account-alice";
+    const QString a = source("/a.txt");
+    writeText(a, "alpha");
+    writeCredentials("secret", "k1");
+    for (const FileSystem fileSystem : {FileSystem::Fat32, FileSystem::Exfat}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            QFile::remove(userRoot() + "/" + name);
+            writeList({a});
+            ASSERT_NO_FATAL_FAILURE(killAsNameAppears(backupVector(), userRoot(), name));
+            writeList({a});
+            const Run next = run(backupVector());
+            ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
+            EXPECT_TRUE(stored(userRoot() + "/" + name).contains("\nkey="))
+                << stored(userRoot() + "/" + name).constData();
+        }
+        writeCredentials("secret", "k2");
+        writeList({a});
+        EXPECT_EQ(run(backupVector()).exitCode, 1) << "another key is refused";
+        writeCredentials("secret", "k1");
+    }
+}
+
+// An engine killed as an item's marker is named leaves a whole copy beside a marker that may be
+// empty: the next run stores what the marker lacks, and every item the drive holds restores.
+TEST_F(DriveKindsTest, AnEngineKilledAsAMarkerIsNamedLeavesEveryItemRestorable)
+{
+    for (const FileSystem fileSystem : {FileSystem::Ext4, FileSystem::Fat32, FileSystem::Exfat}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+        QStringList files{source("/Docs/first.txt")};
+        writeText(files.first(), "first");
+        writeList(files);
+        ASSERT_EQ(run(backupVector()).exitCode, 0);
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const QString file = source(QStringLiteral("/Docs/f%1.txt").arg(round));
+            writeText(file, file.toUtf8());
+            files << file;
+            writeList({file});
+            ASSERT_NO_FATAL_FAILURE(
+                killAsNameAppears(backupVector(), drive() + source("/Docs"), QFileInfo(file).fileName() + "_.chk"));
+        }
+        writeList(files);
+        const Run next = run(backupVector());
+        ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
+        QStringList lines;
+        for (const QString &file : std::as_const(files)) {
+            const auto line = next.completed().value(file);
+            lines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"];
+        }
+        writeList(lines);
+        const QString target = root() + "/restored-" + DriveImage::name(fileSystem);
+        const Run restored = run(restoreVector("//", target));
+        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        for (const QString &file : std::as_const(files))
+            EXPECT_EQ(stored(target + file), stored(file)) << qPrintable(file);
     }
 }
 

@@ -283,6 +283,32 @@ TEST_F(RestoreTest, FindsItemsTheClientRenamedOnTheDrive)
     EXPECT_EQ(stored(target() + source("/Papers/renamed.txt")), "alpha");
 }
 
+// A run killed as it wrote an item's marker leaves it empty beside a whole copy, not yet stamped
+// for it: a restore names the item and why it cannot restore it, and the next backup writes the
+// marker again, after which the item restores.
+TEST_F(RestoreTest, AnItemWhoseMarkerAKillLeftEmptyIsToldAndWrittenAgainByTheNextBackup)
+{
+    const QString line = backUp({{"/Docs/a.txt", "alpha"}}).value(0);
+    const QString copy = drive() + source("/Docs/a.txt");
+    ASSERT_TRUE(QFile::resize(copy + "_.chk", 0));
+    const struct timespec readNow[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copy).constData(), readNow, 0), 0);
+
+    writeList({line});
+    const Run refused = run(restoreVector("//", target()));
+    EXPECT_EQ(refused.errors, "IOERROR: [" + line + "], : No such file or directory (its marker " + copy +
+                                  "_.chk is empty or damaged: the next backup of the file writes it again)\n");
+    EXPECT_TRUE(refused.lines().isEmpty());
+
+    writeList({source("/Docs/a.txt")});
+    const Run again = run(backupVector());
+    EXPECT_EQ(again.exitCode, 0) << qPrintable(again.errors);
+    writeList({line});
+    const Run restored = run(restoreVector("//", target()));
+    EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+    EXPECT_EQ(stored(target() + source("/Docs/a.txt")), "alpha");
+}
+
 TEST_F(RestoreTest, UnknownItemsAndForeignRemotesAreRefused)
 {
     const QString line = backUp({{"/a.txt", "a"}}).value(0);

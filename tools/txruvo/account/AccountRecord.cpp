@@ -90,7 +90,7 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
     if (!mayRecord || (!learned && !older))
         return Outcome::Accepted;
     QString error;
-    const bool replace = recorded.inUserFolder;
+    const bool replace = recorded.inUserFolder || recorded.emptyLeft;
     switch (files.write(mName, serialize(fingerprints).toUtf8(), replace, &error)) {
     case PrivateFile::Placed::Written:
         if (older)
@@ -122,16 +122,22 @@ AccountRecord::Recorded AccountRecord::load(const UserFolderFiles &files, bool m
         files.read(mName, mayRecord ? UserFolderFiles::Stranger::Remove : UserFolderFiles::Stranger::Ignore);
     if (!found.trouble.isEmpty())
         return troubleAt(files.pathOf(mName), found.trouble);
-    if (found.content)
+    // An empty file at the name is a record's claim whose run was killed before it was whole: it
+    // holds no fingerprint and protects nothing, so it reads as none, and a run that may record
+    // (taking its turn) replaces it.
+    const bool emptyLeft = found.content && found.content->isEmpty();
+    if (found.content && !emptyLeft)
         return parse(files.pathOf(mName), *found.content, true);
     // An older engine's record beside the user folders, in the brand folder others may write in.
     const UserFolderFiles brandFolder(mFolder.brandFolder);
     const UserFolderFiles::Found older = brandFolder.read(mName, UserFolderFiles::Stranger::Ignore);
     if (!older.trouble.isEmpty())
         return troubleAt(brandFolder.pathOf(mName), older.trouble);
-    if (older.content)
-        return parse(brandFolder.pathOf(mName), *older.content, false);
-    return {};
+    Recorded recorded;
+    if (older.content && !older.content->isEmpty())
+        recorded = parse(brandFolder.pathOf(mName), *older.content, false);
+    recorded.emptyLeft = emptyLeft;
+    return recorded;
 }
 
 AccountRecord::Recorded AccountRecord::parse(const QString &path, const QByteArray &content, bool inUserFolder) const
@@ -147,7 +153,10 @@ AccountRecord::Recorded AccountRecord::parse(const QString &path, const QByteArr
             wellFormed = false;
     }
     if (!wellFormed || (fingerprints.password.isEmpty() && fingerprints.key.isEmpty()))
-        return {std::nullopt, inUserFolder, QStringLiteral("account record %1: not an account record").arg(path)};
+        return {std::nullopt, inUserFolder,
+                QStringLiteral("account record %1: not an account record; deleted, it is made "
+                               "again by the account's next backup")
+                    .arg(path)};
     return {fingerprints, inUserFolder, {}};
 }
 

@@ -17,6 +17,7 @@ class UserFolderFiles;
 // user's own regular file in its own user folder is a record: something else
 // at the name is removed by a run that may record, and a record that cannot
 // be read or is not one is a trouble of its own, never a verdict on the key.
+// An empty file at the name (a run killed as it named the record) is none.
 // An older engine's record beside the user folders
 // ("<brand folder>/.txruvo-account-<user>") still serves when it is this
 // user's, and is moved into the user folder by the next run that may record.
@@ -52,6 +53,7 @@ private:
         std::optional<Fingerprints> fingerprints;
         bool inUserFolder = false;
         QString trouble;
+        bool emptyLeft = false;  // an empty file at the name in the user folder, to be replaced
     };
 
     QString fingerprint(const QString &kind, const QString &value) const;

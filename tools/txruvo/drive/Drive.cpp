@@ -63,10 +63,7 @@ Drive::Answer Drive::makeFolder(const QString &relativePath, mode_t mode, bool *
             return {{}, errno};
         present = Posix::lstatPath(path, &status);
     }
-    // A link on the drive must not lead what is stored out of the tree.
-    if (!present || !S_ISDIR(status.st_mode))
-        return {{}, ENOTDIR};
-    const Answer stands = folderStands(relativePath, madeHere);
+    const Answer stands = folderStands(relativePath, madeHere, present && S_ISDIR(status.st_mode));
     if (made && stands.done())
         *made = madeHere;
     return stands;
@@ -128,7 +125,7 @@ Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::opt
     if (OwnFile::othersMayChange(status))
         return Walk::failed({DriveRefusal::ofOpenFolder(mNaming.verb, mNaming.shownPath(relativePath),
                                                         OwnFile::ownerText(status), mode_t(status.st_mode & 07777))});
-    if (const Answer stands = folderStands(relativePath, *made); !stands.done())
+    if (const Answer stands = folderStands(relativePath, *made, true); !stands.done())
         return Walk::failed(stands);
     return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{relativePath, std::move(level)})};
 }
@@ -143,18 +140,22 @@ std::optional<DriveRefusal> Drive::levelRefusal(int parentFd, const QString &rel
     return DriveRefusal::ofLink(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status));
 }
 
-Drive::Answer Drive::folderStands(const QString &relativePath, bool madeHere)
+Drive::Answer Drive::folderStands(const QString &relativePath, bool madeHere, bool isFolder)
 {
+    // A link on the drive must not lead what is stored out of the tree.
     if (!mTraits.foldsCase())
-        return {};
-    // One this call made stands in its spelling: the drive makes none while another spelling stands.
+        return isFolder ? Answer{} : Answer{{}, ENOTDIR};
+    // One this call made stands in its spelling: the drive makes none while another spelling stands
+    // (a file's too, which is told as such rather than as a name that is no folder).
     const QString folder = folderOf(relativePath);
     const QString name = Posix::fileName(relativePath);
     const std::optional<QString> standing = madeHere ? name : standingName(folder, name);
+    if (standing && *standing != name)
+        return {caseRefusal(folder, *standing)};
+    if (!isFolder)
+        return {{}, ENOTDIR};
     if (!standing)
         return {{}, ENOENT};
-    if (*standing != name)
-        return {caseRefusal(folder, *standing)};
     QMutexLocker locker(&mLock);
     mStandingFolders.insert(relativePath);
     return {};

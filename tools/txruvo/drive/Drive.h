@@ -109,8 +109,9 @@ private:
     // Why a name met on a walk that cannot be opened as a folder is not entered: a link, told
     // with whose it is; none for anything else (a file), which fails as "Not a directory".
     std::optional<DriveRefusal> levelRefusal(int parentFd, const QString &relativePath) const;
-    // On a drive that folds case: whether the folder, found or made, stands in exactly its spelling.
-    Answer folderStands(const QString &relativePath, bool madeHere);
+    // Whether the folder, found or made, stands as a folder and (on a drive that folds case) in
+    // exactly its spelling; another spelling is told with the case reason before "Not a directory".
+    Answer folderStands(const QString &relativePath, bool madeHere, bool isFolder);
     std::optional<DriveRefusal> characterRefusal(QStringView relativePath) const;
     DriveRefusal caseRefusal(const QString &folder, const QString &standing) const;
     // On a drive that folds case: the name in the folder (below the root)

@@ -180,8 +180,6 @@ bool Markers::holdsContent(const struct stat &status, const QByteArray &content)
     return status.st_mtim.tv_sec == stamp.tv_sec && status.st_mtim.tv_nsec == stamp.tv_nsec;
 }
 
-struct timespec Markers::accessStamp(const QByteArray &markerContent) { return fingerprint(markerContent); }
-
 bool Markers::stampedFor(const struct stat &itemStatus, const QByteArray &markerContent)
 {
     const struct timespec stamp = fingerprint(markerContent);

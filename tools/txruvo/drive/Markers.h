@@ -46,7 +46,6 @@ bool holdsContent(const struct stat &status, const QByteArray &content);
 // marker's content, so that an unchanged file costs no look at its marker
 // at all. Reading the item (a restore) moves its access time, which only
 // sends the next backup to the marker itself.
-struct timespec accessStamp(const QByteArray &markerContent);
 bool stampedFor(const struct stat &itemStatus, const QByteArray &markerContent);
 // Sets the item's access time (a link's own) to the stamp, or to now when
 // `markerContent` is null (its marker could not be written).

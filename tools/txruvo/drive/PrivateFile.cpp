@@ -3,6 +3,7 @@
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 
 #include <QAtomicInteger>
@@ -70,48 +71,20 @@ bool writeAll(int fd, const QByteArray &content)
     return ::fsync(fd) == 0;
 }
 
-// Whether a call failed only because the file system does not offer it.
-bool unsupported(int error) { return error == EPERM || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
-
-// Makes the file at its own name exclusively and writes it there: the name
-// is trusted only once the content is written and synced; a write that
-// fails takes the file away again.
-Placed createInPlace(int folderFd, const QByteArray &target, const QByteArray &content, QString *error)
-{
-    UniqueFd fd(::openat(folderFd, target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.isValid()) {
-        if (errno == EEXIST)
-            return Placed::NameTaken;
-        failed(error, errno);
-        return Placed::Failed;
-    }
-    const bool written = writeAll(fd.get(), content);
-    const int writeError = errno;
-    fd.reset();
-    if (written)
-        return Placed::Written;
-    failed(error, writeError);
-    ::unlinkat(folderFd, target.constData(), 0);
-    return Placed::Failed;
-}
-
-// Gives the draft the name without replacing anything: a hard link, or on a
-// drive without them a rename that refuses an existing name, or on a drive
-// with neither (a FUSE exFAT drive) an exclusive create of the name itself.
-Placed nameWithoutReplacing(int folderFd, const QByteArray &draft, const QByteArray &target, const QByteArray &content,
-                            QString *error)
+// Gives the draft, whole and synced, the name without replacing anything: a hard link, or on a
+// drive without them a rename that refuses an existing name. On a drive with neither (exFAT and
+// FAT through FUSE) the name is claimed empty and the draft renamed onto the claim: a run killed
+// between the two leaves an empty file at the name, which holds nothing and is read as none.
+Placed nameWithoutReplacing(int folderFd, const QByteArray &draft, const QByteArray &target, QString *error)
 {
     if (::linkat(folderFd, draft.constData(), folderFd, target.constData(), 0) == 0)
         return Placed::Written;
     if (errno == EEXIST)
         return Placed::NameTaken;
-    const int linkError = errno;
-    if (::renameat2(folderFd, draft.constData(), folderFd, target.constData(), RENAME_NOREPLACE) == 0)
+    if (NoReplaceRename::placeWithoutReplacing(folderFd, draft, folderFd, target))
         return Placed::Written;
     if (errno == EEXIST)
         return Placed::NameTaken;
-    if (unsupported(linkError) && unsupported(errno))
-        return createInPlace(folderFd, target, content, error);
     failed(error, errno);
     return Placed::Failed;
 }
@@ -133,7 +106,7 @@ Placed writeAt(int folderFd, const QString &name, const QByteArray &content, boo
     if (!written)
         failed(error, writeError);
     else if (!replace)
-        placed = nameWithoutReplacing(folderFd, draft, target, content, error);
+        placed = nameWithoutReplacing(folderFd, draft, target, error);
     else if (::renameat(folderFd, draft.constData(), folderFd, target.constData()) == 0)
         placed = Placed::Written;
     else

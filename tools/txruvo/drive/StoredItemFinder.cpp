@@ -44,6 +44,19 @@ std::optional<QString> StoredItemFinder::find(const QString &folderId, const QSt
     return findInFolder(folder.value(), encName, marker ? marker : &record);
 }
 
+QString StoredItemFinder::unreadableMarker(const QString &folderId, const QString &encName) const
+{
+    const auto folder = mFolders.constFind(folderId);
+    const std::optional<QString> name = Markers::decodeName(encName);
+    if (folder == mFolders.cend() || !name)
+        return {};
+    const QString item = joinPath(folder.value(), StoredItemNames::storedName(*name));
+    const QString markerPath = DriveLayout::markerPath(item);
+    if (!isStoredItem(item) || !Posix::exists(markerPath) || Markers::readItem(markerPath))
+        return {};
+    return markerPath;
+}
+
 std::optional<QString> StoredItemFinder::findInFolder(const QString &folder, const QString &encName,
                                                       std::optional<Markers::ItemRecord> *marker) const
 {

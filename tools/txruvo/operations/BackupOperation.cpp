@@ -4,6 +4,7 @@
 #include "txruvo/operations/BackupWorker.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/FileSystemKind.h"
 #include "platform/StoredItemNames.h"
 
 #include <algorithm>
@@ -75,6 +76,12 @@ int BackupOperation::run()
     if (mRecordsFolders && mRun.credentialsNotice())
         mRun.report().error(*mRun.credentialsNotice());
     mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
+    // Its modes guard nothing there: the session tells the user once.
+    if (mRecordsFolders && FileSystemKind::ofPath(mLayout.computerFolder()).openToOtherUsers())
+        mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read and move the backups "
+                                           "on this drive, whatever modes its files show (%1: mounted for every user, "
+                                           "with no checks of modes)")
+                                .arg(mLayout.computerFolder()));
     mStorage = std::make_unique<Drive>(
         mLayout.computerFolder(), mDrive,
         Drive::Naming{QStringLiteral("stored"),

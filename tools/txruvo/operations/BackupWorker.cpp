@@ -272,7 +272,9 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
 {
     mLines.flush();  // the files done so far are not held up by this copy
     auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
-    copier->setAccessTime(Markers::accessStamp(marker.content));
+    // Stamped only once its marker holds what the stamp vouches for (below): a run killed between
+    // the two leaves a copy that sends the next run to its marker.
+    copier->setAccessTime({0, UTIME_NOW});
     if (!mOperation.drive().keepsModes())
         copier->leaveMode();
     struct stat source = item.source;
@@ -346,14 +348,14 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
             done->storedTime = storedStatus.st_mtime;
         }
         if (!markerCurrent && !Markers::writeItem(markerOf(stored), markerContent)) {
-            const int error = errno;
-            // The copy's stamp must not vouch for a marker that is not there.
-            Markers::stampItem(stored, QByteArray());
-            if (error == ENOSPC) {
+            // The copy keeps no stamp: none vouches for a marker that is not there.
+            if (errno == ENOSPC) {
                 mCommitStop = mRun.driveFull();
                 return DurableBatch::Outcome::Stop;
             }
+            return DurableBatch::Outcome::Committed;
         }
+        Markers::stampItem(stored, markerContent);
         return DurableBatch::Outcome::Committed;
     };
     if (claims)

@@ -6,6 +6,8 @@
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/NoReplaceRename.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -43,11 +45,10 @@ std::optional<QString> refusalOf(const ListEntry &entry)
     return std::nullopt;
 }
 
-// Renames without replacing what may have appeared at `to` meanwhile.
+// Renames without replacing what may have appeared at `to` meanwhile, on every drive.
 bool renameNoReplace(const QString &from, const QString &to)
 {
-    return ::renameat2(AT_FDCWD, Posix::native(from).constData(), AT_FDCWD, Posix::native(to).constData(),
-                       RENAME_NOREPLACE) == 0;
+    return NoReplaceRename::placeWithoutReplacing(AT_FDCWD, Posix::native(from), AT_FDCWD, Posix::native(to));
 }
 
 }  // namespace
