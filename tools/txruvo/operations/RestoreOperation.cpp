@@ -188,7 +188,7 @@ std::optional<RestoreOperation::Item> RestoreOperation::itemOf(const ListEntry &
     std::optional<Markers::ItemRecord> marker;
     const std::optional<QString> itemPath = item.folder->finder.find(name->folderId, name->encName, &marker);
     if (!itemPath) {
-        const QString unreadable = folder.finder.unreadableMarker(name->folderId, name->encName);
+        const QString unreadable = item.folder->finder.unreadableMarker(name->folderId, name->encName);
         mRun.report().fileError(line, unreadable.isEmpty()
                                           ? QStringLiteral("No such file or directory")
                                           : QStringLiteral("No such file or directory (its marker %1 is empty or "
