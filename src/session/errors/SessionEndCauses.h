@@ -29,8 +29,8 @@ public:
         Cancel,
         DriveFull,
         QuotaExceeded,
-        RunFailed,  // words: an engine error that failed a whole run without naming a file
-                    // Found at the end.
+        RunFailed,          // words: an engine error that failed a whole run without naming a file
+                            // Found at the end.
         DriveLost,          // words: how the data root went (disconnected, or moved by another user)
         StoredItemsGone,    // words: which stored items left the drive while it was written
         SelectionFailed,    // words: a restore's search of the index that failed
