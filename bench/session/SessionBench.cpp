@@ -224,8 +224,7 @@ SessionTime sessionBackup(IndexForwarder *index, const QString &folder = tree())
 SessionTime sessionRestore()
 {
     return runSession("restore", true, [](RuvoBackupManager &manager) {
-        manager.mFolderSetForRelativeRestore() = QStringList{kComputer + tree()};
-        manager.startRestore();
+        manager.startRestore({{kComputer + tree()}, {}, manager.backupSourceFolder()});
     });
 }
 

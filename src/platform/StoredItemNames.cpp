@@ -2,11 +2,15 @@
 
 #include "platform/ThumbnailSuffixes.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QStringList>
 
 namespace {
 
 const QLatin1String kEscape(StoredItemNames::kEscapeSuffix);
+const QLatin1String kSlotMark(StoredItemNames::kVersionSlotMark);
+constexpr qsizetype kNameMax = 255;  // bytes of one name, on every file system the drive may have
 
 bool hasEscape(const QString &name) { return name.endsWith(kEscape, Qt::CaseInsensitive); }
 
@@ -58,6 +62,57 @@ QString storedPath(const QString &path, const QString &versionFolderName)
 }
 
 QString versionFolderName(const QString &userFolderName) { return userFolderName + QStringLiteral(".ver"); }
+
+QByteArray nativeBookkeepingName(QByteArrayView storedName, QByteArrayView suffix)
+{
+    if (storedName.size() + suffix.size() <= kNameMax)
+        return storedName.toByteArray() + suffix.toByteArray();
+    const QByteArray hash = QCryptographicHash::hash(storedName, QCryptographicHash::Sha256).left(8).toHex();
+    qsizetype keep = kNameMax - suffix.size() - 1 - hash.size();
+    // Never cut inside a UTF-8 character.
+    while (keep > 0 && (uchar(storedName.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return storedName.first(keep).toByteArray() + '~' + hash + suffix.toByteArray();
+}
+
+QString bookkeepingName(const QString &storedName, const QString &suffix)
+{
+    return QFile::decodeName(nativeBookkeepingName(QFile::encodeName(storedName), QFile::encodeName(suffix)));
+}
+
+QString markerName(const QString &storedName) { return bookkeepingName(storedName, QLatin1String(kMarkerSuffix)); }
+
+QString versionSlotSuffix(int slot) { return kSlotMark + QStringLiteral("%1").arg(slot, 3, 10, QLatin1Char('0')); }
+
+std::optional<VersionSlot> versionSlotOf(const QString &fileName)
+{
+    const qsizetype mark = fileName.lastIndexOf(kSlotMark);
+    if (mark <= 0)
+        return std::nullopt;
+    const QStringView digits = QStringView(fileName).sliced(mark + kSlotMark.size());
+    bool isNumber = false;
+    const int slot = digits.toInt(&isNumber);
+    // Digits only: no sign, no blanks.
+    if (!isNumber || slot < 1 || !digits.front().isDigit())
+        return std::nullopt;
+    return VersionSlot{fileName.left(mark), slot};
+}
+
+QString versionBaseName(const QString &storedName)
+{
+    const QString firstSlot = versionSlotSuffix(1);
+    return bookkeepingName(storedName, firstSlot).chopped(firstSlot.size());
+}
+
+QString versionName(const QString &storedName, int slot)
+{
+    return bookkeepingName(storedName, versionSlotSuffix(slot));
+}
+
+QString markerVersionName(const QString &storedName, int slot)
+{
+    return bookkeepingName(storedName, QLatin1String(kMarkerSuffix) + versionSlotSuffix(slot));
+}
 
 QString thumbnailOwner(const QString &thumbnailName)
 {

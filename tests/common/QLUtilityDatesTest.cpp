@@ -11,9 +11,11 @@ TEST(QLUtilityDatesTest, EngineDatesBecomeTheDisplayForm)
         const char *listing;
         const char *display;  // null: no result
     } listingCases[] = {
-        {"2013-04-05 06:07:08", "04/05/2013 06:07:08"},
-        {"2013-04-05 06:07:08 extra", "04/05/2013 06:07:08"},
-        {"2013-04-05 06:07:0", nullptr},
+        {"2013-04-05 06:07:08 +0000", "04/05/2013 06:07:08"},
+        {"1969-12-31 23:59:59 +0000", "12/31/1969 23:59:59"},
+        {"2013-04-05 06:07:08", nullptr},
+        {"2013-04-05 06:07:08 extra", nullptr},
+        {"2013-13-45 06:07:08 +0000", nullptr},
         {"", nullptr},
     };
     for (const auto &test : listingCases) {
@@ -41,14 +43,6 @@ TEST(QLUtilityDatesTest, EngineDatesBecomeTheDisplayForm)
             EXPECT_EQ(display, test.display) << test.reindex;
         }
     }
-}
-
-TEST(QLUtilityDatesTest, ListingDateIsReadInLocalTime)
-{
-    const QDateTime date = QLUtility::dateFromString("2013-04-05 06:07:08");
-    EXPECT_EQ(date, QDateTime(QDate(2013, 4, 5), QTime(6, 7, 8), Qt::LocalTime));
-    EXPECT_FALSE(QLUtility::dateFromString("2013-04-05 06:07").isValid());
-    EXPECT_FALSE(QLUtility::dateFromString("2013-13-45 06:07:08").isValid());
 }
 
 TEST(QLUtilityDatesTest, ElapsedTimeAndSessionDurations)

@@ -94,3 +94,46 @@ TEST(EngineErrorReadingTest, TheEnginesOwnErrorIsItsWordsUnlessItNamesTheNetwork
     }
     EXPECT_EQ(EngineErrorReading::focusOf("A\ntxruvo error: some files could not be transferred (code 23)"), "A\n");
 }
+
+// What a text tells of files: each failed file's line once, failures in known words, the verifications
+// to update, and each file's reason by its path, whatever the path's own words.
+TEST(EngineErrorReadingTest, FilesAreReadOnceEachAndTheirNamesNeverDecide)
+{
+    struct Case
+    {
+        QString text;
+        int failedFiles;
+        bool known;
+    };
+    const Case cases[] = {
+        {"IOERROR: [/a/f.txt], : No such file or directory", 1, true},
+        {"IOERROR: [/a/f.txt], : Not a directory (txruvo error in file IO)", 1, true},
+        {"rsync: Permission denied", 0, true},
+        {"IOERROR: [/account is under maintenance], : odd\nSFERROR x", 2, false},
+        {"Connection refused", 0, false},
+        {"something odd", 0, false},
+        // Past the closing summary nothing counts.
+        {"txruvo error: some files could not be transferred (code 23)\nIOERROR: [/b], : Permission denied", 0, false},
+    };
+    for (const Case &c : cases) {
+        const EngineErrorReading reading = EngineErrorReading::of(c.text);
+        EXPECT_EQ(reading.failedFiles, c.failedFiles) << c.text.toStdString();
+        EXPECT_EQ(reading.knownFailure, c.known) << c.text.toStdString();
+        EXPECT_FALSE(reading.underMaintenance) << c.text.toStdString();
+    }
+
+    const EngineErrorReading files = EngineErrorReading::of(
+        "IOERROR: [/Users/a/f.txt], : Permission denied\nIOERROR: [/b], : first\nIOERROR: [/b], : second\n"
+        "WARNING: x failed verification -- update retained (will try again).\n"
+        "WARNING: y failed verification -- update discarded.\n");
+    EXPECT_EQ(files.fileErrors,
+              (QMap<QString, QString>{{"/Users/a/f.txt", "Reason: Permission denied"}, {"/b", "Reason: second"}}))
+        << "a later line for a path replaces the earlier";
+    EXPECT_EQ(files.verificationUpdates, 2);
+    EXPECT_EQ(files.verificationFailures, 1);
+
+    EXPECT_EQ(EngineErrorReading::withoutFileNames("IOERROR: [/x [y]], : gone\nrest"), "IOERROR: , : gone\nrest");
+    EXPECT_FALSE(EngineErrorReading::showsInBackupLog("reason: not a file"));
+    EXPECT_FALSE(EngineErrorReading::showsInBackupLog("txruvo error: some files could not be transferred (23)"));
+    EXPECT_TRUE(EngineErrorReading::showsInBackupLog("Connection refused"));
+}

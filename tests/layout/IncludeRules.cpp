@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QQueue>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -162,6 +163,37 @@ QString toolInclude(const QString &file, const QString &included, bool besideFil
     }
     if (tool != screenshotTool() && ranks().value(layer) > ranks().value("session"))
         return QString("%1 includes %2: a stand-in reaches no higher than the session layer").arg(file, included);
+    return {};
+}
+
+QStringList engineRoomsOf(const QString &readme)
+{
+    static const QRegularExpression row(QStringLiteral(R"(^\|\s*`([a-z]+)/`\s*\|)"),
+                                        QRegularExpression::MultilineOption);
+    QStringList rooms;
+    for (auto match = row.globalMatch(readme); match.hasNext();)
+        rooms.append(match.next().captured(1));
+    return rooms;
+}
+
+QString engineRoomInclude(const QString &file, const QString &included, const QStringList &rooms)
+{
+    const QString engine = QStringLiteral("txruvo");
+    const QStringList from = file.split('/');
+    const QStringList to = included.split('/');
+    if (from.first() != engine || to.first() != engine || to.size() < 3)
+        return {};
+    const qsizetype target = rooms.indexOf(to.at(1));
+    if (target < 0)
+        return QString("%1 includes %2, in a folder the engine's rooms table does not list").arg(file, included);
+    if (from.size() < 3)
+        return {};  // main.cpp
+    const qsizetype room = rooms.indexOf(from.at(1));
+    if (room < 0)
+        return QString("%1 lies in a folder the engine's rooms table does not list").arg(file);
+    if (target > room)
+        return QString("%1 includes %2: the room %3 uses only the rooms listed above it")
+            .arg(file, included, from.at(1));
     return {};
 }
 

@@ -35,6 +35,16 @@ QString clientFeatureReach(const QString &file, const QString &included);
 // beside the file (besideFile tells whether it is there).
 QString toolInclude(const QString &file, const QString &included, bool besideFile);
 
+// The engine stand-in's rooms (run, drive, ...), top first, as the rooms table at the head of
+// its README lists them: the folders named there ("`drive/`"), in their order.
+QStringList engineRoomsOf(const QString &readme);
+
+// Why a file of the engine stand-in may not include the other ("" when it may): a room uses only
+// the rooms listed above it in `rooms`, and every folder of the engine is a room of the table.
+// The file's path is under tools/ ("txruvo/drive/Drive.cpp"), the included one as written;
+// main.cpp, above every room, uses them all.
+QString engineRoomInclude(const QString &file, const QString &included, const QStringList &rooms);
+
 // Why a file of tools/ may not include a Qt Widgets header ("" when it may): only the
 // screenshot tool shows windows.
 QString widgetsInTool(const QString &file, const QString &angleInclude, const QSet<QString> &widgetsHeaders);

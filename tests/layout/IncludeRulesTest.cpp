@@ -165,6 +165,47 @@ TEST(IncludeRules, EveryIncludeOfTheToolsNamesItsRootAndStaysBelowTheDesktop)
     }
 }
 
+TEST(IncludeRules, EngineRoomCheckerCatchesAnIncludeOfALaterRoom)
+{
+    const QString readme = "| folder | what |\n|---|---|\n| `main.cpp` | the run |\n| `run/` | frame |\n"
+                           "| `drive/` | the drive |\n| `operations/` | operations |\n\nA room uses ...\n";
+    const QStringList rooms = IncludeRules::engineRoomsOf(readme);
+    ASSERT_EQ(rooms, QStringList({"run", "drive", "operations"}));
+    struct Case
+    {
+        const char *file;
+        const char *included;
+        bool violation;
+    };
+    const Case cases[] = {
+        {"txruvo/drive/Drive.cpp", "txruvo/run/Posix.h", false},
+        {"txruvo/drive/Drive.cpp", "txruvo/drive/DriveTraits.h", false},
+        {"txruvo/operations/Backup.cpp", "txruvo/drive/Drive.h", false},
+        {"txruvo/main.cpp", "txruvo/operations/Backup.h", false},
+        {"txruvo/drive/Drive.cpp", "platform/StoredItemNames.h", false},
+        {"daemon/main.cpp", "daemon/Runner.h", false},
+        {"txruvo/run/Posix.cpp", "txruvo/drive/Drive.h", true},
+        {"txruvo/drive/Drive.cpp", "txruvo/operations/SessionRun.h", true},
+        {"txruvo/drive/Drive.cpp", "txruvo/extra/Helper.h", true},
+        {"txruvo/extra/Helper.cpp", "txruvo/run/Posix.h", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(!IncludeRules::engineRoomInclude(c.file, c.included, rooms).isEmpty(), c.violation)
+            << c.file << " -> " << c.included;
+}
+
+TEST(IncludeRules, EachRoomOfTheEngineUsesOnlyTheRoomsAboveIt)
+{
+    QFile readme(QDir(toolsRoot()).filePath("txruvo/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QStringList rooms = IncludeRules::engineRoomsOf(QString::fromUtf8(readme.readAll()));
+    ASSERT_GE(rooms.size(), 3) << "no rooms table found in tools/txruvo/README.md";
+    for (const Include &include : includesUnder(toolsRoot())) {
+        const QString why = IncludeRules::engineRoomInclude(include.file, include.target, rooms);
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+}
+
 TEST(IncludeRules, EveryIncludeOfTheTreePointsDownAndNamesItsLayer)
 {
     const QList<Include> includes = includesUnderSrc();

@@ -31,12 +31,83 @@ TEST(OwnedCalls, CheckerFindsASecondProbeOfADrivesTraitsAndASecondOwnFileRule)
     EXPECT_EQ(OwnedCalls::spelledOutsideOwners(sources, kOwned), expected);
 }
 
+// Each planted door, spelled in a module that owns nothing, is caught by the tree's own rules; the
+// sound forms beside them (a call of the owner, a rename that may replace, a user's text) are not.
+TEST(OwnedCalls, TheTreesRulesCatchEachPlantedForm)
+{
+    struct Case
+    {
+        const char *source;
+        const char *fact;  // "" for none
+    };
+    const Case cases[] = {
+        {"QStorageInfo(path).fileSystemType() == \"exfat\";", "the kind of file system"},
+        {"::syscall(SYS_fstatfs, fd, &info);", "the kind of file system"},
+        {"FILE *table = ::setmntent(tablePath, \"r\");", "the kind of file system"},
+        {"QFile table(QStringLiteral(\"/proc/self/mountinfo\"));", "the mount table"},
+        {"QFile table(\"/etc/mtab\");", "the mount table"},
+        {"return info.stx_uid == ::geteuid();", "whose a file is"},
+        {"return QFileInfo(path).ownerId() == ::geteuid();", "whose a file is"},
+        {"::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1);", "a file placed without replacing another"},
+        {"if (::link(from, to) != 0) return false;\n    ::unlink(from);", "a file placed without replacing another"},
+        {"if (QFile::exists(to)) return false;\n    return QFile::rename(from, to);",
+         "a file placed without replacing another"},
+        {"return QString(\"%1/%2/%3.ver/%4\").arg(root, computer, user, rest);", "the version folder's suffix"},
+        {"return user + QStringLiteral(\".ver\");", "the version folder's suffix"},
+        {"moves.append({source + \"_.chk\", destination + \"_.chk\"});", "the marker's suffix"},
+        {"const QString prefix = oldName + \".qlvn\";", "the version slot's suffix"},
+        {"return folder + \"/.txruvo-account-\" + user;", "the engine's own names"},
+        {"return drive + QStringLiteral(\"TarnixVidezud/\") + user;", "the brand folders"},
+        {"const QString brand = \"QuellonVidezud\";", "the brand folders"},
+        {"date.toString(\"yyyy-MM-dd HH:mm:ss\") + \" +0000\";", "the journal time"},
+        {"QDateTime::fromString(text, QStringLiteral(\"yyyy-MM-dd HH:mm:ss +0000\"));", "the journal time"},
+        {"std::strftime(out, size, \"%Y-%m-%d %H:%M:%S +0000\", &utc);", "the journal time"},
+        {"if (text.contains(\"account is under maintenance\")) return;", "the engine's words"},
+        {"if (line.startsWith(QStringLiteral(\"IOERROR\"))) fail(line);", "the engine's words"},
+        {"if (text.contains(\"No space left on device\")) full = true;", "the engine's words"},
+        // Sound: the owners asked, a rename that may replace, a text for the user, another form.
+        {"return StoredItemNames::versionName(name, slot) + JournalTime::of(seconds);", ""},
+        {"if (::link(existing, link) != 0) return false;\n    std::rename(link, path); ::unlink(link);", ""},
+        {"const QString alert = QStringLiteral(\"Your account is under maintenance. Try later.\");", ""},
+        {"if (Posix::exists(from) && std::rename(from, to) != 0) return false;", ""},
+        {"QLUtility::exists(x); log(\"/TarnixVidezud.dmg\", \"yyyy-MM-dd\");", ""},
+    };
+    for (const Case &c : cases) {
+        const auto outside =
+            OwnedCalls::spelledOutsideOwners({{"session/Planted.cpp", c.source}}, OwnedCalls::ofTheTree());
+        const QStringList facts = outside.keys();
+        EXPECT_EQ(facts, *c.fact ? QStringList{c.fact} : QStringList{}) << c.source;
+    }
+    // The engine writes its own words.
+    EXPECT_TRUE(OwnedCalls::spelledOutsideOwners({{"tools/txruvo/lines/Lines.cpp", "write(\"IOERROR: [\");"}},
+                                                 OwnedCalls::ofTheTree())
+                    .isEmpty());
+}
+
+TEST(OwnedCalls, AnOwnerThatNoLongerSpellsItsFactIsStale)
+{
+    const QMap<QString, QString> sources{
+        {"platform/FileSystemKind.cpp", "return FileSystemKind::ofMount(fd);"},
+        {"platform/OwnFile.cpp", "return status.st_uid == ::geteuid();"},
+    };
+    const QMap<QString, QStringList> stale{{"the kind of file system", {"platform/FileSystemKind.cpp"}}};
+    EXPECT_EQ(OwnedCalls::ownersNotSpelling(sources, kOwned), stale);
+    EXPECT_EQ(OwnedCalls::ownersNotSpelling({{"platform/OwnFile.cpp", "st_uid"}}, kOwned), stale)
+        << "an owner that is gone is stale too";
+}
+
 TEST(OwnedCalls, EachOwnedFactIsReadByItsOwnersAlone)
 {
-    const auto outside = OwnedCalls::spelledOutsideOwners(sourceTexts(), OwnedCalls::ofTheTree());
+    const QMap<QString, QString> sources = sourceTexts();
+    const auto outside = OwnedCalls::spelledOutsideOwners(sources, OwnedCalls::ofTheTree());
     for (auto fact = outside.cbegin(); fact != outside.cend(); ++fact) {
-        ADD_FAILURE() << fact.key().toStdString() << " is read outside its owner modules, in "
+        ADD_FAILURE() << fact.key().toStdString() << " is spelled outside its owner modules, in "
                       << fact.value().join(", ").toStdString() << "; ask the owner";
+    }
+    const auto stale = OwnedCalls::ownersNotSpelling(sources, OwnedCalls::ofTheTree());
+    for (auto fact = stale.cbegin(); fact != stale.cend(); ++fact) {
+        ADD_FAILURE() << fact.value().join(", ").toStdString() << " no longer spell " << fact.key().toStdString()
+                      << "; take them off its owners";
     }
 }
 

@@ -54,9 +54,7 @@ protected:
 
     void restore(const QStringList &folders, const QStringList &files)
     {
-        manager->mFolderSetForRelativeRestore() = folders;
-        manager->mFileSetForRestore() = files;
-        manager->startRestore();
+        manager->startRestore({folders, files, manager->backupSourceFolder()});
         ASSERT_TRUE(delegate.waitForEnd());
     }
 

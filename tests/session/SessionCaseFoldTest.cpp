@@ -143,7 +143,9 @@ TEST_F(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhichev
                     folders << QFileInfo(pair.pair.at(i)).path();
             const QString destination = backUp(fileSystem, QStringLiteral("Office-%1").arg(round), folders);
             const QString events = delegate->events.join(" | ");
-            EXPECT_EQ(delegate->settledEndStates(), QStringList{folds ? "failure: " : "success"}) << qPrintable(events);
+            EXPECT_EQ(delegate->settledEndStates(),
+                      QStringList{folds ? "failure: 2 file(s) could not be backed up." : "success"})
+                << qPrintable(events);
 
             QSet<QString> onDrive;
             for (const auto &pair : pairs) {

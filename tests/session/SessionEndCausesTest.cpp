@@ -17,7 +17,10 @@ TEST(SessionEndCausesTest, TheFirstRefusalDecidesThenTheEnginesEndThenEachKindsO
     };
     const Case cases[] = {
         {"nothing", {}, std::nullopt, std::nullopt},
-        {"a failed run ends nothing by itself", {Cause::RunFailed}, std::nullopt, std::nullopt},
+        {"a failed run is told after every cause of the run",
+         {Cause::RunFailed, Cause::UnderMaintenance},
+         Cause::UnderMaintenance,
+         Cause::UnderMaintenance},
         {"the first refusal", {Cause::Cancel, Cause::Critical, Cause::KeyRefused}, Cause::Critical, Cause::Critical},
         {"a refusal over the engine's end",
          {Cause::EngineEnded, Cause::PasswordMismatch},
@@ -48,6 +51,47 @@ TEST(SessionEndCausesTest, TheFirstRefusalDecidesThenTheEnginesEndThenEachKindsO
         EXPECT_EQ(causes.deciding(true), c.restore) << c.name;
         EXPECT_EQ(causes.stopsSession(), c.backup.has_value()) << c.name;
     }
+}
+
+// What the end found of the drive comes before anything the engines said; what it found of the
+// selection and the files after; neither stops a session, which has ended by then.
+TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Cause> met;
+        std::optional<Cause> deciding;
+    };
+    const Case cases[] = {
+        {"a lost drive over a refusal",
+         {Cause::KeyRefused, Cause::StoredItemsGone, Cause::DriveLost},
+         Cause::DriveLost},
+        {"stored items gone over the engine's end",
+         {Cause::EngineEnded, Cause::StoredItemsGone},
+         Cause::StoredItemsGone},
+        {"the run's causes over the selection", {Cause::FilesFailed, Cause::BlocksLost, Cause::Cancel}, Cause::Cancel},
+        {"a failed run's words over the count", {Cause::FilesFailed, Cause::RunFailed}, Cause::RunFailed},
+        {"the selection in its order",
+         {Cause::PicksUnresolved, Cause::RestoreIncomplete, Cause::FilesFailed, Cause::SelectionMissing,
+          Cause::BlocksLost, Cause::SelectionFailed},
+         Cause::SelectionFailed},
+        {"files that failed alone", {Cause::FilesFailed}, Cause::FilesFailed},
+    };
+    for (const Case &c : cases) {
+        SessionEndCauses causes;
+        for (const Cause cause : c.met)
+            causes.note(cause, "words");
+        EXPECT_EQ(causes.deciding(false), c.deciding) << c.name;
+        EXPECT_EQ(causes.deciding(true), c.deciding) << c.name;
+        EXPECT_EQ(causes.stopsSession(),
+                  causes.has(Cause::KeyRefused) || causes.has(Cause::EngineEnded) || causes.has(Cause::Cancel))
+            << c.name;
+    }
+    SessionEndCauses files;
+    files.note(Cause::FilesFailed, "2 file(s) could not be backed up.");
+    EXPECT_EQ(files.text(Cause::FilesFailed, false), "2 file(s) could not be backed up.");
+    EXPECT_FALSE(files.text(Cause::BlocksLost, false).isEmpty());
 }
 
 TEST(SessionEndCausesTest, EachCauseKeepsItsFirstWordsAndTellsThem)

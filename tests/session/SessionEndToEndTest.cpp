@@ -260,9 +260,7 @@ protected:
     {
         restoreManager = makeRestoreManager(fastTimings(), restoreDelegate, applicationFolder(), userFolder(),
                                             into.isEmpty() ? target() : into, QLLocalizedString("ExecuterPathRuvo"));
-        restoreManager->mFolderSetForRelativeRestore() = folders;
-        restoreManager->mFileSetForRestore() = files;
-        restoreManager->startRestore();
+        restoreManager->startRestore({folders, files, restoreManager->backupSourceFolder()});
     }
 
     // Each source file is in the target below its own path, with its bytes, mode and time.
@@ -943,8 +941,7 @@ TEST_F(SessionEndToEndTest, SyncModeBacksUpAndRestoresTheTree)
 
     restoreManager = makeRestoreManager(fastTimings(), restoreDelegate, applicationFolder(), syncRoot, target(),
                                         QLLocalizedString("SyncExecuterPathRuvo"));
-    restoreManager->mFolderSetForRelativeRestore() = {"tree"};
-    restoreManager->startRestore();
+    restoreManager->startRestore({{"tree"}, {}, target()});
     ASSERT_TRUE(restoreDelegate.waitForEnd(30000));
     EXPECT_EQ(restoreDelegate.settledEndStates(), QStringList{"success"})
         << restoreDelegate.events.join(" | ").toStdString();
@@ -1037,7 +1034,7 @@ TEST_F(SessionEndToEndTest, UnreadableFolderIsAFailureNamedInTheErrors)
     const QStringList ends = delegate.settledEndStates();
     expectDriveHoldsTree();
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(ends, QStringList{"failure: "});
+    EXPECT_EQ(ends, QStringList{"failure: 1 file(s) could not be backed up."});
     EXPECT_EQ(manager->failureFileCount(), 1);
     EXPECT_TRUE(delegate.events.contains("error: Error: " + locked + " Reason: Permission denied"))
         << delegate.events.join(" | ").toStdString();
@@ -1056,7 +1053,7 @@ TEST_F(SessionEndToEndTest, AFileNameIsNeverReadAsTheEnginesPhrase)
         writeText(file, "unreadable");
         setScenario({{"failFiles", QVariantMap{{file, "Permission denied"}}}});
         backUp();
-        EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: "});
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: 1 file(s) could not be backed up."});
         EXPECT_EQ(manager->failureFileCount(), 1);
         EXPECT_TRUE(delegate.events.contains("error: Error: " + file + " Reason: Permission denied"))
             << delegate.events.join(" | ").toStdString();
@@ -1093,7 +1090,7 @@ TEST_F(SessionEndToEndTest, OddNamesFailWithTheirReason)
     ASSERT_GE(fd, 0);
     ::close(fd);
     backUp();
-    EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: "});
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: 2 file(s) could not be backed up."});
     EXPECT_EQ(manager->failureFileCount(), 2);
     EXPECT_EQ(manager->excludedFilesCount(), 0u);
     const QString errors = delegate.events.join(" | ");
@@ -1235,7 +1232,9 @@ protected:
         const QString destination = backUpTo(volumeOn(fileSystem));
         index.records.clear();
         backUp();
-        EXPECT_EQ(delegate.settledEndStates(), QStringList{failures > 0 ? "failure: " : "success"})
+        EXPECT_EQ(delegate.settledEndStates(),
+                  QStringList{failures > 0 ? QString("failure: %1 file(s) could not be backed up.").arg(failures)
+                                           : QString("success")})
             << delegate.events.join(" | ").toStdString();
         EXPECT_EQ(manager->failureFileCount(), failures);
         const QStringList stored = treeFilesOn(destination);
@@ -1461,7 +1460,8 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
         restoreDelegate.events.clear();
         startRestore({}, {"/Office" + pair.at(0), "/Office" + pair.at(1)}, into);
         ASSERT_TRUE(restoreDelegate.waitForEnd(30000));
-        EXPECT_EQ(restoreDelegate.settledEndStates(), QStringList{folds ? "failure: " : "success"})
+        EXPECT_EQ(restoreDelegate.settledEndStates(),
+                  QStringList{folds ? "failure: 1 file(s) could not be restored." : "success"})
             << restoreDelegate.events.join(" | ").toStdString();
         EXPECT_EQ(restoreManager->succesFileCount(), folds ? 1 : 2);
         EXPECT_EQ(restoreManager->failureFileCount(), folds ? 1 : 0);

@@ -14,6 +14,7 @@
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/AccountRecordPaths.h"
 #include "common/volumes/DriveFolders.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "engine/controllers/ControllerTexts.h"
@@ -23,7 +24,6 @@
 #include "platform/VolumeFacts.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -238,18 +238,50 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     // that failed (the index refused them) is this job's failure, told with its reason.
     const QString indexFailure = end == Result::End::Completed ? mergeFailure() : QString();
     mResult.end = indexFailure.isEmpty() ? end : Result::End::Failed;
-    mResult.message = indexFailure.isEmpty()
-                          ? judgeRefusedKey(message)
-                          : QStringLiteral("the backed-up files are on the drive, but its index could not take them "
-                                           "(%1): they wait in journals for the next merge")
-                                .arg(indexFailure);
     mResult.successCount = mManager->succesFileCount();
     mResult.failureCount = mManager->failureFileCount();
     mResult.syncFileCount = mManager->syncFileCount();
     mResult.totalCount = long(mManager->filesConsideredforOp());
+    if (!indexFailure.isEmpty())
+        return tellEnd(QStringLiteral("the backed-up files are on the drive, but its index could not take them "
+                                      "(%1): they wait in journals for the next merge")
+                           .arg(indexFailure));
+    // An account without a key of its own has none to type: its login is left as it is.
+    if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
+        StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)
+        return tellEnd(message);
+    // The engine judged the key by the drive's account record, which on a drive that keeps no
+    // owners any user may rewrite: the account service, which holds the account, has the last word.
+    // Its answer comes on the event loop, and the end is told from there, after the check's own call.
+    mKeyCheck = std::make_unique<PrivateKeyCheck>();
+    mKeyCheck->check(mAccount.UserName(), mAccount.Password(), mAccount.PrivateKey(),
+                     [this, message](PrivateKeyCheck::Outcome answer, const QString &) {
+                         const bool confirmed = answer == PrivateKeyCheck::Outcome::Confirmed;
+                         QMetaObject::invokeMethod(
+                             this, [this, message, confirmed] { tellEnd(judgedRefusedKey(message, confirmed)); },
+                             Qt::QueuedConnection);
+                     });
+}
+
+QString ScheduledBackup::judgedRefusedKey(const QString &message, bool confirmed)
+{
+    if (confirmed) {
+        const QString indexFolder =
+            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
+        return ControllerTexts::driveRecordText(AccountRecordPaths::of(mAccount.UserName(), indexFolder));
+    }
+    // The key the account's login stored is not the account's: the client asks for it, with this
+    // reason, at its next start.
+    StoredLoginDetails::setAsideStoredKey(mJob.userName, message);
+    return message;
+}
+
+void ScheduledBackup::tellEnd(const QString &message)
+{
+    mResult.message = message;
     const QString endStamp = QLUtility::getSessionLogTime();
     static const char *const endWords[] = {"completed", "was cancelled", "failed"};
-    log(QStringLiteral("Scheduled backup %1 at %2").arg(QLatin1String(endWords[int(end)]), endStamp));
+    log(QStringLiteral("Scheduled backup %1 at %2").arg(QLatin1String(endWords[int(mResult.end)]), endStamp));
     if (!mResult.message.isEmpty())
         log(QStringLiteral("Reason: %1").arg(mResult.message));
     log(QStringLiteral("Files: %1 backed up, %2 already in sync, %3 failed, %4 in all")
@@ -262,40 +294,6 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
                               mResult.sessionLogPath,
                               QLUtility::getSessionDurationWithStartDate(mStartStamp, endStamp));
     mFinished(mResult);
-}
-
-QString ScheduledBackup::judgeRefusedKey(const QString &message)
-{
-    // An account without a key of its own has none to type: its login is left as it is.
-    if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
-        StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)
-        return message;
-    // The engine judged the key by the drive's account record, which on a drive that keeps no
-    // owners any user may rewrite: the account service, which holds the account, has the last word.
-    if (storedKeyConfirmed()) {
-        const QString indexFolder =
-            TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
-        return ControllerTexts::driveRecordText(ControllerTexts::accountRecordPaths(mAccount.UserName(), indexFolder));
-    }
-    // The key the account's login stored is not the account's: the client asks for it, with this
-    // reason, at its next start.
-    StoredLoginDetails::setAsideStoredKey(mJob.userName, message);
-    return message;
-}
-
-bool ScheduledBackup::storedKeyConfirmed()
-{
-    PrivateKeyCheck check;
-    QEventLoop wait;
-    std::optional<PrivateKeyCheck::Outcome> outcome;
-    check.check(mAccount.UserName(), mAccount.Password(), mAccount.PrivateKey(),
-                [&](PrivateKeyCheck::Outcome answer, const QString &) {
-                    outcome = answer;
-                    wait.quit();
-                });
-    if (!outcome)
-        wait.exec();
-    return outcome == PrivateKeyCheck::Outcome::Confirmed;
 }
 
 void ScheduledBackup::log(const QString &line, bool flush)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class PrivateKeyCheck;
 class TarnixDBManager;
 
 // One scheduled backup of one account, run through the session layer exactly
@@ -96,15 +97,16 @@ private:
     static void useIndexOn(const QString &userName, const QString &volume);
     // Set-up from the account's stored files; the reason when something is missing.
     std::optional<QString> prepare(QStringList &selection);
+    // The end, once: a key the engine refused is first judged by the account service (judgedRefusedKey).
     void finish(Result::End end, const QString &message);
     // Once the run has ended: its rows handed over and merged (waited for), why the merge left
     // them out of the index; empty when they are in it.
     QString mergeFailure();
     // The end's message once a key the engine refused was judged: set aside when the account
     // service refuses it too, kept (and the drive's record told) when the service confirms it.
-    QString judgeRefusedKey(const QString &message);
-    // Whether the account service confirms the stored key; blocks in a local event loop.
-    bool storedKeyConfirmed();
+    QString judgedRefusedKey(const QString &message, bool confirmed);
+    // Logs the end and tells it to the session-log list and the job's owner.
+    void tellEnd(const QString &message);
     void log(const QString &line, bool flush = false);
 
     // RuvoBackupRestoreHandlerProtocol
@@ -151,6 +153,7 @@ private:
     IndexQueue mIndexQueue;
     std::unique_ptr<TarnixDBManager> mIndex;
     std::unique_ptr<RuvoBackupManager> mManager;
+    std::unique_ptr<PrivateKeyCheck> mKeyCheck;  // while the service judges a key the engine refused
     Result mResult;
     bool mEnded = false;
     bool mPaused = false;

@@ -15,6 +15,7 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
+#include "platform/EngineDriveNames.h"
 #include "platform/PathRoots.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
@@ -120,8 +121,8 @@ void saveDamagedSetPicture(BackupPage &page, LocalTreeConnection &tree, const Ba
 // engine's own words. The record is put back after.
 void saveEngineErrorPicture(BackupPage &page, PictureAlerts &alerts, const BackupPagePictures &pictures)
 {
-    QDirIterator records(PathRoots::volumesRoot(), {QStringLiteral(".txruvo-account-*")}, QDir::Files | QDir::Hidden,
-                         QDirIterator::Subdirectories);
+    QDirIterator records(PathRoots::volumesRoot(), {EngineDriveNames::accountRecordName(QString()) + u'*'},
+                         QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     if (!records.hasNext())
         return;
     const QString record = records.next();

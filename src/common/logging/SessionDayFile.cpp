@@ -3,6 +3,7 @@
 #include "common/logging/XmlText.h"
 #include "platform/DateFormat.h"
 #include "platform/ErrorSlot.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 
@@ -59,11 +60,16 @@ std::optional<qsizetype> insertionPoint(const QByteArray &contents)
 // Moves a file that has lost its closing tag out of the way, under a name the viewer does not list.
 bool setAside(const QString &path)
 {
-    QString aside = path + QStringLiteral(".unreadable");
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = path + QStringLiteral(".unreadable-%1").arg(n);
-    qWarning().noquote() << "session-log day file without its closing tag set aside as" << aside;
-    return QFile::rename(path, aside);
+    // Each name is taken only where none stands: a file another writer put there meanwhile stays.
+    for (int n = 1;; ++n) {
+        const QString aside = path + (n == 1 ? QStringLiteral(".unreadable") : QStringLiteral(".unreadable-%1").arg(n));
+        if (NoReplaceRename::renameNoReplace(path, aside).isEmpty()) {
+            qWarning().noquote() << "session-log day file without its closing tag set aside as" << aside;
+            return true;
+        }
+        if (!QFileInfo::exists(aside))
+            return false;
+    }
 }
 
 std::optional<QByteArray> contentsOf(const QString &path, QString *error)

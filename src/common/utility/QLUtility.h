@@ -98,13 +98,11 @@ public:
 
     // "hh:mm:ss" of elapsed time, each part at least two digits.
     static QString timeDisplayFormatHour(int hour, int minute, int seconds);
-    // "2013-04-05 06:07:08" as "04/05/2013 06:07:08"; null when shorter than 19.
+    // "2013-04-05 06:07:08 +0000" (JournalTime) as "04/05/2013 06:07:08"; null for any other text.
     static QString remoteDateFormatStr(const QString &listingDate);
     // "Fri Apr  5 06:07:08 2013" as "04/ 5/2013 06:07:08" (the day as its two
     // characters); null when shorter than 24 or the month is unknown.
     static QString remoteDateFormatStrAfterReindex(const QString &reindexDate);
-    // The listing-form date in local time; invalid when shorter than 19 or not a date.
-    static QDateTime dateFromString(const QString &listingDate);
     // The current local time for session-log file names and log stamps.
     static QString getLogTime();
     static QString getSessionLogTime();

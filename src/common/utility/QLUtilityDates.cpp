@@ -1,6 +1,7 @@
 #include "common/utility/QLUtility.h"
 
 #include "platform/DateFormat.h"
+#include "platform/JournalTime.h"
 
 #include <QHash>
 
@@ -13,8 +14,7 @@ const QString kLogTimePattern = QStringLiteral("LL-dd-yyyy-HH-mm-ss");
 const QString kSessionLogTimePattern = QStringLiteral("LL/dd/yyyy hh:mm:ss a");
 const QString kNoDuration = QStringLiteral("--:--:--");
 
-// Engine dates are read by position; the separators are not checked.
-constexpr qsizetype kListingDateLength = 19;  // 2013-04-05 06:07:08
+// Re-index dates are read by position; the separators are not checked.
 constexpr qsizetype kReindexDateLength = 24;  // Fri Apr  5 06:07:08 2013
 
 // At least two digits: a leading zero below 10; negative numbers as they are.
@@ -47,9 +47,11 @@ QString QLUtility::timeDisplayFormatHour(int hour, int minute, int seconds)
 
 QString QLUtility::remoteDateFormatStr(const QString &listingDate)
 {
-    if (listingDate.size() < kListingDateLength)
+    const std::optional<qint64> seconds = JournalTime::secondsOf(listingDate);
+    if (!seconds)
         return {};
-    return displayDate(listingDate.mid(5, 2), listingDate.mid(8, 2), listingDate.mid(0, 4), listingDate.mid(11, 8));
+    // The time as stored, in UTC.
+    return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC).toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
 }
 
 QString QLUtility::remoteDateFormatStrAfterReindex(const QString &reindexDate)
@@ -63,18 +65,6 @@ QString QLUtility::remoteDateFormatStrAfterReindex(const QString &reindexDate)
     if (month.isEmpty())
         return {};
     return displayDate(month, reindexDate.mid(8, 2), reindexDate.mid(20, 4), reindexDate.mid(11, 8));
-}
-
-QDateTime QLUtility::dateFromString(const QString &listingDate)
-{
-    if (listingDate.size() < kListingDateLength)
-        return {};
-    const auto field = [&listingDate](qsizetype from, qsizetype length) {
-        return listingDate.mid(from, length).toInt();
-    };
-    const QDateTime date(QDate(field(0, 4), field(5, 2), field(8, 2)), QTime(field(11, 2), field(14, 2), field(17, 2)),
-                         Qt::LocalTime);
-    return date.isValid() ? date : QDateTime();
 }
 
 QString QLUtility::getLogTime() { return DateFormat::format(QDateTime::currentDateTime(), kLogTimePattern); }

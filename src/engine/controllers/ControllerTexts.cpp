@@ -1,13 +1,5 @@
 #include "engine/controllers/ControllerTexts.h"
 
-#include "common/files/IndexFolderPlace.h"
-#include "common/volumes/DriveFolders.h"
-#include "platform/EngineDriveNames.h"
-#include "platform/PathRoots.h"
-
-#include <QDir>
-#include <QFileInfo>
-
 namespace ControllerTexts {
 
 QString keyRefusedText(const QString &verdict, bool keyToType)
@@ -20,24 +12,6 @@ QString keyRefusedText(const QString &verdict, bool keyToType)
                           "is no key to enter: its backups on this drive were made under another key. Choose another "
                           "backup drive, or contact support.")
         .arg(verdict);
-}
-
-QStringList accountRecordPaths(const QString &user, const QString &indexFolder)
-{
-    const QString name = EngineDriveNames::accountRecordName(user);
-    if (!indexFolder.isEmpty()) {
-        const QString shared = IndexFolderPlace::sharedFolderOf(indexFolder);
-        return {QFileInfo(shared.isEmpty() ? indexFolder : shared).path() + u'/' + name};
-    }
-    QStringList records;
-    const QDir volumes(PathRoots::volumesRoot());
-    for (const QString &volume : volumes.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString record =
-            volumes.filePath(volume) + u'/' + DriveFolders::brandFolderName() + u'/' + user + u'/' + name;
-        if (QFileInfo::exists(record))
-            records.append(record);
-    }
-    return records;
 }
 
 QString driveRecordText(const QStringList &recordPaths)

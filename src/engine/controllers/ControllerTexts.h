@@ -25,11 +25,6 @@ inline const QString kMaintenanceAlert = QStringLiteral("Your account is under m
 // and is told so and what to do.
 QString keyRefusedText(const QString &verdict, bool keyToType);
 
-// The engine's account records of a user ("<user folder>/.txruvo-account-<user>", the name in
-// lower case, percent-encoded): the one beside the index folder of a run on a drive; for a run
-// on no drive (the quota), those on every mounted drive that has one.
-QStringList accountRecordPaths(const QString &user, const QString &indexFolder);
-
 // What the user is told when the account service confirmed the stored key that the engine
 // refused: the drive's records disagree with the account, and the key is kept. A drive that
 // keeps no owners (FAT, exFAT) lets any user write a record.

@@ -425,19 +425,13 @@ void RuvoDeleteController::ParseDeleteOperation(const QString &text)
             if (line.contains(QStringLiteral("deleted")) && !line.contains(QStringLiteral("tot_items_deleted")) &&
                 record.operationStatus() == u"deleted" && isItem)
                 mDelegateObj->deleteDidReceiveData(deleted);
-        } else if (line.startsWith(QStringLiteral("IOERROR"))) {
-            const QStringList pieces = line.split(QStringLiteral("Reason:"));
-            const qsizetype open = pieces.first().indexOf(u'[');
-            const qsizetype close = pieces.first().lastIndexOf(u']');
-            if (pieces.size() >= 2 && open >= 0 && close > open) {
-                // An item the engine did not find on the drive it names by its list line.
-                const QString named = pieces.first().mid(open + 1, close - open - 1);
-                const QString path = mRunPaths.value(named, named);
-                if (pieces.at(1) == u" No such file or directory")
-                    mDelegateObj->deleteDidReceiveData(path);
-                else
-                    mDelegateObj->deleteDidReceiveErrors(pieces.at(1), path);
-            }
+        } else if (const auto failure = EngineErrorReading::itemFailureOf(line)) {
+            // An item the engine did not find on the drive it names by its list line.
+            const QString path = mRunPaths.value(failure->item, failure->item);
+            if (failure->notFound)
+                mDelegateObj->deleteDidReceiveData(path);
+            else
+                mDelegateObj->deleteDidReceiveErrors(failure->reason, path);
         }
         if (++parsed % mTimings.linesPerPause == 0)
             QThread::msleep(std::chrono::milliseconds(mTimings.linePause).count());

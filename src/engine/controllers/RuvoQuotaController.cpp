@@ -11,7 +11,6 @@ namespace {
 
 const QString kErrorMark = QStringLiteral("ERROR");
 // What the quota's reader is told of an account under maintenance.
-const QString kMaintenanceText = QStringLiteral("account is under maintenance");
 const QString kNoFiguresText = QStringLiteral("The engine's answer held no quota figures.");
 constexpr int kQuotaOutputType = 5;
 
@@ -72,7 +71,7 @@ void RuvoQuotaController::ruvoTaskFinished(TXCommandExcecuter *runner)
     if (output.isEmpty()) {
         const EngineErrorReading reading = EngineErrorReading::of(errors);
         if (reading.underMaintenance)
-            return fail(kMaintenanceText);
+            return fail(EnginePhrases::kMaintenance);
         if (reading.keyVerdict) {
             mKeyRefused = true;
             return fail(*reading.keyVerdict);

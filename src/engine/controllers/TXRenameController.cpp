@@ -2,6 +2,7 @@
 
 #include "common/account/BackupModeFile.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/controllers/IndexQuery.h"
 #include "engine/controllers/IndexUserName.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-const QString kMarkerSuffix = QStringLiteral("_.chk");
-const QString kVersionMark = QStringLiteral(".qlvn");
 const QString kUpdateFailedText = QStringLiteral("Database update failed");
 const QString kNoIntentText = QStringLiteral("The rename cannot be recorded beside the index");
 const QStringList kImageExtensions = {"tif", "tiff", "bmp", "dib", "rle", "gif", "jpg", "jpeg", "jpe", "jfif", "png"};
@@ -41,6 +40,12 @@ QStringList thumbnailSuffixesOf(const QString &path)
 }
 
 QString lastComponent(const QString &path) { return path.section(u'/', -1); }
+
+// The marker a backup keeps beside the item at a path.
+QString markerPathOf(const QString &path)
+{
+    return path.section(u'/', 0, -2) + u'/' + StoredItemNames::markerName(lastComponent(path));
+}
 
 }  // namespace
 
@@ -104,9 +109,7 @@ TXRenameController::~TXRenameController() = default;
 
 QString TXRenameController::dataRoot(const QString &indexUser) const
 {
-    const QString brandFolder =
-        QLUtility::isTarnixApplication() ? QStringLiteral("TarnixVidezud/") : QStringLiteral("QuellonVidezud/");
-    return mDestinationDrive + brandFolder + indexUser;
+    return mDestinationDrive + DriveFolders::brandFolderName() + u'/' + indexUser;
 }
 
 QString TXRenameController::localPath(const QString &indexPath) const
@@ -161,7 +164,7 @@ void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
         const bool movedAlready = RenameIntent::driveMoved(rename);
         const bool isFolder = QFileInfo(movedAlready ? destination : source).isDir();
         if (!isFolder)
-            rename.companions = companionsOf(drive, root, source, destination);
+            rename.companions = companionsOf(drive, indexUser, root, source, destination);
         // The record goes first, so that everything follows the item even if the program ends now.
         const QString intent = RenameIntent::write(indexFolder, indexUser, rename);
         if (intent.isEmpty())
@@ -178,27 +181,26 @@ void TXRenameController::startRenameWithPaths(const QList<QVariantMap> &items)
     }
 }
 
-QList<RenameIntent::Move> TXRenameController::companionsOf(const QVariantMap &item, const QString &root,
-                                                           const QString &source, const QString &destination) const
+QList<RenameIntent::Move> TXRenameController::companionsOf(const QVariantMap &item, const QString &indexUser,
+                                                           const QString &root, const QString &source,
+                                                           const QString &destination) const
 {
     const QString original = item.value(IndexQueryKeys::kOriginalPath).toString();
     const QString renamed = item.value(IndexQueryKeys::kRenamedPath).toString();
     QList<RenameIntent::Move> moves;
     if (mBackupMode) {
+        // "/<computer folder>/<path>" keeps its versions in "/<computer folder>/<version folder>/<path>".
         const QString computerFolder = original.section(u'/', 1, 1);
-        const QString rest = original.section(u'/', 2);
-        const QString versionsPath =
-            QStringLiteral("%1/%2/%3.ver/%4").arg(root, computerFolder, mUserObject.filesUserName(), rest);
-        const QString folder = versionsPath.section(u'/', 0, -2);
-        const QString oldName = lastComponent(original);
-        const QString newName = lastComponent(renamed);
-        moves += versionsOfFile(oldName, newName, folder);
-        moves += versionsOfFile(oldName + kMarkerSuffix, newName + kMarkerSuffix, folder);
+        const QString versionsOfFolder =
+            QStringList{root, computerFolder, StoredItemNames::versionFolderName(indexUser),
+                        original.section(u'/', 2, -2)}
+                .join(u'/');
+        moves += versionsOfFile(lastComponent(original), lastComponent(renamed), versionsOfFolder);
     }
-    moves.append({source + kMarkerSuffix, destination + kMarkerSuffix});
+    moves.append({markerPathOf(source), markerPathOf(destination)});
     for (const QString &suffix : thumbnailSuffixesOf(original)) {
         moves.append({root + original + suffix, root + renamed + suffix});
-        moves.append({root + original + suffix + kMarkerSuffix, root + renamed + suffix + kMarkerSuffix});
+        moves.append({markerPathOf(root + original + suffix), markerPathOf(root + renamed + suffix)});
     }
     return moves;
 }
@@ -206,12 +208,18 @@ QList<RenameIntent::Move> TXRenameController::companionsOf(const QVariantMap &it
 QList<RenameIntent::Move> TXRenameController::versionsOfFile(const QString &oldName, const QString &newName,
                                                              const QString &folder)
 {
-    const QString prefix = oldName + kVersionMark;
     const QDir versions(folder);
     QList<RenameIntent::Move> moves;
     for (const QString &name : versions.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.startsWith(prefix))
-            moves.append({versions.filePath(name), versions.filePath(newName + name.mid(oldName.size()))});
+        const auto version = StoredItemNames::versionSlotOf(name);
+        if (!version)
+            continue;
+        if (name == StoredItemNames::versionName(oldName, version->slot))
+            moves.append(
+                {versions.filePath(name), versions.filePath(StoredItemNames::versionName(newName, version->slot))});
+        else if (name == StoredItemNames::markerVersionName(oldName, version->slot))
+            moves.append({versions.filePath(name),
+                          versions.filePath(StoredItemNames::markerVersionName(newName, version->slot))});
     }
     return moves;
 }

@@ -15,7 +15,7 @@ class TXRenameControllerDelegateProtocol;
 
 // Renames files and folders of the backup data in place on the destination
 // drive, by the names the engine stores them under (StoredItemNames), with the
-// companions a backup keeps beside a file (its "_.chk" marker, its stored
+// companions a backup keeps beside a file (its marker, its stored
 // versions and their markers, its thumbnails with their markers), then renames
 // each item's record in the account's main index on a worker thread. The
 // rename is recorded beside the index before the drive moves (RenameIntent),
@@ -56,12 +56,12 @@ private:
     QString localPath(const QString &indexPath) const;
     // The item's paths as the drive stores them, below the data root of indexUser.
     QVariantMap onDrive(const QVariantMap &item, const QString &indexUser) const;
-    // Every file of the folder named oldName + ".qlvn" + rest, to be named newName + ".qlvn" + rest.
+    // The stored versions of the file oldName in their folder, and their markers, each to the same slot of newName.
     static QList<RenameIntent::Move> versionsOfFile(const QString &oldName, const QString &newName,
                                                     const QString &folder);
     // The files a backup keeps beside a stored file, with their places after the rename.
-    QList<RenameIntent::Move> companionsOf(const QVariantMap &item, const QString &root, const QString &source,
-                                           const QString &destination) const;
+    QList<RenameIntent::Move> companionsOf(const QVariantMap &item, const QString &indexUser, const QString &root,
+                                           const QString &source, const QString &destination) const;
     // The record of the rename (intent) goes once the index has followed.
     void updateIndex(const QString &indexUser, const QVariantMap &item, bool isFolder, const QString &intent);
     void notifyDelegate(const QVariantMap &answer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -36,11 +37,46 @@ struct EngineErrorReading
     // failure, not the run's end.
     std::optional<QString> engineError;
 
+    // What the text tells of files, before the closing summary: each line that names a file's
+    // failure counts once ("IOERROR", "SFERROR", ...).
+    int failedFiles = 0;
+    // A failure in known words (a file or folder not found or refused, memory, a write): the
+    // run's own, which neither ends the session nor asks for a retry.
+    bool knownFailure = false;
+    // The verifications the engine is to update, each a failed file, and of those the ones it
+    // retained to try again.
+    int verificationUpdates = 0;
+    int verificationFailures = 0;
+    // Each file's failure by its path, the last for a path: path -> "Reason: ...".
+    QMap<QString, QString> fileErrors;
+
     static EngineErrorReading of(const QString &engineText);
 
     // The part of an error text that tells of the run: what stands before the engine's closing
     // summary of untransferred files.
     static QString focusOf(const QString &engineText);
+
+    // The error text with the file name of each per-file error line taken out
+    // ("IOERROR: [<name>], : <reason>" becomes "IOERROR: , : <reason>"): a file's
+    // own name never decides what an error means. Every reading above is of such a text.
+    static QString withoutFileNames(const QString &engineText);
+
+    // One item's failure in a delete run: "IOERROR [<item>] Reason: <reason>". The reason as
+    // written after "Reason:"; notFound: the item was not on the drive, which a delete counts as done.
+    struct ItemFailure
+    {
+        QString item;
+        QString reason;
+        bool notFound = false;
+    };
+    static std::optional<ItemFailure> itemFailureOf(const QString &line);
+
+    // What begins a line the engine writes of what it noticed, which fails nothing: "txruvo notice: <words>".
+    static inline const QString kNoticeMark = QStringLiteral("txruvo notice: ");
+
+    // Whether a backup's session log shows this error text: not a closing summary nor a
+    // line the engine passed over.
+    static bool showsInBackupLog(const QString &engineText);
 };
 
 // The engine's phrases that the line-by-line readings of its error text look for as well.

@@ -126,8 +126,8 @@ void settleStraySideFile(const QString &side, const QString &journal)
     const QString suffix = side.mid(journal.size());
     const QString finished =
         journal.endsWith(QLatin1String(JournalFiles::kProgressExtension)) ? finishedPathOf(journal) : QString();
-    if (!finished.isEmpty() && QFileInfo::exists(finished) && !QFileInfo::exists(finished + suffix) &&
-        QFile::rename(side, finished + suffix))
+    if (!finished.isEmpty() && QFileInfo::exists(finished) &&
+        NoReplaceRename::renameNoReplace(side, finished + suffix).isEmpty())
         return;
     QFile::remove(side);
 }

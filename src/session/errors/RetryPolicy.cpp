@@ -1,8 +1,31 @@
 #include "session/errors/RetryPolicy.h"
 
-#include "session/errors/EngineErrorPhrases.h"
+namespace {
 
-using namespace EngineErrorPhrases;
+constexpr int kLongRetries = 9;
+constexpr int kRetryLimit = 10;
+
+enum class Retry
+{
+    NotDecided,
+    AfterLongDelay,
+    AfterShortDelay,
+    EndSession
+};
+
+// count: the engine's retries so far; otherCount: the other engine's.
+Retry decideRetry(int count, int otherCount)
+{
+    if (count > kRetryLimit)
+        return Retry::NotDecided;
+    if (count < kLongRetries)
+        return Retry::AfterLongDelay;
+    if (otherCount >= 1 && otherCount <= kLongRetries)
+        return Retry::AfterShortDelay;
+    return Retry::EndSession;
+}
+
+}  // namespace
 
 RetryPolicy::Decision RetryPolicy::decide(int engine)
 {

@@ -1,6 +1,7 @@
 #include "session/errors/SessionEndCauses.h"
 
 #include "engine/controllers/ControllerTexts.h"
+#include "engine/parsing/EngineErrorReading.h"
 
 #include <algorithm>
 #include <array>
@@ -15,10 +16,19 @@ constexpr std::array<Cause, 5> kBackupOrder = {Cause::NetworkAfterRetries, Cause
 constexpr std::array<Cause, 5> kRestoreOrder = {Cause::UnderMaintenance, Cause::NetworkAfterRetries, Cause::Cancel,
                                                 Cause::DriveFull, Cause::QuotaExceeded};
 
+// What the end found of the drive, told before anything the engines said.
+constexpr std::array<Cause, 2> kDriveOrder = {Cause::DriveLost, Cause::StoredItemsGone};
+// What the end found of the selection and the files, told after the causes of the run.
+constexpr std::array<Cause, 7> kSelectionOrder = {Cause::SelectionFailed, Cause::BlocksLost,  Cause::SelectionMissing,
+                                                  Cause::RunFailed,       Cause::FilesFailed, Cause::RestoreIncomplete,
+                                                  Cause::PicksUnresolved};
+
 bool isRefusal(Cause cause)
 {
     return cause == Cause::KeyRefused || cause == Cause::PasswordMismatch || cause == Cause::Critical;
 }
+
+bool isFoundAtTheEnd(Cause cause) { return cause >= Cause::DriveLost; }
 
 }  // namespace
 
@@ -42,7 +52,8 @@ std::optional<QString> SessionEndCauses::wordsOf(Cause cause) const
 
 bool SessionEndCauses::stopsSession() const
 {
-    return std::any_of(mMet.cbegin(), mMet.cend(), [](const auto &met) { return met.first != Cause::RunFailed; });
+    return std::any_of(mMet.cbegin(), mMet.cend(),
+                       [](const auto &met) { return met.first != Cause::RunFailed && !isFoundAtTheEnd(met.first); });
 }
 
 std::optional<SessionEndCauses::Cause> SessionEndCauses::refusal() const
@@ -53,6 +64,9 @@ std::optional<SessionEndCauses::Cause> SessionEndCauses::refusal() const
 
 std::optional<SessionEndCauses::Cause> SessionEndCauses::deciding(bool restore) const
 {
+    for (const Cause cause : kDriveOrder)
+        if (has(cause))
+            return cause;
     if (const std::optional<Cause> first = refusal())
         return first;
     if (has(Cause::EngineEnded))
@@ -60,7 +74,19 @@ std::optional<SessionEndCauses::Cause> SessionEndCauses::deciding(bool restore) 
     for (const Cause cause : restore ? kRestoreOrder : kBackupOrder)
         if (has(cause))
             return cause;
+    for (const Cause cause : kSelectionOrder)
+        if (has(cause))
+            return cause;
     return std::nullopt;
+}
+
+void SessionEndCauses::noteEngineText(const QString &engineText, const EngineErrorReading &reading)
+{
+    for (auto it = reading.fileErrors.cbegin(); it != reading.fileErrors.cend(); ++it)
+        mFileErrors.insert(it.key(), it.value());
+    const QString lastLine = engineText.trimmed().section(u'\n', -1).trimmed();
+    if (!lastLine.isEmpty())
+        mLastEngineWords = lastLine;
 }
 
 QString SessionEndCauses::text(Cause cause, bool keyToType) const
@@ -88,6 +114,16 @@ QString SessionEndCauses::text(Cause cause, bool keyToType) const
         return QStringLiteral("Quota Exceeded");
     case Cause::RunFailed:
         return QStringLiteral("The engine's run failed: %1").arg(words);
+    case Cause::BlocksLost:
+        return QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
+    case Cause::DriveLost:
+    case Cause::StoredItemsGone:
+    case Cause::SelectionFailed:
+    case Cause::SelectionMissing:
+    case Cause::FilesFailed:
+    case Cause::RestoreIncomplete:
+    case Cause::PicksUnresolved:
+        return words;
     }
     return {};
 }

@@ -1,21 +1,25 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <optional>
 #include <utility>
 
-// What may end a backup or restore session besides its files: each cause the
-// session met as it ran, with the words that told it (the first of each), the
-// engine's error text it gathered and the error code the engine named. The
-// session's end asks which cause decides and tells that cause's one text.
-// Main thread only.
+struct EngineErrorReading;
+
+// What ends a backup or restore session besides a success: each cause the session
+// met as it ran or found at its end, with the words that told it (the first of
+// each), and what the engine's error texts told of files. The session's end asks
+// which cause decides, by one order, and tells that cause's one text; the client
+// and the daemon tell it alike. Main thread only.
 class SessionEndCauses
 {
 public:
     enum class Cause
     {
+        // Met as the session runs; each but a failed run stops it.
         KeyRefused,        // words: the engine's verdict that the key is not the account's
         PasswordMismatch,  // words: the engine's verdict that the drive's record holds another password
         Critical,          // the account or the drive cannot go on, or the engine cannot start; words: why
@@ -25,7 +29,16 @@ public:
         Cancel,
         DriveFull,
         QuotaExceeded,
-        RunFailed,  // words: an engine error that failed a whole run without naming a file
+        RunFailed,          // words: an engine error that failed a whole run without naming a file
+                            // Found at the end.
+        DriveLost,          // words: how the data root went (disconnected, or moved by another user)
+        StoredItemsGone,    // words: which stored items left the drive while it was written
+        SelectionFailed,    // words: a restore's search of the index that failed
+        BlocksLost,         // a list block that no engine ran
+        SelectionMissing,   // words: the selected items that no longer exist
+        FilesFailed,        // words: how many files failed
+        RestoreIncomplete,  // words: how many of the listed files came back
+        PicksUnresolved,    // words: the restore's picks that named nothing on the drive
     };
 
     void reset() { *this = {}; }
@@ -33,26 +46,29 @@ public:
     void note(Cause cause, const QString &words = {});
     bool has(Cause cause) const { return find(cause) != nullptr; }
     std::optional<QString> wordsOf(Cause cause) const;
-    // Every cause but a failed run stops the session at once.
+    // A cause met as the session runs, but a failed run, stops the session at once.
     bool stopsSession() const;
     // The first of the refusals (the key, the password, a critical failure): the one told.
     std::optional<Cause> refusal() const;
-    // The cause that ends the session, by the order of a backup's or a restore's end.
+    // The cause that ends the session, by the order of a backup's or a restore's end: the drive
+    // and what it lost first, then the first refusal, the engine's end, the causes of the run in
+    // the kind's own order, and last what the end found of the selection and the files.
     std::optional<Cause> deciding(bool restore) const;
     // What the user is told of the cause; `keyToType`: the account has a key of its own to enter.
     QString text(Cause cause, bool keyToType) const;
 
-    // The engine's error text as the session read it, for the reading of its files at the end.
-    void gather(const QString &engineText) { mGathered += engineText; }
-    const QString &gathered() const { return mGathered; }
-    // The session error code the engine's text set last (EngineErrorPhrases::ErrorCode).
-    void noteErrorCode(int code) { mErrorCode = code; }
-    int errorCode() const { return mErrorCode; }
+    // What one engine error text told of files, kept for the end; its last line is the engine's
+    // last word.
+    void noteEngineText(const QString &engineText, const EngineErrorReading &reading);
+    // Each file's failure by its path, as the engine's texts told them: path -> "Reason: ...".
+    const QMap<QString, QString> &fileErrors() const { return mFileErrors; }
+    // The last line the engine's error texts held; "" when none.
+    const QString &lastEngineWords() const { return mLastEngineWords; }
 
 private:
     const std::pair<Cause, QString> *find(Cause cause) const;
 
     QList<std::pair<Cause, QString>> mMet;  // in the order met
-    QString mGathered;
-    int mErrorCode = 0;
+    QMap<QString, QString> mFileErrors;
+    QString mLastEngineWords;
 };

@@ -76,7 +76,7 @@ public:
     void setExecutorPath(const QString &path) override { mQuellonExecutorPath = path; }
     void setApplicationSupportFolder(const QString &path) { mApplicationSupportFolderPath = path; }
     // Backup: the root relative paths hang from. Restore: the local folder that receives the items.
-    void setBackupSourceFolder(const QString &path) override { mBackupSourceFolder = path; }
+    void setBackupSourceFolder(const QString &path) { mBackupSourceFolder = path; }
     QString backupSourceFolder() const { return mBackupSourceFolder; }
     // The data root on the drive. A path too short to be one is not kept: the
     // session then refuses to start rather than write to a folder of its own choosing.
@@ -89,9 +89,6 @@ public:
     bool mBackupModeValue() const { return mBackupMode; }
     void setRunningState(bool running) override { mIsRunning = running; }
     bool isRunning() const override { return mIsRunning; }
-    // A restore's picks: folders relative to the data root (no leading "/") and files as given.
-    QStringList &mFolderSetForRelativeRestore() override { return mFolderSetForRelativeRestoreValue; }
-    QStringList &mFileSetForRestore() override { return mFileSetForRestoreValue; }
 
     // --- The operation folder and its control files ---
 
@@ -113,8 +110,8 @@ public:
     // A page's driver first makes a missing data root (a first backup to a drive).
     void startBackup(const BackupRequest &request) override;
     // Asks the drive's index for every file of the picked folders and for each
-    // picked file, and restores them into the backup source folder.
-    void startRestore() override;
+    // picked file, and restores them into the request's local folder.
+    void startRestore(const RestoreRequest &request) override;
     // The user's cancel: the engines are told through the cancel file and stopped.
     void CancelBackupProcess() override;
     // The same, for a program that is ending: the engines' runs finish without the waits that
@@ -246,7 +243,8 @@ private:
     // Errors and retries (RuvoBackupManagerErrors.cpp)
     void classifyError(const QString &text, EngineSlot &slot);
     bool handleCritialErrors(const QString &text, const EngineErrorReading &reading);
-    void recordError(const QString &rawText, const EngineSlot &slot);
+    // What the text told of files (their failures, verifications) is kept for the end.
+    void recordError(const QString &rawText, const EngineErrorReading &reading, const EngineSlot &slot);
     // An engine that crashed or ended with a status, naming no network trouble: the session ends
     // and says how the engine ended, with its last words when it left any.
     void noteEngineEnd(const EngineSlot &slot, const QString &lastWords);
@@ -254,7 +252,7 @@ private:
     void endOnEngine(const QString &reason);
     // Network trouble in the run: the engine is to run its block again (unless the text is empty,
     // the account is under maintenance or a verification is to be updated).
-    void markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText);
+    void markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText, bool verificationUpdate = false);
     void joinStoredItemsLook();
     void withdrawGoneItems(StoredItemsOnDrive::Gone gone);
     // What the end tells, once it is known whether stored items left the drive.
@@ -269,6 +267,9 @@ private:
     void stopAll();
     void finishIfIdle();
     void cleanUpSection();
+    // Notes what the end found (the drive, the selection, the files) among the session's causes.
+    void noteWhatTheEndFound();
+    // The end state and its text: the deciding cause's, a success when none.
     std::pair<EndState, QString> decideEndState() const;
     void sendEndState(EndState state, const QString &message);
 
@@ -290,8 +291,6 @@ private:
     QString mBackupSourceFolder;
     QString mDestinationPath;
     QString mSessionLogFile;
-    QStringList mFolderSetForRelativeRestoreValue;
-    QStringList mFileSetForRestoreValue;
     bool isRestore = false;
     bool mPerformRelativeOperation = true;
     bool forOB = true;

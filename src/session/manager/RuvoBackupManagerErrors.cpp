@@ -5,13 +5,11 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "engine/parsing/EngineErrorReading.h"
-#include "session/errors/EngineErrorPhrases.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 #include "session/operation/OperationFolder.h"
 
 #include <QFile>
 
-using namespace EngineErrorPhrases;
 using Cause = SessionEndCauses::Cause;
 
 namespace {
@@ -33,7 +31,7 @@ QString trimmedOfBreaks(const QString &text)
 
 QString RuvoBackupManager::logNotices(const QString &text)
 {
-    static const QString kNotice = QStringLiteral("txruvo notice: ");
+    const QString &kNotice = EngineErrorReading::kNoticeMark;
     if (!text.contains(kNotice))
         return text;
     QStringList rest;
@@ -63,18 +61,17 @@ void RuvoBackupManager::getError(const QString &rawText, TarnixProcessLib *engin
     EngineSlot &slot = slotOf(engine);
     slot.errorThisRun = true;
     logger().logInteractiveTrace(text, false);
-    if (isRestore || shouldDisplayErrorInLogDetails(text))
+    if (isRestore || EngineErrorReading::showsInBackupLog(text))
         logger().writeSessionLog(text, sessionLogFile(), true);
     classifyError(text, slot);
 }
 
 void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
 {
+    const EngineErrorReading reading = EngineErrorReading::of(rawText);
     // What the text means is read from its reasons, never from the names of the files it lists.
-    const QString raw = withoutFileNames(rawText);
-    const QString error = trimmedOfBreaks(raw);
+    const QString error = trimmedOfBreaks(EngineErrorReading::withoutFileNames(rawText));
     const int status = slot.process->terminationStatus();
-    const EngineErrorReading reading = EngineErrorReading::of(raw);
     // The engine's verdict that the key is not the account's fails every file alike: the
     // session ends on it and says why, in the engine's words.
     if (reading.keyVerdict || reading.quotaExceeded || reading.driveFull) {
@@ -92,17 +89,15 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
         return;
     }
     const QString focus = EngineErrorReading::focusOf(error);
-    const ParseOutcome outcome = ParseERROR(focus, mEnd.errorCode());
-    mFailureCount += outcome.failedFiles;
-    slot.failuresThisRun += outcome.failedFiles;
-    if (outcome.errorCode != NoErrorCode)
-        mEnd.noteErrorCode(outcome.errorCode);
-    if (outcome.underMaintenance)
-        mEnd.note(Cause::UnderMaintenance);
+    mFailureCount += reading.failedFiles;
+    slot.failuresThisRun += reading.failedFiles;
     if (reading.engineError) {
         // The engine's last word on its run, whatever else its line names: told in its words, never retried.
         endOnEngine(QStringLiteral("the backup engine stopped: %1").arg(*reading.engineError));
-    } else if (!outcome.recognised && outcome.failedFiles == 0) {
+    } else if (reading.oldVersion) {
+        // Every later run would meet the same protocol.
+        endOnEngine(QStringLiteral("the backup engine's protocol is newer than this client's"));
+    } else if (!reading.knownFailure && reading.failedFiles == 0) {
         // (A file's line was counted once above, whatever words it holds: a file fails once.)
         if (status == 0 && !reading.network) {
             ++mFailureCount;
@@ -112,18 +107,19 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
         } else if (!reading.network) {
             noteEngineEnd(slot, focus);
         } else {
-            markForRetry(slot, focus, rawText);
+            markForRetry(slot, focus, rawText, reading.verificationUpdates > 0);
         }
     }
-    recordError(rawText, slot);
+    recordError(rawText, reading, slot);
 }
 
-void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText)
+void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText,
+                                     bool verificationUpdate)
 {
     // Network trouble: another run of the block may get through.
     slot.networkTroubleThisRun = true;
     notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.makeScriptCallForObject(this); });
-    if (focus.isEmpty() || mEnd.has(Cause::UnderMaintenance) || focus.contains(kVerificationUpdate))
+    if (focus.isEmpty() || mEnd.has(Cause::UnderMaintenance) || verificationUpdate)
         return;
     slot.retryFlag = true;
     logger().logInteractiveTrace(QStringLiteral("Engine %1 encountered an error  - (%2) ")
@@ -131,9 +127,11 @@ void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, con
                                  slot.number == 1);
 }
 
-void RuvoBackupManager::recordError(const QString &rawText, const EngineSlot &slot)
+void RuvoBackupManager::recordError(const QString &rawText, const EngineErrorReading &reading, const EngineSlot &slot)
 {
-    mEnd.gather(rawText);
+    mEnd.noteEngineText(rawText, reading);
+    mFailureCount += reading.verificationUpdates;
+    mVerificationFailedCount += reading.verificationFailures;
     const QString line = QStringLiteral("Mac: Engine %1 encountered an error  - (%2) \n")
                              .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText);
     logger().logInteractiveTrace(line, false);
@@ -148,8 +146,7 @@ void RuvoBackupManager::noteEngineEnd(const EngineSlot &slot, const QString &las
                           ? QStringLiteral("the backup engine crashed (signal %1)").arg(engine.terminationStatus())
                           : QStringLiteral("the backup engine ended with status %1").arg(engine.terminationStatus());
         // The engine's own words, when the text that ended it named none: the last it wrote.
-        const QString words =
-            lastWords.isEmpty() ? mEnd.gathered().trimmed().split(QLatin1Char('\n')).last().trimmed() : lastWords;
+        const QString words = lastWords.isEmpty() ? mEnd.lastEngineWords() : lastWords;
         if (!words.isEmpty())
             end += QStringLiteral(": ") + words;
         endOnEngine(end);
@@ -173,8 +170,6 @@ bool RuvoBackupManager::handleCritialErrors(const QString &text, const EngineErr
     if (mEnd.refusal())
         return true;
     // The account or the drive cannot go on: both engines stop, and this is the session's one end state.
-    if (reading.accountCancelled)
-        mEnd.noteErrorCode(AccountCancelled);
     if (reading.passwordVerdict)
         mEnd.note(Cause::PasswordMismatch, *reading.passwordVerdict);
     else

@@ -5,19 +5,17 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "session/enumeration/FolderEnumerator.h"
-#include "session/errors/EngineErrorPhrases.h"
+#include "session/errors/BackupEndRules.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
 #include <QTimer>
 
-using namespace EngineErrorPhrases;
+using Cause = SessionEndCauses::Cause;
 
 namespace {
 
 const QString kDriveDisconnected = QStringLiteral("The backup drive was disconnected.");
-const QString kLostFilesFailure =
-    QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
 
 QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
 {
@@ -160,27 +158,52 @@ void RuvoBackupManager::joinStoredItemsLook()
 
 void RuvoBackupManager::endSession()
 {
-    const SessionErrors errors = parseError(mEnd.gathered());
-    mFailureCount += errors.failedFiles;
-    mVerificationFailedCount += errors.verificationFailures;
-    if (errors.errorCode != NoErrorCode)
-        mEnd.noteErrorCode(errors.errorCode);
-    if (errors.underMaintenance)
-        mEnd.note(SessionEndCauses::Cause::UnderMaintenance);
     if (mRetries.anyUsedUp())
-        mEnd.note(SessionEndCauses::Cause::NetworkAfterRetries);
-    for (auto it = errors.fileErrors.cbegin(); it != errors.fileErrors.cend(); ++it) {
+        mEnd.note(Cause::NetworkAfterRetries);
+    const QMap<QString, QString> &fileErrors = mEnd.fileErrors();
+    for (auto it = fileErrors.cbegin(); it != fileErrors.cend(); ++it) {
         const QString message = QStringLiteral("Error: %1 %2").arg(it.key(), it.value());
         const QString file = it.key();
         notify([this, message, file](RuvoBackupRestoreHandlerProtocol &d) {
             d.operationDidReceiveErrors(message, file, this);
         });
     }
+    noteWhatTheEndFound();
     const auto [state, message] = decideEndState();
     clearRetries();
     setRunningState(false);
     backupRestoreElapsedTimer.stop();
     sendEndState(state, message);
+}
+
+void RuvoBackupManager::noteWhatTheEndFound()
+{
+    if (mDriveLost)
+        mEnd.note(Cause::DriveLost, mDataRootMoved.isEmpty()
+                                        ? kDriveDisconnected
+                                        : QStringLiteral("The backup folder %1.").arg(mDataRootMoved));
+    if (mStoredItemsGone.total() > 0)
+        mEnd.note(Cause::StoredItemsGone, storedItemsGoneText(mStoredItemsGone));
+    if (isRestore && mRestoreSelection && mRestoreSelection->failure())
+        mEnd.note(Cause::SelectionFailed, *mRestoreSelection->failure());
+    if (mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0)
+        mEnd.note(Cause::BlocksLost);
+    if (!mMissingSelections.isEmpty())
+        mEnd.note(Cause::SelectionMissing, missingSelectionsText(mMissingSelections));
+    if (mFailureCount != 0)
+        mEnd.note(Cause::FilesFailed, isRestore ? QStringLiteral("%1 file(s) could not be restored.").arg(mFailureCount)
+                                                : BackupEndRules::failureReason(mFailureCount, QString()));
+    // A restore succeeds only when every file it listed was run.
+    const long restored = mProgress.successCount() + mProgress.incSuccessCount();
+    if (isRestore && quint64(restored) < mFilesConsideredforOp)
+        mEnd.note(Cause::RestoreIncomplete,
+                  QStringLiteral("Unable to continue the operation. Reason: %1 of %2 files were restored.")
+                      .arg(restored)
+                      .arg(quint64(mFilesConsideredforOp)));
+    // A pick that resolved to nothing brought nothing back: no success, whatever else came back.
+    if (isRestore && mRestoreSelection && mRestoreSelection->unresolvedPicks() > 0)
+        mEnd.note(Cause::PicksUnresolved,
+                  unresolvedPicksText(mRestoreSelection->unresolvedPicks(), mRestoreSelection->pickCount()));
 }
 
 // Stored items no longer on the drive count as stored no more, and the index forgets them.
@@ -198,43 +221,15 @@ void RuvoBackupManager::withdrawGoneItems(StoredItemsOnDrive::Gone gone)
 
 std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndState() const
 {
-    const bool filesMissing = mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0;
-    if (mDriveLost)
-        return {EndState::Failure, mDataRootMoved.isEmpty()
-                                       ? kDriveDisconnected
-                                       : QStringLiteral("The backup folder %1.").arg(mDataRootMoved)};
-    if (mStoredItemsGone.total() > 0)
-        return {EndState::Failure, storedItemsGoneText(mStoredItemsGone)};
-    if (const std::optional<SessionEndCauses::Cause> cause = mEnd.deciding(isRestore)) {
-        const QString text = mEnd.text(*cause, mUserObject.hasKeyToType());
-        if (*cause == SessionEndCauses::Cause::Cancel)
-            return {EndState::Cancel, text};
-        if (*cause == SessionEndCauses::Cause::QuotaExceeded && !isRestore)
-            return {EndState::OverQuota, text};
-        return {EndState::Failure, text};
-    }
-    if (isRestore && mRestoreSelection && mRestoreSelection->failure())
-        return {EndState::Failure, *mRestoreSelection->failure()};
-    if (filesMissing)
-        return {EndState::Failure, kLostFilesFailure};
-    if (!mMissingSelections.isEmpty())
-        return {EndState::Failure, missingSelectionsText(mMissingSelections)};
-    if (mFailureCount != 0)
-        return {EndState::Failure, mEnd.has(SessionEndCauses::Cause::RunFailed)
-                                       ? mEnd.text(SessionEndCauses::Cause::RunFailed, false)
-                                       : QString("")};
-    // A restore succeeds only when every file it listed was run.
-    const long restored = mProgress.successCount() + mProgress.incSuccessCount();
-    if (isRestore && quint64(restored) < mFilesConsideredforOp)
-        return {EndState::Failure, QStringLiteral("Unable to continue the operation. Reason: %1 of %2 files were "
-                                                  "restored.")
-                                       .arg(restored)
-                                       .arg(quint64(mFilesConsideredforOp))};
-    // A pick that resolved to nothing brought nothing back: no success, whatever else came back.
-    if (isRestore && mRestoreSelection && mRestoreSelection->unresolvedPicks() > 0)
-        return {EndState::Failure,
-                unresolvedPicksText(mRestoreSelection->unresolvedPicks(), mRestoreSelection->pickCount())};
-    return {EndState::Success, {}};
+    const std::optional<Cause> cause = mEnd.deciding(isRestore);
+    if (!cause)
+        return {EndState::Success, {}};
+    const QString text = mEnd.text(*cause, mUserObject.hasKeyToType());
+    if (*cause == Cause::Cancel)
+        return {EndState::Cancel, text};
+    if (*cause == Cause::QuotaExceeded && !isRestore)
+        return {EndState::OverQuota, text};
+    return {EndState::Failure, text};
 }
 
 void RuvoBackupManager::sendEndState(EndState state, const QString &message)
@@ -271,7 +266,7 @@ void RuvoBackupManager::CancelBackupProcess()
     if (!mIsRunning)
         return;
     mIsBackupCancel = true;
-    mEnd.note(SessionEndCauses::Cause::Cancel);
+    mEnd.note(Cause::Cancel);
     clearPause();
     stopRSyncOperation();
     if (fileListFetcher)

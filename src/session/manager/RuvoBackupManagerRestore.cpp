@@ -5,15 +5,15 @@
 
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
-void RuvoBackupManager::startRestore()
+void RuvoBackupManager::startRestore(const RestoreRequest &request)
 {
     trace(QStringLiteral("In ExecuteRestore"));
     if (!prepareSession(true))
         return;
+    mBackupSourceFolder = request.localTarget;
     notify([this](RuvoBackupRestoreHandlerProtocol &d) { d.operationDidStart(this); });
     mRestoreSelection = std::make_unique<RestoreSelection>(mTimings.index, mIsBackupCancel, restoreHooks());
-    mRestoreSelection->start(mFolderSetForRelativeRestoreValue, mFileSetForRestoreValue, mUserObject, mProxyObject,
-                             mBackupMode);
+    mRestoreSelection->start(request.folders, request.files, mUserObject, mProxyObject, mBackupMode);
 }
 
 RestoreSelection::Hooks RuvoBackupManager::restoreHooks()

@@ -59,20 +59,8 @@ public:
     // A backup; a request made while a session runs is not taken.
     virtual void startBackup(const BackupRequest &request) = 0;
 
-    // A restore of the picked folders (relative to the data root, no leading
-    // "/") and files (their index paths) into the given local folder.
-    virtual void setBackupSourceFolder(const QString &path) = 0;
-    virtual QStringList &mFolderSetForRelativeRestore() = 0;
-    virtual QStringList &mFileSetForRestore() = 0;
-    virtual void startRestore() = 0;
-    // The whole selection in one call: the target and both sets, then the start.
-    void startRestore(const RestoreRequest &request)
-    {
-        setBackupSourceFolder(request.localTarget);
-        mFolderSetForRelativeRestore() = request.folders;
-        mFileSetForRestore() = request.files;
-        startRestore();
-    }
+    // A restore of the picks into their local folder; a request made while a session runs is not taken.
+    virtual void startRestore(const RestoreRequest &request) = 0;
 
     virtual bool isRunning() const = 0;
     virtual void setRunningState(bool running) = 0;

@@ -6,7 +6,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "engine/command/EngineArgumentsBuilder.h"
 #include "engine/command/TXCommandExcecuter.h"
-#include "platform/DateFormat.h"
+#include "platform/JournalTime.h"
 #include "session/vectors/SessionEngineVectors.h"
 
 #include <QDateTime>
@@ -42,8 +42,8 @@ int Backup::BackupData(const QString &listFile, const QString &)
 
 EngineArguments Backup::uploadVector(const QString &listFile)
 {
-    // The date's default text form: "2026-12-10 19:55:00 +0000".
-    const QString date = DateFormat::format(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss xx"));
+    // The date's default text form, in UTC.
+    const QString date = JournalTime::of(QDateTime::currentSecsSinceEpoch());
     mOutFilePath = folderOf(mErrorFiles) + QStringLiteral("/outFile_") + date;
     mErrorFilePath = folderOf(mErrorFiles) + QStringLiteral("/errorFile_") + date;
     EngineArguments vector = mAccount.isRuvoUser ? storageEngineVector(listFile) : rsyncStyleVector(listFile);

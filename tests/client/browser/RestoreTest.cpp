@@ -223,11 +223,11 @@ public:
     QString DestinationPath() const override { return destination; }
     void setExecutorPath(const QString &) override {}
     void startBackup(const BackupRequest &) override {}
-    void setBackupSourceFolder(const QString &path) override { source = path; }
-    QStringList &mFolderSetForRelativeRestore() override { return folders; }
-    QStringList &mFileSetForRestore() override { return files; }
-    void startRestore() override
+    void startRestore(const RestoreRequest &request) override
     {
+        source = request.localTarget;
+        folders = request.folders;
+        files = request.files;
         ++starts;
         running = true;
     }

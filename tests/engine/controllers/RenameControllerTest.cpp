@@ -6,6 +6,7 @@
 #include "index/manager/TarnixDBManager.h"
 #include "support/FakeApplicationDelegate.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 
@@ -282,6 +283,33 @@ TEST_F(RenameControllerTest, AnImageMovesWithItsMarkerThumbnailsAndEveryVersion)
         rows << row.remove('\'');
     rows.sort();
     EXPECT_EQ(rows, QStringList({"/Office/docs/n.txt", "/Office/pics/keep.png", "/Office/pics/q $\".png"}));
+}
+
+// A name too long for its companions' suffixes has them under the engine's shortened names
+// ("<start>~<hash><suffix>", 255 bytes at most): they move with it, each to its new name's.
+TEST_F(RenameControllerTest, ALongNamesShortenedMarkerAndVersionsMoveWithIt)
+{
+    const QString oldName = QString(248, 'o') + ".txt";
+    const QString newName = QString(248, 'n') + ".txt";
+    addFiles({"/Office/docs/" + oldName});
+    const auto shortened = [](const QString &name, const QString &suffix) {
+        const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).left(8).toHex();
+        return name.left(255 - suffix.size() - 1 - hash.size()) + '~' + QString::fromLatin1(hash) + suffix;
+    };
+    const auto store = [&](const QString &name) {
+        QStringList files{"/Office/docs/" + name, "/Office/docs/" + shortened(name, "_.chk")};
+        for (const QString slot : {".qlvn001", ".qlvn002"})
+            files << "/Office/ann.ver/docs/" + shortened(name, slot)
+                  << "/Office/ann.ver/docs/" + shortened(name, "_.chk" + slot);
+        files.sort();
+        return files;
+    };
+    for (const QString &file : store(oldName))
+        writeText(dataRoot() + file, "stored");
+    RenameRecorder recorder;
+    rename(recorder, {item("/Office/docs/" + oldName, "/Office/docs/" + newName)}, 2);
+    EXPECT_EQ(recorder.log.entries().last(), "finish (main)");
+    EXPECT_EQ(driveFiles().filter("/Office/"), store(newName));
 }
 
 TEST_F(RenameControllerTest, ThumbnailsByKindAndFoldersMoveAlone)

@@ -1586,6 +1586,27 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
 // quota query, or a scheduled job for a key stored so) names the key as the cause; a stored key
 // is set aside, and the private-key page asks again, then or at the next start; the right key
 // then passes everywhere.
+// A job whose files fail, and nothing else, ends with the session's own words for it, which the
+// client's Backup Now tells too; its session log gives the same reason.
+TEST_F(DaemonQuotaTest, AJobWhoseFilesFailEndsWithTheSessionsCountOfThem)
+{
+    storeStorageServerLogin("TXE1:pw", "TXE1:key");
+    const QString failing = tree() + "/refused.txt";
+    writeText(failing, "x");
+    setScenario({{"accountSize", kAccountSize},
+                 {"password", "TXE1:pw"},
+                 {"privateKey", "TXE1:key"},
+                 {"failFiles", QVariantMap{{failing, "Permission denied"}}}});
+    DaemonProgram daemon;
+    const QVariantMap failed = runJobAndTakeItsNotification(daemon, TarnixScheduleItem::Canceled);
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_EQ(failed.value(DesktopNotificationKeys::kErrorMessage).toString(),
+              "The scheduled backup failed: 1 file(s) could not be backed up.");
+    EXPECT_EQ(failed.value(DesktopNotificationKeys::kFailureCount).toString(), "1");
+    EXPECT_TRUE(readText(failed.value(DesktopNotificationKeys::kSessionLogPath).toString())
+                    .contains("Reason: 1 file(s) could not be backed up."));
+}
+
 TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
 {
     const QJsonObject account{

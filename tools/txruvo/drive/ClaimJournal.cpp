@@ -5,6 +5,7 @@
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/StoredItemNames.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -41,7 +42,7 @@ bool isAsMade(int folderFd, const QByteArray &name, const struct stat &claim)
     {};
     if (!S_ISREG(claim.st_mode) || claim.st_size != 0)
         return false;
-    const QByteArray markerName = DriveLayout::bookkeepingName(name, DriveLayout::kMarkerSuffix);
+    const QByteArray markerName = StoredItemNames::nativeBookkeepingName(name, DriveLayout::kMarkerSuffix);
     return ::fstatat(folderFd, markerName.constData(), &marker, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 

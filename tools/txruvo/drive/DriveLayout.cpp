@@ -7,7 +7,6 @@
 #include "platform/ThumbnailSuffixes.h"
 
 #include <QAtomicInt>
-#include <QCryptographicHash>
 
 #include <unistd.h>
 
@@ -32,17 +31,6 @@ QString findVersionFolder(const QString &computerFolder)
             return path;
     }
     return joinPath(computerFolder, wanted);
-}
-
-QString versionSuffix(int version) { return QStringLiteral(".qlvn%1").arg(version, 3, 10, QLatin1Char('0')); }
-
-constexpr qsizetype kNameMax = 255;  // bytes of one name, on every file system the drive may have
-constexpr QLatin1String kVersionSuffixOfBase(".qlvn001");
-
-// A bookkeeping path beside (or in the version folder's mirror of) the item's path.
-QString bookkeepingPath(const QString &folder, const QString &storedName, const QString &suffix)
-{
-    return joinPath(folder, DriveLayout::bookkeepingName(storedName, QLatin1String(suffix.toLatin1())));
 }
 
 }  // namespace
@@ -74,31 +62,9 @@ QString DriveLayout::userPathOf(const QString &storedPath) const
 
 QString DriveLayout::itemPath(const QString &relativePath) const { return joinPath(mComputerFolder, relativePath); }
 
-QByteArray DriveLayout::bookkeepingName(QByteArrayView storedName, QByteArrayView suffix)
-{
-    if (storedName.size() + suffix.size() <= kNameMax)
-        return storedName.toByteArray() + suffix.toByteArray();
-    const QByteArray hash = QCryptographicHash::hash(storedName, QCryptographicHash::Sha256).left(8).toHex();
-    qsizetype keep = kNameMax - suffix.size() - 1 - hash.size();
-    // Never cut inside a UTF-8 character.
-    while (keep > 0 && (uchar(storedName.at(keep)) & 0xC0) == 0x80)
-        --keep;
-    return storedName.first(keep).toByteArray() + '~' + hash + suffix.toByteArray();
-}
-
-QString DriveLayout::bookkeepingName(const QString &storedName, QLatin1String suffix)
-{
-    return Posix::fromNative(bookkeepingName(Posix::native(storedName), QByteArrayView(suffix.data(), suffix.size())));
-}
-
-QString DriveLayout::versionBaseName(const QString &storedName)
-{
-    return bookkeepingName(storedName, kVersionSuffixOfBase).chopped(kVersionSuffixOfBase.size());
-}
-
 QString DriveLayout::markerPath(const QString &itemPath)
 {
-    return bookkeepingPath(Posix::parentOf(itemPath), Posix::fileName(itemPath), QLatin1String(kMarkerSuffix));
+    return joinPath(Posix::parentOf(itemPath), StoredItemNames::markerName(Posix::fileName(itemPath)));
 }
 
 QString DriveLayout::imageAttributesPath(const QString &itemPath)
@@ -117,14 +83,14 @@ QStringList DriveLayout::companionPaths(const QString &itemPath)
 
 QString DriveLayout::versionPath(const QString &relativePath, int version) const
 {
-    return bookkeepingPath(joinPath(mVersionFolder, Posix::parentOf(relativePath)), Posix::fileName(relativePath),
-                           versionSuffix(version));
+    return joinPath(joinPath(mVersionFolder, Posix::parentOf(relativePath)),
+                    StoredItemNames::versionName(Posix::fileName(relativePath), version));
 }
 
 QString DriveLayout::markerVersionPath(const QString &relativePath, int version) const
 {
-    return bookkeepingPath(joinPath(mVersionFolder, Posix::parentOf(relativePath)), Posix::fileName(relativePath),
-                           QLatin1String(kMarkerSuffix) + versionSuffix(version));
+    return joinPath(joinPath(mVersionFolder, Posix::parentOf(relativePath)),
+                    StoredItemNames::markerVersionName(Posix::fileName(relativePath), version));
 }
 
 QString DriveLayout::relativePathOf(const QString &itemPath) const { return itemPath.mid(mComputerFolder.size()); }

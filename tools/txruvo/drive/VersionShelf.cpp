@@ -4,6 +4,8 @@
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/StoredItemNames.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -54,7 +56,6 @@ int VersionShelf::slotsInUse(const QString &relativePath) const
 
 QHash<QString, int> VersionShelf::slotsInFolder(const QString &relativeFolder) const
 {
-    static const QLatin1String kSlotMark(".qlvn");
     QHash<QString, int> slotsByName;
     if (!folderMayHaveVersions(relativeFolder))
         return slotsByName;
@@ -62,15 +63,11 @@ QHash<QString, int> VersionShelf::slotsInFolder(const QString &relativeFolder) c
     if (!folder)
         return slotsByName;
     while (const struct dirent *entry = ::readdir(folder)) {
-        // "<stored name>.qlvnNNN"; a marker version ("<name>_.chk.qlvnNNN")
-        // counts for a name no item has.
-        const QString name = QFile::decodeName(entry->d_name);
-        const qsizetype mark = name.lastIndexOf(kSlotMark);
-        bool isNumber = false;
-        const int slot = mark > 0 ? QStringView(name).sliced(mark + kSlotMark.size()).toInt(&isNumber) : 0;
-        if (isNumber && slot >= 1 && slot <= DriveLayout::kMaxVersions) {
-            int &highest = slotsByName[name.left(mark)];
-            highest = std::max(highest, slot);
+        // A marker version counts for a name no item has.
+        const auto version = StoredItemNames::versionSlotOf(QFile::decodeName(entry->d_name));
+        if (version && version->slot <= DriveLayout::kMaxVersions) {
+            int &highest = slotsByName[version->baseName];
+            highest = std::max(highest, version->slot);
         }
     }
     ::closedir(folder);

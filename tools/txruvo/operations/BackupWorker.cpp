@@ -2,8 +2,10 @@
 
 #include "txruvo/drive/Markers.h"
 #include "txruvo/drive/StoredTree.h"
-#include "txruvo/operations/BackupOperation.h"
+#include "txruvo/operations/BackupContext.h"
 #include "txruvo/run/Posix.h"
+
+#include "platform/StoredItemNames.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -33,13 +35,13 @@ int openFolder(const QString &path, int extraFlags)
 
 }  // namespace
 
-BackupWorker::BackupWorker(BackupOperation &operation)
-    : mOperation(operation)
-    , mRun(operation.session())
+BackupWorker::BackupWorker(BackupContext &context)
+    : mContext(context)
+    , mRun(context.session())
     // Each copy waiting for its name may keep its folder open too.
-    , mBatch(mRun.openCopyBatchRules(2 * operation.workers()))
+    , mBatch(mRun.openCopyBatchRules(2 * context.workers()))
     , mLines(mRun.report())
-    , mMpc(operation.layout().mpc())
+    , mMpc(context.layout().mpc())
 {}
 
 BackupWorker::~BackupWorker()
@@ -101,7 +103,7 @@ void BackupWorker::enterFolder(const QString &userPath)
 {
     leaveFolder();
     mFolder.userPath = userPath;
-    mFolder.sourceFd = openFolder(joinPath(mOperation.sourceRoot(), userPath), 0);
+    mFolder.sourceFd = openFolder(joinPath(mContext.sourceRoot(), userPath), 0);
     mFolder.sourceError = mFolder.sourceFd < 0 ? errno : 0;
 }
 
@@ -119,10 +121,10 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
     if (mFolder.storedOpened)
         return std::nullopt;
     mFolder.storedOpened = true;
-    const DriveLayout &layout = mOperation.layout();
+    const DriveLayout &layout = mContext.layout();
     mFolder.storedRelativePath = layout.storedPathOf(mFolder.userPath);
     const QString storedPath = folderPath(layout.itemPath(mFolder.storedRelativePath));
-    const std::optional<QString> id = mOperation.folderId(storedPath, &mFolder.storedRefusal);
+    const std::optional<QString> id = mContext.folderId(storedPath, &mFolder.storedRefusal);
     // A link on the drive is never followed.
     mFolder.storedFd = id ? openFolder(storedPath, O_NOFOLLOW) : -1;
     if (mFolder.storedFd < 0) {
@@ -131,15 +133,15 @@ std::optional<SessionRun::Stop> BackupWorker::openStoredFolder()
     }
     mFolder.stored = std::make_shared<const OpenFolder>(mFolder.storedFd);
     mFolder.id = *id;
-    mFolder.versionSlots = mOperation.shelf().slotsInFolder(mFolder.storedRelativePath);
+    mFolder.versionSlots = mContext.shelf().slotsInFolder(mFolder.storedRelativePath);
     return std::nullopt;
 }
 
 std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPath)
 {
-    const DriveLayout &layout = mOperation.layout();
+    const DriveLayout &layout = mContext.layout();
     std::optional<DriveRefusal> refusal;
-    if (!mOperation.folderId(layout.itemPath(layout.storedPathOf(userPath)), &refusal)) {
+    if (!mContext.folderId(layout.itemPath(layout.storedPathOf(userPath)), &refusal)) {
         if (refusal)
             mRun.report().fileError(userPath, refusal->reasonFor(userPath));
         else if (errno == ENOSPC)
@@ -150,7 +152,7 @@ std::optional<SessionRun::Stop> BackupWorker::storeFolder(const QString &userPat
 
 std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
 {
-    const QString storedName = mOperation.storedNameOf(item.name, mFolder.userPath.isEmpty());
+    const QString storedName = mContext.storedNameOf(item.name, mFolder.userPath.isEmpty());
     if (storedName.isEmpty()) {
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("not a thumbnail")));
         return std::nullopt;
@@ -167,7 +169,7 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
     }
     const Posix::FolderEntry stored{mFolder.storedFd,
                                     storedName == item.name ? item.nativeName : Posix::native(storedName)};
-    const Drive::Lookup found = mOperation.storage().lookup(joinPath(mFolder.storedRelativePath, storedName), stored);
+    const Drive::Lookup found = mContext.storage().lookup(joinPath(mFolder.storedRelativePath, storedName), stored);
     if (found.refusal) {
         mRun.report().fileError(item.line, found.refusal->reasonFor(item.userPath));
         return std::nullopt;
@@ -178,7 +180,7 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         mRun.report().fileError(item.line, kNotPermitted.arg(QStringLiteral("a folder is stored under this name")));
         return std::nullopt;
     }
-    const DriveTraits &drive = mOperation.drive();
+    const DriveTraits &drive = mContext.drive();
     const MarkerState marker = markerStateOf(item, stored, exists ? &storedStatus : nullptr);
     if (exists && unchanged(item, stored, storedStatus, marker)) {
         // An unchanged item is left as it is: its marker is written only when
@@ -211,7 +213,7 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
     // Most markers hold what a first backup of this line would write: the
     // stored copy's access time says so, else the marker's own status.
     // A drive without modes keeps the source's in the marker.
-    const DriveTraits &drive = mOperation.drive();
+    const DriveTraits &drive = mContext.drive();
     MarkerState state;
     if (!drive.keepsModes())
         state.mode = mode_t(item.source.st_mode & 07777);
@@ -252,7 +254,7 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
 
 Posix::FolderEntry BackupWorker::markerOf(const Posix::FolderEntry &stored)
 {
-    return {stored.folderFd, DriveLayout::bookkeepingName(stored.name, DriveLayout::kMarkerSuffix)};
+    return {stored.folderFd, StoredItemNames::nativeBookkeepingName(stored.name, DriveLayout::kMarkerSuffix)};
 }
 
 bool BackupWorker::unchanged(const Item &item, const Posix::FolderEntry &stored, const struct stat &storedStatus,
@@ -264,109 +266,136 @@ bool BackupWorker::unchanged(const Item &item, const Posix::FolderEntry &stored,
         return item.source.st_size == storedStatus.st_size &&
                marker.recordedModified->tv_sec == item.source.st_mtim.tv_sec &&
                marker.recordedModified->tv_nsec == item.source.st_mtim.tv_nsec;
-    return mOperation.drive().sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus);
+    return mContext.drive().sameItemContent({mFolder.sourceFd, item.nativeName}, item.source, stored, storedStatus);
 }
 
 std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QString &storedName, bool exists,
                                                    const MarkerState &marker)
 {
     mLines.flush();  // the files done so far are not held up by this copy
-    auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
-    // Stamped only once its marker holds what the stamp vouches for (below): a run killed between
-    // the two leaves a copy that sends the next run to its marker.
-    copier->setAccessTime({0, UTIME_NOW});
-    if (!mOperation.drive().keepsModes())
-        copier->leaveMode();
-    struct stat source = item.source;
-    if (!copier->openSourceAt(mFolder.sourceFd, item.nativeName, &source))
-        return mRun.copyFailed(item.line, *copier);
     const QString transferType = exists ? QStringLiteral("INCREMENTAL") : QStringLiteral("FULL");
-    const QString relativePath = joinPath(mFolder.storedRelativePath, storedName);
+    std::unique_ptr<FileCopier> copier = copierFor();
     Item copied = item;
-    copied.source = source;
+    if (!copyUnnamed(*copier, copied,
+                     [&](const Item &source) { return completion(source, marker.encName, transferType, storedName); }))
+        return mRun.copyFailed(item.line, *copier);
+    const PendingCopy pending = pendingCopy(*copier, copied, storedName, exists, marker, transferType);
+    if (pending.claims)
+        mClaimsDue << pending.relativePath;
+    DurableBatch::Entry entry;
+    entry.copy = std::move(copier);
+    entry.bytes = quint64(copied.source.st_size);
+    entry.commit = [this, pending] { return commit(pending); };
+    entry.report = [this, done = pending.done, relativePath = pending.relativePath] {
+        ProgressLine line = *done;
+        line.fileVersion = mContext.shelf().count(relativePath) + 1;  // the version it became
+        mLines.add(line, ProgressLine::Kind::Backup);
+    };
+    mBatch.add(std::move(entry), mContext.staging().folderFd());
+    return std::nullopt;
+}
+
+std::unique_ptr<FileCopier> BackupWorker::copierFor() const
+{
+    auto copier = std::make_unique<FileCopier>(mRun.driveBudget());
+    // Stamped only once its marker holds what the stamp vouches for (at the commit): a run killed
+    // between the two leaves a copy that sends the next run to its marker.
+    copier->setAccessTime({0, UTIME_NOW});
+    if (!mContext.drive().keepsModes())
+        copier->leaveMode();
+    return copier;
+}
+
+bool BackupWorker::copyUnnamed(FileCopier &copier, Item &copied,
+                               const std::function<ProgressLine(const Item &)> &progress)
+{
+    if (!copier.openSourceAt(mFolder.sourceFd, copied.nativeName, &copied.source))
+        return false;
     // Unnamed in its own folder: no shared folder for the threads to queue
     // on, and a run killed before the copy is named leaves nothing behind.
     // Any name it takes on the way is in the staging folder.
-    StagingArea &staging = mOperation.staging();
-    if (!copier->copyInto(
+    StagingArea &staging = mContext.staging();
+    if (!copier.copyInto(
             {mFolder.storedFd, "."}, [&staging] { return staging.newPath(); },
-            mRun.chunkReporter(completion(copied, marker.encName, transferType, storedName),
-                               ProgressLine::Kind::Backup)))
-        return mRun.copyFailed(item.line, *copier);
+            mRun.chunkReporter(progress(copied), ProgressLine::Kind::Backup)))
+        return false;
     // A source rewritten during the copy was copied again: the line and the marker tell what was stored.
-    copied.source = copier->sourceStatus();
-    source = copied.source;
-    const QByteArray markerContent =
-        marker.modified ? Markers::itemContent({marker.encName, item.line, marker.mode, source.st_mtim})
-                        : marker.content;
-    // Its stored time is read off the drive once it is named.
-    const auto done = std::make_shared<ProgressLine>(completion(copied, marker.encName, transferType, storedName));
+    copied.source = copier.sourceStatus();
+    return true;
+}
 
-    // Given its real name once its data is on the drive, in the folder as it was opened.
-    FileCopier *copy = copier.get();
-    const bool shelve = exists && mOperation.keepsVersions();
+BackupWorker::PendingCopy BackupWorker::pendingCopy(FileCopier &copier, const Item &copied, const QString &storedName,
+                                                    bool exists, const MarkerState &marker,
+                                                    const QString &transferType) const
+{
+    PendingCopy pending;
+    pending.copy = &copier;
+    // Its stored time is read off the drive once it is named.
+    pending.done = std::make_shared<ProgressLine>(completion(copied, marker.encName, transferType, storedName));
+    pending.line = copied.line;
+    pending.userPath = copied.userPath;
+    pending.folder = mFolder.stored;
+    pending.name = Posix::native(storedName);
+    pending.relativePath = joinPath(mFolder.storedRelativePath, storedName);
+    pending.shelve = exists && mContext.keepsVersions();
     // A new name on a drive without an exclusive rename is claimed before the copy takes it.
-    const bool claims = !exists && mOperation.storage().claimsNames();
-    DurableBatch::Entry entry;
-    entry.copy = std::move(copier);
-    entry.bytes = quint64(source.st_size);
+    pending.claims = !exists && mContext.storage().claimsNames();
+    pending.markerContent =
+        marker.modified ? Markers::itemContent({marker.encName, copied.line, marker.mode, copied.source.st_mtim})
+                        : marker.content;
+    pending.markerCurrent = marker.current && pending.markerContent == marker.content;
     // The version keeps the mode and time its marker recorded, not the new ones.
-    const QByteArray shelvedMarker =
-        Markers::itemContent({marker.encName, item.line, marker.recordedMode, marker.recordedModified});
-    entry.commit = [this, copy, done, line = item.line, userPath = item.userPath, folder = mFolder.stored,
-                    name = Posix::native(storedName), relativePath, exists, shelve, claims, markerContent,
-                    markerCurrent = marker.current && markerContent == marker.content, shelvedMarker] {
-        const Posix::FolderEntry stored{folder->fd, name};
-        // Another run storing a name of the same folder may have been first.
-        if (const Drive::Answer claimed = claims ? mOperation.storage().claim(relativePath) : Drive::Answer();
-            claimed.refusal) {
-            mRun.report().fileError(line, claimed.refusal->reasonFor(userPath));
+    pending.shelvedMarker =
+        Markers::itemContent({marker.encName, copied.line, marker.recordedMode, marker.recordedModified});
+    return pending;
+}
+
+DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
+{
+    // Given its real name once its data is on the drive, in the folder as it was opened.
+    const Posix::FolderEntry stored{pending.folder->fd, pending.name};
+    // Another run storing a name of the same folder may have been first.
+    if (pending.claims) {
+        if (const Drive::Answer claimed = mContext.storage().claim(pending.relativePath); claimed.refusal) {
+            mRun.report().fileError(pending.line, claimed.refusal->reasonFor(pending.userPath));
             return DurableBatch::Outcome::Failed;
         }
-        if (claims)
-            mRun.claimedName();
-        if (shelve && mOperation.shelf().shelve(relativePath, shelvedMarker) < 0) {
-            // The stored copy stays as it was; the new one is dropped with the batch.
-            if (errno == ENOSPC) {
-                mCommitStop = mRun.driveFull();
-                return DurableBatch::Outcome::Stop;
-            }
-            mRun.report().fileError(line, errno);
-            return DurableBatch::Outcome::Failed;
-        }
-        if (!copy->commit(stored)) {
-            if (claims)
-                mOperation.storage().release(relativePath);
-            mCommitStop = mRun.copyFailed(line, *copy);
-            return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
-        }
-        struct stat storedStatus
-        {};
-        if (::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (!copy->keepTimeAt(stored, mOperation.drive(), &storedStatus))
-                mOperation.timeNotKept();
-            done->storedTime = storedStatus.st_mtime;
-        }
-        if (!markerCurrent && !Markers::writeItem(markerOf(stored), markerContent)) {
-            // The copy keeps no stamp: none vouches for a marker that is not there.
-            if (errno == ENOSPC) {
-                mCommitStop = mRun.driveFull();
-                return DurableBatch::Outcome::Stop;
-            }
-            return DurableBatch::Outcome::Committed;
-        }
-        Markers::stampItem(stored, markerContent);
+        mRun.claimedName();
+    }
+    if (pending.shelve && mContext.shelf().shelve(pending.relativePath, pending.shelvedMarker) < 0) {
+        // The stored copy stays as it was; the new one is dropped with the batch.
+        if (errno == ENOSPC)
+            return driveFullAtCommit();
+        mRun.report().fileError(pending.line, errno);
+        return DurableBatch::Outcome::Failed;
+    }
+    if (!pending.copy->commit(stored)) {
+        if (pending.claims)
+            mContext.storage().release(pending.relativePath);
+        mCommitStop = mRun.copyFailed(pending.line, *pending.copy);
+        return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
+    }
+    struct stat storedStatus
+    {};
+    if (::fstatat(stored.folderFd, stored.name.constData(), &storedStatus, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!pending.copy->keepTimeAt(stored, mContext.drive(), &storedStatus))
+            mContext.timeNotKept();
+        pending.done->storedTime = storedStatus.st_mtime;
+    }
+    if (!pending.markerCurrent && !Markers::writeItem(markerOf(stored), pending.markerContent)) {
+        // The copy keeps no stamp: none vouches for a marker that is not there.
+        if (errno == ENOSPC)
+            return driveFullAtCommit();
         return DurableBatch::Outcome::Committed;
-    };
-    if (claims)
-        mClaimsDue << relativePath;
-    entry.report = [this, done, relativePath] {
-        ProgressLine line = *done;
-        line.fileVersion = mOperation.shelf().count(relativePath) + 1;  // the version it became
-        mLines.add(line, ProgressLine::Kind::Backup);
-    };
-    mBatch.add(std::move(entry), mOperation.staging().folderFd());
-    return std::nullopt;
+    }
+    Markers::stampItem(stored, pending.markerContent);
+    return DurableBatch::Outcome::Committed;
+}
+
+DurableBatch::Outcome BackupWorker::driveFullAtCommit()
+{
+    mCommitStop = mRun.driveFull();
+    return DurableBatch::Outcome::Stop;
 }
 
 std::optional<SessionRun::Stop> BackupWorker::finish()
@@ -381,7 +410,7 @@ std::optional<SessionRun::Stop> BackupWorker::flushBatch()
     // A journal that cannot be written keeps no claim from being made: the claims keep
     // two runs from both taking a name, the journal only tidies after a killed run.
     if (!mClaimsDue.isEmpty()) {
-        mOperation.staging().claims().record(mClaimsDue);
+        mContext.staging().claims().record(mClaimsDue);
         mClaimsDue.clear();
     }
     return mRun.flush(mBatch, mCommitStop);
@@ -399,7 +428,7 @@ ProgressLine BackupWorker::completion(const Item &item, const QString &encName, 
     progress.folderId = mFolder.id;
     progress.mpc = mMpc;
     progress.encName = encName;
-    progress.fileVersion = mFolder.versionSlots.value(DriveLayout::versionBaseName(storedName)) + 1;
+    progress.fileVersion = mFolder.versionSlots.value(StoredItemNames::versionBaseName(storedName)) + 1;
     progress.fileName = item.line;
     return progress;
 }

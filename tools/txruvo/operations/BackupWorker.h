@@ -7,9 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
-class BackupOperation;
+class BackupContext;
 
 // One thread's share of a backup run. It gets the lines of whole folders,
 // so it keeps the folder it is in open, on the source and on the drive,
@@ -20,7 +21,7 @@ class BackupOperation;
 class BackupWorker : public SessionRun::Worker
 {
 public:
-    explicit BackupWorker(BackupOperation &operation);
+    explicit BackupWorker(BackupContext &context);
     ~BackupWorker() override;
 
     std::optional<SessionRun::Stop> handle(const ListEntry &entry) override;
@@ -94,12 +95,38 @@ private:
     // Whether the stored item holds what the source holds now.
     bool unchanged(const Item &item, const Posix::FolderEntry &stored, const struct stat &storedStatus,
                    const MarkerState &marker) const;
+    // A copy made unnamed beside the stored item, and what naming it takes once its data is on the drive.
+    struct PendingCopy
+    {
+        FileCopier *copy = nullptr;  // owned by its batch entry
+        std::shared_ptr<ProgressLine> done;
+        QString line;
+        QString userPath;
+        std::shared_ptr<const OpenFolder> folder;
+        QByteArray name;
+        QString relativePath;
+        bool shelve = false;  // the stored copy becomes a version first
+        bool claims = false;  // the new name is claimed first
+        QByteArray markerContent;
+        bool markerCurrent = false;
+        QByteArray shelvedMarker;
+    };
+
     std::optional<Stop> copy(const Item &item, const QString &storedName, bool exists, const MarkerState &marker);
+    std::unique_ptr<FileCopier> copierFor() const;
+    // Opens the source (copied.source takes its status) and copies it, unnamed, into the stored folder,
+    // reporting with the progress line of what is being copied; false when the copier failed.
+    bool copyUnnamed(FileCopier &copier, Item &copied, const std::function<ProgressLine(const Item &)> &progress);
+    PendingCopy pendingCopy(FileCopier &copier, const Item &copied, const QString &storedName, bool exists,
+                            const MarkerState &marker, const QString &transferType) const;
+    // Names the copy (claiming its name, shelving the stored one first), then writes its marker.
+    DurableBatch::Outcome commit(const PendingCopy &pending);
+    DurableBatch::Outcome driveFullAtCommit();
     std::optional<Stop> flushBatch();
     ProgressLine completion(const Item &item, const QString &encName, const QString &transferType,
                             const QString &storedName) const;
 
-    BackupOperation &mOperation;
+    BackupContext &mContext;
     SessionRun &mRun;
     Folder mFolder;
     DurableBatch mBatch;

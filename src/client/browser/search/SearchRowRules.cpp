@@ -59,8 +59,8 @@ QString countLine(qsizetype rows)
 
 QString displayDate(const QString &storedDate)
 {
-    return storedDate.contains(QLatin1Char('+')) ? QLUtility::remoteDateFormatStr(storedDate)
-                                                 : QLUtility::remoteDateFormatStrAfterReindex(storedDate);
+    const QString stored = QLUtility::remoteDateFormatStr(storedDate);
+    return stored.isNull() ? QLUtility::remoteDateFormatStrAfterReindex(storedDate) : stored;
 }
 
 void sortByParentFolder(QList<FileSystemNode> &rows)

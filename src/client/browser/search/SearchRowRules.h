@@ -25,7 +25,7 @@ QList<FileSystemNode> rowsFromResults(const IndexEntries &results, bool showHidd
 QString countLine(qsizetype rows);
 // The stored date as the table shows it (MM/DD/YYYY hh:mm:ss): a listing-form
 // date ("2013-04-05 06:07:08 +0000") or a re-index-form one ("Fri Apr  5
-// 06:07:08 2013"); empty when too short to read.
+// 06:07:08 2013"); empty for any other text.
 QString displayDate(const QString &storedDate);
 // The rows grouped by folder, folders in ascending path order (plain, case-
 // sensitive); rows of one folder keep their order.

@@ -13,6 +13,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/AccountRecordPaths.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "platform/MainThread.h"
@@ -99,8 +100,7 @@ void TXMainController::driveRecordDisagrees(const QString &reason, bool complete
     // The quota run, which checks the records of every drive, has no index folder yet at a login.
     const QString indexFolder =
         TXSupportFileManager::txFileManager().pathForApplicationFile(ApplicationFile::LDBFolder);
-    const QString text =
-        ControllerTexts::driveRecordText(ControllerTexts::accountRecordPaths(mUserObj.UserName(), indexFolder));
+    const QString text = ControllerTexts::driveRecordText(AccountRecordPaths::of(mUserObj.UserName(), indexFolder));
     trace(QStringLiteral("The engine refused the account's private key (%1); the account service confirmed it.")
               .arg(reason));
     trace(text);

@@ -90,11 +90,11 @@ public:
         ++starts;
         running = true;
     }
-    void setBackupSourceFolder(const QString &path) override { restoreTarget = path; }
-    QStringList &mFolderSetForRelativeRestore() override { return restoreFolders; }
-    QStringList &mFileSetForRestore() override { return restoreFiles; }
-    void startRestore() override
+    void startRestore(const RestoreRequest &request) override
     {
+        restoreTarget = request.localTarget;
+        restoreFolders = request.folders;
+        restoreFiles = request.files;
         ++restores;
         running = true;
     }
