@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>

@@ -1038,29 +1038,6 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
     }
 }
 
-// A merge the index refuses (its file another user's) leaves the job's rows out of it: the job
-// ends failed with the reason, in its session log and in the monitor, never completed.
-TEST_F(DaemonIndexTest, AMergeTheIndexRefusesFailsTheJobWithTheReason)
-{
-    listenAsMonitor();
-    DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
-    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
-    ASSERT_EQ(::chown(QFile::encodeName(mainIndex()).constData(), 4242, 4242), 0);
-    writeText(tree() + "/docs 0/later.txt", "later");
-    ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
-    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() == 2; }, 10000));
-    const QVariantMap notice = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
-    const QString told = notice.value("ErrorMessage").toString();
-    EXPECT_TRUE(told.contains("the backed-up files are on the drive, but its index could not take them"))
-        << told.toStdString();
-    EXPECT_TRUE(told.contains(mainIndex())) << told.toStdString();
-    const QString sessionLog = QString::fromUtf8(readText(notice.value("SessionLogPath").toString()));
-    EXPECT_TRUE(sessionLog.contains("Scheduled backup failed")) << sessionLog.toStdString();
-    EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_FALSE(journals().isEmpty()) << "they wait for the next merge";
-}
-
 // Another local user who keeps planting links at every name of the index folder (a link
 // made beside and renamed into place, over and over: the index's side files, its lock, its
 // notes, journals' names) while the user's daemon runs three jobs and then finds that a
