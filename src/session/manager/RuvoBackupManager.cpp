@@ -169,7 +169,7 @@ bool RuvoBackupManager::prepareSession(bool restore, const QString &destinationR
     else if (!destinationRefusal.isEmpty())
         refusal = destinationRefusal + u'.';
     else if (!restore && (!mDataRootAtStart || !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart)))
-        refusal = dataRootMovedAtStart();
+        refusal = dataRootLostAtStart();
     else if (const QString index = restore ? QString() : indexFolderRefusal(); !index.isEmpty())
         refusal = index + u'.';
     // The operation folder is made afresh as the session starts, not when the driver is made: a driver
@@ -187,7 +187,7 @@ bool RuvoBackupManager::prepareSession(bool restore, const QString &destinationR
     return false;
 }
 
-QString RuvoBackupManager::dataRootMovedAtStart() const
+QString RuvoBackupManager::dataRootLostAtStart() const
 {
     // Put away by another user the moment it was checked, it is told so, as at the session's end.
     const QString moved =

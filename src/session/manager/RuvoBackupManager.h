@@ -187,9 +187,8 @@ private:
     // Why the drive's index cannot take this backup's records: its folder, the index or a file beside
     // it another user holds; "" when it can (or no drive is known).
     static QString indexFolderRefusal();
-    // Why the data root noted as the session starts is not the folder checked: moved by another user, or the drive
-    // gone.
-    QString dataRootMovedAtStart() const;
+    // Why the data root noted as the session starts is no longer there: moved by another user, or the drive gone.
+    QString dataRootLostAtStart() const;
     void resetSession();
     void clearPause();
     void startRSyncOperation();
