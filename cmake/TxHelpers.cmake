@@ -101,8 +101,9 @@ endif()
 # tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE] [SHARDS <n>])
 # One test program per folder of tests: every *.cpp in the folder, GoogleTest with a Qt main.
 # OWN_PROCESS_TABLE: the program stops processes by name; it must not reach other programs' processes.
-# SHARDS: a program of long in-window tests runs as n CTest tests (<name>_1 … <name>_n), each a
-# share of its cases, so that they run side by side and none comes near the time limit.
+# SHARDS: a program of long tests runs as n CTest tests (<name>_1 … <name>_n), each a share of its
+# cases, so that they run side by side and none comes near the time limit: each takes at most a
+# quarter of it on a quiet machine, so that it holds with four times more work than cores.
 function(tx_add_test name)
   cmake_parse_arguments(ARG "WIDGETS;OWN_PROCESS_TABLE" "SHARDS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -1,5 +1,6 @@
 #include "support/DriveImageSet.h"
 #include "support/EventLoopWait.h"
+#include "support/IsolatedRerun.h"
 #include "support/SandboxFixture.h"
 
 #include <QCoreApplication>
@@ -24,9 +25,7 @@ protected:
     // This test program, run again with the given arguments and extra environment.
     void start(QProcess &run, const QStringList &arguments, const QMap<QString, QString> &extra = {}) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("GTEST_SHARD_INDEX");
-        environment.remove("GTEST_TOTAL_SHARDS");
+        QProcessEnvironment environment = environmentForOneTest();
         for (auto it = extra.begin(); it != extra.end(); ++it)
             environment.insert(it.key(), it.value());
         run.setProcessEnvironment(environment);

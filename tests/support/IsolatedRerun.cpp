@@ -15,16 +15,12 @@ constexpr char kInNamespace[] = "TX_TEST_IN_MOUNT_NAMESPACE";
 void rerunThisTest(const QString &wrapper, QStringList arguments,
                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment())
 {
-    // The child runs this one test: the shard of a sharded run would leave it none to run, whenever
-    // the test falls in another shard of the child's one-test list than of the whole program's.
-    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString name =
         QStringLiteral("%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
     arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=") + name;
     QProcess child;
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(environmentForOneTest(environment));
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(wrapper, arguments);
     EXPECT_TRUE(child.waitForFinished(180000)) << "the test in its child process did not end";
@@ -51,6 +47,13 @@ QProcessEnvironment startEnvironment()
 }
 
 }  // namespace
+
+QProcessEnvironment environmentForOneTest(QProcessEnvironment environment)
+{
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    return environment;
+}
 
 bool rerunAsAnotherUser(const QMap<QString, QString> &extraEnvironment)
 {

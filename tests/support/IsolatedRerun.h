@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
+
+// The environment for a child that runs this test program for one of its tests: without the
+// shard of a sharded run, which would leave the child no test to run whenever that test falls in
+// another shard of the child's one-test list than of the whole program's.
+QProcessEnvironment environmentForOneTest(QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
 
 // A test that needs a folder or file its user cannot read calls this first.
 // Run as root (CI runs as root, and root reads everything), it runs the same

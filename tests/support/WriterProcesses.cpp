@@ -1,4 +1,5 @@
 #include "support/WriterProcesses.h"
+#include "support/IsolatedRerun.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -40,7 +41,7 @@ Writers startWriters(const QString &writerTest, const QStringList &roles, const 
     Writers writers;
     for (const QString &role : roles) {
         auto writer = std::make_unique<QProcess>();
-        QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment settings = environmentForOneTest();
         settings.insert(QString::fromLatin1(kRole), role);
         settings.insert(QString::fromLatin1(kStart), start);
         for (auto entry = environment.cbegin(); entry != environment.cend(); ++entry)
@@ -78,10 +79,8 @@ std::unique_ptr<QProcess> startInRole(const QString &test, const QString &role,
                                       const QMap<QString, QString> &extraEnvironment)
 {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment settings = environmentForOneTest();
     settings.insert(QString::fromLatin1(kRole), role);
-    settings.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    settings.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     for (auto entry = extraEnvironment.cbegin(); entry != extraEnvironment.cend(); ++entry)
         settings.insert(entry.key(), entry.value());
     process->setProcessEnvironment(settings);
