@@ -5,6 +5,7 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "common/utility/QLUtility.h"
+#include "common/volumes/DriveFolders.h"
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/RenameIntent.h"
@@ -16,6 +17,8 @@
 #include "index/manager/IndexDetailsFile.h"
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -209,6 +212,11 @@ std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &accou
 {
     const std::optional<IndexContext> context = currentContext();
     if (!context || !context->isUsable())
+        return QString();
+    // A first backup to the drive finds no folder for its index yet: the run's data root is made as
+    // the run would make it. Where it cannot be, the run stores nothing either, and tells why.
+    if (!context->backupPath.isEmpty() && !QFileInfo(context->backupPath).isDir() &&
+        !DriveFolders::makeDataRoot(context->backupPath))
         return QString();
     if (!IndexFiles::ensureIndexFolder(context->indexFolder, error) ||
         !BackupNowNote::started(context->mainIndexPath(), account, error))
