@@ -6,7 +6,7 @@
 #include "support/SandboxFixture.h"
 
 #include "common/files/ApplicationStatusFile.h"
-#include "common/scheduler/BackupNowLock.h"
+#include "common/files/BackupNowLock.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"

@@ -2,7 +2,7 @@
 
 #include "common/files/ApplicationFile.h"
 #include "common/files/TXSupportFileManager.h"
-#include "common/scheduler/BackupNowLock.h"
+#include "common/files/BackupNowLock.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 

@@ -16,7 +16,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
-#include "common/scheduler/BackupNowLock.h"
+#include "common/files/BackupNowLock.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/StoredItemsChangeLock.h"

@@ -1,4 +1,4 @@
-#include "common/scheduler/BackupNowLock.h"
+#include "common/files/BackupNowLock.h"
 
 #include "platform/ErrorSlot.h"
 
