@@ -1,8 +1,8 @@
 #include "common/files/ApplicationStatusFile.h"
 
 #include "common/files/ApplicationFile.h"
-#include "common/files/TXSupportFileManager.h"
 #include "common/files/BackupNowLock.h"
+#include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 

@@ -1,7 +1,7 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
-#include "common/scheduler/BackupDaemonLock.h"
 #include "common/files/BackupNowLock.h"
+#include "common/scheduler/BackupDaemonLock.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/schedules/ScheduleArchive.h"
 
