@@ -113,14 +113,7 @@ void ScheduledBackup::handOverIndex(bool programEnds)
     mIndex->waitUntilWritten();
 }
 
-QString ScheduledBackup::mergeFailure()
-{
-    if (!mIndex)
-        return {};
-    handOverIndex(false);
-    mIndex->waitForWriters();
-    return mIndex->mergeFailure();
-}
+QString ScheduledBackup::mergeFailure() const { return mIndex ? mIndex->mergeFailure() : QString(); }
 
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
 {

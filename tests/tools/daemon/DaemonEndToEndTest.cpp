@@ -894,6 +894,14 @@ protected:
         auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME = ?", {"'" + name + "'"});
         return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
     }
+    void expectMainIndexWhole() const
+    {
+        FMDatabase index(mainIndex());
+        ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
+        auto check = index.executeQuery("PRAGMA integrity_check");
+        ASSERT_TRUE(check && check->next());
+        EXPECT_EQ(check->stringForColumnIndex(0), "ok");
+    }
     // Runs one immediate job in the daemon program and waits for its end.
     void runJob(DaemonProgram &daemon, int expectedStatus = TarnixScheduleItem::Completed)
     {
@@ -1030,10 +1038,12 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
         ASSERT_NO_FATAL_FAILURE(runJob(daemon));
         writeText(tree() + "/docs 0/later.txt", "later");
         ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        // A finished job's journals are merged at their own pace, after the job's end.
+        EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed("later.txt") == 1 && journals().isEmpty(); }, 120000))
+            << journals().join(", ").toStdString();
         EXPECT_EQ(daemon.stop(), 0);
         EXPECT_EQ(indexedFilesNamed("file 0.txt"), 1);
         EXPECT_EQ(indexedFilesNamed("later.txt"), 1);
-        EXPECT_TRUE(journals().isEmpty()) << journals().join(", ").toStdString();
         QFile::remove(tree() + "/docs 0/later.txt");
     }
 }
@@ -1110,11 +1120,7 @@ TEST_F(DaemonIndexTest, LinksAnotherUserKeepsPlantingAtTheIndexNamesChangeNothin
          QDir(privateFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         EXPECT_TRUE(entry.isFile() && !entry.isSymLink() && entry.ownerId() == ::geteuid())
             << entry.fileName().toStdString();
-    FMDatabase index(mainIndex());
-    ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
-    auto check = index.executeQuery("PRAGMA integrity_check");
-    ASSERT_TRUE(check && check->next());
-    EXPECT_EQ(check->stringForColumnIndex(0), "ok");
+    expectMainIndexWhole();
 }
 
 // Another local user keeps exchanging the user's folder on a drive all users share with a twin
@@ -1215,11 +1221,7 @@ TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfT
     EXPECT_EQ(entriesBelow(twin), twinBefore) << "nothing is made in the other user's folders";
     EXPECT_TRUE(QDir(theirs).isEmpty());
     expectDriveHoldsTree();
-    FMDatabase index(mainIndex());
-    ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
-    auto check = index.executeQuery("PRAGMA integrity_check");
-    ASSERT_TRUE(check && check->next());
-    EXPECT_EQ(check->stringForColumnIndex(0), "ok");
+    expectMainIndexWhole();
 }
 
 // Another local user keeps exchanging the brand folder in the user's own volume folder, which the
@@ -1312,11 +1314,7 @@ TEST_F(DaemonIndexTest, ABrandFolderAnotherUserExchangesInTheUsersOwnVolumeFolde
     EXPECT_EQ(entriesBelow(twin), twinBefore) << "nothing is made in the other user's folders";
     EXPECT_TRUE(QDir(theirs).isEmpty());
     expectDriveHoldsTree();
-    FMDatabase index(mainIndex());
-    ASSERT_TRUE(index.openWithFlags(FMDatabase::kOpenExistingFlags));
-    auto check = index.executeQuery("PRAGMA integrity_check");
-    ASSERT_TRUE(check && check->next());
-    EXPECT_EQ(check->stringForColumnIndex(0), "ok");
+    expectMainIndexWhole();
 }
 
 TEST_F(DaemonEndToEndTest, OneDaemonPerUser)

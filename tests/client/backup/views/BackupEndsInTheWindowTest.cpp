@@ -115,6 +115,8 @@ TEST_F(BackupEndsInTheWindowTest, TheEnginesOwnErrorEndsBackupNowAtOnceInItsWord
         QString told;
         bool keyFileOpenToOthers = false;
         QVariantMap scenario = {};
+        // How the end begins: a user folder of another user's is refused before the engine starts.
+        QString opening = QStringLiteral("Backup operation has failed");
     };
     const Case cases[] = {
         {"a folder at the record's name",
@@ -128,7 +130,10 @@ TEST_F(BackupEndsInTheWindowTest, TheEnginesOwnErrorEndsBackupNowAtOnceInItsWord
         {"a key file others can read", [] {}, engineStopped + "private key file ", true},
         {"a user folder it cannot keep records in",
          [&] { ASSERT_EQ(::chown(QFile::encodeName(userFolder).constData(), 4242, 4242), 0); },
-         userFolder + " belongs to another user"},
+         userFolder + " belongs to another user",
+         false,
+         {},
+         QStringLiteral("The backup was not started")},
         {"a file whose error names the network",
          [] {},
          "1 file(s) could not be backed up",
@@ -152,7 +157,7 @@ TEST_F(BackupEndsInTheWindowTest, TheEnginesOwnErrorEndsBackupNowAtOnceInItsWord
         }
         backUpAgain();
         const QString end = alerts.texts().last();
-        EXPECT_TRUE(end.startsWith("Backup operation has failed")) << end.toStdString();
+        EXPECT_TRUE(end.startsWith(c.opening)) << end.toStdString();
         EXPECT_TRUE(end.contains(c.told)) << end.toStdString();
         EXPECT_FALSE(end.contains("Connection Failed")) << end.toStdString();
         EXPECT_EQ(recordNow(), recordBefore) << "the engine's record is kept as it was";

@@ -310,6 +310,19 @@ protected:
     static constexpr int kRounds = 1;
     static constexpr int kNewFiles = 100;
 
+    // Asks on the folder until the gate lets the question go, and expects it to go without a fault.
+    // `asked` counts the questions asked before, and comes back with those this asked.
+    void expectGoesUnfaulted(const FolderUse &use, const QString &folder, std::chrono::minutes patience, int &asked)
+    {
+        std::optional<QString> fault;
+        for (QDeadlineTimer deadline(patience); !fault && !deadline.hasExpired(); ++asked) {
+            fault = use.ask(*this, folder);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(fault) << "still held after " << asked << " questions";
+        EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+    }
+
     // The words the gate holds an operation with while a job's rows are still to come.
     static bool heldByTheGate(const QStringList &texts)
     {
@@ -439,13 +452,7 @@ TEST_F(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTh
             ASSERT_FALSE(first) << "a question that met the job went: " << first->toStdString();
             release();
             int asked = 1;
-            std::optional<QString> fault;
-            for (QDeadlineTimer patience(std::chrono::minutes(3)); !fault && !patience.hasExpired(); ++asked) {
-                fault = use.ask(*this, folder);
-                QCoreApplication::processEvents();
-            }
-            ASSERT_TRUE(fault) << "still held after " << asked << " questions";
-            EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+            ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(3), asked));
             held += asked - 1;
             ASSERT_TRUE(jobEnds(daemon));
             ASSERT_TRUE(untilTheListIsUpdated());
@@ -539,13 +546,7 @@ TEST_F(AFolderUseAskedFromAJobsStartTest,
                 << "held while window B's Backup Now runs; it went: " << meanwhile.value_or(QString()).toStdString();
             release();
             int asked = 1;
-            std::optional<QString> fault;
-            for (QDeadlineTimer patience(std::chrono::minutes(5)); !fault && !patience.hasExpired(); ++asked) {
-                fault = use.ask(*this, folder);
-                QCoreApplication::processEvents();
-            }
-            ASSERT_TRUE(fault) << "still held after " << asked << " questions";
-            EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+            ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(5), asked));
             ASSERT_TRUE(windowB->state() == QProcess::NotRunning || windowB->waitForFinished(600000));
             const QString said = QString::fromUtf8(windowB->readAll());
             EXPECT_EQ(windowB->exitCode(), 0) << said.toStdString();
@@ -581,13 +582,7 @@ TEST_F(AFolderUseAskedFromAJobsStartTest,
         ASSERT_TRUE(windowB->waitForFinished(60000));
         release();
         int asked = 0;
-        std::optional<QString> fault;
-        for (QDeadlineTimer patience(std::chrono::minutes(5)); !fault && !patience.hasExpired(); ++asked) {
-            fault = use.ask(*this, folder);
-            QCoreApplication::processEvents();
-        }
-        ASSERT_TRUE(fault) << "still held after " << asked << " questions";
-        EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+        ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(5), asked));
         ASSERT_TRUE(untilTheListIsUpdated());
         // B stores the whole set: what it left of the folders of earlier rounds too.
         const QStringList stored = storedFiles(source());
