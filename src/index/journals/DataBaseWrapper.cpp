@@ -85,9 +85,9 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             journalFolder.failedMerges.erase(name);
             continue;
         }
+        // Every outcome here leaves rows out of the index: the merge failed, whoever is told.
+        failure = error.isEmpty() ? QStringLiteral("a journal could not be merged") : error;
         // A damaged index is noted for the user (IndexHealth), who has it rebuilt from the drive.
-        if (outcome != MergeableJournal::Outcome::MainIndexDamaged)
-            failure = error.isEmpty() ? QStringLiteral("a journal could not be merged") : error;
         if (outcome == MergeableJournal::Outcome::MainIndexDamaged)
             IndexHealth::damageFound(IndexSchema::mainIndexPath(folder, user), error);
         if (outcome != MergeableJournal::Outcome::JournalFailed ||

@@ -49,9 +49,8 @@ public:
     bool updateMasterDataBase(const QString &folder, const QString &user);
     // For the program's end: merges stop at the next safe point, for good.
     void stopMerging() { mStopped = true; }
-    // Why the last pass left journals unmerged (the index refused them, or a journal was set aside);
-    // empty when it merged every journal it found, or none ran, or the index was damaged (which
-    // IndexHealth notes for the user).
+    // Why the last pass left journals unmerged (the index refused them or was damaged, or a journal
+    // was set aside); empty when it merged every journal it found, or none ran.
     QString mergeFailure() const;
 
 private:

@@ -15,6 +15,7 @@
 #include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
+#include "support/DriveImage.h"
 #include "support/EventLoopWait.h"
 
 #include <QFile>
@@ -615,5 +616,28 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
         manager.reset();
         QDir(dataRoot()).removeRecursively();
         QDir().mkpath(dataRoot());
+    }
+}
+
+// On FAT32 through fusefat, which faults on a write through a shared memory map, the index is
+// made, written, closed and opened again by one manager after another, as the client does at
+// each start: every stored file is listed and no journal is left behind.
+TEST_F(TarnixDBManagerTest, TheIndexIsMadeWrittenAndOpenedAgainOnFat32)
+{
+    // The drive is mounted on an empty folder, as a desktop mounts one.
+    ASSERT_TRUE(QDir(volumes() + "/Backup").removeRecursively());
+    const DriveImage image(DriveImage::FileSystem::Fat32, volumes() + "/Backup");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    ASSERT_TRUE(QDir().mkpath(dataRoot()));
+    QStringList expected;
+    for (const QString name : {"Docs/first.txt", "Docs/second.txt"}) {
+        SCOPED_TRACE(name.toStdString());
+        startManager().addBackedUpFile(backedUp(localFile(name)));
+        tickAndWait();
+        EXPECT_EQ(manager->mergeFailure(), QString());
+        manager.reset();
+        expected << "/Office" + home() + "/" + name + " v1 enc";
+        EXPECT_EQ(fileRows(), expected);
+        EXPECT_TRUE(FinishedJournals::namesOldestFirst(indexFolder()).isEmpty());
     }
 }

@@ -58,6 +58,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -931,16 +932,33 @@ protected:
         EXPECT_TRUE(store().writeSchedulerState("2"));
         return once;
     }
-    // The error of the notice after the `told` ones so far, once it came ("" for a job that succeeded).
-    QString waitForNotice(DaemonProgram &daemon, qsizetype told)
+    // The notice after the `told` ones so far, once it came.
+    QVariantMap waitForNoticeMap(DaemonProgram &daemon, qsizetype told)
     {
         EXPECT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() > told; }, 60000))
             << daemon.describe();
-        return messagesOfType(IPCMessageType::DesktopNotification)
-            .value(told)
-            .toMap()
-            .value(DesktopNotificationKeys::kErrorMessage)
-            .toString();
+        return messagesOfType(IPCMessageType::DesktopNotification).value(told).toMap();
+    }
+    // The error of the notice after the `told` ones so far, once it came ("" for a job that succeeded).
+    QString waitForNotice(DaemonProgram &daemon, qsizetype told)
+    {
+        return waitForNoticeMap(daemon, told).value(DesktopNotificationKeys::kErrorMessage).toString();
+    }
+    // Runs one immediate job whose rows the index cannot take: the job fails, and both the
+    // monitor's notice and the session log tell why.
+    void runJobTheIndexRefuses(DaemonProgram &daemon)
+    {
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
+        const QVariantMap notice = waitForNoticeMap(daemon, told);
+        const QString error = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
+        EXPECT_TRUE(error.startsWith("The scheduled backup failed: ") &&
+                    error.contains("its index could not take them"))
+            << error.toStdString();
+        const QString log = readText(notice.value(DesktopNotificationKeys::kSessionLogPath).toString());
+        EXPECT_TRUE(log.contains("Scheduled backup failed") &&
+                    log.contains("Reason: the backed-up files are on the drive"))
+            << log.toStdString();
     }
 };
 
@@ -1000,11 +1018,12 @@ TEST_F(DaemonIndexTest, ARestartAfterADaemonKilledInAJobNotesThatTheIndexMayLack
     EXPECT_EQ(daemon.stop(), 0);
 }
 
-// An index cut to half its size: later jobs still back up the files and end
-// as completed, but their journals wait; the daemon's trace tells of the
-// damage once, and the note waits for the client to tell the user.
-TEST_F(DaemonIndexTest, ADamagedIndexIsTracedOnceAndNotedForTheUser)
+// An index cut to half its size: later jobs still back up the files, but their
+// rows wait in journals, so each job fails with the reason; the daemon's trace
+// tells of the damage once, and the note waits for the client to tell the user.
+TEST_F(DaemonIndexTest, ADamagedIndexFailsTheJobsIsTracedOnceAndNotedForTheUser)
 {
+    ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     ASSERT_NO_FATAL_FAILURE(runJob(daemon));
@@ -1014,7 +1033,7 @@ TEST_F(DaemonIndexTest, ADamagedIndexIsTracedOnceAndNotedForTheUser)
     ASSERT_TRUE(index.resize(index.size() / 2));
     for (const QString name : {"one.txt", "two.txt"}) {
         writeText(tree() + "/docs 1/" + name, name.toUtf8());
-        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        ASSERT_NO_FATAL_FAILURE(runJobTheIndexRefuses(daemon));
     }
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(journals().isEmpty()) << "they wait for a re-index";
@@ -1046,6 +1065,41 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
         EXPECT_EQ(indexedFilesNamed("later.txt"), 1);
         QFile::remove(tree() + "/docs 0/later.txt");
     }
+}
+
+// On FAT32 through fusefat, which will not grow a file by ftruncate, an index left with rows in
+// its write-ahead log (written on a disk that shares the log, or by a writer that died) cannot
+// take its log back: each job that backs up there fails with the reason, told in the monitor
+// and in the session log, and its rows wait in journals.
+TEST_F(DaemonIndexTest, AJobFailsWhenTheIndexCannotTakeBackItsLogOnFat32)
+{
+    ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
+    ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
+    const DriveImage image(DriveImage::FileSystem::Fat32, drive());
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(journals().isEmpty()) << journals().join(", ").toStdString();
+
+    const QTemporaryDir disk;
+    const QString copy = disk.filePath("index");
+    ASSERT_TRUE(QFile::copy(mainIndex(), copy));
+    {
+        FMDatabase index(copy);
+        ASSERT_TRUE(index.open() && index.setWal());
+        auto checkpoints = index.executeQuery("PRAGMA wal_autocheckpoint = 0");
+        ASSERT_TRUE(checkpoints && checkpoints->next());
+        ASSERT_TRUE(index.executeUpdate("CREATE TABLE bulk(b BLOB)"));
+        ASSERT_TRUE(index.executeUpdate("INSERT INTO bulk VALUES (zeroblob(1000000))"));
+        // The file and its log as they lie while the writer is still open.
+        ASSERT_TRUE(QFile::remove(mainIndex()) && QFile::copy(copy, mainIndex()) &&
+                    QFile::copy(copy + "-wal", mainIndex() + "-wal"));
+    }
+    writeText(tree() + "/docs 0/later.txt", "later");
+    ASSERT_NO_FATAL_FAILURE(runJobTheIndexRefuses(daemon));
+    EXPECT_EQ(daemon.stop(), 0);
+    EXPECT_FALSE(journals().isEmpty()) << "they wait for the next merge";
 }
 
 // Another local user who keeps planting links at every name of the index folder (a link
