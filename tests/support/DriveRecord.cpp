@@ -38,7 +38,10 @@ std::optional<DriveRecord::Drive> readDrive(int descriptor)
         return std::nullopt;
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
     const DriveRecord::Drive drive{record.value(kImageFolderKey).toString(), record.value(kMountPointKey).toString()};
-    if (drive.imageFolder.isEmpty() || drive.mountPoint.isEmpty())
+    // The image folder is removed once released: only a temporary folder of a test's is taken.
+    const QString temporary = QDir::tempPath() + QLatin1Char('/');
+    if (!drive.imageFolder.startsWith(temporary) || drive.imageFolder.size() == temporary.size() ||
+        drive.imageFolder.contains(QLatin1String("/..")) || drive.mountPoint.isEmpty())
         return std::nullopt;
     return drive;
 }

@@ -113,7 +113,17 @@ void ScheduledBackup::handOverIndex(bool programEnds)
     mIndex->waitUntilWritten();
 }
 
-QString ScheduledBackup::mergeFailure() const { return mIndex ? mIndex->mergeFailure() : QString(); }
+QString ScheduledBackup::mergeFailure()
+{
+    if (!mIndex)
+        return {};
+    // The run's rows are handed over and merged here, unless another program's merge or rebuild
+    // holds the index: that one takes them, and the end does not wait for it.
+    mIndex->yieldToOtherMerges();
+    handOverIndex(false);
+    mIndex->waitForWriters();
+    return mIndex->mergeFailure();
+}
 
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
 {

@@ -99,10 +99,10 @@ private:
     std::optional<QString> prepare(QStringList &selection);
     // The end, once: a key the engine refused is first judged by the account service (judgedRefusedKey).
     void finish(Result::End end, const QString &message);
-    // Why a merge of this run's rows failed (the index refused them); empty when none did. Not waited
-    // for: the run's last rows are merged after its end, away from the loop, as another program's
-    // merge or a rebuild may hold the index for long.
-    QString mergeFailure() const;
+    // Once the run has ended: its rows handed over and merged, why the merge left them out of the
+    // index; empty when they are in it, or when another program's merge or rebuild held the index
+    // and takes them (never waited for: it may hold the index for long).
+    QString mergeFailure();
     // The end's message once a key the engine refused was judged: set aside when the account
     // service refuses it too, kept (and the drive's record told) when the service confirms it.
     QString judgedRefusedKey(const QString &message, bool confirmed);

@@ -71,6 +71,8 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
                 return false;
             }
         }
+        if (mYieldsWhenBusy)
+            return false;
         mSleeper(mLockRetry);
     }
     bool merged = false;

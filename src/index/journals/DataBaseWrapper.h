@@ -49,6 +49,9 @@ public:
     bool updateMasterDataBase(const QString &folder, const QString &user);
     // For the program's end: merges stop at the next safe point, for good.
     void stopMerging() { mStopped = true; }
+    // From now on a pass that finds another merge holding the folder leaves the journals to it
+    // (it merges every journal it finds) instead of waiting: nothing failed.
+    void yieldToOtherMerges() { mYieldsWhenBusy = true; }
     // Why the last pass left journals unmerged (the index refused them or was damaged, or a journal
     // was set aside); empty when it merged every journal it found, or none ran.
     QString mergeFailure() const;
@@ -64,6 +67,7 @@ private:
     std::chrono::milliseconds mLockRetry;
     IndexSleeper mSleeper;
     std::atomic<bool> mStopped{false};
+    std::atomic<bool> mYieldsWhenBusy{false};
     mutable std::mutex mFailureLock;
     QString mMergeFailure;  // guarded by mFailureLock
 };

@@ -506,6 +506,8 @@ void TarnixDBManager::mergeJournals(const IndexContext &context)
 
 void TarnixDBManager::waitForWriters() { mWriters.waitForDone(); }
 
+void TarnixDBManager::yieldToOtherMerges() { mCommonDatabaseHandler->yieldToOtherMerges(); }
+
 QString TarnixDBManager::mergeFailure() const { return mCommonDatabaseHandler->mergeFailure(); }
 
 TarnixDBManager::WriterCounts TarnixDBManager::writersStarted() const

@@ -150,6 +150,9 @@ public:
     void updaterTimer();
     // Blocks until every writer started so far has merged.
     void waitForWriters();
+    // Merges from now on leave the journals to another merge that holds the folder instead of
+    // waiting for it (DataBaseWrapper::yieldToOtherMerges).
+    void yieldToOtherMerges();
     // Why the last merge left journals out of the index (DataBaseWrapper::mergeFailure); empty when
     // it took them all.
     QString mergeFailure() const;
