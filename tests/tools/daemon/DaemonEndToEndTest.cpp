@@ -895,6 +895,22 @@ protected:
         auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME = ?", {"'" + name + "'"});
         return rows && rows->next() ? rows->intForColumnIndex(0) : -1;
     }
+    // Another user's folder `theirs`, open to all, and at `twinUser` a twin of the user's folder made by
+    // that user: open to all, with an index folder of links into `theirs` at the index's names and a
+    // computer folder that is a link to `theirs`.
+    void plantTwinUserFolder(const QString &twinUser, const QString &theirs) const
+    {
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        const QString privateName = QFileInfo(indexFolder()).fileName();
+        ASSERT_EQ(OtherUser::run({"sh", "-c",
+                                  "mkdir -m 0777 \"$1\" \"$1/.index\" \"$1/.index/$3\" && chmod 1777 \"$1/.index\" "
+                                  "&& ln -s \"$2\" \"$1/Office\" && for n in ann.qlenc ann.qlenc-wal ann.qlenc-shm "
+                                  "ann.qlenc-journal ann.qlenc.lock; do ln -s \"$2/$n\" \"$1/.index/$3/$n\"; done",
+                                  "twin", twinUser, theirs, privateName}),
+                  0);
+    }
     void expectMainIndexWhole() const
     {
         FMDatabase index(mainIndex());
@@ -1203,16 +1219,7 @@ TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfT
     ASSERT_NO_FATAL_FAILURE(runJob(daemon));
     ASSERT_TRUE(waitUntil([&] { return journals().isEmpty(); }, 120000));
 
-    ASSERT_TRUE(QDir().mkpath(theirs));
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser::kUid, OtherUser::kUid), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
-    const QString privateName = QFileInfo(indexFolder()).fileName();
-    ASSERT_EQ(OtherUser::run({"sh", "-c",
-                              "mkdir -m 0777 \"$1\" \"$1/.index\" \"$1/.index/$3\" && chmod 1777 \"$1/.index\" && "
-                              "ln -s \"$2\" \"$1/Office\" && for n in ann.qlenc ann.qlenc-wal ann.qlenc-shm "
-                              "ann.qlenc-journal ann.qlenc.lock; do ln -s \"$2/$n\" \"$1/.index/$3/$n\"; done",
-                              "twin", twin, theirs, privateName}),
-              0);
+    ASSERT_NO_FATAL_FAILURE(plantTwinUserFolder(twin, theirs));
     const QStringList twinBefore = entriesBelow(twin);
     ASSERT_EQ(twinBefore.size(), 8);
 
@@ -1304,17 +1311,8 @@ TEST_F(DaemonIndexTest, ABrandFolderAnotherUserExchangesInTheUsersOwnVolumeFolde
 
     // Opened to all by hand after the first backup.
     ASSERT_EQ(::chmod(nativeDrive.constData(), 0777), 0);
-    ASSERT_TRUE(QDir().mkpath(theirs));
-    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), OtherUser::kUid, OtherUser::kUid), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
-    const QString privateName = QFileInfo(indexFolder()).fileName();
-    ASSERT_EQ(OtherUser::run({"sh", "-c",
-                              "mkdir -m 0777 \"$1\" \"$1/ann\" \"$1/ann/.index\" \"$1/ann/.index/$3\" && "
-                              "chmod 1777 \"$1/ann/.index\" && ln -s \"$2\" \"$1/ann/Office\" && for n in "
-                              "ann.qlenc ann.qlenc-wal ann.qlenc-shm ann.qlenc-journal ann.qlenc.lock; do ln -s "
-                              "\"$2/$n\" \"$1/ann/.index/$3/$n\"; done",
-                              "twin", twin, theirs, privateName}),
-              0);
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0777", twin}), 0);
+    ASSERT_NO_FATAL_FAILURE(plantTwinUserFolder(twin + "/ann", theirs));
     const QStringList twinBefore = entriesBelow(twin);
     ASSERT_EQ(twinBefore.size(), 9);
 
