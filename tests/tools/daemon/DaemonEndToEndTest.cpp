@@ -911,6 +911,27 @@ protected:
                                   "twin", twinUser, theirs, privateName}),
                   0);
     }
+    // A job of "moved.txt" whose `folder` is exchanged with `decoy` once its engine stored a file ends
+    // told as a folder moved by another user, not completed; the two are exchanged back afterwards.
+    void expectAJobToldMovedWhenExchangedMidway(DaemonProgram &daemon, const QString &folder, const QString &decoy)
+    {
+        const QString release = holdEngineAfterFiles(1);
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        const TarnixScheduleItem moved = startJob("moved.txt");
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 60000)) << daemon.describe();
+        const auto exchangeDecoy = [&] {
+            return ::renameat2(AT_FDCWD, QFile::encodeName(folder).constData(), AT_FDCWD,
+                               QFile::encodeName(decoy).constData(), RENAME_EXCHANGE) == 0;
+        };
+        ASSERT_TRUE(exchangeDecoy());
+        QFile::remove(release);
+        const QString error = waitForNotice(daemon, told);
+        EXPECT_TRUE(error.contains("The backup folder " + folder + " was moved by another user."))
+            << error.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return statusOf(moved) != TarnixScheduleItem::InProgress; }, 60000));
+        EXPECT_NE(statusOf(moved), TarnixScheduleItem::Completed);
+        ASSERT_TRUE(exchangeDecoy());
+    }
     void expectMainIndexWhole() const
     {
         FMDatabase index(mainIndex());
@@ -1255,22 +1276,7 @@ TEST_F(DaemonIndexTest, AUsersFolderAnotherUserExchangesWithATwinTakesNothingOfT
     // file: the job's copies that follow find no folder to land in.
     const QString decoy = brand + "/ann-decoy";
     ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -m 0755 \"$1\" && : > \"$1/Office\"", "decoy", decoy}), 0);
-    const QString release = holdEngineAfterFiles(1);
-    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
-    const TarnixScheduleItem moved = startJob("moved.txt");
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 60000)) << daemon.describe();
-    const auto exchangeDecoy = [&] {
-        return ::renameat2(AT_FDCWD, QFile::encodeName(userFolder).constData(), AT_FDCWD,
-                           QFile::encodeName(decoy).constData(), RENAME_EXCHANGE) == 0;
-    };
-    ASSERT_TRUE(exchangeDecoy());
-    QFile::remove(release);
-    const QString error = waitForNotice(daemon, told);
-    EXPECT_TRUE(error.contains("The backup folder " + userFolder + " was moved by another user."))
-        << error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return statusOf(moved) != TarnixScheduleItem::InProgress; }, 60000));
-    EXPECT_NE(statusOf(moved), TarnixScheduleItem::Completed);
-    ASSERT_TRUE(exchangeDecoy());
+    ASSERT_NO_FATAL_FAILURE(expectAJobToldMovedWhenExchangedMidway(daemon, userFolder, decoy));
     EXPECT_EQ(QDir(decoy).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList{"Office"});
     ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
@@ -1341,21 +1347,7 @@ TEST_F(DaemonIndexTest, ABrandFolderAnotherUserExchangesInTheUsersOwnVolumeFolde
     // Exchanged all the same while a job runs, with a folder of that user's where the user folder is a file.
     const QString decoy = drive() + "/decoy";
     ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -m 0755 \"$1\" && : > \"$1/ann\"", "decoy", decoy}), 0);
-    const QString release = holdEngineAfterFiles(1);
-    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
-    const TarnixScheduleItem moved = startJob("moved.txt");
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 60000)) << daemon.describe();
-    const auto exchangeDecoy = [&] {
-        return ::renameat2(AT_FDCWD, QFile::encodeName(brand).constData(), AT_FDCWD,
-                           QFile::encodeName(decoy).constData(), RENAME_EXCHANGE) == 0;
-    };
-    ASSERT_TRUE(exchangeDecoy());
-    QFile::remove(release);
-    const QString error = waitForNotice(daemon, told);
-    EXPECT_TRUE(error.contains("The backup folder " + brand + " was moved by another user.")) << error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return statusOf(moved) != TarnixScheduleItem::InProgress; }, 60000));
-    EXPECT_NE(statusOf(moved), TarnixScheduleItem::Completed);
-    ASSERT_TRUE(exchangeDecoy());
+    ASSERT_NO_FATAL_FAILURE(expectAJobToldMovedWhenExchangedMidway(daemon, brand, decoy));
     EXPECT_EQ(entriesBelow(decoy), QStringList{"/ann"});
     ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{}));
     ASSERT_NO_FATAL_FAILURE(runJob(daemon));
