@@ -77,7 +77,8 @@ TEST_F(DriveLeftoversTest, AProgramKilledMidRunLeavesNoMountNorLoopDeviceOnceThe
     const QString signal = root() + "/mounted";
     QDir().mkpath(killedRunFolder());
     QProcess killed;
-    // Its images and mount folders go below its temporary folder.
+    // Its images and mount folders go below a temporary folder of its own, which only a program
+    // given the same folder sweeps: no other test program that starts meanwhile takes them.
     start(killed, {"--gtest_filter=DriveLeftoversTest.*"}, {{kMountedSignal, signal}, {"TMPDIR", killedRunFolder()}});
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(signal) || killed.state() == QProcess::NotRunning; }, 180000));
     ASSERT_TRUE(QFileInfo::exists(signal)) << killed.readAll().toStdString();
@@ -87,7 +88,7 @@ TEST_F(DriveLeftoversTest, AProgramKilledMidRunLeavesNoMountNorLoopDeviceOnceThe
     ASSERT_EQ(loopDevicesOfTheKilledRun().size(), 3) << loopDevicesOfTheKilledRun().join('\n').toStdString();
 
     QProcess next;
-    start(next, {"--gtest_filter=-*"});
+    start(next, {"--gtest_filter=-*"}, {{"TMPDIR", killedRunFolder()}});
     ASSERT_TRUE(next.waitForFinished(180000));
     EXPECT_EQ(next.exitCode(), 0) << next.readAll().toStdString();
     EXPECT_EQ(mountsOfTheKilledRun(), QStringList()) << "no mount is left";

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtDebug>
@@ -38,9 +39,10 @@ std::optional<DriveRecord::Drive> readDrive(int descriptor)
         return std::nullopt;
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
     const DriveRecord::Drive drive{record.value(kImageFolderKey).toString(), record.value(kMountPointKey).toString()};
-    // The image folder is removed once released: only a temporary folder of a test's is taken.
-    const QString temporary = QDir::tempPath() + QLatin1Char('/');
-    if (!drive.imageFolder.startsWith(temporary) || drive.imageFolder.size() == temporary.size() ||
+    // The image folder is removed once released: only a temporary folder made in this program's own
+    // temporary folder is taken. A test that gives a program a folder of its own keeps its drives
+    // from the sweeps of every other program.
+    if (QFileInfo(drive.imageFolder).path() != QDir::tempPath() ||
         drive.imageFolder.contains(QLatin1String("/..")) || drive.mountPoint.isEmpty())
         return std::nullopt;
     return drive;
