@@ -42,8 +42,8 @@ std::optional<DriveRecord::Drive> readDrive(int descriptor)
     // The image folder is removed once released: only a temporary folder made in this program's own
     // temporary folder is taken. A test that gives a program a folder of its own keeps its drives
     // from the sweeps of every other program.
-    if (QFileInfo(drive.imageFolder).path() != QDir::tempPath() ||
-        drive.imageFolder.contains(QLatin1String("/..")) || drive.mountPoint.isEmpty())
+    if (QFileInfo(drive.imageFolder).path() != QDir::tempPath() || drive.imageFolder.contains(QLatin1String("/..")) ||
+        drive.mountPoint.isEmpty())
         return std::nullopt;
     return drive;
 }
