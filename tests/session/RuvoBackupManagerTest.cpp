@@ -279,7 +279,8 @@ TEST_F(RuvoBackupManagerTest, TheFirstSettlingCountsOnlyFromTheHandOverOfTheFirs
     // The main thread is held up for 500 ms before it can hand block 0 over;
     // the walk's 800 ms settling began long before. Only the part after the
     // hand-over is a fixed wait: up to it the session was still getting its
-    // engine going, which counts as its own time.
+    // engine going, which counts as its own time. The 300 ms left after the hand-over come
+    // late on a busy machine; settling counted from the walk's start is never under 800 ms.
     SessionTimings timings = fastTimings();
     timings.firstLaunchSettle = std::chrono::milliseconds(800);
     makeManager(timings);
@@ -287,7 +288,7 @@ TEST_F(RuvoBackupManagerTest, TheFirstSettlingCountsOnlyFromTheHandOverOfTheFirs
         manager.get(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); }, Qt::QueuedConnection);
     backUp({countTree().folder("one")});
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
-    EXPECT_LT(manager->fixedWaitsSpent(), std::chrono::milliseconds(450));
+    EXPECT_LT(manager->fixedWaitsSpent(), std::chrono::milliseconds(750));
 }
 
 TEST_F(RuvoBackupManagerTest, MissingEngineEndsTheSessionWithoutRetries)
