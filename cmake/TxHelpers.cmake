@@ -98,7 +98,7 @@ else()
   set(TX_OWN_PROCESS_TABLE "")
 endif()
 
-# tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE] [SHARDS <n>])
+# tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE] [SHARDS <n>] [ALONE <gtest filters...>])
 # One test program per folder of tests: every *.cpp in the folder, GoogleTest with a Qt main.
 # OWN_PROCESS_TABLE: the program stops processes by name; it must not reach other programs' processes.
 # SHARDS: a program of long tests runs as n CTest tests (<name>_1 … <name>_n), each a share of its
