@@ -98,14 +98,17 @@ else()
   set(TX_OWN_PROCESS_TABLE "")
 endif()
 
-# tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE] [SHARDS <n>])
+# tx_add_test(<name> LIBS <libs...> [WIDGETS] [OWN_PROCESS_TABLE] [SHARDS <n>] [ALONE <gtest filters...>])
 # One test program per folder of tests: every *.cpp in the folder, GoogleTest with a Qt main.
 # OWN_PROCESS_TABLE: the program stops processes by name; it must not reach other programs' processes.
 # SHARDS: a program of long tests runs as n CTest tests (<name>_1 … <name>_n), each a share of its
 # cases, so that they run side by side and none comes near the time limit: each takes at most a
 # quarter of it on a quiet machine, so that it holds with four times more work than cores.
+# ALONE: tests too long to share a run with others (gtest filters: "Suite.Test", or
+# "Instances/Suite.Test/*" for a parameterised one), each run as a CTest test of its own
+# (<name>_<filter>, which fails if the filter finds no test); the shards run the program's other tests.
 function(tx_add_test name)
-  cmake_parse_arguments(ARG "WIDGETS;OWN_PROCESS_TABLE" "SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;OWN_PROCESS_TABLE" "SHARDS" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -121,6 +124,15 @@ function(tx_add_test name)
   endif()
   set(environment TX_RESOURCES=${TX_RESOURCE_DIR} TX_BIN_DIR=${CMAKE_BINARY_DIR}/bin
     QT_QPA_PLATFORM=offscreen TX_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${TX_SANITIZER_ENVIRONMENT})
+  foreach(filter ${ARG_ALONE})
+    string(REGEX REPLACE "[^A-Za-z0-9_.]+" "_" entry "${name}_${filter}")
+    tx_register_test(${entry} "${command};--gtest_filter=${filter}" "${environment}" ${ARG_OWN_PROCESS_TABLE})
+    set_tests_properties(${entry} PROPERTIES FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+  endforeach()
+  if(ARG_ALONE)
+    list(JOIN ARG_ALONE ":" alone)
+    list(APPEND command "--gtest_filter=-${alone}")
+  endif()
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     tx_register_test(${name} "${command}" "${environment}" ${ARG_OWN_PROCESS_TABLE})
     return()

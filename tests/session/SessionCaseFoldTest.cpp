@@ -35,11 +35,13 @@ public:
     QSet<QString> files;
 };
 
-class SessionCaseFoldTest : public SandboxFixture
+class SessionCaseFoldTest : public SandboxFixture, public testing::WithParamInterface<DriveImage::FileSystem>
 {
-protected:
+public:
     using FileSystem = DriveImage::FileSystem;
     static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat, FileSystem::Fat32};
+
+protected:
     static constexpr int kRounds = 20;
 
     static void SetUpTestSuite() { sDrives = std::make_unique<DriveImageSet>(kFileSystems); }
@@ -111,10 +113,10 @@ protected:
 // Each round deals each pair's two files to the two engines, which run at once:
 // on a drive that folds case one of each pair is stored and the other fails once,
 // naming the folder that stands in its way; the index lists what the drive holds.
-TEST_F(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhicheverEngineComesFirst)
+TEST_P(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhicheverEngineComesFirst)
 {
-    for (const FileSystem fileSystem : kFileSystems)
-        ASSERT_TRUE((*sDrives)[fileSystem].isMounted()) << qPrintable((*sDrives)[fileSystem].reason());
+    const FileSystem fileSystem = GetParam();
+    ASSERT_TRUE((*sDrives)[fileSystem].isMounted()) << qPrintable((*sDrives)[fileSystem].reason());
     const struct
     {
         const char *name;
@@ -128,47 +130,50 @@ TEST_F(SessionCaseFoldTest, AFolderCasePairKeepsOneFolderAndFailsTheOtherWhichev
         for (int i = 0; i < 2; ++i)
             writeSource(pair.pair.at(i), pair.contents.at(i));
     writeSource("/Before/a.txt", "stored before");
-    for (const FileSystem fileSystem : kFileSystems) {
-        const bool folds = fileSystem != FileSystem::Ext4;
-        // The account's drive, used before: its record is kept there.
-        backUp(fileSystem, "Before", {"/Before"});
-        ASSERT_EQ(delegate->settledEndStates(), QStringList{"success"}) << qPrintable(delegate->events.join(" | "));
-        for (int round = 0; round < kRounds; ++round) {
-            SCOPED_TRACE(QStringLiteral("%1, round %2").arg(DriveImage::name(fileSystem)).arg(round).toStdString());
-            // Either spelling may come first.
-            const int first = round % 2;
-            QStringList folders;
-            for (const auto &pair : pairs)
-                for (const int i : {first, 1 - first})
-                    folders << QFileInfo(pair.pair.at(i)).path();
-            const QString destination = backUp(fileSystem, QStringLiteral("Office-%1").arg(round), folders);
-            const QString events = delegate->events.join(" | ");
-            EXPECT_EQ(delegate->settledEndStates(),
-                      QStringList{folds ? "failure: 2 file(s) could not be backed up." : "success"})
-                << qPrintable(events);
+    const bool folds = fileSystem != FileSystem::Ext4;
+    // The account's drive, used before: its record is kept there.
+    backUp(fileSystem, "Before", {"/Before"});
+    ASSERT_EQ(delegate->settledEndStates(), QStringList{"success"}) << qPrintable(delegate->events.join(" | "));
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+        // Either spelling may come first.
+        const int first = round % 2;
+        QStringList folders;
+        for (const auto &pair : pairs)
+            for (const int i : {first, 1 - first})
+                folders << QFileInfo(pair.pair.at(i)).path();
+        const QString destination = backUp(fileSystem, QStringLiteral("Office-%1").arg(round), folders);
+        const QString events = delegate->events.join(" | ");
+        EXPECT_EQ(delegate->settledEndStates(),
+                  QStringList{folds ? "failure: 2 file(s) could not be backed up." : "success"})
+            << qPrintable(events);
 
-            QSet<QString> onDrive;
-            for (const auto &pair : pairs) {
-                SCOPED_TRACE(pair.name);
-                const QStringList stored = storedOf(destination, pair.pair);
-                ASSERT_EQ(stored.size(), folds ? 1 : 2) << qPrintable(events);
-                for (const QString &file : stored)
-                    onDrive.insert(source(file));
-                if (!folds)
-                    continue;
-                const QString failed = source(pair.pair.at(1 - pair.pair.indexOf(stored.first())));
-                const QString standing = QFileInfo(source(stored.first())).path();
-                const QString told = "error: Error: " + failed + " Reason: Operation not permitted (" + failed +
-                                     " cannot be stored beside " + standing +
-                                     " on this drive: names that differ only by letter case are one name there)";
-                EXPECT_EQ(delegate->count(told), 1) << qPrintable(events);
-            }
-            EXPECT_EQ(manager->failureFileCount(), folds ? 2 : 0) << qPrintable(events);
-            EXPECT_EQ(manager->succesFileCount(), onDrive.size());
-            EXPECT_EQ(index.files, onDrive) << "the index lists what the drive holds";
-            manager.reset();
+        QSet<QString> onDrive;
+        for (const auto &pair : pairs) {
+            SCOPED_TRACE(pair.name);
+            const QStringList stored = storedOf(destination, pair.pair);
+            ASSERT_EQ(stored.size(), folds ? 1 : 2) << qPrintable(events);
+            for (const QString &file : stored)
+                onDrive.insert(source(file));
+            if (!folds)
+                continue;
+            const QString failed = source(pair.pair.at(1 - pair.pair.indexOf(stored.first())));
+            const QString standing = QFileInfo(source(stored.first())).path();
+            const QString told = "error: Error: " + failed + " Reason: Operation not permitted (" + failed +
+                                 " cannot be stored beside " + standing +
+                                 " on this drive: names that differ only by letter case are one name there)";
+            EXPECT_EQ(delegate->count(told), 1) << qPrintable(events);
         }
+        EXPECT_EQ(manager->failureFileCount(), folds ? 2 : 0) << qPrintable(events);
+        EXPECT_EQ(manager->succesFileCount(), onDrive.size());
+        EXPECT_EQ(index.files, onDrive) << "the index lists what the drive holds";
+        manager.reset();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(OnEachDrive, SessionCaseFoldTest, testing::ValuesIn(SessionCaseFoldTest::kFileSystems),
+                         [](const testing::TestParamInfo<DriveImage::FileSystem> &info) {
+                             return std::string(DriveImage::name(info.param));
+                         });
 
 }  // namespace

@@ -1716,17 +1716,11 @@ TEST_F(DaemonQuotaTest, AtALoginADrivesRecordOfAnotherKeyIsToldAsTheDrivesRecord
 // error is its last word on the run: the job fails at once, not retried, in the engine's words,
 // whether scripted or met on a real record. A default-key account's login is never stripped,
 // even on a verdict, and its job's message says there is no key to enter.
-TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
+class EngineKeyVerdictTest : public DaemonQuotaTest, public testing::WithParamInterface<int>
 {
-    storeStorageServerLogin("TXE1:pw", "TXE1:key");
-    writeText(userFile("EncKeyPath"), quellonExtension::encryptedString("TXE1:key").toUtf8());
-    ASSERT_TRUE(PropertyList::write(userFile("EncPrefKeyPath"),
-                                    QVariantMap{{"ann", quellonExtension::encryptedString("TXE1:key")}},
-                                    PropertyList::kOwnerReadWrite));
-    const QString record = drive() + "/" + brandFolder() + "/.txruvo-account-ann";
-    const QString userFolder = drive() + "/" + brandFolder() + "/ann";
-    const QString userRecord = userFolder + "/.txruvo-account-ann";
-    struct Case
+public:
+    // What the engine meets or says of the account's record in one run, and how the job ends.
+    struct Run
     {
         const char *name;
         QString encryption;  // the account's type in the encryption-type plist
@@ -1739,6 +1733,73 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
         // in the user folder with another key; the account service confirms the stored key.
         bool recordRewrittenOnExfat = false;
     };
+
+    // Every run, at the places of the records on a drive: the engine's own record in the brand
+    // folder, the user's folder and the record in it.
+    static std::vector<Run> runs(const QString &record, const QString &userFolder, const QString &userRecord)
+    {
+        const QVariantMap base{{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}};
+        const auto with = [&base](const QVariantMap &more) {
+            QVariantMap scenario = base;
+            scenario.insert(more);
+            return scenario;
+        };
+        const auto reported = [&with, &record](const QString &reason) {
+            return with({{"errorText", "txruvo error: account record " + record + ": " + reason}});
+        };
+        const QString engineStopped = "Reason: the backup engine stopped: ";
+        return {Run{"AnUnreadableRecord", "PRIVATE", reported("Permission denied"), TarnixScheduleItem::Canceled,
+                    engineStopped + "account record " + record + ": Permission denied"},
+                Run{"AnotherUsersRecord", "PRIVATE", reported("not this user's (owned by uid 1234)"),
+                    TarnixScheduleItem::Canceled, engineStopped + "account record " + record + ": not this user's"},
+                Run{"ATextThatMentionsThePhrase", "PRIVATE",
+                    reported("a link, so no encryption verification failed verdict"), TarnixScheduleItem::Canceled,
+                    "a link, so no encryption verification failed verdict"},
+                Run{"AFolderAtTheRecordsName", "PRIVATE", base, TarnixScheduleItem::Canceled,
+                    engineStopped + "account record " + userRecord + ": a folder stands in its place",
+                    [userRecord] { ASSERT_TRUE(QDir().mkpath(userRecord + "/inside")); }},
+                Run{"GarbageInTheRecord", "PRIVATE", base, TarnixScheduleItem::Canceled,
+                    engineStopped + "account record " + userRecord + ": not an account record",
+                    [userFolder, userRecord] {
+                        QDir().mkpath(userFolder);
+                        writeText(userRecord, "garbage\n");
+                    }},
+                Run{"AKeyFileOthersCanRead", "PRIVATE", base, TarnixScheduleItem::Canceled,
+                    engineStopped + "private key file ", [] {}, true},
+                Run{"AUserFolderItCannotKeepRecordsIn", "PRIVATE", base, TarnixScheduleItem::Canceled,
+                    userFolder + " belongs to another user",
+                    [userFolder] {
+                        QDir().mkpath(userFolder);
+                        ASSERT_EQ(::chown(QFile::encodeName(userFolder).constData(), 4242, 4242), 0);
+                    }},
+                Run{"AnEngineThatCrashes", "PRIVATE", with({{"stopMode", "crash"}}), TarnixScheduleItem::Canceled,
+                    "the backup engine crashed"},
+                Run{"TheEnginesOwnEndOverARecordItCannotRead", "PRIVATE",
+                    with({{"errorText", "txruvo error: account record " + record + ": Permission denied"},
+                          {"stopMode", "exit"},
+                          {"exitCode", 1}}),
+                    TarnixScheduleItem::Canceled, engineStopped + "account record " + record + ": Permission denied"},
+                Run{"ADefaultKeyAccountsVerdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
+                    TarnixScheduleItem::Canceled,
+                    ControllerTexts::keyRefusedText(
+                        "encryption verification failed (private key does not match the account)", false)},
+                Run{"ARecordAnotherUserRewroteOnAnExfatDriveEveryUserMayWrite", "PRIVATE", base,
+                    TarnixScheduleItem::Canceled, "account record (" + userRecord + ") names another key", [] {}, false,
+                    true}};
+    }
+};
+
+TEST_P(EngineKeyVerdictTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
+{
+    storeStorageServerLogin("TXE1:pw", "TXE1:key");
+    writeText(userFile("EncKeyPath"), quellonExtension::encryptedString("TXE1:key").toUtf8());
+    ASSERT_TRUE(PropertyList::write(userFile("EncPrefKeyPath"),
+                                    QVariantMap{{"ann", quellonExtension::encryptedString("TXE1:key")}},
+                                    PropertyList::kOwnerReadWrite));
+    const QString record = drive() + "/" + brandFolder() + "/.txruvo-account-ann";
+    const QString userFolder = drive() + "/" + brandFolder() + "/ann";
+    const QString userRecord = userFolder + "/.txruvo-account-ann";
+    const Run run = runs(record, userFolder, userRecord).at(GetParam());
     const auto service = WebServiceStandIn::startForClient(
         root() + "/webservice", QJsonObject{{"accounts", QJsonArray{QJsonObject{{"username", "ann"},
                                                                                 {"password", "TXE1:pw"},
@@ -1747,102 +1808,56 @@ TEST_F(DaemonQuotaTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
     ASSERT_TRUE(service);
     const QByteArray otherKey =
         QCryptographicHash::hash("txruvo account ann\nkey=TXE1:other", QCryptographicHash::Sha256).toHex();
-    const QVariantMap base{{"accountSize", kAccountSize}, {"password", "TXE1:pw"}, {"privateKey", "TXE1:key"}};
-    const auto with = [&base](const QVariantMap &more) {
-        QVariantMap scenario = base;
-        scenario.insert(more);
-        return scenario;
+    QDir(drive() + "/" + brandFolder()).removeRecursively();
+    std::unique_ptr<DriveImage> exfat;
+    if (run.recordRewrittenOnExfat) {
+        // A fresh stick in the drive's place.
+        ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
+        exfat = std::make_unique<DriveImage>(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=000");
+        ASSERT_TRUE(exfat->isMounted()) << exfat->reason().toStdString();
+        OtherUser::openPathTo(drive());
+        ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -p \"${1%/*}\" && printf 'key=%s\\n' \"$2\" > \"$1\"", "sh",
+                                  userRecord, QString::fromLatin1(otherKey)}),
+                  0);
+    }
+    ASSERT_TRUE(PropertyList::write(userFile("DefaultKeyPath"), QVariantMap{{"ann", run.encryption}}));
+    setScenario(run.scenario);
+    run.arrange();
+    const QByteArray keyFile = readText(userFile("EncKeyPath"));
+    const QVariantMap keys = PropertyList::readDictionary(userFile("EncPrefKeyPath"));
+    const QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
+    const auto recordNow = [&userRecord] {
+        return QFileInfo(userRecord).isDir() ? QByteArray("a folder") : readText(userRecord);
     };
-    const auto reported = [&with, &record](const QString &reason) {
-        return with({{"errorText", "txruvo error: account record " + record + ": " + reason}});
-    };
-    const QString engineStopped = "Reason: the backup engine stopped: ";
-    for (const Case &c :
-         {Case{"an unreadable record", "PRIVATE", reported("Permission denied"), TarnixScheduleItem::Canceled,
-               engineStopped + "account record " + record + ": Permission denied"},
-          Case{"another user's record", "PRIVATE", reported("not this user's (owned by uid 1234)"),
-               TarnixScheduleItem::Canceled, engineStopped + "account record " + record + ": not this user's"},
-          Case{"a text that mentions the phrase", "PRIVATE",
-               reported("a link, so no encryption verification failed verdict"), TarnixScheduleItem::Canceled,
-               "a link, so no encryption verification failed verdict"},
-          Case{"a folder at the record's name", "PRIVATE", base, TarnixScheduleItem::Canceled,
-               engineStopped + "account record " + userRecord + ": a folder stands in its place",
-               [&] { ASSERT_TRUE(QDir().mkpath(userRecord + "/inside")); }},
-          Case{"garbage in the record", "PRIVATE", base, TarnixScheduleItem::Canceled,
-               engineStopped + "account record " + userRecord + ": not an account record",
-               [&] {
-                   QDir().mkpath(userFolder);
-                   writeText(userRecord, "garbage\n");
-               }},
-          Case{"a key file others can read", "PRIVATE", base, TarnixScheduleItem::Canceled,
-               engineStopped + "private key file ", [] {}, true},
-          Case{"a user folder it cannot keep records in", "PRIVATE", base, TarnixScheduleItem::Canceled,
-               userFolder + " belongs to another user",
-               [&] {
-                   QDir().mkpath(userFolder);
-                   ASSERT_EQ(::chown(QFile::encodeName(userFolder).constData(), 4242, 4242), 0);
-               }},
-          Case{"an engine that crashes", "PRIVATE", with({{"stopMode", "crash"}}), TarnixScheduleItem::Canceled,
-               "the backup engine crashed"},
-          Case{"the engine's own end over a record it cannot read", "PRIVATE",
-               with({{"errorText", "txruvo error: account record " + record + ": Permission denied"},
-                     {"stopMode", "exit"},
-                     {"exitCode", 1}}),
-               TarnixScheduleItem::Canceled, engineStopped + "account record " + record + ": Permission denied"},
-          Case{"a default-key account's verdict", "DEFAULT", with({{"privateKey", "TXE1:other"}}),
-               TarnixScheduleItem::Canceled,
-               ControllerTexts::keyRefusedText(
-                   "encryption verification failed (private key does not match the account)", false)},
-          Case{"a record another user rewrote on an exFAT drive every user may write", "PRIVATE", base,
-               TarnixScheduleItem::Canceled, "account record (" + userRecord + ") names another key", [] {}, false,
-               true}}) {
-        SCOPED_TRACE(c.name);
-        QDir(drive() + "/" + brandFolder()).removeRecursively();
-        std::unique_ptr<DriveImage> exfat;
-        if (c.recordRewrittenOnExfat) {
-            // A fresh stick in the drive's place.
-            ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
-            exfat = std::make_unique<DriveImage>(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=000");
-            ASSERT_TRUE(exfat->isMounted()) << exfat->reason().toStdString();
-            OtherUser::openPathTo(drive());
-            ASSERT_EQ(OtherUser::run({"sh", "-c", "mkdir -p \"${1%/*}\" && printf 'key=%s\\n' \"$2\" > \"$1\"", "sh",
-                                      userRecord, QString::fromLatin1(otherKey)}),
-                      0);
-        }
-        ASSERT_TRUE(PropertyList::write(userFile("DefaultKeyPath"), QVariantMap{{"ann", c.encryption}}));
-        setScenario(c.scenario);
-        c.arrange();
-        const QByteArray keyFile = readText(userFile("EncKeyPath"));
-        const QVariantMap keys = PropertyList::readDictionary(userFile("EncPrefKeyPath"));
-        const QVariantMap login = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));
-        const auto recordNow = [&userRecord] {
-            return QFileInfo(userRecord).isDir() ? QByteArray("a folder") : readText(userRecord);
-        };
-        const QByteArray recordBefore = recordNow();
-        std::optional<KeyFileOpenToOthers> looseKey;
-        if (c.keyFileOpenToOthers) {
-            ASSERT_TRUE(looseKey.emplace(root() + "/loose-key-bin").ready());
-        }
+    const QByteArray recordBefore = recordNow();
+    std::optional<KeyFileOpenToOthers> looseKey;
+    if (run.keyFileOpenToOthers) {
+        ASSERT_TRUE(looseKey.emplace(root() + "/loose-key-bin").ready());
+    }
 
-        DaemonProgram daemon;
-        const QVariantMap ended = runJobAndTakeItsNotification(daemon, c.end);
-        EXPECT_EQ(daemon.stop(), 0);
-        const QString message = ended.value(DesktopNotificationKeys::kErrorMessage).toString();
-        if (c.told.isEmpty())
-            EXPECT_EQ(message, QString());
-        else
-            EXPECT_TRUE(message.contains(c.told)) << message.toStdString();
-        EXPECT_FALSE(message.contains("Connection Failed")) << message.toStdString();
-        EXPECT_EQ(readText(userFile("EncKeyPath")), keyFile);
-        EXPECT_EQ(PropertyList::readDictionary(userFile("EncPrefKeyPath")), keys);
-        EXPECT_EQ(PropertyList::readDictionary(userFile("LoginDetailsFilePath")), login);
-        EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
-        if (!recordBefore.isEmpty()) {
-            EXPECT_EQ(recordNow(), recordBefore) << "the engine's record is kept as it was";
-        }
-        ::chown(QFile::encodeName(userFolder).constData(), ::geteuid(), ::getegid());
+    DaemonProgram daemon;
+    const QVariantMap ended = runJobAndTakeItsNotification(daemon, run.end);
+    EXPECT_EQ(daemon.stop(), 0);
+    const QString message = ended.value(DesktopNotificationKeys::kErrorMessage).toString();
+    if (run.told.isEmpty())
+        EXPECT_EQ(message, QString());
+    else
+        EXPECT_TRUE(message.contains(run.told)) << message.toStdString();
+    EXPECT_FALSE(message.contains("Connection Failed")) << message.toStdString();
+    EXPECT_EQ(readText(userFile("EncKeyPath")), keyFile);
+    EXPECT_EQ(PropertyList::readDictionary(userFile("EncPrefKeyPath")), keys);
+    EXPECT_EQ(PropertyList::readDictionary(userFile("LoginDetailsFilePath")), login);
+    EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath") + ".refused"));
+    if (!recordBefore.isEmpty()) {
+        EXPECT_EQ(recordNow(), recordBefore) << "the engine's record is kept as it was";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EngineReports, EngineKeyVerdictTest,
+                         testing::Range(0, int(EngineKeyVerdictTest::runs({}, {}, {}).size())),
+                         [](const testing::TestParamInfo<int> &info) {
+                             return std::string(EngineKeyVerdictTest::runs({}, {}, {}).at(info.param).name);
+                         });
 
 TEST_F(DaemonQuotaTest, AQuotaRunThatFailsLeavesTheJobAndTheStoredRecordAndIsTraced)
 {
