@@ -107,6 +107,8 @@ endif()
 # ALONE: tests too long to share a run with others (gtest filters: "Suite.Test", or
 # "Instances/Suite.Test/*" for a parameterised one), each run as a CTest test of its own
 # (<name>_<filter>, which fails if the filter finds no test); the shards run the program's other tests.
+# Such a test makes and removes tens of thousands of files, which a loaded machine's disk slows most:
+# its limit is twice the others'.
 function(tx_add_test name)
   cmake_parse_arguments(ARG "WIDGETS;OWN_PROCESS_TABLE" "SHARDS" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -127,7 +129,9 @@ function(tx_add_test name)
   foreach(filter ${ARG_ALONE})
     string(REGEX REPLACE "[^A-Za-z0-9_.]+" "_" entry "${name}_${filter}")
     tx_register_test(${entry} "${command};--gtest_filter=${filter}" "${environment}" ${ARG_OWN_PROCESS_TABLE})
-    set_tests_properties(${entry} PROPERTIES FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+    math(EXPR alone_timeout "${TX_TEST_TIMEOUT} * 2")
+    set_tests_properties(${entry} PROPERTIES FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from"
+      TIMEOUT ${alone_timeout})
   endforeach()
   if(ARG_ALONE)
     list(JOIN ARG_ALONE ":" alone)
