@@ -10,7 +10,8 @@ namespace {
 
 using FileSystem = DriveImage::FileSystem;
 
-class IndexOnFuseDrivesInTheWindowTest : public ScheduledJobWindowFixture, public testing::WithParamInterface<FileSystem>
+class IndexOnFuseDrivesInTheWindowTest : public ScheduledJobWindowFixture,
+                                         public testing::WithParamInterface<FileSystem>
 {
 protected:
     void SetUp() override
@@ -124,7 +125,8 @@ TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgai
     ASSERT_NO_FATAL_FAILURE(expectTheListAsTheDrive(stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, IndexOnFuseDrivesInTheWindowTest, testing::Values(FileSystem::Fat32, FileSystem::Exfat),
+INSTANTIATE_TEST_SUITE_P(Drives, IndexOnFuseDrivesInTheWindowTest,
+                         testing::Values(FileSystem::Fat32, FileSystem::Exfat),
                          [](const testing::TestParamInfo<FileSystem> &info) {
                              return std::string(DriveImage::name(info.param));
                          });
