@@ -39,6 +39,10 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
     , mTimings(std::move(timings))
     , mClock(std::move(clock))
     , mMessenger(messenger)
+    , mRetiredIndexes([this](const QString &account, const QString &reason) {
+        QMetaObject::invokeMethod(
+            this, [this, account, reason] { tellMergeFailure(account, reason); }, Qt::QueuedConnection);
+    })
 {
     mPoll.setInterval(mTimings.poll);
     connect(&mPoll, &QTimer::timeout, this, &BackupDaemon::tick);
@@ -47,7 +51,7 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
 BackupDaemon::~BackupDaemon()
 {
     if (mRunning)
-        mRetiredIndexes.add(mRunning->backup->releaseIndex());
+        mRetiredIndexes.add(mRunning->backup->releaseIndex(), mRunning->userName);
 }
 
 void BackupDaemon::start()
@@ -125,7 +129,8 @@ void BackupDaemon::resumeIndexMerges()
     for (const TarnixScheduleItem &job : allJobs())
         accounts.insert(job.accountName());
     for (const QString &account : accounts)
-        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index, mKilledInJob.contains(account)));
+        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index, mKilledInJob.contains(account)),
+                            account);
 }
 
 void BackupDaemon::finishStopping()
@@ -387,9 +392,19 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 
     // The session is still on the stack that told its end: it goes once that has unwound.
     QTimer::singleShot(0, this, [this, result] {
-        mRetiredIndexes.add(mRunning->backup->releaseIndex());  // its merge goes on away from the loop
+        // Its merge goes on away from the loop.
+        mRetiredIndexes.add(mRunning->backup->releaseIndex(), mRunning->userName,
+                            result.mergeTold ? RetiredIndexes::Failure::Told : RetiredIndexes::Failure::ToTell);
         refreshQuota(result);
     });
+}
+
+void BackupDaemon::tellMergeFailure(const QString &account, const QString &reason)
+{
+    const QString why = QStringLiteral("The index of the backup drive of %1 was not brought up to date: %2.")
+                            .arg(account, ScheduledBackup::indexRefusalText(reason));
+    trace(why);
+    send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
 }
 
 void BackupDaemon::refreshQuota(const ScheduledBackup::Result &result)

@@ -110,6 +110,9 @@ private:
     // Traces each account whose jobs a change of its stored items newly holds (by account: why, "" for a change).
     void noteHeldByChange(const QMap<QString, QString> &held);
     void jobEnded(const ScheduledBackup::Result &result);
+    // A merge after a job's end (or of journals earlier runs left) that left rows out of the account's
+    // index: traced and told in the monitor, as a job's own merge that failed is.
+    void tellMergeFailure(const QString &account, const QString &reason);
     void refreshQuota(const ScheduledBackup::Result &result);
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
     void setScheduleEntry(const QString &userName);

@@ -6,7 +6,7 @@
 
 RetiredIndexes::~RetiredIndexes() { finishNow(); }
 
-void RetiredIndexes::add(std::unique_ptr<TarnixDBManager> manager)
+void RetiredIndexes::add(std::unique_ptr<TarnixDBManager> manager, const QString &account, Failure failure)
 {
     if (!manager)
         return;
@@ -19,8 +19,11 @@ void RetiredIndexes::add(std::unique_ptr<TarnixDBManager> manager)
     }
     // Every retired manager has a thread of its own: a long merge holds up no other.
     mThreads.setMaxThreadCount(std::max(mThreads.maxThreadCount(), count));
-    mThreads.start([this, retired]() mutable {
+    mThreads.start([this, retired, account, failure]() mutable {
         retired->waitUntilStopped();
+        if (const QString reason = retired->mergeFailure();
+            failure == Failure::ToTell && !reason.isEmpty() && mMergeFailed)
+            mMergeFailed(account, reason);
         std::lock_guard lock(mLock);
         mManagers.remove(retired);
     });

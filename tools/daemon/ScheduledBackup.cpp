@@ -239,16 +239,15 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     mEnded = true;
     // A run that stored all it was given has ended only once its rows are in the index: a merge
     // that failed (the index refused them) is this job's failure, told with its reason.
-    const QString indexFailure = end == Result::End::Completed ? mergeFailure() : QString();
+    mResult.mergeTold = end == Result::End::Completed;
+    const QString indexFailure = mResult.mergeTold ? mergeFailure() : QString();
     mResult.end = indexFailure.isEmpty() ? end : Result::End::Failed;
     mResult.successCount = mManager->succesFileCount();
     mResult.failureCount = mManager->failureFileCount();
     mResult.syncFileCount = mManager->syncFileCount();
     mResult.totalCount = long(mManager->filesConsideredforOp());
     if (!indexFailure.isEmpty())
-        return tellEnd(QStringLiteral("the backed-up files are on the drive, but its index could not take them "
-                                      "(%1): they wait in journals for the next merge")
-                           .arg(indexFailure));
+        return tellEnd(indexRefusalText(indexFailure));
     // An account without a key of its own has none to type: its login is left as it is.
     if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
         StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)
@@ -264,6 +263,14 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
                              this, [this, message, confirmed] { tellEnd(judgedRefusedKey(message, confirmed)); },
                              Qt::QueuedConnection);
                      });
+}
+
+QString ScheduledBackup::indexRefusalText(const QString &reason)
+{
+    return QStringLiteral(
+               "the backed-up files are on the drive, but its index could not take them (%1): they wait in journals "
+               "for the next merge")
+        .arg(reason);
 }
 
 QString ScheduledBackup::judgedRefusedKey(const QString &message, bool confirmed)

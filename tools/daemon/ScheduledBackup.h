@@ -55,11 +55,15 @@ public:
         long syncFileCount = 0;
         long totalCount = 0;
         QString sessionLogPath;
+        bool mergeTold = false;  // the end waited for the run's merge, and a failure of it is its own
     };
     using Finished = std::function<void(const Result &)>;
 
     ScheduledBackup(Job job, SessionTimings sessionTimings, IndexManagerTimings indexTimings, Finished finished);
     ~ScheduledBackup() override;
+
+    // What a merge that left a run's rows out of the index tells, with why.
+    static QString indexRefusalText(const QString &reason);
 
     // Starts the session; a job that cannot start ends at once (Failed, with the reason).
     void start();

@@ -124,11 +124,16 @@ bool FMDatabase::leaveSharedMemoryAside()
         result == SQLITE_ROW && QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))) == "wal";
     sqlite3_finalize(statement);
     const QString reason = QString::fromUtf8(sqlite3_errmsg(mDb));
-    sqlite3_exec(mDb, "PRAGMA locking_mode = NORMAL; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     // A wrong key or a file that is no database fails here too; it shows on the first statement,
     // as on any drive. A file left in the log (its writer holds it) is not read here at all.
-    if (!inLog && (result == SQLITE_ROW || result == SQLITE_NOTADB))
+    if (!inLog && (result == SQLITE_ROW || result == SQLITE_NOTADB)) {
+        sqlite3_exec(mDb, "PRAGMA locking_mode = NORMAL; SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                     nullptr);
         return true;
+    }
+    // Still in the log, the connection is closed as it is: given back, the next read would open the
+    // log through "<file>-shm" after all (the failed switch may have let the log go), and a write
+    // through that map faults on this drive.
     failWith(inLog || result == SQLITE_OK ? SQLITE_BUSY : result,
              QStringLiteral("%1 keeps a write-ahead log, which this drive cannot share between programs: %2")
                  .arg(mDatabasePath, inLog ? QStringLiteral("another program holds it") : reason));

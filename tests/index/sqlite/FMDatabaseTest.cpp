@@ -1,5 +1,6 @@
 #include "DatabaseFixture.h"
 #include "index/sqlite/FMResultSet.h"
+#include "support/DriveImage.h"
 #include "support/TimeBound.h"
 
 #include <QDateTime>
@@ -257,6 +258,36 @@ TEST_F(FMDatabaseTest, ClosingTheConnectionClosesItsResultSets)
     // The connection may go before its result sets.
     db.reset();
     EXPECT_FALSE(second->next());
+}
+
+// On FAT32 through fusefat, which will not grow a file by ftruncate and faults on a write through a
+// shared memory map, a file left in its write-ahead log (written on a disk that shares the log, or
+// by a writer that died) cannot leave it: every open fails with the reason, and none reads the log
+// through "<file>-shm", which would take the program down.
+TEST_F(FMDatabaseTest, AFileThatCannotLeaveItsLogOnFat32FailsToOpenWithTheReasonAtEveryTry)
+{
+    const QString drive = root() + "/drive";
+    const DriveImage image(DriveImage::FileSystem::Fat32, drive);
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    const QString onDisk = dbPath();
+    {
+        const std::unique_ptr<FMDatabase> writer = openDatabase(onDisk);
+        ASSERT_TRUE(writer->setWal());
+        auto checkpoints = writer->executeQuery("PRAGMA wal_autocheckpoint = 0");
+        ASSERT_TRUE(checkpoints && checkpoints->next());
+        ASSERT_TRUE(writer->executeUpdate("create table bulk(b blob)"));
+        ASSERT_TRUE(writer->executeUpdate("insert into bulk values (zeroblob(1000000))"));
+        // The file and its log as they lie while the writer is still open.
+        ASSERT_TRUE(QFile::copy(onDisk, drive + "/index.qlenc") &&
+                    QFile::copy(onDisk + "-wal", drive + "/index.qlenc-wal"));
+    }
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        FMDatabase index(drive + "/index.qlenc", kShortTimings);
+        EXPECT_FALSE(index.open());
+        EXPECT_TRUE(index.lastErrorMessage().contains("keeps a write-ahead log, which this drive cannot share"))
+            << index.lastErrorMessage().toStdString();
+    }
 }
 
 class FMDatabaseBusyTest : public DatabaseFixture

@@ -1107,8 +1107,9 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
 // On FAT32 through fusefat, which will not grow a file by ftruncate, an index left with rows in
 // its write-ahead log (written on a disk that shares the log, or by a writer that died) cannot
 // take its log back: each job that backs up there fails with the reason, told in the monitor
-// and in the session log, and its rows wait in journals.
-TEST_F(DaemonIndexTest, AJobFailsWhenTheIndexCannotTakeBackItsLogOnFat32)
+// and in the session log, and its rows wait in journals. The next daemon's merge of them at its
+// start fails the same way, and is told in the monitor too.
+TEST_F(DaemonIndexTest, AJobAndTheNextStartsMergeFailWhenTheIndexCannotTakeBackItsLogOnFat32)
 {
     ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
     ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
@@ -1136,7 +1137,18 @@ TEST_F(DaemonIndexTest, AJobFailsWhenTheIndexCannotTakeBackItsLogOnFat32)
     writeText(tree() + "/docs 0/later.txt", "later");
     ASSERT_NO_FATAL_FAILURE(runJobTheIndexRefuses(daemon));
     EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_FALSE(journals().isEmpty()) << "they wait for the next merge";
+    const QStringList left = journals();
+    EXPECT_FALSE(left.isEmpty()) << "they wait for the next merge";
+
+    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+    DaemonProgram next;
+    ASSERT_TRUE(next.start());
+    const QString error = waitForNotice(next, told);
+    EXPECT_TRUE(error.startsWith("The index of the backup drive of ann was not brought up to date: the backed-up "
+                                 "files are on the drive, but its index could not take them"))
+        << error.toStdString();
+    EXPECT_EQ(next.stop(), 0);
+    EXPECT_EQ(journals(), left);
 }
 
 // Another local user who keeps planting links at every name of the index folder (a link
