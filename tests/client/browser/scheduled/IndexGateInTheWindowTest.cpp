@@ -297,17 +297,21 @@ TEST_F(IndexGateInTheWindowTest, CleanupNowWhileAJobRunsIsHeldUntilItEnds)
 // asked as soon as the job has begun, and again at once whenever the gate says to wait. The first
 // time it acts, the index holds every file the drive keeps in the folder, whatever moment of the
 // job's end (its journals finished, renamed, merged) the question met.
-class AFolderUseAskedFromAJobsStartTest : public IndexGateInTheWindowTest
+class AFolderUseAskedFromAJobsStartTest;
+
+struct FolderUse
+{
+    const char *name;
+    // Asks once on the folder's row; none while the gate holds it, else what went wrong ("" for nothing).
+    std::optional<QString> (*ask)(AFolderUseAskedFromAJobsStartTest &test, const QString &folder);
+    int killedAfter;  // files another window's engine has stored when that window is killed
+};
+
+void PrintTo(const FolderUse &use, std::ostream *out) { *out << use.name; }
+
+class AFolderUseAskedFromAJobsStartTest : public IndexGateInTheWindowTest, public testing::WithParamInterface<FolderUse>
 {
 protected:
-    struct FolderUse
-    {
-        const char *name;
-        // Asks once on the folder's row; none while the gate holds it, else what went wrong ("" for nothing).
-        std::optional<QString> (*ask)(AFolderUseAskedFromAJobsStartTest &test, const QString &folder);
-    };
-
-    static constexpr int kRounds = 1;
     static constexpr int kNewFiles = 100;
 
     // Asks on the folder until the gate lets the question go, and expects it to go without a fault.
@@ -321,6 +325,15 @@ protected:
         }
         ASSERT_TRUE(fault) << "still held after " << asked << " questions";
         EXPECT_TRUE(fault->isEmpty()) << fault->toStdString() << " (asked " << asked << " times)";
+    }
+
+    // Whether window B's engine holds, once it has stored the files it holds after: as long as B runs,
+    // that comes, however long the machine takes to start B and store them.
+    bool windowBHolds(QProcess &windowB)
+    {
+        const auto reached = [&] { return QFileInfo::exists(holdFile + ".reached"); };
+        waitUntil([&] { return reached() || windowB.state() == QProcess::NotRunning; }, 240000);
+        return reached();
     }
 
     // The words the gate holds an operation with while a job's rows are still to come.
@@ -400,22 +413,14 @@ protected:
         return difference(test.indexedFiles(folder), {}) + difference(test.storedFiles(folder), {});
     }
 
-    static constexpr FolderUse kUses[] = {
-        {"size", &folderSize}, {"restore", &restore}, {"rename", &rename}, {"delete", &remove}};
+    // The folder the use acts on.
+    QString useFolder() const { return source() + "/" + QLatin1String(GetParam().name); }
 
-    // The folder of a use in a round.
-    QString folderOf(const FolderUse &use, int round) const
+    // The use's folder, listed from the first backup on; restores ask where to go, and go where the
+    // test looks.
+    void listTheFolder()
     {
-        return QStringLiteral("%1/%2%3").arg(source(), QLatin1String(use.name)).arg(round);
-    }
-
-    // A folder of each use for each round, listed from the first backup on; restores ask where to go,
-    // and go where the test looks.
-    void listFolderOfEachUse()
-    {
-        for (int round = 0; round < kRounds; ++round)
-            for (const FolderUse &use : kUses)
-                writeText(folderOf(use, round) + "/first.txt", "listed");
+        writeText(useFolder() + "/first.txt", "listed");
         ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
         ASSERT_TRUE(untilTheListIsUpdated());
         ASSERT_TRUE(PreferenceFile::update([](MonitorPreferences &all) {
@@ -424,41 +429,42 @@ protected:
             all.setUser("demo", user);
         }));
     }
+
+public:
+    // Each use with the number of files another window's engine stores before that window is killed: a
+    // few dozen, a few hundred, within the half of its new files that one of its engine runs is given.
+    static constexpr FolderUse kUses[] = {{"FolderSize", &folderSize, 50},
+                                          {"Restore", &restore, 400},
+                                          {"Rename", &rename, 150},
+                                          {"Delete", &remove, 450}};
 };
 
-TEST_F(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
+INSTANTIATE_TEST_SUITE_P(EachUse, AFolderUseAskedFromAJobsStartTest,
+                         testing::ValuesIn(AFolderUseAskedFromAJobsStartTest::kUses),
+                         [](const testing::TestParamInfo<FolderUse> &info) { return std::string(info.param.name); });
+
+TEST_P(AFolderUseAskedFromAJobsStartTest, TheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
 {
-    ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
-    // Each job's engine holds after its first file until the test lets it go: the first question
+    const FolderUse &use = GetParam();
+    const QString folder = useFolder();
+    ASSERT_NO_FATAL_FAILURE(listTheFolder());
+    // The job's engine holds after its first file until the test lets it go: the first question
     // surely meets the job, however long finding the folder's row takes.
     ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
-    release();
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
-    int held = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        for (const FolderUse &use : kUses) {
-            const QString folder = folderOf(use, round);
-            SCOPED_TRACE(folder.toStdString());
-            for (int i = 0; i < kNewFiles; ++i)
-                writeText(QStringLiteral("%1/by the job/%2.txt").arg(folder).arg(i), "new");
-            mJob = TarnixScheduleItem();
-            mJob.setScheduleIdentifier(QStringLiteral("%1 %2").arg(QLatin1String(use.name)).arg(round));
-            QFile::remove(holdFile + ".reached");
-            writeText(holdFile, "");
-            ASSERT_NO_FATAL_FAILURE(addScheduledJob());
-            ASSERT_TRUE(engineHolds()) << "the job never stored its first file";
-            const std::optional<QString> first = use.ask(*this, folder);
-            ASSERT_FALSE(first) << "a question that met the job went: " << first->toStdString();
-            release();
-            int asked = 1;
-            ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(3), asked));
-            held += asked - 1;
-            ASSERT_TRUE(jobEnds(daemon));
-            ASSERT_TRUE(untilTheListIsUpdated());
-        }
-    }
-    EXPECT_GT(held, 0) << "no question met a job";
+    for (int i = 0; i < kNewFiles; ++i)
+        writeText(QStringLiteral("%1/by the job/%2.txt").arg(folder).arg(i), "new");
+    ASSERT_NO_FATAL_FAILURE(addScheduledJob());
+    ASSERT_TRUE(engineHolds()) << "the job never stored its first file";
+    const std::optional<QString> first = use.ask(*this, folder);
+    ASSERT_FALSE(first) << "a question that met the job went: " << first->toStdString();
+    release();
+    int asked = 1;
+    ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(3), asked));
+    EXPECT_GT(asked - 1, 0) << "no question met a job";
+    ASSERT_TRUE(jobEnds(daemon));
+    ASSERT_TRUE(untilTheListIsUpdated());
     EXPECT_EQ(daemon.stop(), 0);
 }
 
@@ -526,68 +532,59 @@ TEST_F(SecondWindowProcess, BacksUpTheSetToItsEnd)
 // file), and A asks again at once whenever held: the first result that goes holds every file the drive
 // keeps, for B's rows wait in B's memory between its hand-overs, and its claim counts as a writer
 // for every window's gate until they lie in the drive's journals.
-TEST_F(AFolderUseAskedFromAJobsStartTest,
+TEST_P(AFolderUseAskedFromAJobsStartTest,
        BesideAnotherWindowsBackupNowTheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
 {
     constexpr int kWindowFiles = 1000;
-    ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
-    for (int round = 0; round < kRounds; ++round) {
-        for (const FolderUse &use : kUses) {
-            const QString folder = folderOf(use, round);
-            SCOPED_TRACE(folder.toStdString());
-            for (int i = 0; i < kWindowFiles; ++i)
-                writeText(QStringLiteral("%1/by window B/%2.txt").arg(folder).arg(i), "new");
-            ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
-            const std::unique_ptr<QProcess> windowB = startInRole("SecondWindowProcess.BacksUpTheSetToItsEnd", root());
-            qunsetenv("TXRUVO_SCENARIO");  // window A's engine runs freely
-            ASSERT_TRUE(engineHolds()) << "window B's Backup Now stores its first file";
-            const std::optional<QString> meanwhile = use.ask(*this, folder);
-            EXPECT_FALSE(meanwhile.has_value())
-                << "held while window B's Backup Now runs; it went: " << meanwhile.value_or(QString()).toStdString();
-            release();
-            int asked = 1;
-            ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(5), asked));
-            ASSERT_TRUE(windowB->state() == QProcess::NotRunning || windowB->waitForFinished(600000));
-            const QString said = QString::fromUtf8(windowB->readAll());
-            EXPECT_EQ(windowB->exitCode(), 0) << said.toStdString();
-            EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
-            ASSERT_TRUE(untilTheListIsUpdated());
-        }
-    }
+    const FolderUse &use = GetParam();
+    const QString folder = useFolder();
+    ASSERT_NO_FATAL_FAILURE(listTheFolder());
+    for (int i = 0; i < kWindowFiles; ++i)
+        writeText(QStringLiteral("%1/by window B/%2.txt").arg(folder).arg(i), "new");
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
+    const std::unique_ptr<QProcess> windowB = startInRole("SecondWindowProcess.BacksUpTheSetToItsEnd", root());
+    qunsetenv("TXRUVO_SCENARIO");  // window A's engine runs freely
+    ASSERT_TRUE(windowBHolds(*windowB)) << "window B's Backup Now stores its first file: "
+                                        << windowB->readAll().toStdString();
+    const std::optional<QString> meanwhile = use.ask(*this, folder);
+    EXPECT_FALSE(meanwhile.has_value()) << "held while window B's Backup Now runs; it went: "
+                                        << meanwhile.value_or(QString()).toStdString();
+    release();
+    int asked = 1;
+    ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(5), asked));
+    ASSERT_TRUE(windowB->state() == QProcess::NotRunning || windowB->waitForFinished(600000));
+    const QString said = QString::fromUtf8(windowB->readAll());
+    EXPECT_EQ(windowB->exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
+    ASSERT_TRUE(untilTheListIsUpdated());
 }
 
 // Window B's Backup Now of 1,000 new files is killed (SIGKILL; its engine ends with it) while it stores,
 // its rows still in its memory: after a few dozen files, and after a few hundred. Window A asks at once,
 // and again whenever held: the dead window is found (its note beside the index), the index is rebuilt
 // from the drive without a restart, and the first result that goes holds every file the drive keeps;
-// A's list then lists every file the drive keeps. (B backs up the whole set, so a later round's B first
-// stores what the earlier killed ones left.)
-TEST_F(AFolderUseAskedFromAJobsStartTest,
+// A's list then lists every file the drive keeps.
+TEST_P(AFolderUseAskedFromAJobsStartTest,
        AfterAnotherWindowsBackupNowIsKilledMidStoreTheFirstResultThatGoesHoldsEveryFileTheDriveKeeps)
 {
     constexpr int kWindowFiles = 1000;
-    constexpr int kKilledAfter[] = {50, 400, 150, 700};  // files B's engine stored when B is killed, for each use
-    ASSERT_NO_FATAL_FAILURE(listFolderOfEachUse());
-    for (std::size_t u = 0; u < std::size(kUses); ++u) {
-        const FolderUse &use = kUses[u];
-        const QString folder = folderOf(use, 0);
-        SCOPED_TRACE(folder.toStdString());
-        for (int i = 0; i < kWindowFiles; ++i)
-            writeText(QStringLiteral("%1/by window B/%2.txt").arg(folder).arg(i), "new");
-        ASSERT_NO_FATAL_FAILURE(holdEngineRuns(kKilledAfter[u]));
-        const std::unique_ptr<QProcess> windowB = startInRole("SecondWindowProcess.BacksUpTheSetToItsEnd", root());
-        qunsetenv("TXRUVO_SCENARIO");  // window A's engine runs freely
-        ASSERT_TRUE(engineHolds()) << "window B's Backup Now stores";
-        windowB->kill();
-        ASSERT_TRUE(windowB->waitForFinished(60000));
-        release();
-        int asked = 0;
-        ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(5), asked));
-        ASSERT_TRUE(untilTheListIsUpdated());
-        // B stores the whole set: what it left of the folders of earlier rounds too.
-        const QStringList stored = storedFiles(source());
-        EXPECT_EQ(indexedFiles(source()), stored) << "the list holds what the drive keeps (" << stored.size() << ")";
-    }
+    const FolderUse &use = GetParam();
+    const QString folder = useFolder();
+    ASSERT_NO_FATAL_FAILURE(listTheFolder());
+    for (int i = 0; i < kWindowFiles; ++i)
+        writeText(QStringLiteral("%1/by window B/%2.txt").arg(folder).arg(i), "new");
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns(use.killedAfter));
+    const std::unique_ptr<QProcess> windowB = startInRole("SecondWindowProcess.BacksUpTheSetToItsEnd", root());
+    qunsetenv("TXRUVO_SCENARIO");  // window A's engine runs freely
+    ASSERT_TRUE(windowBHolds(*windowB)) << "window B's Backup Now stores: " << windowB->readAll().toStdString();
+    windowB->kill();
+    ASSERT_TRUE(windowB->waitForFinished(60000));
+    release();
+    int asked = 0;
+    ASSERT_NO_FATAL_FAILURE(expectGoesUnfaulted(use, folder, std::chrono::minutes(5), asked));
+    ASSERT_TRUE(untilTheListIsUpdated());
+    const QStringList stored = storedFiles(source());
+    EXPECT_EQ(indexedFiles(source()), stored) << "the list holds what the drive keeps (" << stored.size() << ")";
 }
 
 }  // namespace
