@@ -625,7 +625,7 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
 TEST_F(TarnixDBManagerTest, TheIndexIsMadeWrittenAndOpenedAgainOnFat32)
 {
     // The drive is mounted on an empty folder, as a desktop mounts one.
-    ASSERT_TRUE(QDir(volumes() + "/Backup").removeRecursively());
+    ASSERT_TRUE(emptyFolder(volumes() + "/Backup"));
     const DriveImage image(DriveImage::FileSystem::Fat32, volumes() + "/Backup");
     ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
     ASSERT_TRUE(QDir().mkpath(dataRoot()));

@@ -1085,7 +1085,7 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
 {
     for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Fat32, DriveImage::FileSystem::Exfat}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
+        ASSERT_TRUE(emptyFolder(drive()));
         const DriveImage image(fileSystem, drive(),
                                fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
         ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
@@ -1112,7 +1112,7 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
 TEST_F(DaemonIndexTest, AJobAndTheNextStartsMergeFailWhenTheIndexCannotTakeBackItsLogOnFat32)
 {
     ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
-    ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
+    ASSERT_TRUE(emptyFolder(drive()));
     const DriveImage image(DriveImage::FileSystem::Fat32, drive());
     ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
     DaemonProgram daemon;
@@ -1824,7 +1824,7 @@ TEST_P(EngineKeyVerdictTest, OnlyTheEnginesVerdictSetsAStoredKeyAside)
     std::unique_ptr<DriveImage> exfat;
     if (run.recordRewrittenOnExfat) {
         // A fresh stick in the drive's place.
-        ASSERT_TRUE(QDir(drive()).removeRecursively() && QDir().mkpath(drive()));
+        ASSERT_TRUE(emptyFolder(drive()));
         exfat = std::make_unique<DriveImage>(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=000");
         ASSERT_TRUE(exfat->isMounted()) << exfat->reason().toStdString();
         OtherUser::openPathTo(drive());
