@@ -1,9 +1,11 @@
 #include "platform/OwnFile.h"
 
 #include "platform/ErrorSlot.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <array>
 #include <cerrno>
@@ -220,17 +222,29 @@ bool append(const QString &path, const QByteArray &bytes, QString *reason)
 
 Made makeNew(const QString &path, const QByteArray &bytes, QString *reason)
 {
-    QString why;
-    int openError = 0;
-    const UniqueFd fd = openForWriting(path, O_EXCL, &why, &openError);
-    if (!fd.isValid()) {
-        // EEXIST comes before any check of what stands there, links included.
-        if (openError == EEXIST)
-            return Made::Exists;
-        ErrorSlot::fill(reason, why);
+    // Written whole under a name of this process's own, then named without replacing anything: a
+    // reader finds no file or all of it, never one begun and not yet written.
+    const QString draft = QStringLiteral("%1.%2-%3.draft")
+                              .arg(path)
+                              .arg(::getpid())
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    const UniqueFd fd = openForWriting(draft, O_EXCL, reason);
+    if (!fd.isValid())
+        return Made::Failed;
+    const QByteArray nativeDraft = QFile::encodeName(draft);
+    if (!writeTo(fd, draft, bytes, reason)) {
+        ::unlink(nativeDraft.constData());
         return Made::Failed;
     }
-    return writeTo(fd, path, bytes, reason) ? Made::Made : Made::Failed;
+    if (NoReplaceRename::placeWithoutReplacing(AT_FDCWD, nativeDraft, AT_FDCWD, QFile::encodeName(path)))
+        return Made::Made;
+    const int error = errno;
+    ::unlink(nativeDraft.constData());
+    // EEXIST comes before any check of what stands there, links included.
+    if (error == EEXIST)
+        return Made::Exists;
+    ErrorSlot::fill(reason, systemError(path, error));
+    return Made::Failed;
 }
 
 }  // namespace OwnFile

@@ -24,6 +24,7 @@ struct Note
     bool there = false;
     QString account;
     QString text;
+    bool leftEmpty = false;  // an empty file, left by a client killed as it noted its run: no note
 };
 
 Note readNote(const QString &indexPath)
@@ -33,6 +34,9 @@ Note readNote(const QString &indexPath)
     case OwnFile::Content::State::Absent:
         return {};
     case OwnFile::Content::State::Read: {
+        // Its client had stored nothing yet: its engine starts once the note is whole.
+        if (content.bytes.trimmed().isEmpty())
+            return {false, QString(), QString(), true};
         const QString text = QString::fromUtf8(content.bytes);
         return {true, text.section(u'\n', 0, 0), text.section(u'\n', 1).trimmed()};
     }
@@ -65,6 +69,8 @@ bool started(const QString &indexPath, const QString &account, QString *error)
         return false;
     if (const Note left = readNote(indexPath); left.there)
         fold(indexPath, left);
+    else if (left.leftEmpty)
+        QFile::remove(path);
     const QByteArray text =
         (account + u'\n' + QStringLiteral("begun %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate))).toUtf8();
     QString reason;

@@ -10,7 +10,8 @@
 // window's gate or Restore page, the daemon's index, the next Backup Now) turns it into the note that
 // the index may lack stored files (IndexHealth::unlistedFilesFound), so that every gate holds and
 // the index is rebuilt from the drive. The note outlives the status file's entries: a damaged status
-// file set aside forgets no dead writer.
+// file set aside forgets no dead writer. A note is named only once whole; an empty one (a client killed
+// as it made it, before its engine began) is none.
 namespace BackupNowNote {
 
 // Notes the run of the account's Backup Now beside the index; called holding the account's Backup Now

@@ -619,6 +619,42 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
     }
 }
 
+// A window notes its Backup Now as its claim begins: another window that reads the note meanwhile
+// finds none or the whole note, never an empty one it would take for a dead client's. An empty note
+// a client killed as it made it is no note (its engine had not begun), and the next claim makes its own.
+TEST_F(TarnixDBManagerTest, ANoteIsNeverFoundHalfMadeAndOneAKillLeftEmptyIsNone)
+{
+    QDir().mkpath(indexFolder());
+    ScheduledBackupStatus::BackupNowClaim window = ScheduledBackupStatus::claimForBackupNow(kUser);
+    ASSERT_TRUE(window.claim.claimed) << window.claim.error.toStdString();
+    std::atomic<bool> noting{true};
+    std::atomic<int> failures{0};
+    std::thread writer([&] {
+        for (int run = 0; run < 400; ++run) {
+            if (!BackupNowNote::started(mainIndexPath(), kUser))
+                ++failures;
+            BackupNowNote::ended(mainIndexPath());
+        }
+        noting = false;
+    });
+    int foundLeft = 0;
+    while (noting)
+        foundLeft += BackupNowNote::noteIfLeft(mainIndexPath()) ? 1 : 0;
+    writer.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(foundLeft, 0) << "a live window's note was taken for a dead one's";
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()).has_value());
+
+    writeText(mainIndexPath() + ".backupnow", QByteArray());
+    EXPECT_FALSE(BackupNowNote::noteIfLeft(mainIndexPath()));
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()).has_value());
+    QString error;
+    EXPECT_TRUE(BackupNowNote::started(mainIndexPath(), kUser, &error)) << error.toStdString();
+    EXPECT_TRUE(readText(mainIndexPath() + ".backupnow").startsWith(kUser.toUtf8() + "\n"));
+    BackupNowNote::ended(mainIndexPath());
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(window));
+}
+
 // On FAT32 through fusefat, which faults on a write through a shared memory map, the index is
 // made, written, closed and opened again by one manager after another, as the client does at
 // each start: every stored file is listed and no journal is left behind.

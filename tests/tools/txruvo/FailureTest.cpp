@@ -322,4 +322,40 @@ TEST_F(FailureTest, ADeleteKilledAtEachStepIsFinishedByItsRetry)
     }
 }
 
+// A run killed as it wrote an item's marker leaves it empty beside the whole item: a delete of the
+// item removes both and says so. A damaged marker cannot tell whose item stands there: the delete
+// leaves it, with the reason, never as "no such file" that the client takes for an item gone.
+TEST_F(FailureTest, ADeleteRemovesAnItemWhoseMarkerAKillLeftEmptyAndLeavesOneBesideADamagedMarker)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray marker;
+        bool deleted;
+    } cases[] = {{"empty", "", true}, {"damaged", "not a marker", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(drive()).removeRecursively();
+        arrangeFresh();
+        ASSERT_EQ(run(backupVector()).exitCode, 0);
+        const QString item = drive() + a;
+        writeText(item + "_.chk", c.marker);
+        const QString folderMarker = drive() + QFileInfo(a).path() + "/.txruvo-folder_.chk";
+        const QString folderId = QString::fromUtf8(stored(folderMarker)).section('\n', 0, 0).section('=', 1);
+        writeList({"/" + folderId + "/" + QString::fromLatin1(QByteArray("a.txt").toHex())});
+        const Run deletion = run({engine(), "--delete-items", "--portable-dest=" + userRoot(),
+                                  "--files-from=" + operation() + "/SourceA",
+                                  "--password-file=" + operation() + "/password", "alice@10.0.0.1::home" + drive()});
+        EXPECT_EQ(deletion.stdOut.contains("op=\"deleted\""), c.deleted) << deletion.stdOut.toStdString();
+        EXPECT_EQ(QFile::exists(item), !c.deleted);
+        EXPECT_EQ(QFile::exists(item + "_.chk"), !c.deleted);
+        if (!c.deleted) {
+            const QString told = QString::fromUtf8(deletion.stdOut);
+            EXPECT_TRUE(told.contains("Reason: the item stays: its marker " + item + "_.chk is damaged"))
+                << qPrintable(told);
+            EXPECT_FALSE(told.contains("No such file")) << qPrintable(told);
+        }
+    }
+}
+
 }  // namespace

@@ -44,17 +44,20 @@ std::optional<QString> StoredItemFinder::find(const QString &folderId, const QSt
     return findInFolder(folder.value(), encName, marker ? marker : &record);
 }
 
-QString StoredItemFinder::unreadableMarker(const QString &folderId, const QString &encName) const
+std::optional<StoredItemFinder::UnreadableMarker> StoredItemFinder::unreadableMarker(const QString &folderId,
+                                                                                     const QString &encName) const
 {
     const auto folder = mFolders.constFind(folderId);
     const std::optional<QString> name = Markers::decodeName(encName);
     if (folder == mFolders.cend() || !name)
-        return {};
+        return std::nullopt;
     const QString item = joinPath(folder.value(), StoredItemNames::storedName(*name));
     const QString markerPath = DriveLayout::markerPath(item);
-    if (!isStoredItem(item) || !Posix::exists(markerPath) || Markers::readItem(markerPath))
-        return {};
-    return markerPath;
+    struct stat marker
+    {};
+    if (!isStoredItem(item) || !Posix::lstatPath(markerPath, &marker) || Markers::readItem(markerPath))
+        return std::nullopt;
+    return UnreadableMarker{item, markerPath, S_ISREG(marker.st_mode) && marker.st_size == 0};
 }
 
 std::optional<QString> StoredItemFinder::findInFolder(const QString &folder, const QString &encName,

@@ -23,10 +23,15 @@ public:
     std::optional<QString> find(const QString &folderId, const QString &encName,
                                 std::optional<Markers::ItemRecord> *marker = nullptr);
 
-    // For an item find() did not find: the path of its marker when the item stands at the name the
-    // identifiers give but its marker cannot be read (an empty one, left by a run killed as it
-    // wrote it), so that the refusal says why; empty otherwise.
-    QString unreadableMarker(const QString &folderId, const QString &encName) const;
+    // An item find() did not find that stands at the name the identifiers give, beside a marker
+    // that cannot be read: one a run killed as it wrote it left empty, or a damaged one.
+    struct UnreadableMarker
+    {
+        QString item;
+        QString marker;
+        bool empty = false;  // left empty by a kill: it holds nothing, as no marker
+    };
+    std::optional<UnreadableMarker> unreadableMarker(const QString &folderId, const QString &encName) const;
 
 private:
     std::optional<QString> findInFolder(const QString &folder, const QString &encName,

@@ -78,12 +78,21 @@ int DeleteOperation::run()
     for (const ListEntry &entry : list.entries()) {
         const QString line = entry.text();
         const QStringList identifiers = line.split(u'/', Qt::SkipEmptyParts);
-        const std::optional<QString> item = identifiers.size() == 2 && entry.isValidUtf8()
-                                                ? finder.find(identifiers.at(0), identifiers.at(1))
-                                                : std::nullopt;
+        const bool named = identifiers.size() == 2 && entry.isValidUtf8();
+        std::optional<QString> item = named ? finder.find(identifiers.at(0), identifiers.at(1)) : std::nullopt;
+        // An item whose marker a killed run left empty still stands at its own name, and goes with it;
+        // one beside a damaged marker cannot be told for this item, and stays.
+        const auto unreadable =
+            named && !item ? finder.unreadableMarker(identifiers.at(0), identifiers.at(1)) : std::nullopt;
+        if (unreadable && unreadable->empty)
+            item = unreadable->item;
         std::optional<int> stop;
         if (const auto failure = mRun.scenario().failFiles.find(line); failure != mRun.scenario().failFiles.end()) {
             stop = mRun.writePlain(ioError(line, *failure));
+        } else if (unreadable && !item) {
+            stop = mRun.writePlain(ioError(
+                line, QStringLiteral("the item stays: its marker %1 is damaged, so it cannot be told for this item")
+                          .arg(unreadable->marker)));
         } else if (!item) {
             stop = mRun.writePlain(ioError(line, Posix::errorText(ENOENT)));
         } else if (const std::optional<QString> reason = removeItem(layout, shelf, mRun.scenario(), *item)) {

@@ -188,12 +188,12 @@ std::optional<RestoreOperation::Item> RestoreOperation::itemOf(const ListEntry &
     std::optional<Markers::ItemRecord> marker;
     const std::optional<QString> itemPath = item.folder->finder.find(name->folderId, name->encName, &marker);
     if (!itemPath) {
-        const QString unreadable = item.folder->finder.unreadableMarker(name->folderId, name->encName);
-        mRun.report().fileError(line, unreadable.isEmpty()
+        const auto unreadable = item.folder->finder.unreadableMarker(name->folderId, name->encName);
+        mRun.report().fileError(line, !unreadable
                                           ? QStringLiteral("No such file or directory")
                                           : QStringLiteral("No such file or directory (its marker %1 is empty or "
                                                            "damaged: the next backup of the file writes it again)")
-                                                .arg(unreadable));
+                                                .arg(unreadable->marker));
         return std::nullopt;
     }
     const DriveLayout &layout = item.folder->layout;

@@ -10,6 +10,7 @@
 #include "support/WriterProcesses.h"
 
 #include <QProcess>
+#include <QSet>
 
 #include <cstdio>
 
@@ -347,12 +348,23 @@ protected:
         return false;
     }
 
-    // What differs between two lists of files, for a message.
+    // What differs between two lists of files, for a message: the counts, and a few names on either side.
     static QString difference(const QStringList &found, const QStringList &stored)
     {
         if (found == stored)
             return {};
-        return QStringLiteral("%1 files where the drive keeps %2").arg(found.size()).arg(stored.size());
+        const auto only = [](const QStringList &these, const QStringList &others) {
+            const QSet<QString> other(others.begin(), others.end());
+            QStringList names;
+            for (const QString &name : these)
+                if (!other.contains(name) && names.size() < 5)
+                    names << name;
+            return names.join(u", ");
+        };
+        return QStringLiteral("%1 files where the drive keeps %2 (only listed: %3; only stored: %4)")
+            .arg(found.size())
+            .arg(stored.size())
+            .arg(only(found, stored), only(stored, found));
     }
 
     static std::optional<QString> folderSize(AFolderUseAskedFromAJobsStartTest &test, const QString &folder)
@@ -381,15 +393,23 @@ protected:
             return std::nullopt;
         if (!waitUntil([&] { return !test.restoreTab->restore.isRestoreRunning(); }, 120000))
             return "the restore never ended";
-        if (!test.alerts.texts()
-                 .value(test.alerts.texts().size() - 1)
-                 .startsWith("Restore operation has been completed"))
+        // A file a killed engine stored whole but whose marker it left empty was not stored yet: the
+        // restore says it is not restored, and the next backup stores it again.
+        QStringList stored = test.storedFiles(folder);
+        const QStringList unstored = test.filesWithEmptyMarkers(folder);
+        for (const QString &file : unstored)
+            stored.removeOne(file);
+        const QString told = test.alerts.texts().value(test.alerts.texts().size() - 1);
+        if (unstored.isEmpty() ? !told.startsWith("Restore operation has been completed")
+                               : told != QLLocalizedString(RestoreController::kUnfinishedText)
+                                             .arg(stored.size())
+                                             .arg(stored.size() + unstored.size()))
             return "the restore said " + test.alerts.texts().join(" | ");
         QStringList restored;
         for (QDirIterator it(test.target() + folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
             restored << it.next().mid(test.target().size());
         restored.sort();
-        return difference(restored, test.storedFiles(folder));
+        return difference(restored, stored);
     }
 
     static std::optional<QString> rename(AFolderUseAskedFromAJobsStartTest &test, const QString &folder)

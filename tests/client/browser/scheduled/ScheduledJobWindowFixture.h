@@ -128,5 +128,16 @@ protected:
         return files;
     }
 
+    // Of those, the files whose marker an engine killed as it wrote it left empty: not stored yet.
+    QStringList filesWithEmptyMarkers(const QString &path) const
+    {
+        QStringList files = storedFiles(path);
+        files.removeIf([base = computerFolderOnDrive()](const QString &file) {
+            const QFileInfo marker(base + file + "_.chk");
+            return !marker.exists() || marker.size() > 0;
+        });
+        return files;
+    }
+
     TarnixScheduleItem mJob;
 };
