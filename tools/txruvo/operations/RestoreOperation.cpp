@@ -301,7 +301,7 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
             mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
-        if (copy->commit(target))
+        if (mTargetStorage->replacesInPlace() ? copy->commitInPlace(target) : copy->commit(target))
             return DurableBatch::Outcome::Committed;
         if (!exists)
             mTargetStorage->release(relative, target);

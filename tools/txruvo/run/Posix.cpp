@@ -126,6 +126,25 @@ bool Posix::writeSmall(const FolderEntry &entry, const QByteArray &content, cons
     return written && closed;
 }
 
+bool Posix::copyAll(int from, int to)
+{
+    QByteArray buffer(qsizetype(1 << 20), Qt::Uninitialized);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t step = ::write(to, buffer.constData() + written, size_t(got - written));
+            if (step < 0 && errno != EINTR)
+                return false;
+            written += std::max<ssize_t>(step, 0);
+        }
+        offset += got;
+    }
+}
+
 bool Posix::makeFolders(const QString &path, mode_t mode)
 {
     const QByteArray nativePath = native(path);

@@ -49,6 +49,8 @@ bool writeSmall(const QString &path, const QByteArray &content);
 std::optional<QByteArray> readSmall(const FolderEntry &entry, qsizetype maxBytes);
 // modified: the modification time to give the file, when not now.
 bool writeSmall(const FolderEntry &entry, const QByteArray &content, const struct timespec *modified = nullptr);
+// Writes every byte of the file open as `from` (from its start) into `to` at its offset; errno set on failure.
+bool copyAll(int from, int to);
 
 // The names in a folder, "." and ".." left out; none when it cannot be read.
 QStringList namesIn(const QString &folder);
