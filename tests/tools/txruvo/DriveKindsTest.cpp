@@ -2,6 +2,7 @@
 
 #include "support/DriveImage.h"
 
+#include "txruvo/drive/DriveLayout.h"
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/drive/PrivateFile.h"
 
@@ -682,18 +683,18 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
     }
 }
 
-// Names of 246 to 255 bytes, ten in one folder: on FAT32 through its FUSE driver (an image of
+// Names of 248 to 255 bytes, eight in one folder: on FAT32 through its FUSE driver (an image of
 // 512-byte clusters, where such a name's entries span three of the folder's clusters) and on
-// exFAT, each is stored, a change of each is versioned, the drive lists them all, and both the
-// current items and their versions come back, onto a FAT32 drive too. Two runs at once store such names into one folder
-// of a FAT32 drive: both complete, and each file holds its own content; a name longer than the
-// drive takes fails saying so, with its length.
+// exFAT, each is stored, each change is versioned past the versions kept, the drive lists them
+// all, and both the current items and their oldest versions come back, onto a FAT32 drive too.
+// Two runs at once store such names into one folder of a FAT32 drive: both complete, and each
+// file holds its own content; a name longer than the drive takes fails saying so, with its length.
 TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
 {
     const auto longNames = [this](const QString &folder, const QString &tag) {
         QStringList files;
-        for (int i = 0; i < 10; ++i) {
-            const QString name = (tag + QString::number(i) + QString(300, u'n')).left(246 + i - 4) + ".txt";
+        for (int i = 0; i < 8; ++i) {
+            const QString name = (tag + QString::number(i) + QString(300, u'n')).left(248 + i - 4) + ".txt";
             files << source(folder + '/' + name);
         }
         return files;
@@ -703,6 +704,9 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
             writeText(file,
                       QStringLiteral("round %1 of %2").arg(round).arg(QFileInfo(file).fileName().left(3)).toUtf8());
     };
+    // Past the five versions kept: the oldest is dropped as each one moves down a slot.
+    constexpr int kVersions = DriveLayout::kMaxVersions;
+    constexpr int kRounds = kVersions + 2;
     const QStringList files = longNames("/Long", "a");
     // Restored onto a FAT32 drive as well.
     const DriveImage fatTarget(FileSystem::Fat32, root() + "/fat-target");
@@ -712,7 +716,7 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         Run backup;
-        for (int round = 1; round <= 2; ++round) {
+        for (int round = 1; round <= kRounds; ++round) {
             SCOPED_TRACE(round);
             writeRound(files, round);
             writeList(files);
@@ -720,7 +724,8 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
             ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
             EXPECT_TRUE(backup.errors.isEmpty()) << qPrintable(backup.errors);
             for (const QString &file : files) {
-                EXPECT_EQ(backup.completed().value(file).value("file_ver"), QString::number(round));
+                EXPECT_EQ(backup.completed().value(file).value("file_ver"),
+                          QString::number(std::min(round, kVersions + 1)));
                 EXPECT_EQ(stored(drive() + file), stored(file)) << qPrintable(file);
             }
         }
@@ -745,10 +750,10 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
         writeList(restoreLinesOf(backup, files, "_QLVER001"));
         const Run restoredVersions = run(restoreVector("//", older));
         EXPECT_TRUE(restoredVersions.errors.isEmpty()) << qPrintable(restoredVersions.errors);
-        writeRound(files, 1);
+        writeRound(files, kRounds - kVersions);
         for (const QString &file : files)
             EXPECT_EQ(stored(older + file), stored(file)) << qPrintable(file);
-        writeRound(files, 2);
+        writeRound(files, kRounds);
         for (const QString &file : files)
             EXPECT_EQ(stored(target + file), stored(file)) << qPrintable(file);
     }

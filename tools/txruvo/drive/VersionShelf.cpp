@@ -81,7 +81,7 @@ int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerCo
 {
     int used = count(relativePath);
     if (used == DriveLayout::kMaxVersions) {
-        if (!makeRoom(relativePath))
+        if (!(keepItem ? makeRoomInPlace(relativePath) : makeRoom(relativePath)))
             return -1;
         used = DriveLayout::kMaxVersions - 1;
     }
@@ -94,7 +94,8 @@ int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerCo
         mFoldersWithVersions.insert(Posix::parentOf(relativePath), true);
     }
     const QString itemPath = mLayout.itemPath(relativePath);
-    if (!(keepItem ? copyItem(itemPath, versionPath) : Posix::linkOrMove(itemPath, versionPath)))
+    if (!(keepItem ? copyItem(itemPath, versionPath, used == DriveLayout::kMaxVersions - 1)
+                   : Posix::linkOrMove(itemPath, versionPath)))
         return -1;
     Posix::writeSmall(mLayout.markerVersionPath(relativePath, slot), markerContent);
     return slot;
@@ -127,7 +128,25 @@ bool VersionShelf::makeRoom(const QString &relativePath) const
     return true;
 }
 
-bool VersionShelf::copyItem(const QString &from, const QString &to)
+bool VersionShelf::makeRoomInPlace(const QString &relativePath) const
+{
+    for (int slot = 2; slot <= DriveLayout::kMaxVersions; ++slot) {
+        const QString from = mLayout.versionPath(relativePath, slot);
+        if (!Posix::exists(from))
+            continue;
+        // The slot below is torn until its copy is whole: its marker version vouches for nothing meanwhile.
+        const QString lowerMarker = mLayout.markerVersionPath(relativePath, slot - 1);
+        const std::optional<Markers::ItemRecord> marker =
+            Markers::readItem(mLayout.markerVersionPath(relativePath, slot));
+        if (!Posix::writeSmall(lowerMarker, {}) || !copyItem(from, mLayout.versionPath(relativePath, slot - 1), true))
+            return false;
+        if (marker)
+            Posix::writeSmall(lowerMarker, Markers::itemContent(*marker));
+    }
+    return true;
+}
+
+bool VersionShelf::copyItem(const QString &from, const QString &to, bool replace)
 {
     const UniqueFd source(::open(Posix::native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status
@@ -137,16 +156,20 @@ bool VersionShelf::copyItem(const QString &from, const QString &to)
     // Made at its name, never renamed there (see Drive::replacesInPlace); its marker version,
     // written after it, vouches for it.
     bool copied = false;
+    bool made = false;
     {
-        const UniqueFd target(::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        UniqueFd target(::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        made = target.isValid();
+        if (!made && errno == EEXIST && replace)
+            target.reset(::open(Posix::native(to).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isValid())
             return false;
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
         copied = Posix::copyAll(source.get(), target.get()) && ::futimens(target.get(), times) == 0 &&
                  ::fsync(target.get()) == 0;
     }
-    if (copied)
-        return true;
+    if (copied || !made)
+        return copied;
     const int error = errno;
     ::unlink(Posix::native(to).constData());
     errno = error;

@@ -45,8 +45,11 @@ private:
     // count() for an item whose folder may have versions.
     int slotsInUse(const QString &relativePath) const;
     bool makeRoom(const QString &relativePath) const;
-    // Puts a copy of the file `from` at the new name `to`.
-    static bool copyItem(const QString &from, const QString &to);
+    // makeRoom() where no name is renamed over another (Drive::replacesInPlace): each version's
+    // content is written into the slot below it.
+    bool makeRoomInPlace(const QString &relativePath) const;
+    // Puts a copy of the file `from` at `to`: a new name, or, where `replace` allows, written into the file there.
+    static bool copyItem(const QString &from, const QString &to, bool replace = false);
 
     const DriveLayout &mLayout;
     mutable QMutex mLock;
