@@ -783,4 +783,47 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
         EXPECT_EQ(stored(drive() + file), stored(file)) << qPrintable(file);
 }
 
+// On FAT32 a changed file is written into its stored copy: a run killed once it emptied the
+// marker, before the copy is written, leaves an item the next run stores again, keeping the
+// version the killed run put aside, and both come back.
+TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable)
+{
+    const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
+    ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+    const QString file = source("/Kill/" + QString(250, u'k'));
+    writeText(file, "first");
+    writeList({file});
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+
+    writeText(file, "second");
+    const QString release = root() + "/release";
+    writeText(release, "");
+    setScenario({{"holdInPlace", true}, {"holdFile", release}});
+    const std::unique_ptr<QProcess> killed = start(backupVector());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(20000));
+    QFile::remove(release);
+    mScenarioPath.clear();
+
+    const Run next = run(backupVector());
+    ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
+    EXPECT_TRUE(next.errors.isEmpty()) << qPrintable(next.errors);
+    EXPECT_EQ(next.completed().value(file).value("file_ver"), "2");
+    EXPECT_EQ(stored(drive() + file), "second");
+    const struct
+    {
+        const char *suffix;
+        QByteArray content;
+    } restores[] = {{"", "second"}, {"_QLVER001", "first"}};
+    for (const auto &restore : restores) {
+        SCOPED_TRACE(restore.suffix);
+        const QString target = root() + "/restored" + restore.suffix;
+        writeList(restoreLinesOf(next, {file}, restore.suffix));
+        const Run restored = run(restoreVector("//", target));
+        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        EXPECT_EQ(stored(target + file), restore.content);
+    }
+}
+
 }  // namespace

@@ -380,6 +380,8 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
         mRun.report().fileError(pending.line, errno);
         return DurableBatch::Outcome::Failed;
     }
+    if (pending.inPlace)
+        mRun.writingInPlace();
     if (!(pending.inPlace ? pending.copy->commitInPlace(stored) : pending.copy->commit(stored))) {
         if (pending.claims)
             mContext.storage().release(pending.relativePath);
