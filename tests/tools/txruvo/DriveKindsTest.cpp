@@ -684,8 +684,8 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
 }
 
 // Names of 248 to 255 bytes, eight in one folder: on FAT32 through its FUSE driver (an image of
-// 512-byte clusters, where such a name's entries span three of the folder's clusters) and on
-// exFAT, each is stored, each change is versioned past the versions kept, the drive lists them
+// 512-byte clusters, where such a name's entries span three of the folder's clusters), exFAT
+// and ext4, each is stored, each change is versioned past the versions kept, the drive lists them
 // all, and both the current items and their oldest versions come back, onto a FAT32 drive too.
 // Two runs at once store such names into one folder of a FAT32 drive: both complete, and each
 // file holds its own content; a name longer than the drive takes fails saying so, with its length.
@@ -711,7 +711,7 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
     // Restored onto a FAT32 drive as well.
     const DriveImage fatTarget(FileSystem::Fat32, root() + "/fat-target");
     ASSERT_TRUE(fatTarget.isMounted()) << qPrintable(fatTarget.reason());
-    for (const FileSystem fileSystem : {FileSystem::Fat32, FileSystem::Exfat}) {
+    for (const FileSystem fileSystem : {FileSystem::Fat32, FileSystem::Exfat, FileSystem::Ext4}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
