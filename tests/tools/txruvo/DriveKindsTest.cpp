@@ -702,7 +702,8 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
     const auto writeRound = [this](const QStringList &files, int round) {
         for (const QString &file : files)
             writeText(file,
-                      QStringLiteral("round %1 of %2").arg(round).arg(QFileInfo(file).fileName().left(3)).toUtf8());
+                      QStringLiteral("round %1 of %2").arg(round).arg(QFileInfo(file).fileName().left(3)).toUtf8() +
+                          QByteArray(4000 / round, '.'));  // shorter each round
     };
     // Past the five versions kept: the oldest is dropped as each one moves down a slot.
     constexpr int kVersions = DriveLayout::kMaxVersions;

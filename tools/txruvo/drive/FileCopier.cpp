@@ -260,8 +260,7 @@ bool FileCopier::commitInPlace(const Posix::FolderEntry &final)
                                       : ::open(Posix::native(mTemporaryPath).constData(), O_RDONLY | O_CLOEXEC));
     if (!copy.isValid())
         return failDestination(errno);
-    const UniqueFd target(
-        ::openat(final.folderFd, final.name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd target(::openat(final.folderFd, final.name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!target.isValid())
         return failDestination(errno);
     if (!Posix::copyAll(copy.get(), target.get()))

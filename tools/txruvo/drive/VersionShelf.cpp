@@ -161,7 +161,7 @@ bool VersionShelf::copyItem(const QString &from, const QString &to, bool replace
         UniqueFd target(::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         made = target.isValid();
         if (!made && errno == EEXIST && replace)
-            target.reset(::open(Posix::native(to).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+            target.reset(::open(Posix::native(to).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!target.isValid())
             return false;
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
