@@ -2,6 +2,7 @@
 
 #include "support/DriveImage.h"
 
+#include "txruvo/drive/DriveLayout.h"
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/drive/PrivateFile.h"
 
@@ -78,6 +79,25 @@ protected:
         }
         ::kill(pid_t(running->processId()), SIGKILL);
         ASSERT_TRUE(running->waitForFinished(20000));
+    }
+    // The vector of a second run at once, of the same account: its own list (SourceB) and output files.
+    static QStringList secondRun(QStringList vector)
+    {
+        for (QString &argument : vector)
+            argument.replace("OutData_0", "OutData_1")
+                .replace("ErrorData_0", "ErrorData_1")
+                .replace("SourceA", "SourceB");
+        return vector;
+    }
+    // The restore line of each file a backup stored, with `suffix` (a version's).
+    static QStringList restoreLinesOf(const Run &backup, const QStringList &files, const QString &suffix = {})
+    {
+        QStringList lines;
+        for (const QString &file : files) {
+            const auto line = backup.completed().value(file);
+            lines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"] + suffix;
+        }
+        return lines;
     }
     // Every file below the folder, bookkeeping included.
     static QStringList filesBelow(const QString &folder)
@@ -259,13 +279,6 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
         return "IOERROR: [" + source(path) + "], : Operation not permitted (" + source(path) +
                " cannot be stored beside " + source(beside) +
                " on this drive: names that differ only by letter case are one name there)\n";
-    };
-    const auto secondRun = [](QStringList vector) {
-        for (QString &argument : vector)
-            argument.replace("OutData_0", "OutData_1")
-                .replace("ErrorData_0", "ErrorData_1")
-                .replace("SourceA", "SourceB");
-        return vector;
     };
     const struct
     {
@@ -667,6 +680,150 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
             EXPECT_EQ(stored(drive() + source(file.path)), "v6") << file.path;
         }
         QDir(source("")).removeRecursively();
+    }
+}
+
+// Names of 248 to 255 bytes, eight in one folder: on FAT32 through its FUSE driver (an image of
+// 512-byte clusters, where such a name's entries span three of the folder's clusters), exFAT
+// and ext4, each is stored, each change is versioned past the versions kept, the drive lists them
+// all, and both the current items and their oldest versions come back, onto a FAT32 drive too.
+// Two runs at once store such names into one folder of a FAT32 drive: both complete, and each
+// file holds its own content; a name longer than the drive takes fails saying so, with its length.
+TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
+{
+    const auto longNames = [this](const QString &folder, const QString &tag) {
+        QStringList files;
+        for (int i = 0; i < 8; ++i) {
+            const QString name = (tag + QString::number(i) + QString(300, u'n')).left(248 + i - 4) + ".txt";
+            files << source(folder + '/' + name);
+        }
+        return files;
+    };
+    const auto writeRound = [this](const QStringList &files, int round) {
+        for (const QString &file : files)
+            writeText(file,
+                      QStringLiteral("round %1 of %2").arg(round).arg(QFileInfo(file).fileName().left(3)).toUtf8() +
+                          QByteArray(4000 / round, '.'));  // shorter each round
+    };
+    // Past the five versions kept: the oldest is dropped as each one moves down a slot.
+    constexpr int kVersions = DriveLayout::kMaxVersions;
+    constexpr int kRounds = kVersions + 2;
+    const QStringList files = longNames("/Long", "a");
+    // Restored onto a FAT32 drive as well.
+    const DriveImage fatTarget(FileSystem::Fat32, root() + "/fat-target");
+    ASSERT_TRUE(fatTarget.isMounted()) << qPrintable(fatTarget.reason());
+    for (const FileSystem fileSystem : {FileSystem::Fat32, FileSystem::Exfat, FileSystem::Ext4}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+        Run backup;
+        for (int round = 1; round <= kRounds; ++round) {
+            SCOPED_TRACE(round);
+            writeRound(files, round);
+            writeList(files);
+            backup = run(backupVector());
+            ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+            EXPECT_TRUE(backup.errors.isEmpty()) << qPrintable(backup.errors);
+            for (const QString &file : files) {
+                EXPECT_EQ(backup.completed().value(file).value("file_ver"),
+                          QString::number(std::min(round, kVersions + 1)));
+                EXPECT_EQ(stored(drive() + file), stored(file)) << qPrintable(file);
+            }
+        }
+        // The drive lists every item, once.
+        const Run listing =
+            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
+                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
+        ASSERT_EQ(listing.exitCode, 0) << qPrintable(listing.errors);
+        QStringList listed;
+        for (const auto &line : listing.lines())
+            listed << line.value("fname");
+        listed.sort();
+        QStringList expected = files;
+        expected.sort();
+        EXPECT_EQ(listed, expected);
+
+        const QString target = fatTarget.mountPoint() + "/restored-" + DriveImage::name(fileSystem);
+        writeList(restoreLinesOf(backup, files));
+        const Run restored = run(restoreVector("//", target));
+        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        const QString older = fatTarget.mountPoint() + "/older-" + DriveImage::name(fileSystem);
+        writeList(restoreLinesOf(backup, files, "_QLVER001"));
+        const Run restoredVersions = run(restoreVector("//", older));
+        EXPECT_TRUE(restoredVersions.errors.isEmpty()) << qPrintable(restoredVersions.errors);
+        writeRound(files, kRounds - kVersions);
+        for (const QString &file : files)
+            EXPECT_EQ(stored(older + file), stored(file)) << qPrintable(file);
+        writeRound(files, kRounds);
+        for (const QString &file : files)
+            EXPECT_EQ(stored(target + file), stored(file)) << qPrintable(file);
+    }
+
+    // Two runs at once, each with names of its own in one folder.
+    const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
+    ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+    const QStringList first = longNames("/Shared", "a");
+    const QStringList second = longNames("/Shared", "b");
+    writeRound(first + second, 1);
+    // A name that looks like bookkeeping is stored with a suffix, which makes it longer than FAT takes.
+    const QString tooLong = source("/Shared/" + QString(249, u'z') + "_.chk");
+    writeText(tooLong, "refused");
+    writeList(first + QStringList{tooLong});
+    writeList(second, "SourceB");
+    const std::unique_ptr<QProcess> firstRun = start(backupVector());
+    const std::unique_ptr<QProcess> secondProcess = start(secondRun(backupVector()));
+    const Run firstResult = collect(*firstRun);
+    ASSERT_TRUE(secondProcess->waitForFinished(30000));
+    EXPECT_EQ(firstResult.exitCode, 0);
+    EXPECT_EQ(secondProcess->exitCode(), 0);
+    EXPECT_EQ(firstResult.errors, "IOERROR: [" + tooLong + "], : Operation not permitted (" + tooLong +
+                                      " cannot be stored on this drive: it refused the name " +
+                                      QFileInfo(tooLong).fileName() + "_.usr (259 bytes))\n");
+    EXPECT_EQ(readText(operation() + "/ErrorData_1.txt"), "");
+    for (const QString &file : first + second)
+        EXPECT_EQ(stored(drive() + file), stored(file)) << qPrintable(file);
+}
+
+// On FAT32 a changed file is written into its stored copy: a run killed once it emptied the
+// marker, before the copy is written, leaves an item the next run stores again, keeping the
+// version the killed run put aside, and both come back.
+TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable)
+{
+    const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
+    ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+    const QString file = source("/Kill/" + QString(250, u'k'));
+    writeText(file, "first");
+    writeList({file});
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+
+    writeText(file, "second");
+    const QString release = root() + "/release";
+    writeText(release, "");
+    setScenario({{"holdInPlace", true}, {"holdFile", release}});
+    const std::unique_ptr<QProcess> killed = start(backupVector());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
+    ::kill(pid_t(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(20000));
+    QFile::remove(release);
+    mScenarioPath.clear();
+
+    const Run next = run(backupVector());
+    ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
+    EXPECT_TRUE(next.errors.isEmpty()) << qPrintable(next.errors);
+    EXPECT_EQ(next.completed().value(file).value("file_ver"), "2");
+    EXPECT_EQ(stored(drive() + file), "second");
+    const struct
+    {
+        const char *suffix;
+        QByteArray content;
+    } restores[] = {{"", "second"}, {"_QLVER001", "first"}};
+    for (const auto &restore : restores) {
+        SCOPED_TRACE(restore.suffix);
+        const QString target = root() + "/restored" + restore.suffix;
+        writeList(restoreLinesOf(next, {file}, restore.suffix));
+        const Run restored = run(restoreVector("//", target));
+        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        EXPECT_EQ(stored(target + file), restore.content);
     }
 }
 

@@ -194,14 +194,25 @@ Drive::Answer Drive::claim(const QString &relativePath, const std::optional<Posi
     const Posix::FolderEntry entry = at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))});
     const UniqueFd claimed(
         ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    // Any other trouble is met when the copy is named.
-    if (claimed.isValid() || errno != EEXIST)
+    if (claimed.isValid())
         return {};
+    // Any other trouble is met when the copy is named, but a name the drive refuses.
+    if (errno != EEXIST) {
+        const std::optional<DriveRefusal> refused = namingRefusal(errno, relativePath);
+        return refused ? Answer{refused} : Answer{};
+    }
     const QString folder = folderOf(relativePath);
     const std::optional<QString> standing = standingName(folder, Posix::fileName(relativePath));
     if (standing && *standing != Posix::fileName(relativePath))
         return {caseRefusal(folder, *standing)};
     return {};
+}
+
+std::optional<DriveRefusal> Drive::namingRefusal(int error, const QString &relativePath) const
+{
+    if (error != EPERM || !mTraits.isFat())
+        return std::nullopt;
+    return DriveRefusal::ofName(mNaming.verb, Posix::fileName(relativePath));
 }
 
 void Drive::release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)

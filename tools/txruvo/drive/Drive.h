@@ -80,6 +80,14 @@ public:
 
     // New names are claimed (claim()) before a copy is named: on a drive that folds case.
     bool claimsNames() const { return mTraits.foldsCase(); }
+    // On FAT a name is never given over another: its FUSE driver cannot put a long name back into
+    // the entries a removed one freed where they span three of the folder's clusters, and loses
+    // both files when a rename meets that. There a copy is written into the file at its name (the
+    // claim, or the stored file it replaces), whose name entry stays as it is.
+    bool replacesInPlace() const { return mTraits.isFat(); }
+    // Why the drive did not take a name it was given, where it tells no more than `error`: FAT
+    // through FUSE answers EPERM for a name it refuses (too long, or one it cannot place).
+    std::optional<DriveRefusal> namingRefusal(int error, const QString &relativePath) const;
 
     // The folder at the path below the root, found there or made with `mode`
     // when missing (its parent stands); `made` tells whether this call made it.

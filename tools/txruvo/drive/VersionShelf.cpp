@@ -5,12 +5,15 @@
 #include "txruvo/run/Posix.h"
 
 #include "platform/StoredItemNames.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 VersionShelf::VersionShelf(const DriveLayout &layout)
     : mLayout(layout)
@@ -74,11 +77,11 @@ QHash<QString, int> VersionShelf::slotsInFolder(const QString &relativeFolder) c
     return slotsByName;
 }
 
-int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerContent) const
+int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem) const
 {
     int used = count(relativePath);
     if (used == DriveLayout::kMaxVersions) {
-        if (!makeRoom(relativePath))
+        if (!(keepItem ? makeRoomInPlace(relativePath) : makeRoom(relativePath)))
             return -1;
         used = DriveLayout::kMaxVersions - 1;
     }
@@ -90,7 +93,9 @@ int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerCo
         QMutexLocker locker(&mLock);
         mFoldersWithVersions.insert(Posix::parentOf(relativePath), true);
     }
-    if (!Posix::linkOrMove(mLayout.itemPath(relativePath), versionPath))
+    const QString itemPath = mLayout.itemPath(relativePath);
+    if (!(keepItem ? copyItem(itemPath, versionPath, used == DriveLayout::kMaxVersions - 1)
+                   : Posix::linkOrMove(itemPath, versionPath)))
         return -1;
     Posix::writeSmall(mLayout.markerVersionPath(relativePath, slot), markerContent);
     return slot;
@@ -121,4 +126,52 @@ bool VersionShelf::makeRoom(const QString &relativePath) const
                     Posix::native(mLayout.markerVersionPath(relativePath, slot - 1)).constData());
     }
     return true;
+}
+
+bool VersionShelf::makeRoomInPlace(const QString &relativePath) const
+{
+    for (int slot = 2; slot <= DriveLayout::kMaxVersions; ++slot) {
+        const QString from = mLayout.versionPath(relativePath, slot);
+        if (!Posix::exists(from))
+            continue;
+        // The slot below is torn until its copy is whole: its marker version vouches for nothing meanwhile.
+        const QString lowerMarker = mLayout.markerVersionPath(relativePath, slot - 1);
+        const std::optional<Markers::ItemRecord> marker =
+            Markers::readItem(mLayout.markerVersionPath(relativePath, slot));
+        if (!Posix::writeSmall(lowerMarker, {}) || !copyItem(from, mLayout.versionPath(relativePath, slot - 1), true))
+            return false;
+        if (marker)
+            Posix::writeSmall(lowerMarker, Markers::itemContent(*marker));
+    }
+    return true;
+}
+
+bool VersionShelf::copyItem(const QString &from, const QString &to, bool replace)
+{
+    const UniqueFd source(::open(Posix::native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status
+    {};
+    if (!source.isValid() || ::fstat(source.get(), &status) != 0)
+        return false;
+    // Made at its name, never renamed there (see Drive::replacesInPlace); its marker version,
+    // written after it, vouches for it.
+    bool copied = false;
+    bool made = false;
+    {
+        UniqueFd target(::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        made = target.isValid();
+        if (!made && errno == EEXIST && replace)
+            target.reset(::open(Posix::native(to).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!target.isValid())
+            return false;
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        copied = Posix::copyAll(source.get(), target.get()) && ::futimens(target.get(), times) == 0 &&
+                 ::fsync(target.get()) == 0;
+    }
+    if (copied || !made)
+        return copied;
+    const int error = errno;
+    ::unlink(Posix::native(to).constData());
+    errno = error;
+    return false;
 }

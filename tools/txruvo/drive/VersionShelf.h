@@ -34,9 +34,9 @@ public:
 
     // Puts the current item (and its marker content) into the next slot,
     // dropping the oldest when all five are in use. The item itself stays in
-    // place where the drive has hard links. Returns the slots now in use, or
-    // -1 with errno set.
-    int shelve(const QString &relativePath, const QByteArray &markerContent) const;
+    // place where the drive has hard links, and where `keepItem` asks it (its content is then
+    // copied into the slot). Returns the slots now in use, or -1 with errno set.
+    int shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem = false) const;
 
 private:
     // Whether the version folder has this stored folder at all; asked once
@@ -45,6 +45,11 @@ private:
     // count() for an item whose folder may have versions.
     int slotsInUse(const QString &relativePath) const;
     bool makeRoom(const QString &relativePath) const;
+    // makeRoom() where no name is renamed over another (Drive::replacesInPlace): each version's
+    // content is written into the slot below it.
+    bool makeRoomInPlace(const QString &relativePath) const;
+    // Puts a copy of the file `from` at `to`: a new name, or, where `replace` allows, written into the file there.
+    static bool copyItem(const QString &from, const QString &to, bool replace = false);
 
     const DriveLayout &mLayout;
     mutable QMutex mLock;

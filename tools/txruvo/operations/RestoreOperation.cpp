@@ -283,8 +283,11 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     file.transferType = exists ? QStringLiteral("INCREMENTAL") : QStringLiteral("FULL");
     // Made in the folder held: a name it takes on the way is reached through the descriptor.
     const std::shared_ptr<const Drive::HeldFolder> folder = lane.folder;
-    const auto besideTarget = [folder] {
-        return DriveLayout::temporaryPathIn(QStringLiteral("/proc/self/fd/%1").arg(folder->fd.get()));
+    // Where a copy is written into the file at its name (FAT), its temporary name is kept out of
+    // the folder: names that come and go there leave room that drive cannot give a long name again.
+    const int temporaryFolder = mTargetStorage->replacesInPlace() ? mTargetFd : folder->fd.get();
+    const auto besideTarget = [temporaryFolder] {
+        return DriveLayout::temporaryPathIn(QStringLiteral("/proc/self/fd/%1").arg(temporaryFolder));
     };
     if (!copier->copyInto({folder->fd.get(), "."}, besideTarget, mRun.chunkReporter(file, ProgressLine::Kind::Restore)))
         return mRun.copyFailed(item.line, *copier);
@@ -301,7 +304,7 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
             mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
-        if (copy->commit(target))
+        if (mTargetStorage->replacesInPlace() ? copy->commitInPlace(target) : copy->commit(target))
             return DurableBatch::Outcome::Committed;
         if (!exists)
             mTargetStorage->release(relative, target);

@@ -87,6 +87,8 @@ public:
     bool failedByScenario(const QString &entry);
     // A new copy's name is claimed and the copy not yet named: the scenario's hold there.
     void claimedName() const { mScenario.claimedName(); }
+    // A stored file's marker is emptied and the copy not yet written into the file: the scenario's hold there.
+    void writingInPlace() const { mScenario.writingInPlace(); }
 
     RunReport &report() { return mReport; }
     // The credentials' notice, once prepared: the drive keeps no account record (Credentials::notice).

@@ -114,16 +114,50 @@ std::optional<QByteArray> Posix::readSmall(const FolderEntry &entry, qsizetype m
 
 bool Posix::writeSmall(const FolderEntry &entry, const QByteArray &content, const struct timespec *modified)
 {
-    const int fd = ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Cut after it is written, never truncated at the open (see cutTo).
+    const int fd = ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
     const struct timespec times[2] = {{0, UTIME_OMIT}, modified ? *modified : timespec{0, UTIME_NOW}};
     const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
-                         (!modified || ::futimens(fd, times) == 0);
+                         cutTo(fd, content.size()) && (!modified || ::futimens(fd, times) == 0);
     const int saved = errno;
     const bool closed = ::close(fd) == 0;
     errno = written ? errno : saved;
     return written && closed;
+}
+
+bool Posix::cutTo(int fd, off_t size)
+{
+    // FAT through FUSE cannot rewrite a file opened with O_TRUNC (it keeps the old length, and
+    // refuses to write past it), nor truncate a file to the length it has: a file is rewritten
+    // from its start and then cut.
+    struct stat status
+    {};
+    if (::fstat(fd, &status) != 0)
+        return false;
+    return status.st_size <= size || ::ftruncate(fd, size) == 0;
+}
+
+bool Posix::copyAll(int from, int to)
+{
+    QByteArray buffer(qsizetype(1 << 20), Qt::Uninitialized);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            return cutTo(to, offset);
+        if (got < 0)
+            return false;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t step = ::pwrite(to, buffer.constData() + written, size_t(got - written), offset + written);
+            if (step < 0 && errno != EINTR)
+                return false;
+            written += std::max<ssize_t>(step, 0);
+        }
+        offset += got;
+    }
 }
 
 bool Posix::makeFolders(const QString &path, mode_t mode)

@@ -49,6 +49,12 @@ bool writeSmall(const QString &path, const QByteArray &content);
 std::optional<QByteArray> readSmall(const FolderEntry &entry, qsizetype maxBytes);
 // modified: the modification time to give the file, when not now.
 bool writeSmall(const FolderEntry &entry, const QByteArray &content, const struct timespec *modified = nullptr);
+// Cuts the file open as `fd`, just written from its start, to `size` bytes where it is longer; errno set
+// on failure. A file is rewritten so, never opened with O_TRUNC, which FAT through FUSE cannot honour.
+bool cutTo(int fd, off_t size);
+// Writes every byte of the file open as `from` into the file open as `to`, both from their start, and
+// cuts `to` where the copy ends; errno set on failure.
+bool copyAll(int from, int to);
 
 // The names in a folder, "." and ".." left out; none when it cannot be read.
 QStringList namesIn(const QString &folder);

@@ -78,6 +78,7 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
         scenario.transferRate = map.value(QStringLiteral("transferRate")).toDouble();
     scenario.crashAfterRemovals = map.value(QStringLiteral("crashAfterRemovals")).toInt();
     scenario.holdAtClaim = map.value(QStringLiteral("holdAtClaim")).toBool();
+    scenario.holdInPlace = map.value(QStringLiteral("holdInPlace")).toBool();
     return scenario;
 }
 
@@ -90,6 +91,12 @@ void Scenario::removedFiles(int removed) const
 void Scenario::claimedName() const
 {
     if (holdAtClaim)
+        hold();
+}
+
+void Scenario::writingInPlace() const
+{
+    if (holdInPlace)
         hold();
 }
 
