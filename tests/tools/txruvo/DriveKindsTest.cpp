@@ -108,6 +108,19 @@ protected:
             files << it.next().mid(folder.size());
         files.sort();
         return files;
+    }  // The items an index rebuilt from the drive lists, in the listing's order; a listing that fails
+    // says why instead.
+    QStringList listedFromTheDrive()
+    {
+        const Run listing =
+            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
+                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
+        if (listing.exitCode != 0)
+            return {"the listing failed: " + listing.errors};
+        QStringList listed;
+        for (const auto &line : listing.lines())
+            listed << line.value("fname");
+        return listed;
     }
 };
 
@@ -566,14 +579,7 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
         mScenarioPath.clear();
 
         // An index rebuilt from the drive meanwhile lists the item stored before, not the claim.
-        const Run listing =
-            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
-                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
-        ASSERT_EQ(listing.exitCode, 0) << qPrintable(listing.errors);
-        QStringList listed;
-        for (const auto &line : listing.lines())
-            listed << line.value("fname");
-        EXPECT_EQ(listed, QStringList{kept});
+        EXPECT_EQ(listedFromTheDrive(), QStringList{kept});
         EXPECT_EQ(stored(drive() + added), "") << "the listing only reads the drive";
 
         if (c.content.isNull()) {
@@ -731,13 +737,7 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
             }
         }
         // The drive lists every item, once.
-        const Run listing =
-            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
-                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
-        ASSERT_EQ(listing.exitCode, 0) << qPrintable(listing.errors);
-        QStringList listed;
-        for (const auto &line : listing.lines())
-            listed << line.value("fname");
+        QStringList listed = listedFromTheDrive();
         listed.sort();
         QStringList expected = files;
         expected.sort();
