@@ -256,8 +256,9 @@ bool FileCopier::commitInPlace(const Posix::FolderEntry &final)
 {
     if (mLinkAtCommit || mLinkText)
         return commit(final);
-    const UniqueFd copy(mUnnamed >= 0 ? ::dup(mUnnamed)
-                                      : ::open(Posix::native(mTemporaryPath).constData(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd copy(mUnnamed >= 0
+                            ? ::dup(mUnnamed)
+                            : ::open(Posix::native(mTemporaryPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!copy.isValid())
         return failDestination(errno);
     const UniqueFd target(::openat(final.folderFd, final.name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));

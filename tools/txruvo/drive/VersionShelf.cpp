@@ -158,7 +158,8 @@ bool VersionShelf::copyItem(const QString &from, const QString &to, bool replace
     bool copied = false;
     bool made = false;
     {
-        UniqueFd target(::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        UniqueFd target(
+            ::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         made = target.isValid();
         if (!made && errno == EEXIST && replace)
             target.reset(::open(Posix::native(to).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
