@@ -5,7 +5,7 @@
 class JournalBatchTest : public IndexFixture
 {};
 
-TEST_F(JournalBatchTest, RowsGoInInTheJournalKeysOrderAndARowThatFailsIsReportedAlone)
+TEST_F(JournalBatchTest, RowsGoInInTheJournalKeysOrderARepeatedKeyIsLeftOutAndARowThatFailsIsReportedAlone)
 {
     TXDatabaseWrapper journal{kShortTimings};
     ASSERT_TRUE(journal.initializeDatabaseAtPath(folder(), QString(), TXDatabaseWrapper::kJournalMode));
@@ -20,14 +20,15 @@ TEST_F(JournalBatchTest, RowsGoInInTheJournalKeysOrderAndARowThatFailsIsReported
                          record("/a/y.txt"),
                          record("/B/z.TXT"),
                          record("/a/_.txt"),
-                         record("/b/Z.txt")},
+                         record("/b/Z.txt"),
+                         {"/c/short.txt", "2014-05-06 10:11:12 +0000"}},
                         [&failures](const QString &error) { failures << error; });
     ASSERT_TRUE(journal.commitTransaction());
     journal.unInitializeDatabase();
 
-    // The second "/b/Z.txt" is refused; "/B/z.TXT" is a key of its own.
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures.first().contains("UNIQUE")) << failures.first().toStdString();
+    // The second "/b/Z.txt" is left out, never a failure; "/B/z.TXT" is a key of its own. The row
+    // the library cannot take is the one failure.
+    EXPECT_EQ(failures.size(), 1);
     // In the order of the key's bytes: capitals before small letters.
     EXPECT_EQ(column("SELECT FILEPATH || ' ' || OPERATION_TYPE FROM FILE_TABLE_TEMP ORDER BY rowid",
                      folder() + "/" + folderEntries().value(0)),

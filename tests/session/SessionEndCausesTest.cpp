@@ -77,6 +77,10 @@ TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
           Cause::BlocksLost, Cause::SelectionFailed},
          Cause::SelectionFailed},
         {"files that failed alone", {Cause::FilesFailed}, Cause::FilesFailed},
+        {"rows the index refused over the selection and the files",
+         {Cause::FilesFailed, Cause::RunFailed, Cause::SelectionMissing, Cause::IndexRowsRefused},
+         Cause::IndexRowsRefused},
+        {"the run's causes over rows the index refused", {Cause::IndexRowsRefused, Cause::Cancel}, Cause::Cancel},
     };
     for (const Case &c : cases) {
         SessionEndCauses causes;
@@ -92,6 +96,10 @@ TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
     files.note(Cause::FilesFailed, "2 file(s) could not be backed up.");
     EXPECT_EQ(files.text(Cause::FilesFailed, false), "2 file(s) could not be backed up.");
     EXPECT_FALSE(files.text(Cause::BlocksLost, false).isEmpty());
+    files.note(Cause::IndexRowsRefused, "a journal of the index cannot be made in /drive/.index: disk full");
+    EXPECT_TRUE(files.text(Cause::IndexRowsRefused, false)
+                    .startsWith("The backup completed, but the index could not take the rows: a journal of the index "
+                                "cannot be made in /drive/.index: disk full."));
 }
 
 TEST(SessionEndCausesTest, EachCauseKeepsItsFirstWordsAndTellsThem)

@@ -62,6 +62,16 @@ public:
         if (indexManager)
             indexManager->withdrawBackedUpFile(file);
     }
+    void writeQueuedRowsNow() override
+    {
+        if (indexManager)
+            indexManager->writeQueuedRowsNow();
+    }
+    bool rowsOnTheirWay() override { return indexManager && indexManager->holdsRowsOnlyHere(); }
+    std::optional<QString> takeRowsFailure() override
+    {
+        return indexManager ? indexManager->takeWriteFailure() : std::nullopt;
+    }
     QList<BackedUpFile> records;
     QStringList withdrawn;
     TarnixDBManager *indexManager = nullptr;
@@ -1131,6 +1141,35 @@ TEST_F(SessionEndToEndTest, AMountBelowTheSelectionIsNamedAndNotBackedUp)
 
 // A file backed up and deleted locally before the index's next tick still
 // enters the index: it can be restored (and offered for cleanup).
+// The index's folder on the drive takes no new file (made immutable after a first backup, as root
+// cannot be kept out otherwise): what the next backup stored is on the drive, but its end is a
+// failure that says why the index could not take the rows, never a success.
+TEST_F(SessionEndToEndTest, ABackupWhoseRowsTheIndexCannotTakeEndsFailedWithTheReason)
+{
+    startIndexManager();
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"});
+    mergeIndex();
+    writeText(changedFile(), "changed after the first backup");
+    setModified(changedFile());
+    const QString indexFolder = IndexFolderPlace::privateFolder(userFolder() + "/.index");
+    struct Immutable
+    {
+        QString folder;
+        bool made = QProcess::execute("chattr", {"+i", folder}) == 0;
+        ~Immutable() { QProcess::execute("chattr", {"-i", folder}); }
+    } immutable{indexFolder};
+    ASSERT_TRUE(immutable.made) << "the sandbox's file system takes no immutable attribute";
+    backUp();
+    const QStringList ends = delegate.settledEndStates();
+    ASSERT_EQ(ends.size(), 1) << delegate.events.join(" | ").toStdString();
+    EXPECT_TRUE(ends.first().startsWith("failure: The backup completed, but the index could not take the rows: a "
+                                        "journal of the index cannot be made in " +
+                                        indexFolder))
+        << ends.first().toStdString();
+    expectDriveHoldsTree();
+}
+
 TEST_F(SessionEndToEndTest, TheIndexLearnsAFileDeletedBeforeItsTick)
 {
     startIndexManager();

@@ -62,6 +62,20 @@ bool DriveImage::release(const QString &mountPoint, const QString &image, const 
     return released;
 }
 
+QString DriveImage::userDriveOptions(FileSystem fileSystem)
+{
+    const QString owner = QStringLiteral("allow_other,uid=%1,gid=%2").arg(::getuid()).arg(::getgid());
+    switch (fileSystem) {
+    case FileSystem::Ext4:
+        return {};
+    case FileSystem::Exfat:
+        return owner + QStringLiteral(",umask=022");
+    case FileSystem::Fat32:
+        return owner;
+    }
+    return {};
+}
+
 const char *DriveImage::name(FileSystem fileSystem)
 {
     switch (fileSystem) {

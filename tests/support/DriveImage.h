@@ -22,10 +22,19 @@ public:
         Fat32
     };
 
+    // A stick of real size: FAT32 gets 4 KiB clusters from this size up (smaller images get 512
+    // bytes), which is what every stick a user buys is formatted with.
+    static constexpr int kRealSizeMiB = 300;
+
     // Makes the mount folder when it is missing. The options go to the driver as given
     // (for exFAT, say "uid=1000,umask=022"; for ext4, mount's own options). FAT32 is always
     // mounted writable ("rw+", which fusefat needs for any write) before the given options.
     DriveImage(FileSystem fileSystem, const QString &mountPoint, const QString &mountOptions = {}, int sizeMiB = 64);
+
+    // The options a desktop mounts a stick with for the user who runs the programs (this
+    // process's user): FAT32 and exFAT open to that user's programs (allow_other) and owned by
+    // them; ext4 keeps its own owners and takes none.
+    static QString userDriveOptions(FileSystem fileSystem);
     // Unmounts, detaches the loop device and removes the image.
     ~DriveImage();
 

@@ -90,7 +90,8 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     useIndexOn(user, volume);
     mIndex = std::make_unique<TarnixDBManager>(mIndexTimings);
     mIndex->setMainController(this);
-    return std::nullopt;
+    // Nothing is stored where the index could not list it.
+    return mIndex->driveRefusal();
 }
 
 void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
@@ -330,16 +331,4 @@ void ScheduledBackup::sendSessionLogInformation(const QString &, int totalFileCo
     if (!SessionDayFile::append(SessionLogsFolder::fromApplicationFiles(), record.end.date(),
                                 SessionDayFile::recordXml(record), &error))
         log(QStringLiteral("The session-log record could not be added: ") + error, true);
-}
-
-void ScheduledBackup::IndexQueue::addBackedUpFile(const BackedUpFile &file)
-{
-    if (mOwner.mIndex)
-        mOwner.mIndex->addBackedUpFile(file);
-}
-
-void ScheduledBackup::IndexQueue::withdrawBackedUpFile(const BackedUpFile &file)
-{
-    if (mOwner.mIndex)
-        mOwner.mIndex->withdrawBackedUpFile(file);
 }

@@ -2,7 +2,7 @@
 
 #include "common/account/User.h"
 #include "common/delegate/QLApplicationDelegate.h"
-#include "session/manager/BackedUpFileQueue.h"
+#include "session/manager/IndexManagerQueue.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
@@ -135,14 +135,15 @@ private:
                                    const QString &sessionLogFilePath, const QString &duration) override;
 
     // Hands each stored file to the index manager.
-    class IndexQueue : public BackedUpFileQueue
+    class IndexQueue : public IndexManagerQueue
     {
     public:
         explicit IndexQueue(ScheduledBackup &owner)
             : mOwner(owner)
         {}
-        void addBackedUpFile(const BackedUpFile &file) override;
-        void withdrawBackedUpFile(const BackedUpFile &file) override;
+
+    protected:
+        TarnixDBManager *indexManager() override { return mOwner.mIndex.get(); }
 
     private:
         ScheduledBackup &mOwner;

@@ -25,8 +25,11 @@ void JournalBatch::write(TXDatabaseWrapper &journal, std::vector<Row> rows,
     order.reserve(rows.size());
     for (size_t row = 0; row < rows.size(); ++row)
         order.push_back({orderKey(rows[row].value(0).toString()), row});
-    // Of rows with one key the first handed over is written; the library refuses the others.
+    // Of rows with one key the first handed over is written, and the others are left out: what
+    // the library refuses from here on is a failure of the journal, never a repeated key.
     std::stable_sort(order.begin(), order.end(), [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    order.erase(std::unique(order.begin(), order.end(), [](const Keyed &a, const Keyed &b) { return a.key == b.key; }),
+                order.end());
 
     for (const Keyed &keyed : order) {
         const Row &row = rows[keyed.row];

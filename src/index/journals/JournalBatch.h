@@ -18,8 +18,8 @@ using Row = QVariantList;
 // Writes the rows into the open journal in the order of its key, the path
 // compared byte for byte, so that the journal's pages fill front to
 // back rather than all over, and the merge, which reads them in that order,
-// finds them there too. Hands the error of every row that cannot be written to
-// onFailure and goes on with the next.
+// finds them there too. Of rows with one path the first is written. Hands the error of every
+// row that cannot be written to onFailure and goes on with the next.
 void write(TXDatabaseWrapper &journal, std::vector<Row> rows, const std::function<void(const QString &)> &onFailure);
 
 }  // namespace JournalBatch

@@ -59,13 +59,14 @@ QString IndexJournalWriter::indexPathOf(const QString &localPath, const StoredFi
     return IndexPathRule::indexPath(path, true, record.chosenComputerFolder, mContext.backupMode);
 }
 
-void IndexJournalWriter::writeBackedUpFiles(BackedUpFiles files)
+std::optional<QString> IndexJournalWriter::writeBackedUpFiles(BackedUpFiles files)
 {
-    std::unique_ptr<TXDatabaseWrapper> journal = openJournal();
+    Journal journal = openJournal();
     std::vector<JournalBatch::Row> rows;
     const auto writeRows = [&journal, &rows] {
-        if (journal)
-            JournalBatch::write(*journal, std::exchange(rows, {}), [](const QString &) {});
+        if (journal.database)
+            JournalBatch::write(*journal.database, std::exchange(rows, {}),
+                                [&journal](const QString &error) { journal.fail(error); });
         rows.clear();
     };
     int visited = 0;
@@ -84,7 +85,7 @@ void IndexJournalWriter::writeBackedUpFiles(BackedUpFiles files)
             size = item.st_size;
             modificationTime = item.st_mtime;
         }
-        if (journal && modificationTime >= 0) {
+        if (journal.database && modificationTime >= 0) {
             QVariantList values = journalValues(indexPathOf(localPath, record, files), size, modificationTime, record);
             if (!values.isEmpty())
                 rows.push_back(std::move(values));
@@ -96,49 +97,62 @@ void IndexJournalWriter::writeBackedUpFiles(BackedUpFiles files)
     }
     files = {};
     writeRows();
-    close(std::move(journal));
+    return close(std::move(journal));
 }
 
-void IndexJournalWriter::writeDeletions(QStringList indexPaths)
+std::optional<QString> IndexJournalWriter::writeDeletions(QStringList indexPaths)
 {
-    std::unique_ptr<TXDatabaseWrapper> journal = openJournal();
+    Journal journal = openJournal();
     std::vector<JournalBatch::Row> rows;
     int visited = 0;
     for (const QString &path : indexPaths) {
-        if (journal)
+        if (journal.database)
             rows.push_back({path});
         pace(++visited);
     }
     indexPaths = {};
-    if (journal) {
-        JournalBatch::write(*journal, std::move(rows), [](const QString &error) {
+    if (journal.database)
+        JournalBatch::write(*journal.database, std::move(rows), [&journal](const QString &error) {
             trace(QStringLiteral("deleteFilesFromLDB Error : %1").arg(error));
+            journal.fail(error);
         });
-    }
-    close(std::move(journal));
+    return close(std::move(journal));
 }
 
-std::unique_ptr<TXDatabaseWrapper> IndexJournalWriter::openJournal()
+void IndexJournalWriter::Journal::fail(const QString &error)
 {
-    std::unique_ptr<TXDatabaseWrapper> journal;
-    if (mContext.isUsable()) {
-        journal = std::make_unique<TXDatabaseWrapper>(mTimings.index);
-        journal->setSleeper(mOpenWait.sleeper());
-        QString error;
-        if (!journal->initializeDatabaseAtPath(mContext.indexFolder, QString(), 0, &error)) {
-            trace(QStringLiteral("index journal cannot be opened in %1: %2").arg(mContext.indexFolder, error));
-            journal.reset();
-        }
+    if (!failure)
+        failure = error.isEmpty() ? QStringLiteral("a row could not be written into the journal") : error;
+}
+
+IndexJournalWriter::Journal IndexJournalWriter::openJournal()
+{
+    Journal journal;
+    if (!mContext.isUsable()) {
+        journal.failure = QStringLiteral("the backup drive's index folder is not known");
+        return journal;
+    }
+    journal.database = std::make_unique<TXDatabaseWrapper>(mTimings.index);
+    journal.database->setSleeper(mOpenWait.sleeper());
+    QString error;
+    if (!journal.database->initializeDatabaseAtPath(mContext.indexFolder, QString(), 0, &error)) {
+        journal.failure = QStringLiteral("a journal of the index cannot be made in %1: %2")
+                              .arg(mContext.indexFolder, error.isEmpty() ? QStringLiteral("no reason given") : error);
+        trace(*journal.failure);
+        journal.database.reset();
     }
     return journal;
 }
 
-void IndexJournalWriter::close(std::unique_ptr<TXDatabaseWrapper> journal)
+std::optional<QString> IndexJournalWriter::close(Journal journal)
 {
-    if (!journal)
-        return;
-    journal->commitTransaction();
-    journal->unInitializeDatabase();
+    if (!journal.database)
+        return journal.failure;
+    // A journal some of whose rows failed is still finished: the merge takes the rows it holds.
+    if (!journal.database->commitTransaction())
+        journal.fail(QStringLiteral("the journal's rows could not be committed in %1").arg(mContext.indexFolder));
+    journal.database->unInitializeDatabase();
+    return journal.failure;
 }
 
 void IndexJournalWriter::pace(int visited) const

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 struct stat;
 class TXDatabaseWrapper;
@@ -51,13 +52,16 @@ public:
     IndexJournalWriter(IndexContext context, const IndexManagerTimings &timings, IndexPause &pacing,
                        IndexPause &openWait);
 
+    // Each answers why its rows did not all reach a finished journal (the journal could not be made,
+    // a row or the commit failed); none when they did.
+
     // INSERT rows of the backed-up files whose records name them on the drive
     // (folder identifier, computer folder, encoded name), with the size and
     // time taken when they were stored; a record without them is a file still
     // on this machine.
-    void writeBackedUpFiles(BackedUpFiles files);
+    std::optional<QString> writeBackedUpFiles(BackedUpFiles files);
     // DELETE rows of the index paths.
-    void writeDeletions(QStringList indexPaths);
+    std::optional<QString> writeDeletions(QStringList indexPaths);
 
 private:
     // Rows written into the journal at once (sorted among themselves).
@@ -67,8 +71,18 @@ private:
     static QVariantList journalValues(const QString &indexPath, qint64 size, qint64 modificationTime,
                                       const StoredFileRecord &record);
 
-    std::unique_ptr<TXDatabaseWrapper> openJournal();
-    static void close(std::unique_ptr<TXDatabaseWrapper> journal);
+    // A journal being written, and the first reason its rows fell short.
+    struct Journal
+    {
+        std::unique_ptr<TXDatabaseWrapper> database;  // none when it could not be made
+        std::optional<QString> failure;
+
+        void fail(const QString &error);
+    };
+
+    Journal openJournal();
+    // Commits and finishes the journal; answers its failure.
+    std::optional<QString> close(Journal journal);
     // After every kRowsPerPause paths visited.
     void pace(int visited) const;
     // Below the computer folder the record's session read.

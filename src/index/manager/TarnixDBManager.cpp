@@ -15,6 +15,7 @@
 #include "index/journals/JournalFiles.h"
 #include "index/manager/BackupNowNote.h"
 #include "index/manager/IndexDetailsFile.h"
+#include "index/manager/IndexDriveReadBack.h"
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
 
@@ -208,20 +209,33 @@ QStringList TarnixDBManager::noteEndedWriters(const IndexContext &context)
     return journals.waiting;
 }
 
+bool TarnixDBManager::hasDataRoot(const IndexContext &context)
+{
+    // A first backup to the drive finds no folder for its index yet: the run's data root is made as
+    // the run would make it. Where it cannot be, the run stores nothing either, and tells why.
+    return context.backupPath.isEmpty() || QFileInfo(context.backupPath).isDir() ||
+           DriveFolders::makeDataRoot(context.backupPath);
+}
+
 std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &account, QString *error)
 {
     const std::optional<IndexContext> context = currentContext();
-    if (!context || !context->isUsable())
-        return QString();
-    // A first backup to the drive finds no folder for its index yet: the run's data root is made as
-    // the run would make it. Where it cannot be, the run stores nothing either, and tells why.
-    if (!context->backupPath.isEmpty() && !QFileInfo(context->backupPath).isDir() &&
-        !DriveFolders::makeDataRoot(context->backupPath))
+    if (!context || !context->isUsable() || !hasDataRoot(*context))
         return QString();
     if (!IndexFiles::ensureIndexFolder(context->indexFolder, error) ||
         !BackupNowNote::started(context->mainIndexPath(), account, error))
         return std::nullopt;
     return context->mainIndexPath();
+}
+
+std::optional<QString> TarnixDBManager::driveRefusal()
+{
+    const std::optional<IndexContext> context = currentContext();
+    // Where the folder cannot be made, the journals fail with their own reason, told at the end.
+    if (!context || !context->isUsable() || !hasDataRoot(*context) ||
+        !IndexFiles::ensureIndexFolder(context->indexFolder, nullptr))
+        return std::nullopt;
+    return IndexDriveReadBack::refusal(context->indexFolder);
 }
 
 void TarnixDBManager::noteScheduledBackupEnded(const IndexContext &context)
@@ -300,13 +314,41 @@ void TarnixDBManager::batchTaken()
     ++mBatchesUnwritten;
 }
 
-void TarnixDBManager::batchWritten()
+void TarnixDBManager::batchWritten(const IndexContext &context, const std::optional<QString> &failure)
 {
+    // Noted before the batch counts as written: whoever waits for it finds the note made.
+    if (failure && context.isUsable())
+        IndexHealth::unlistedFilesFound(
+            context.mainIndexPath(),
+            QStringLiteral("the index could not take the rows of stored files: %1").arg(*failure));
     {
         std::lock_guard lock(mWrittenLock);
         --mBatchesUnwritten;
+        if (failure && !mWriteFailure)
+            mWriteFailure = failure;
     }
     mWritten.notify_all();
+}
+
+void TarnixDBManager::writeQueuedRowsNow()
+{
+    mWriterPacing.lift();
+    bool stopped = false;
+    {
+        std::lock_guard lock(mStateLock);
+        stopped = mStopRequested;
+    }
+    // A stopped manager's thread takes no more rows: these are handed over here, or they would wait for good.
+    if (stopped)
+        updaterTimer();
+    else
+        handOverNow();
+}
+
+std::optional<QString> TarnixDBManager::takeWriteFailure()
+{
+    std::lock_guard lock(mWrittenLock);
+    return std::exchange(mWriteFailure, std::nullopt);
 }
 
 IndexJournalWriter TarnixDBManager::batchWriter(const IndexContext &context)
@@ -386,8 +428,7 @@ void TarnixDBManager::updaterTimer()
         ++mWriterCounts.deletions;
         batchTaken();
         startWriter([this, context, deletions = std::move(deletions)]() mutable {
-            batchWriter(context).writeDeletions(std::exchange(deletions, {}));
-            batchWritten();
+            batchWritten(context, batchWriter(context).writeDeletions(std::exchange(deletions, {})));
             mergeJournals(context);
         });
     }
@@ -453,9 +494,9 @@ void TarnixDBManager::startBackedUpFilesWriter(const IndexContext &context, Back
 void TarnixDBManager::writeCounted(const IndexContext &context, BackedUpFiles files)
 {
     const qsizetype count = files.records.size();
-    batchWriter(context).writeBackedUpFiles(std::move(files));
+    const std::optional<QString> failure = batchWriter(context).writeBackedUpFiles(std::move(files));
     mRecordsWithWriters -= count;
-    batchWritten();
+    batchWritten(context, failure);
 }
 
 void TarnixDBManager::writeSpilled(const IndexContext &context)
@@ -471,9 +512,9 @@ void TarnixDBManager::writeSpilled(const IndexContext &context)
         }
         std::optional<BackedUpFiles> files = IndexSpillFile::take(path);
         if (!files) {
-            QLBackupProgressLogger::progressLogger().logInteractiveTrace(
-                QStringLiteral("index spill file cannot be read: %1").arg(path), false);
-            batchWritten();  // nothing of it waits any more
+            const QString failure = QStringLiteral("the list of stored files waiting at %1 cannot be read").arg(path);
+            QLBackupProgressLogger::progressLogger().logInteractiveTrace(failure, false);
+            batchWritten(context, failure);  // nothing of it waits any more
             continue;
         }
         mRecordsWithWriters += files->records.size();

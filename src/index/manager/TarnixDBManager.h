@@ -108,6 +108,10 @@ public:
     // the run's rows lie in journals ("" when there is no index to list them); none, with the reason,
     // when the note cannot be made.
     std::optional<QString> noteBackupNowStarts(const QString &account, QString *error = nullptr);
+    // Why the drive cannot keep this index (it does not give back what is written to it:
+    // IndexDriveReadBack), asked of the drive before a backup stores anything; none when it can, or
+    // when there is no index to ask for. Makes the index folder, as the first journal would.
+    std::optional<QString> driveRefusal();
 
     // Ends the thread after one last tick, so that nothing queued so far is
     // lost; what is queued later is not written. Writers still running finish
@@ -122,6 +126,14 @@ public:
     void stopAtSafePoint();
     // After a stop: blocks until the thread and every writer have ended.
     void waitUntilStopped();
+    // A session's end waits for its rows: what is queued is handed over at once, and the journals are
+    // written without the writers' pauses from then on. Any thread.
+    void writeQueuedRowsNow();
+    // Why rows handed to writers since the last call did not all reach a finished journal of the drive
+    // (the journal could not be made, a row or the commit failed); none when they did. Each such
+    // failure is also noted beside the index as files it may lack (IndexHealth::unlistedFilesFound),
+    // so that it is rebuilt from the drive. Any thread.
+    std::optional<QString> takeWriteFailure();
     // After a stop: blocks until everything queued before it lies in a finished journal file of
     // the drive, where every process sees that rows wait for the merge; the journals are written
     // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
@@ -159,6 +171,8 @@ public:
     WriterCounts writersStarted() const;
 
 private:
+    // Whether the context's data root is there, made as a run makes it where it is not.
+    static bool hasDataRoot(const IndexContext &context);
     // What the main controller says now, or said at the stop; none before it is set.
     std::optional<IndexContext> currentContext() const;
     void updaterThread();
@@ -185,7 +199,8 @@ private:
     IndexJournalWriter batchWriter(const IndexContext &context);
     // A batch of rows taken from the queues, until it lies in a finished journal.
     void batchTaken();
-    void batchWritten();
+    // The batch lies in a finished journal, or failed to (why: noted beside the index, kept for takeWriteFailure).
+    void batchWritten(const IndexContext &context, const std::optional<QString> &failure);
     // Writes the batches waiting on disk, oldest first, while writers hold less than the bound.
     void writeSpilled(const IndexContext &context);
     // Under mStateLock: hands the tick's files to a writer, through a spill file when writers hold enough.
@@ -225,7 +240,8 @@ private:
     std::atomic<qsizetype> mRecordsWithWriters{0};
     std::mutex mWrittenLock;
     std::condition_variable mWritten;
-    int mBatchesUnwritten = 0;  // guarded by mWrittenLock: taken from the queues, in no finished journal yet
+    int mBatchesUnwritten = 0;             // guarded by mWrittenLock: taken from the queues, in no finished journal yet
+    std::optional<QString> mWriteFailure;  // guarded by mWrittenLock: the first since takeWriteFailure
     std::mutex mSpillLock;
     std::deque<QString> mSpilled;  // guarded by mSpillLock: batches waiting on disk, oldest first
     std::mutex mMergeStateLock;

@@ -84,13 +84,18 @@ bool ReindexBuilder::start(QString *error)
     mUnlistedAtStart = IndexHealth::unlistedFilesReason(databasePath(mUserName));
     // A rebuild killed after its transaction ended would otherwise lend its rows to this one.
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
+    // A re-index file made for a rebuild that cannot start is no one's: it goes at once.
     if (!mReindex.initializeDatabaseAtPath(mIndexFolder, mUserName + kReindexSuffix, 1, error)) {
+        mReindex.closeDatabase();
+        removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
         mMergesHeld.reset();
         return false;
     }
     if (!mReindex.initializeReIndex()) {
         ErrorSlot::fill(error, QStringLiteral("the re-index database cannot be written in %1").arg(mIndexFolder));
         mReindex.concludeReIndex();
+        mReindex.closeDatabase();
+        removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
         mMergesHeld.reset();
         return false;
     }

@@ -19,9 +19,10 @@ constexpr std::array<Cause, 5> kRestoreOrder = {Cause::UnderMaintenance, Cause::
 // What the end found of the drive, told before anything the engines said.
 constexpr std::array<Cause, 2> kDriveOrder = {Cause::DriveLost, Cause::StoredItemsGone};
 // What the end found of the selection and the files, told after the causes of the run.
-constexpr std::array<Cause, 7> kSelectionOrder = {Cause::SelectionFailed, Cause::BlocksLost,  Cause::SelectionMissing,
-                                                  Cause::RunFailed,       Cause::FilesFailed, Cause::RestoreIncomplete,
-                                                  Cause::PicksUnresolved};
+// Stored files the index cannot list come first: the window could neither show nor restore them.
+constexpr std::array<Cause, 8> kSelectionOrder = {Cause::IndexRowsRefused,  Cause::SelectionFailed, Cause::BlocksLost,
+                                                  Cause::SelectionMissing,  Cause::RunFailed,       Cause::FilesFailed,
+                                                  Cause::RestoreIncomplete, Cause::PicksUnresolved};
 
 bool isRefusal(Cause cause)
 {
@@ -116,6 +117,11 @@ QString SessionEndCauses::text(Cause cause, bool keyToType) const
         return QStringLiteral("The engine's run failed: %1").arg(words);
     case Cause::BlocksLost:
         return QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
+    case Cause::IndexRowsRefused:
+        return QStringLiteral("The backup completed, but the index could not take the rows: %1. The files are on "
+                              "the backup drive; the Restore page rebuilds the index from the drive (or choose "
+                              "Re-index there).")
+            .arg(words);
     case Cause::DriveLost:
     case Cause::StoredItemsGone:
     case Cause::SelectionFailed:

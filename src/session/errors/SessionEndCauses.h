@@ -33,6 +33,7 @@ public:
                             // Found at the end.
         DriveLost,          // words: how the data root went (disconnected, or moved by another user)
         StoredItemsGone,    // words: which stored items left the drive while it was written
+        IndexRowsRefused,   // words: why the drive's index could not take the rows of what was stored
         SelectionFailed,    // words: a restore's search of the index that failed
         BlocksLost,         // a list block that no engine ran
         SelectionMissing,   // words: the selected items that no longer exist

@@ -2,6 +2,10 @@
 
 #include "common/transfer/BackedUpFile.h"
 
+#include <QString>
+
+#include <optional>
+
 // Where a backup session sends each file the engine reports as stored, so that
 // the drive's index learns it: the index manager in the client, a fake in tests.
 class BackedUpFileQueue
@@ -13,4 +17,12 @@ public:
     // A file added before that is no longer on the drive, or a folder gone from it (its
     // path ends in "/"): the index forgets it, and all below the folder. Main thread.
     virtual void withdrawBackedUpFile(const BackedUpFile &file) = 0;
+
+    // At the session's end, which waits for its rows: what was added goes to the index now. Main thread.
+    virtual void writeQueuedRowsNow() {}
+    // Whether rows added so far are still on their way into the drive's index journals. Main thread.
+    virtual bool rowsOnTheirWay() { return false; }
+    // Why rows added since the last call did not all reach the drive's index journals; none when
+    // they did. Main thread.
+    virtual std::optional<QString> takeRowsFailure() { return std::nullopt; }
 };

@@ -1,22 +1,9 @@
 #include "session/manager/MainControllerIndexQueue.h"
 
 #include "engine/command/TXEngineApplicationDelegate.h"
-#include "index/manager/TarnixDBManager.h"
 
-TarnixDBManager *MainControllerIndexQueue::currentIndex()
+TarnixDBManager *MainControllerIndexQueue::indexManager()
 {
     TXEngineApplicationDelegate *mainController = TXEngineApplicationDelegate::current();
     return mainController ? mainController->dbManager() : nullptr;
-}
-
-void MainControllerIndexQueue::addBackedUpFile(const BackedUpFile &file)
-{
-    if (TarnixDBManager *index = currentIndex())
-        index->addBackedUpFile(file);
-}
-
-void MainControllerIndexQueue::withdrawBackedUpFile(const BackedUpFile &file)
-{
-    if (TarnixDBManager *index = currentIndex())
-        index->withdrawBackedUpFile(file);
 }

@@ -1,18 +1,11 @@
 #pragma once
 
-#include "session/manager/BackedUpFileQueue.h"
-
-class TarnixDBManager;
+#include "session/manager/IndexManagerQueue.h"
 
 // Sends each stored file to the index manager that the main controller holds
-// for the current drive, asked afresh each time (it is replaced at each login
-// and drive change); nothing is sent while there is none.
-class MainControllerIndexQueue : public BackedUpFileQueue
+// for the current drive.
+class MainControllerIndexQueue : public IndexManagerQueue
 {
-public:
-    void addBackedUpFile(const BackedUpFile &file) override;
-    void withdrawBackedUpFile(const BackedUpFile &file) override;
-
-private:
-    static TarnixDBManager *currentIndex();
+protected:
+    TarnixDBManager *indexManager() override;
 };

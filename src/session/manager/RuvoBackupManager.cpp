@@ -46,6 +46,8 @@ RuvoBackupManager::RuvoBackupManager(SessionTimings timings, QObject *parent)
         connect(slot.retryTimer.get(), &QTimer::timeout, this, [this, i] { retryEngine(mEngines[i]); });
     }
     connect(&backupRestoreElapsedTimer, &QTimer::timeout, this, &RuvoBackupManager::updateBackupRestoreScreenTime);
+    mIndexRowsTimer.setSingleShot(true);
+    connect(&mIndexRowsTimer, &QTimer::timeout, this, &RuvoBackupManager::indexRowsLook);
 }
 
 RuvoBackupManager::~RuvoBackupManager()
@@ -222,6 +224,7 @@ void RuvoBackupManager::resetSession()
 {
     joinWorker();
     joinStoredItemsLook();
+    mIndexRowsTimer.stop();
     mRestoreSelection.reset();
     ++mSessionNumber;
     mBackupMode = BackupModeFile::isAppInBackupMode(mUserObject.filesUserName());
@@ -274,6 +277,8 @@ void RuvoBackupManager::startBackup(const BackupRequest &request)
     mChosenComputerFolder = request.chosenComputerFolder;
     mShouldBackupVersions = request.keepVersions;
     mBackedUpFileQueue = request.index ? request.index : &mMainControllerIndexQueue;
+    // This run's end tells what befell its own rows; an earlier failure stays noted beside the index.
+    mBackedUpFileQueue->takeRowsFailure();
     // Only below the drive's own folder: a drive that is not there gets no folder on the system disk.
     QString destinationRefusal;
     if (mMakesDestination && !mDestinationPath.isEmpty())

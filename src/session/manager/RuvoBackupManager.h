@@ -254,6 +254,9 @@ private:
     void markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText, bool verificationUpdate = false);
     void joinStoredItemsLook();
     void withdrawGoneItems(StoredItemsOnDrive::Gone gone);
+    // A backup ends once the rows of what it stored lie in the index's journals, or failed to.
+    void awaitIndexRows();
+    void indexRowsLook();
     // What the end tells, once it is known whether stored items left the drive.
     void endSession();
     void parseErrorFileforEngine(EngineSlot &slot);
@@ -338,6 +341,7 @@ private:
     StoredItemsOnDrive mStoredItems;            // what the engines stored in this session (main thread)
     StoredItemsOnDrive::Gone mStoredItemsGone;  // of those, what was no longer on the drive at the end
     std::thread mStoredItemsLook;               // looks for them on the drive at the end
+    QTimer mIndexRowsTimer;                     // looks again whether the stored rows reached the index
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;
 

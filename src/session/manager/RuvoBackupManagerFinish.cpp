@@ -133,8 +133,12 @@ void RuvoBackupManager::cleanUpSection()
         if (mDataRootMoved.isEmpty())
             mDataRootMoved = DriveFolders::goneFromConnectedDrive(mDestinationPath);
     }
-    if (isRestore || mDriveLost || mStoredItems.isEmpty()) {
+    if (isRestore || mDriveLost) {
         endSession();
+        return;
+    }
+    if (mStoredItems.isEmpty()) {
+        awaitIndexRows();
         return;
     }
     // A folder of the drive emptied while the engines wrote (its contents removed, the folder
@@ -145,7 +149,7 @@ void RuvoBackupManager::cleanUpSection()
         StoredItemsOnDrive::Gone gone = items.findGone();
         postToSession([this, gone = std::move(gone)]() mutable {
             withdrawGoneItems(std::move(gone));
-            endSession();
+            awaitIndexRows();
         });
     });
 }
@@ -154,6 +158,24 @@ void RuvoBackupManager::joinStoredItemsLook()
 {
     if (mStoredItemsLook.joinable())
         mStoredItemsLook.join();
+}
+
+void RuvoBackupManager::awaitIndexRows()
+{
+    mBackedUpFileQueue->writeQueuedRowsNow();
+    indexRowsLook();
+}
+
+void RuvoBackupManager::indexRowsLook()
+{
+    if (mBackedUpFileQueue->rowsOnTheirWay()) {
+        mIndexRowsTimer.start(mTimings.indexRowsLook);
+        return;
+    }
+    // What the drive keeps but the index cannot list, the window could neither show nor restore.
+    if (const std::optional<QString> failure = mBackedUpFileQueue->takeRowsFailure())
+        mEnd.note(Cause::IndexRowsRefused, *failure);
+    endSession();
 }
 
 void RuvoBackupManager::endSession()

@@ -21,6 +21,8 @@ struct SessionTimings
     // From the last engine's end to the end state of a restore, or of a session
     // whose engines both used up their retries.
     std::chrono::milliseconds endWait{1000};
+    // How often a backup's end looks whether the rows of what it stored lie in the index's journals.
+    std::chrono::milliseconds indexRowsLook{100};
     FolderEnumerator::Timings walk;
     TarnixProcessLibTimings engine;
     // A restore's searches of the drive's index.

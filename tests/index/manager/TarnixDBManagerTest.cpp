@@ -22,8 +22,11 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <thread>
+
+#include <sys/resource.h>
 
 class TarnixDBManagerTest : public ManagerFixture
 {
@@ -48,6 +51,32 @@ protected:
         }
         return rows;
     }
+
+    // While it lives, no file of this process grows beyond the bound: a write past it fails (EFBIG)
+    // as on a full drive, and the signal the kernel would send for it is ignored.
+    class FileSizeLimit
+    {
+    public:
+        explicit FileSizeLimit(rlim_t bytes)
+        {
+            ::getrlimit(RLIMIT_FSIZE, &mBefore);
+            mSignal = ::signal(SIGXFSZ, SIG_IGN);
+            rlimit bound = mBefore;
+            bound.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &bound);
+        }
+        ~FileSizeLimit()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &mBefore);
+            ::signal(SIGXFSZ, mSignal);
+        }
+        FileSizeLimit(const FileSizeLimit &) = delete;
+        FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    private:
+        rlimit mBefore{};
+        sighandler_t mSignal = SIG_DFL;
+    };
 
     QStringList journalsBeingWritten() const { return QDir(indexFolder()).entryList({"*.progress"}, QDir::Files); }
 
@@ -676,4 +705,83 @@ TEST_F(TarnixDBManagerTest, TheIndexIsMadeWrittenAndOpenedAgainOnFat32)
         EXPECT_EQ(fileRows(), expected);
         EXPECT_TRUE(FinishedJournals::namesOldestFirst(indexFolder()).isEmpty());
     }
+}
+
+// A stick of real size mounted for its user: where the drive's driver loses a page smaller than its
+// cluster (FAT32 with 4 KiB clusters through fusefat), the drive is refused for backups with what to
+// do, and a journal written there anyway is a failed update, noted for a rebuild from the drive; on
+// every other drive the index takes the rows and nothing is refused.
+TEST_F(TarnixDBManagerTest, ADriveThatDoesNotGiveBackWhatTheIndexWritesIsRefusedAndItsJournalsFailAloud)
+{
+    using FileSystem = DriveImage::FileSystem;
+    struct Drive
+    {
+        FileSystem fileSystem;
+        int sizeMiB;
+        bool keepsIndex;
+    };
+    for (const Drive drive :
+         {Drive{FileSystem::Ext4, DriveImage::kRealSizeMiB, true},
+          Drive{FileSystem::Exfat, DriveImage::kRealSizeMiB, true},
+          Drive{FileSystem::Fat32, DriveImage::kRealSizeMiB, false}, Drive{FileSystem::Fat32, 64, true}}) {
+        SCOPED_TRACE(std::string(DriveImage::name(drive.fileSystem)) + " of " + std::to_string(drive.sizeMiB) + " MiB");
+        ASSERT_TRUE(emptyFolder(volumes() + "/Backup"));
+        const DriveImage image(drive.fileSystem, volumes() + "/Backup", DriveImage::userDriveOptions(drive.fileSystem),
+                               drive.sizeMiB);
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        ASSERT_TRUE(QDir().mkpath(dataRoot()));
+
+        startManager();
+        const std::optional<QString> refusal = manager->driveRefusal();
+        EXPECT_EQ(refusal.has_value(), !drive.keepsIndex) << qPrintable(refusal.value_or(QString()));
+        if (refusal) {
+            EXPECT_TRUE(refusal->contains("another drive") && refusal->contains("vfat")) << qPrintable(*refusal);
+        }
+        EXPECT_TRUE(QDir(indexFolder()).entryList(QDir::Files | QDir::Hidden).filter("readback").isEmpty());
+
+        manager->addBackedUpFile(backedUp(localFile("Docs/stored.txt")));
+        manager->writeQueuedRowsNow();
+        ASSERT_TRUE(waitUntil([this] { return !manager->holdsRowsOnlyHere(); }, 60000));
+        const std::optional<QString> failure = manager->takeWriteFailure();
+        EXPECT_EQ(failure.has_value(), !drive.keepsIndex) << qPrintable(failure.value_or(QString()));
+        EXPECT_FALSE(manager->takeWriteFailure().has_value()) << "a failure is told once";
+        EXPECT_EQ(manager->look().unlistedFilesReason.has_value(), !drive.keepsIndex);
+        manager->waitForWriters();
+        manager.reset();
+        if (drive.keepsIndex) {
+            EXPECT_EQ(fileRows(), QStringList{"/Office" + home() + "/Docs/stored.txt v1 enc"});
+        } else {
+            EXPECT_TRUE(failure->contains(indexFolder())) << qPrintable(*failure);
+        }
+    }
+}
+
+// A journal the drive cannot take (here a file size limit stands for a full drive) is a failed
+// update, told with its reason and noted beside the index, so that the next Restore page rebuilds
+// it from the drive; a later journal that the drive takes is no failure.
+TEST_F(TarnixDBManagerTest, AJournalTheDriveCannotTakeIsAFailedUpdateNotedForARebuild)
+{
+    ASSERT_TRUE(QDir().mkpath(dataRoot()));
+    startManager();
+    manager->addBackedUpFile(backedUp(localFile("Docs/first.txt")));
+    tickAndWait();
+    ASSERT_EQ(manager->takeWriteFailure(), std::nullopt);
+
+    {
+        const FileSizeLimit limit(8 * 1024);
+        addDocsFiles(500, 3);
+        manager->writeQueuedRowsNow();
+        ASSERT_TRUE(waitUntil([this] { return !manager->holdsRowsOnlyHere(); }, 60000));
+        manager->waitForWriters();
+    }
+    const std::optional<QString> failure = manager->takeWriteFailure();
+    ASSERT_TRUE(failure.has_value());
+    const std::optional<QString> noted = IndexHealth::unlistedFilesReason(mainIndexPath());
+    ASSERT_TRUE(noted.has_value());
+    EXPECT_TRUE(noted->contains(*failure)) << qPrintable(*noted);
+
+    manager->addBackedUpFile(backedUp(localFile("Docs/later.txt")));
+    tickAndWait();
+    EXPECT_EQ(manager->takeWriteFailure(), std::nullopt);
+    EXPECT_TRUE(fileRows().contains("/Office" + home() + "/Docs/later.txt v1 enc"));
 }

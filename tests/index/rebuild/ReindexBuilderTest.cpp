@@ -1,6 +1,7 @@
 #include "index/rebuild/ReindexBuilder.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
+#include "support/DriveImage.h"
 #include "support/QtPrinters.h"
 #include "support/SandboxFixture.h"
 
@@ -175,6 +176,25 @@ TEST_F(ReindexBuilderTest, AnUnwritableIndexFolderIsAClearErrorAndLosesNothing)
     EXPECT_FALSE(error.isEmpty());
     QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(fileCount(), "2");
+}
+
+// A FAT32 stick of real size through fusefat does not give back the pages the database writes: the
+// rebuild cannot start there, says why, and leaves no re-index file on the drive.
+TEST_F(ReindexBuilderTest, ARebuildThatCannotStartSaysWhyAndLeavesNoReindexFile)
+{
+    using FileSystem = DriveImage::FileSystem;
+    const DriveImage drive(FileSystem::Fat32, root() + "/drive", DriveImage::userDriveOptions(FileSystem::Fat32),
+                           DriveImage::kRealSizeMiB);
+    ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
+    const QString indexFolder = drive.mountPoint() + "/ldb";
+    {
+        ReindexBuilder builder(indexFolder, kUser, timings());
+        QString error;
+        ASSERT_FALSE(builder.start(&error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+    EXPECT_TRUE(QDir(indexFolder).entryList(QDir::Files | QDir::Hidden).filter("_reindex").isEmpty())
+        << QDir(indexFolder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
 }
 
 TEST_F(ReindexBuilderTest, AReaderOfTheMainIndexSeesTheOldIndexOrTheNewNeverAMix)

@@ -1104,6 +1104,74 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
     }
 }
 
+// A stick of real size mounted for the user through fusefat loses a page smaller than its 4 KiB
+// cluster, which the index's database reads back: the job is refused before anything is stored,
+// and the monitor and the session log say why and what to do. exFAT of the same size takes the
+// job, and its index lists it.
+TEST_F(DaemonIndexTest, AJobOnADriveThatDoesNotGiveBackWhatIsWrittenIsRefusedBeforeAnythingIsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
+    for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Fat32, DriveImage::FileSystem::Exfat}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        ASSERT_TRUE(emptyFolder(drive()));
+        const DriveImage image(fileSystem, drive(), DriveImage::userDriveOptions(fileSystem), DriveImage::kRealSizeMiB);
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        if (fileSystem == DriveImage::FileSystem::Exfat) {
+            ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+            EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed("file 0.txt") == 1; }, 120000));
+            EXPECT_EQ(daemon.stop(), 0);
+            continue;
+        }
+        const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
+        const QVariantMap notice = waitForNoticeMap(daemon, told);
+        const QString error = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
+        EXPECT_TRUE(error.contains("does not give back what is written to it") && error.contains("another drive") &&
+                    error.contains("vfat"))
+            << error.toStdString();
+        const QString log = readText(notice.value(DesktopNotificationKeys::kSessionLogPath).toString());
+        EXPECT_TRUE(log.contains("Scheduled backup failed") && log.contains("does not give back what is written"))
+            << log.toStdString();
+        EXPECT_EQ(daemon.stop(), 0);
+        for (const QString &entry : entriesBelow(drive()))
+            EXPECT_FALSE(entry.endsWith("file 0.txt")) << "stored before the refusal: " << entry.toStdString();
+    }
+}
+
+// The index's folder on the drive takes no new file (made immutable after a first job, as root cannot
+// be kept out otherwise): the next job's files are on the drive, but the job fails with why the index
+// could not take their rows, in the monitor and the session log, never as completed.
+TEST_F(DaemonIndexTest, AJobWhoseRowsTheIndexCannotTakeFailsWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return indexedFilesNamed("file 0.txt") == 1 && journals().isEmpty(); }, 120000));
+    struct Immutable
+    {
+        QString folder;
+        bool made = QProcess::execute("chattr", {"+i", folder}) == 0;
+        ~Immutable() { QProcess::execute("chattr", {"-i", folder}); }
+    } immutable{indexFolder()};
+    ASSERT_TRUE(immutable.made) << "the sandbox's file system takes no immutable attribute";
+    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
+    const TarnixScheduleItem job = startJob("later.txt");
+    ASSERT_TRUE(waitUntil([&] { return statusOf(job) == TarnixScheduleItem::Canceled; }, 60000))
+        << "status " << statusOf(job) << ", " << daemon.describe();
+    const QVariantMap notice = waitForNoticeMap(daemon, told);
+    const QString error = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
+    EXPECT_TRUE(
+        error.contains("the index could not take the rows: a journal of the index cannot be made in " + indexFolder()))
+        << error.toStdString();
+    const QString log = readText(notice.value(DesktopNotificationKeys::kSessionLogPath).toString());
+    EXPECT_TRUE(log.contains("Scheduled backup failed") && log.contains("the index could not take the rows"))
+        << log.toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 // On FAT32 through fusefat, which will not grow a file by ftruncate, an index left with rows in
 // its write-ahead log (written on a disk that shares the log, or by a writer that died) cannot
 // take its log back: each job that backs up there fails with the reason, told in the monitor

@@ -286,6 +286,12 @@ bool BackupViewController::claimBackupRun()
         QString error;
         if (const std::optional<QString> note = mMainController.noteBackupNowStarts(userName, &error)) {
             mBackupNowNote = *note;
+            // Nothing is stored where the index could not list it.
+            if (const std::optional<QString> refusal = mMainController.indexDriveRefusal()) {
+                endClaim();
+                alert(QStringLiteral("The backup was not started. %1").arg(*refusal));
+                return false;
+            }
             return true;
         }
         endClaim();

@@ -34,4 +34,7 @@ public:
     // (TarnixDBManager::noteBackupNowStarts): the index's path, "" for no index; none, with the reason,
     // when the note cannot be made.
     virtual std::optional<QString> noteBackupNowStarts(const QString &, QString *) { return QString(); }
+    // Why the drive's index cannot be kept on the backup drive (TarnixDBManager::driveRefusal), asked
+    // before a Backup Now stores anything; none when it can.
+    virtual std::optional<QString> indexDriveRefusal() { return std::nullopt; }
 };

@@ -53,17 +53,13 @@ std::optional<QString> MainControllerBackupHost::noteBackupNowStarts(const QStri
     return index ? index->noteBackupNowStarts(account, error) : QString();
 }
 
-void MainControllerBackupHost::addBackedUpFile(const BackedUpFile &file)
+std::optional<QString> MainControllerBackupHost::indexDriveRefusal()
 {
-    if (TarnixDBManager *index = mMainController.dbManager())
-        index->addBackedUpFile(file);
+    TarnixDBManager *index = mMainController.dbManager();
+    return index ? index->driveRefusal() : std::nullopt;
 }
 
-void MainControllerBackupHost::withdrawBackedUpFile(const BackedUpFile &file)
-{
-    if (TarnixDBManager *index = mMainController.dbManager())
-        index->withdrawBackedUpFile(file);
-}
+TarnixDBManager *MainControllerBackupHost::indexManager() { return mMainController.dbManager(); }
 
 std::optional<QStringList> MainControllerBackupHost::getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
                                                                                          const QString &computerFolder)

@@ -3,7 +3,7 @@
 #include "client/backup/cleanup/ArchiveCleanupIndex.h"
 #include "client/backup/now/BackupViewMainController.h"
 #include "client/shell/main/MainControllerPageHost.h"
-#include "session/manager/BackedUpFileQueue.h"
+#include "session/manager/IndexManagerQueue.h"
 
 class TXTabViewController;
 
@@ -14,7 +14,7 @@ class TXTabViewController;
 // Cleanup Now.
 class MainControllerBackupHost : public MainControllerPageHost<BackupViewMainController>,
                                  public ArchiveCleanupIndex,
-                                 private BackedUpFileQueue
+                                 private IndexManagerQueue
 {
 public:
     MainControllerBackupHost(TXMainController &mainController, TXTabViewController &tabs);
@@ -27,6 +27,7 @@ public:
     bool indexHoldsRowsOnlyHere() override;
     void writeIndexRowsForProgramEnd() override;
     std::optional<QString> noteBackupNowStarts(const QString &account, QString *error) override;
+    std::optional<QString> indexDriveRefusal() override;
     // The Restore page's refresh guide, at the next showing of the Restore tab.
     void setDisplayRefreshGuide(bool shown) override;
     void calQuota() override;
@@ -38,8 +39,7 @@ public:
 
 private:
     // The index manager of the current drive, when there is one.
-    void addBackedUpFile(const BackedUpFile &file) override;
-    void withdrawBackedUpFile(const BackedUpFile &file) override;
+    TarnixDBManager *indexManager() override;
 
     TXTabViewController &mTabs;
 };

@@ -169,7 +169,7 @@ bool ReIndexOperation::start()
         mController->setDelegate(nullptr);
         std::shared_ptr<DatabaseInitializerController> unused(std::move(mController));
         QTimer::singleShot(0, this, [unused] {});
-        mActivity.inform(kFailedText);
+        mActivity.inform(failedText());
         return false;
     }
     return true;
@@ -213,6 +213,15 @@ void ReIndexOperation::end(bool indexReplaced)
     mTree.refresh();
     if (!indexReplaced) {
         mActivity.displayMessage(QLLocalizedString(kFailedText));
-        mActivity.inform(kFailedText);
+        mActivity.inform(failedText());
     }
+}
+
+QString ReIndexOperation::failedText() const
+{
+    QString text = QLLocalizedString(kFailedText);
+    if (!mErrors.isEmpty())
+        text += QStringLiteral(" Reason: %1.").arg(mErrors.join(QStringLiteral("; ")));
+    return text + QStringLiteral(" Check that the backup drive is attached and can be written, then choose Re-index "
+                                 "again; if it still fails, back up to another drive.");
 }

@@ -90,6 +90,8 @@ private:
     void databaseInitialisationDidFinish(DatabaseInitializerController *controller) override;
     // The one end: flags off, status file gone, tree listed again.
     void end(bool indexReplaced);
+    // What the user is told of a rebuild that failed: why, as the rebuild said, and what to do.
+    QString failedText() const;
 
     RemoteActivity &mActivity;
     RemoteTreeController &mTree;

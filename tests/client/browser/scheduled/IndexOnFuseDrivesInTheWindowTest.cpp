@@ -3,23 +3,31 @@
 #include "support/DriveImage.h"
 
 // The backup drive is a real FAT32 (fusefat) or exFAT (exfat-fuse) image, as a user's stick
-// mounted through FUSE: neither backs a shared memory map. The window's Backup Now makes and
-// writes the index there, the daemon's job merges into it, and the client closed and started
-// again opens it once more: the program stays up, and the Restore page lists what the drive keeps.
+// mounted through FUSE for the user who runs the client: neither backs a shared memory map. The
+// window's Backup Now makes and writes the index there, the daemon's job merges into it, and the
+// client closed and started again opens it once more: the program stays up, and the Restore page
+// lists what the drive keeps. A FAT32 stick of real size (4 KiB clusters) through fusefat does not
+// give back a page of the index as written: Backup Now is refused there before anything is stored,
+// with the reason and what to do.
 namespace {
 
 using FileSystem = DriveImage::FileSystem;
 
-class IndexOnFuseDrivesInTheWindowTest : public ScheduledJobWindowFixture,
-                                         public testing::WithParamInterface<FileSystem>
+struct Drive
+{
+    FileSystem fileSystem;
+    int sizeMiB;
+    bool keepsIndex;
+};
+
+class IndexOnFuseDrivesInTheWindowTest : public ScheduledJobWindowFixture, public testing::WithParamInterface<Drive>
 {
 protected:
     void SetUp() override
     {
         ScheduledJobWindowFixture::SetUp();
-        // As a desktop mounts the user's stick (the tests run as root).
-        mDrive = std::make_unique<DriveImage>(GetParam(), volumes() + "/BackupDrive",
-                                              GetParam() == FileSystem::Exfat ? "uid=0,umask=022" : "");
+        mDrive = std::make_unique<DriveImage>(GetParam().fileSystem, volumes() + "/BackupDrive",
+                                              DriveImage::userDriveOptions(GetParam().fileSystem), GetParam().sizeMiB);
         ASSERT_TRUE(mDrive->isMounted()) << qPrintable(mDrive->reason());
     }
 
@@ -98,6 +106,19 @@ protected:
 
 TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgainAsTheDriveHoldsIt)
 {
+    if (!GetParam().keepsIndex) {
+        openWithRestoreTab();
+        writeText(source() + "/docs/a.txt", "a");
+        ASSERT_NO_FATAL_FAILURE(backUp());
+        ASSERT_FALSE(alerts.texts().isEmpty());
+        const QString told = alerts.texts().last();
+        EXPECT_TRUE(told.startsWith("The backup was not started. The backup drive does not give back what is "
+                                    "written to it") &&
+                    told.contains("another drive") && told.contains("vfat"))
+            << alerts.texts().join(" | ").toStdString();
+        EXPECT_EQ(storedFiles(source()), QStringList()) << "nothing is stored where the window could not show it";
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
     ASSERT_FALSE(alerts.texts().isEmpty());
     EXPECT_EQ(alerts.texts().last(), "Backup operation has completed. Click the 'View Log' button for details.")
@@ -125,10 +146,14 @@ TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgai
     ASSERT_NO_FATAL_FAILURE(expectTheListAsTheDrive(stored));
 }
 
+// FAT32 of 64 MiB has 512-byte clusters, which fusefat keeps whole.
 INSTANTIATE_TEST_SUITE_P(Drives, IndexOnFuseDrivesInTheWindowTest,
-                         testing::Values(FileSystem::Fat32, FileSystem::Exfat),
-                         [](const testing::TestParamInfo<FileSystem> &info) {
-                             return std::string(DriveImage::name(info.param));
+                         testing::Values(Drive{FileSystem::Fat32, DriveImage::kRealSizeMiB, false},
+                                         Drive{FileSystem::Fat32, 64, true},
+                                         Drive{FileSystem::Exfat, DriveImage::kRealSizeMiB, true}),
+                         [](const testing::TestParamInfo<Drive> &info) {
+                             return std::string(DriveImage::name(info.param.fileSystem)) +
+                                    std::to_string(info.param.sizeMiB) + "MiB";
                          });
 
 }  // namespace
