@@ -128,10 +128,9 @@ void IndexJournalWriter::Journal::fail(const QString &error)
 IndexJournalWriter::Journal IndexJournalWriter::openJournal()
 {
     Journal journal;
-    if (!mContext.isUsable()) {
-        journal.failure = QStringLiteral("the backup drive's index folder is not known");
+    // No index is kept for this context (no account or drive known): there is nothing to fail.
+    if (!mContext.isUsable())
         return journal;
-    }
     journal.database = std::make_unique<TXDatabaseWrapper>(mTimings.index);
     journal.database->setSleeper(mOpenWait.sleeper());
     QString error;
