@@ -80,6 +80,15 @@ bool RebuildOperation::listComputerFolder(const DriveLayout &layout, int *status
             const QString storedPath = layout.relativePathOf(item.path);
             if (unnamedClaims.contains(storedPath))
                 continue;
+            // A copy beside a marker a kill left empty (or a damaged one) was never stored whole.
+            if (const QString marker = DriveLayout::markerPath(item.path);
+                Posix::exists(marker) && !Markers::readItem(marker)) {
+                mReport.fileError(layout.userPathOf(storedPath),
+                                  QStringLiteral("No such file or directory (not stored yet: its marker %1 is empty "
+                                                 "or damaged; the next backup of the file stores it again)")
+                                      .arg(marker));
+                continue;
+            }
             if (!folderId) {
                 mReport.fileError(layout.userPathOf(storedPath),
                                   QStringLiteral("No such file or directory (no folder identifier)"));
