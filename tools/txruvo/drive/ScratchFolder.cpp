@@ -70,7 +70,8 @@ QString ScratchFolder::runOf(const QString &name)
     // "<pid>-<8 hex digits>": the names of an older engine carry no run that a lock could tell
     // dead, and are left alone. A probe's names hold one character more before the suffix.
     static const QRegularExpression kRunName(
-        QStringLiteral("^\\.txruvo-([0-9]+-[0-9a-f]{8})(?:\\.lock|-[0-9]+.?\\.(?:part|aside))$"));
+        u'^' + QRegularExpression::escape(kScratchPrefix) +
+        QStringLiteral("([0-9]+-[0-9a-f]{8})(?:\\.lock|-[0-9]+.?\\.(?:part|aside))$"));
     const QRegularExpressionMatch match = kRunName.match(name);
     return match.hasMatch() ? match.captured(1) : QString();
 }
