@@ -72,10 +72,7 @@ protected:
     // Content that tells a torn copy: `size` bytes of one letter.
     static QByteArray contentOf(char letter, qsizetype size) { return QByteArray(size, letter); }
     // Whether the bytes are whole copies of one of the contents written.
-    static bool isOneOf(const QByteArray &bytes, const QList<QByteArray> &written)
-    {
-        return written.contains(bytes);
-    }
+    static bool isOneOf(const QByteArray &bytes, const QList<QByteArray> &written) { return written.contains(bytes); }
     static QString restoreLineOf(const Run &backup, const QString &file, const QString &suffix = {})
     {
         const auto line = backup.completed().value(file);
@@ -138,7 +135,8 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
         EXPECT_EQ(shelf.count(relative), DriveLayout::kMaxVersions);
         for (int slot = 1; slot <= DriveLayout::kMaxVersions; ++slot) {
             SCOPED_TRACE(slot);
-            const QString target = root() + QStringLiteral("/restored-%1-%2").arg(DriveImage::name(fileSystem)).arg(slot);
+            const QString target =
+                root() + QStringLiteral("/restored-%1-%2").arg(DriveImage::name(fileSystem)).arg(slot);
             writeList({restoreLineOf(last, file, QStringLiteral("_QLVER%1").arg(slot, 3, 10, QLatin1Char('0')))});
             const Run restored = run(restoreVector("//", target));
             EXPECT_EQ(restored.failures(), "");

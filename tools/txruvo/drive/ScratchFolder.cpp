@@ -96,7 +96,9 @@ QString ScratchFolder::newPath()
 {
     // Without the lock the name is made all the same, and the trouble met there.
     takeLock();
-    return QStringLiteral("/proc/self/fd/%1/%2").arg(mFolder.get()).arg(QFile::decodeName(fileName(mCounter.fetchAndAddRelaxed(1), kScratchPartSuffix)));
+    return QStringLiteral("/proc/self/fd/%1/%2")
+        .arg(mFolder.get())
+        .arg(QFile::decodeName(fileName(mCounter.fetchAndAddRelaxed(1), kScratchPartSuffix)));
 }
 
 QByteArray ScratchFolder::fileName(int number, const char *suffix) const
@@ -122,7 +124,8 @@ void ScratchFolder::settleDeadRuns()
             continue;
         // What the dead run wrote over is put back before its asides go.
         if (lock.isValid())
-            undo(run.key(), Posix::readSmall(Posix::FolderEntry{mFolder.get(), lockName}, kScratchNotesBytes).value_or(QByteArray()));
+            undo(run.key(), Posix::readSmall(Posix::FolderEntry{mFolder.get(), lockName}, kScratchNotesBytes)
+                                .value_or(QByteArray()));
         for (const QByteArray &name : run.value()) {
             if (name != lockName)
                 ::unlinkat(mFolder.get(), name.constData(), 0);
@@ -144,8 +147,8 @@ void ScratchFolder::undo(const QString &run, const QByteArray &notes)
             pending.remove(fields.at(1));
     }
     for (const QList<QByteArray> &write : std::as_const(pending))
-        undoWrite(QFile::encodeName(kScratchPrefix + run) + '-' + write.at(1) + kScratchAsideSuffix, write.at(2) == "new",
-                  QFile::decodeName(write.at(3)));
+        undoWrite(QFile::encodeName(kScratchPrefix + run) + '-' + write.at(1) + kScratchAsideSuffix,
+                  write.at(2) == "new", QFile::decodeName(write.at(3)));
 }
 
 void ScratchFolder::undoWrite(const QByteArray &aside, bool newFile, const QString &target)
