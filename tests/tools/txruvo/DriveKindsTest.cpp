@@ -785,8 +785,9 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
 }
 
 // On FAT32 a changed file is written into its stored copy: a run killed once it emptied the
-// marker, before the copy is written, leaves an item the next run stores again, keeping the
-// version the killed run put aside, and both come back.
+// marker, before the copy is written, leaves an item that reads as not stored while its version
+// restores, and that the next run stores again, keeping the version the killed run put aside;
+// both come back.
 TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable)
 {
     const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
@@ -794,7 +795,8 @@ TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable
     const QString file = source("/Kill/" + QString(250, u'k'));
     writeText(file, "first");
     writeList({file});
-    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    const Run first = run(backupVector());
+    ASSERT_EQ(first.exitCode, 0);
 
     writeText(file, "second");
     const QString release = root() + "/release";
@@ -806,6 +808,18 @@ TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable
     ASSERT_TRUE(killed->waitForFinished(20000));
     QFile::remove(release);
     mScenarioPath.clear();
+
+    // Meanwhile the item reads as not stored, with the reason, and the version put aside,
+    // whose own marker is whole, restores.
+    writeList(restoreLinesOf(first, {file}));
+    const Run item = run(restoreVector("//", root() + "/meanwhile"));
+    EXPECT_TRUE(item.errors.contains("is empty or damaged")) << qPrintable(item.errors);
+    EXPECT_TRUE(stored(root() + "/meanwhile" + file).isNull());
+    writeList(restoreLinesOf(first, {file}, "_QLVER001"));
+    const Run version = run(restoreVector("//", root() + "/meanwhile"));
+    EXPECT_TRUE(version.errors.isEmpty()) << qPrintable(version.errors);
+    EXPECT_EQ(stored(root() + "/meanwhile" + file), "first");
+    writeList({file});
 
     const Run next = run(backupVector());
     ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);

@@ -157,8 +157,8 @@ TEST_F(KilledRunsTest, AKillAtARestoreOverAnExistingFileLeavesItWhole)
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         const QString file = source("/Restore/" + QString(120, u'r') + ".bin");
         const QString other = source("/Restore/other.txt");
-        const QByteArray restoredContent = contentOf('N', 3 * 1024 * 1024);
-        const QByteArray usersContent = contentOf('O', 3 * 1024 * 1024 + 512 * 1024);
+        const QByteArray restoredContent = contentOf('N', 2 * 1024 * 1024);
+        const QByteArray usersContent = contentOf('O', 2 * 1024 * 1024 + 512 * 1024);
         writeText(file, restoredContent);
         writeText(other, "other");
         writeList({file, other});
