@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -51,9 +53,21 @@ struct MountEntry
     QString options;
 };
 
-// The mount table's entry of the mount the descriptor lies on: its type ("fuse.fusefat") and its
-// options, the mount's and the driver's own ("rw,nosuid,user_id=0,allow_other").
-MountEntry mountEntryOf(int fd)
+// "<mount id> <parent> <major:minor> <root> <mount point> <options> [fields] - <type> <source> <options>":
+// its type ("fuse.fusefat") and its options, the mount's and the driver's own
+// ("rw,nosuid,user_id=0,allow_other").
+MountEntry mountEntryIn(const QByteArray &row)
+{
+    const qsizetype separator = row.indexOf(" - ");
+    if (separator < 0)
+        return {};
+    const QList<QByteArray> own = row.left(separator).split(' ');
+    const QList<QByteArray> driver = row.mid(separator + 3).split(' ');
+    return {QString::fromUtf8(driver.value(0)), QString::fromUtf8(own.value(5) + ',' + driver.value(2))};
+}
+
+// The mount table's row of the mount the descriptor lies on.
+QByteArray mountRowOf(int fd)
 {
     struct statx info
     {};
@@ -62,20 +76,28 @@ MountEntry mountEntryOf(int fd)
     QFile table(QStringLiteral("/proc/self/mountinfo"));
     if (!table.open(QIODevice::ReadOnly))
         return {};
-    // "<mount id> <parent> <major:minor> <root> <mount point> <options> [fields] - <type> <source> <options>"
     const QByteArray id = QByteArray::number(quint64(info.stx_mnt_id)) + ' ';
     for (const QByteArray &line : table.readAll().split('\n')) {
-        const qsizetype separator = line.indexOf(" - ");
-        if (!line.startsWith(id) || separator < 0)
-            continue;
-        const QList<QByteArray> own = line.left(separator).split(' ');
-        const QList<QByteArray> driver = line.mid(separator + 3).split(' ');
-        return {QString::fromUtf8(driver.value(0)), QString::fromUtf8(own.value(5) + ',' + driver.value(2))};
+        if (line.startsWith(id))
+            return line;
     }
     return {};
 }
 
 bool hasOption(const QString &options, const QString &option) { return options.split(u',').contains(option); }
+
+// The octal value of "name=0022" among the options.
+std::optional<uint> maskOption(const QString &options, QLatin1String name)
+{
+    const QString prefix = QString(name) + u'=';
+    for (const QString &option : options.split(u',')) {
+        bool read = false;
+        const uint mask = option.startsWith(prefix) ? option.mid(prefix.size()).toUInt(&read, 8) : 0;
+        if (read)
+            return mask;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -84,12 +106,18 @@ FileSystemKind FileSystemKind::ofDescriptor(int fd)
     struct statfs info
     {};
     if (fd < 0 || ::fstatfs(fd, &info) != 0)
-        return FileSystemKind(Family::Unreadable, 0, {}, {});
-    const auto type = static_cast<unsigned long>(info.f_type);
-    if (type != FUSE_SUPER_MAGIC)
-        return ofType(type);
-    const MountEntry entry = mountEntryOf(fd);
-    return ofType(type, entry.type, entry.options);
+        return FileSystemKind(Family::Unreadable, 0, {}, {}, 0);
+    struct stat shown
+    {};
+    if (::fstat(fd, &shown) != 0)
+        shown.st_mode = 0;
+    return ofMountRow(static_cast<unsigned long>(info.f_type), mountRowOf(fd), shown.st_mode & 07777);
+}
+
+FileSystemKind FileSystemKind::ofMountRow(unsigned long type, const QByteArray &row, mode_t shownMode)
+{
+    const MountEntry entry = mountEntryIn(row);
+    return ofType(type, entry.type, entry.options, shownMode);
 }
 
 FileSystemKind FileSystemKind::ofPath(const QString &path)
@@ -98,9 +126,16 @@ FileSystemKind FileSystemKind::ofPath(const QString &path)
     return ofDescriptor(fd.get());
 }
 
-FileSystemKind FileSystemKind::ofType(unsigned long type, const QString &mountType, const QString &mountOptions)
+FileSystemKind FileSystemKind::ofType(unsigned long type, const QString &mountType, const QString &mountOptions,
+                                      mode_t shownMode)
 {
-    return FileSystemKind(familyOf(type), type, mountType, mountOptions);
+    return FileSystemKind(familyOf(type), type, mountType, mountOptions, shownMode);
+}
+
+FileSystemKind::Replacing FileSystemKind::replacing() const
+{
+    return mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat") ? Replacing::InPlace
+                                                                                    : Replacing::ByRename;
 }
 
 bool FileSystemKind::keepsOwners() const
@@ -125,6 +160,23 @@ bool FileSystemKind::openToOtherUsers() const
 {
     return mType == FUSE_SUPER_MAGIC && hasOption(mMountOptions, QStringLiteral("allow_other")) &&
            !hasOption(mMountOptions, QStringLiteral("default_permissions"));
+}
+
+bool FileSystemKind::readableByOtherUsers() const
+{
+    if (keepsOwners())
+        return false;
+    // Through FUSE only a mount for every user lets others in at all.
+    if (mType == FUSE_SUPER_MAGIC && !hasOption(mMountOptions, QStringLiteral("allow_other")))
+        return false;
+    const std::optional<uint> umask = maskOption(mMountOptions, QLatin1String("umask"));
+    const std::optional<uint> fileMask = maskOption(mMountOptions, QLatin1String("fmask"));
+    const std::optional<uint> folderMask = maskOption(mMountOptions, QLatin1String("dmask"));
+    if (umask || fileMask || folderMask) {
+        // Others read a file when its mask leaves them read, and reach it when the folders' leaves them search.
+        return !(fileMask.value_or(umask.value_or(0)) & S_IROTH) && !(folderMask.value_or(umask.value_or(0)) & S_IXOTH);
+    }
+    return (mShownMode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH);
 }
 
 bool FileSystemKind::keepsUnixTraits() const

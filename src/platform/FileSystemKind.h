@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 // What kind of file system a folder lies on, read once from statfs(2) on a descriptor of the folder,
 // and for a FUSE drive (whose driver statfs cannot tell) from the mount table.
@@ -24,9 +27,25 @@ public:
     static FileSystemKind ofDescriptor(int fd);
     // The file system holding the path (a link at its end is followed).
     static FileSystemKind ofPath(const QString &path);
-    // The kind of a statfs(2) type ("f_type"), as a caller that already knows it names it; for a
-    // FUSE drive, with the mount table's type ("fuse.fusefat", "fuseblk") and options.
-    static FileSystemKind ofType(unsigned long type, const QString &mountType = {}, const QString &mountOptions = {});
+    // The kind of a statfs(2) type ("f_type"), as a caller that already knows it names it; with the
+    // mount table's type ("vfat", "fuse.fusefat", "fuseblk") and options, and the permission bits
+    // the folder shows (on a drive that keeps no modes, those the mount gives every file).
+    static FileSystemKind ofType(unsigned long type, const QString &mountType = {}, const QString &mountOptions = {},
+                                 mode_t shownMode = 0);
+    // The same from the folder's row of the mount table (/proc/self/mountinfo).
+    static FileSystemKind ofMountRow(unsigned long type, const QByteArray &row, mode_t shownMode);
+
+    // How a copy takes the place of a file already at a name on this drive.
+    enum class Replacing
+    {
+        ByRename,  // renamed over it, in one step
+        InPlace    // written into the file at the name, which stays as it is
+    };
+    // By rename wherever the driver renames soundly, the kernel's FAT driver included; in place
+    // only through fusefat, which cannot put a long name back into the entries a removed name
+    // freed where they span three of a folder's clusters, and loses both files when a rename
+    // meets that.
+    Replacing replacing() const;
 
     Family family() const { return mFamily; }
     // A local disk's, or one that keeps what a disk keeps (tmpfs, overlay): nanosecond times,
@@ -43,19 +62,27 @@ public:
     // modes (no default_permissions): any local user may read and move anything on it, whatever
     // the modes it shows.
     bool openToOtherUsers() const;
+    // A drive that keeps no modes of its own, reached by other users (by the kernel's driver, or
+    // through FUSE for every user with its modes checked), whose mount gives every file a mode
+    // that lets others read: the masks of its options (umask, fmask, dmask), or where the mount
+    // table shows none (exfat-fuse keeps its umask to itself) the mode its folder shows.
+    bool readableByOtherUsers() const;
     // The kind in words, for a message: "a memory file system (tmpfs)".
     QString description() const;
 
 private:
-    FileSystemKind(Family family, unsigned long type, const QString &mountType, const QString &mountOptions)
+    FileSystemKind(Family family, unsigned long type, const QString &mountType, const QString &mountOptions,
+                   mode_t shownMode)
         : mFamily(family)
         , mType(type)
         , mMountType(mountType)
         , mMountOptions(mountOptions)
+        , mShownMode(shownMode)
     {}
 
     Family mFamily;
     unsigned long mType;
-    QString mMountType;     // a FUSE drive's type in the mount table; empty otherwise
+    QString mMountType;     // the type in the mount table ("vfat", "fuse.fusefat"); empty when unread
     QString mMountOptions;  // and its options there, the driver's own with the mount's
+    mode_t mShownMode;      // the permission bits the folder shows
 };

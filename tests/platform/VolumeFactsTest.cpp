@@ -95,11 +95,16 @@ TEST_F(VolumeFactsTest, TheMountTableTellsWhatAFuseDriveKeepsAndWhomItLetsIn)
         FileSystem fileSystem;
         QString options;
         bool openToOthers;
+        bool readableByOthers;
     } cases[] = {
-        {FileSystem::Fat32, "allow_other", true},
-        {FileSystem::Fat32, "", false},
-        {FileSystem::Fat32, "allow_other,default_permissions", false},
-        {FileSystem::Exfat, "uid=0,umask=022,allow_other", false},
+        {FileSystem::Fat32, "allow_other", true, false},
+        {FileSystem::Fat32, "", false, false},
+        // fusefat shows every file 0700.
+        {FileSystem::Fat32, "allow_other,default_permissions", false, false},
+        // exfat-fuse run by root mounts for every user, with its modes checked, and keeps its umask
+        // out of the mount table: the mode its folders show tells.
+        {FileSystem::Exfat, "uid=0,umask=022,allow_other", false, true},
+        {FileSystem::Exfat, "uid=0,umask=077", false, false},
     };
     int index = 0;
     for (const auto &drive : cases) {
@@ -109,11 +114,72 @@ TEST_F(VolumeFactsTest, TheMountTableTellsWhatAFuseDriveKeepsAndWhomItLetsIn)
         ASSERT_TRUE(QDir().mkpath(image.mountPoint() + "/Drive"));
         const FileSystemKind kind = FileSystemKind::ofPath(image.mountPoint() + "/Drive");
         EXPECT_EQ(kind.openToOtherUsers(), drive.openToOthers);
+        EXPECT_EQ(kind.readableByOtherUsers(), drive.readableByOthers);
         EXPECT_FALSE(kind.keepsOwners());
         EXPECT_FALSE(kind.backsSharedMemory());
     }
     const FileSystemKind local = FileSystemKind::ofPath(root());
     EXPECT_TRUE(local.keepsOwners());
     EXPECT_FALSE(local.openToOtherUsers());
+    EXPECT_FALSE(local.readableByOtherUsers());
     EXPECT_TRUE(local.backsSharedMemory());
+}
+
+// Each drive's row of the mount table decides how a copy replaces another there (by rename
+// wherever the driver renames soundly: the kernel's FAT driver too; in place through fusefat
+// only) and whether its backups are told open to other users of the computer.
+TEST_F(VolumeFactsTest, EachMountTableRowGivesTheReplaceStrategyAndTheOpenToOthersNotice)
+{
+    using Replacing = FileSystemKind::Replacing;
+    constexpr unsigned long kExt4 = 0xEF53;
+    constexpr unsigned long kMsdos = 0x4d44;
+    constexpr unsigned long kFuse = 0x65735546;
+    const auto row = [](const char *type, const char *source, const char *options) {
+        return QByteArray("46 27 7:1 / /media/alice/STICK rw,nosuid,nodev,relatime - ") + type + ' ' + source + ' ' +
+               options;
+    };
+    const struct
+    {
+        const char *name;
+        unsigned long type;
+        QByteArray row;
+        mode_t shownMode;
+        Replacing replacing;
+        bool openToOthers;
+        bool readableByOthers;
+    } cases[] = {
+        {"ext4", kExt4, row("ext4", "/dev/sdb1", "rw"), 0755, Replacing::ByRename, false, false},
+        {"vfat as a desktop mounts it", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,gid=1000,fmask=0022,dmask=0022"),
+         0755, Replacing::ByRename, false, true},
+        {"vfat private", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,gid=1000,fmask=0077,dmask=0077"), 0700,
+         Replacing::ByRename, false, false},
+        {"vfat, files private, folders open", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,fmask=0177,dmask=0022"),
+         0755, Replacing::ByRename, false, false},
+        {"fusefat for its user", kFuse, row("fuse.fusefat", "fusefat", "rw,user_id=1000,group_id=1000"), 0700,
+         Replacing::InPlace, false, false},
+        {"fusefat for every user", kFuse, row("fuse.fusefat", "fusefat", "rw,user_id=0,group_id=0,allow_other"), 0700,
+         Replacing::InPlace, true, false},
+        {"fusefat for every user, modes checked", kFuse,
+         row("fuse.fusefat", "fusefat", "rw,user_id=0,group_id=0,default_permissions,allow_other"), 0700,
+         Replacing::InPlace, false, false},
+        {"exfat-fuse, umask 022", kFuse,
+         row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,default_permissions,allow_other,blksize=4096"), 0755,
+         Replacing::ByRename, false, true},
+        {"exfat-fuse, umask 077", kFuse,
+         row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,default_permissions,allow_other,blksize=4096"), 0700,
+         Replacing::ByRename, false, false},
+        {"exfat-fuse for its user only", kFuse,
+         row("fuseblk", "/dev/loop1", "rw,user_id=1000,group_id=1000,default_permissions,blksize=4096"), 0755,
+         Replacing::ByRename, false, false},
+        {"exfat-fuse for every user, no checks", kFuse,
+         row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,allow_other,blksize=4096"), 0700, Replacing::ByRename,
+         true, false},
+    };
+    for (const auto &drive : cases) {
+        SCOPED_TRACE(drive.name);
+        const FileSystemKind kind = FileSystemKind::ofMountRow(drive.type, drive.row, drive.shownMode);
+        EXPECT_EQ(kind.replacing(), drive.replacing);
+        EXPECT_EQ(kind.openToOtherUsers(), drive.openToOthers);
+        EXPECT_EQ(kind.readableByOtherUsers(), drive.readableByOthers);
+    }
 }

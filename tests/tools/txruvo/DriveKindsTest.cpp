@@ -239,7 +239,7 @@ TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
     writeList(list);
     const Run first = run(backupVector());
     ASSERT_EQ(first.exitCode, 0) << qPrintable(first.errors);
-    EXPECT_TRUE(first.errors.isEmpty()) << qPrintable(first.errors);
+    EXPECT_TRUE(first.failures().isEmpty()) << qPrintable(first.errors);
 
     setMode(source("/Docs/private.txt"), 0640);
     const Run modeChanged = run(backupVector());
@@ -332,11 +332,11 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
                 second = start(secondRun(backupVector()));
             const Run firstRun = collect(*first);
             ASSERT_EQ(firstRun.exitCode, 0);
-            QString errors = firstRun.errors;
+            QString errors = firstRun.failures();
             QList<QHash<QString, QString>> lines = firstRun.lines();
             if (second) {
                 ASSERT_TRUE(second->waitForFinished(20000));
-                errors += QString::fromUtf8(readText(operation() + "/ErrorData_1.txt"));
+                errors += withoutNotices(QString::fromUtf8(readText(operation() + "/ErrorData_1.txt")));
                 Run secondResult;
                 secondResult.output = readText(operation() + "/OutData_1.txt");
                 lines += secondResult.lines();
@@ -369,7 +369,7 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
     ASSERT_EQ(run(backupVector()).exitCode, 0);
     writeText(source("/five/docs/a.txt"), "in a folder");
     writeList({source("/five/docs/a.txt")});
-    EXPECT_EQ(run(backupVector()).errors, reason("/five/docs/a.txt", "/five/Docs"));
+    EXPECT_EQ(run(backupVector()).failures(), reason("/five/docs/a.txt", "/five/Docs"));
 }
 
 // A name holding a character exFAT refuses fails with that cause (never as a
@@ -428,7 +428,7 @@ TEST_F(DriveKindsTest, NamesTheDriveCannotHoldFailWithTheirCause)
                                     backup.completed().value(line).value("enc_name");
         }
         // Each fails once, with its cause; the order of the lines is the threads'.
-        QStringList errors = backup.errors.split('\n', Qt::SkipEmptyParts);
+        QStringList errors = backup.failures().split('\n', Qt::SkipEmptyParts);
         QStringList expected = expectedErrors.split('\n', Qt::SkipEmptyParts);
         errors.sort();
         expected.sort();
@@ -588,7 +588,7 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
         }
         const Run next = run(backupVector());
         ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
-        EXPECT_TRUE(next.errors.isEmpty()) << qPrintable(next.errors);
+        EXPECT_TRUE(next.failures().isEmpty()) << qPrintable(next.errors);
         if (!c.content.isNull()) {
             EXPECT_EQ(next.completed().value(added).value("trf_type"), "FULL");
             EXPECT_EQ(next.completed().value(added).value("file_ver"), "1");
@@ -729,7 +729,7 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
             writeList(files);
             backup = run(backupVector());
             ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
-            EXPECT_TRUE(backup.errors.isEmpty()) << qPrintable(backup.errors);
+            EXPECT_TRUE(backup.failures().isEmpty()) << qPrintable(backup.errors);
             for (const QString &file : files) {
                 EXPECT_EQ(backup.completed().value(file).value("file_ver"),
                           QString::number(std::min(round, kVersions + 1)));
@@ -785,8 +785,9 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
 }
 
 // On FAT32 a changed file is written into its stored copy: a run killed once it emptied the
-// marker, before the copy is written, leaves an item the next run stores again, keeping the
-// version the killed run put aside, and both come back.
+// marker, before the copy is written, leaves an item that reads as not stored while its version
+// restores, and that the next run stores again, keeping the version the killed run put aside;
+// both come back.
 TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable)
 {
     const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
@@ -794,7 +795,8 @@ TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable
     const QString file = source("/Kill/" + QString(250, u'k'));
     writeText(file, "first");
     writeList({file});
-    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    const Run first = run(backupVector());
+    ASSERT_EQ(first.exitCode, 0);
 
     writeText(file, "second");
     const QString release = root() + "/release";
@@ -806,6 +808,18 @@ TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable
     ASSERT_TRUE(killed->waitForFinished(20000));
     QFile::remove(release);
     mScenarioPath.clear();
+
+    // Meanwhile the item reads as not stored, with the reason, and the version put aside,
+    // whose own marker is whole, restores.
+    writeList(restoreLinesOf(first, {file}));
+    const Run item = run(restoreVector("//", root() + "/meanwhile"));
+    EXPECT_TRUE(item.errors.contains("is empty or damaged")) << qPrintable(item.errors);
+    EXPECT_TRUE(stored(root() + "/meanwhile" + file).isNull());
+    writeList(restoreLinesOf(first, {file}, "_QLVER001"));
+    const Run version = run(restoreVector("//", root() + "/meanwhile"));
+    EXPECT_TRUE(version.errors.isEmpty()) << qPrintable(version.errors);
+    EXPECT_EQ(stored(root() + "/meanwhile" + file), "first");
+    writeList({file});
 
     const Run next = run(backupVector());
     ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);

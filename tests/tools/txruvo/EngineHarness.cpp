@@ -223,3 +223,10 @@ QString journalTimeOf(const QString &path)
         return {};
     return QDateTime::fromSecsSinceEpoch(status.st_mtime, Qt::UTC).toString("yyyy-MM-dd HH:mm:ss") + " +0000";
 }
+
+QString withoutNotices(const QString &errors)
+{
+    QStringList lines = errors.split(u'\n');
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("txruvo notice: ")); });
+    return lines.join(u'\n');
+}

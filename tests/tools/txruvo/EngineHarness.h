@@ -11,6 +11,9 @@
 // data root "<volume>/TarnixVidezud/alice/Office", an operation folder with
 // the cancel and throttle files, private credential files, list files, and
 // the argument vectors of the backup and restore sessions.
+// The lines of an error file but "txruvo notice: " lines.
+QString withoutNotices(const QString &errors);
+
 class EngineHarness : public SandboxFixture
 {
 protected:
@@ -24,6 +27,9 @@ protected:
         QByteArray stdErr;
 
         QList<QHash<QString, QString>> lines() const;  // the element lines, attributes decoded
+        // The error lines but the notices, which fail nothing (as an exFAT drive mounted with
+        // umask 022 is told open to other users).
+        QString failures() const { return withoutNotices(errors); }
         // The completion lines by file name (a backup's copies run in no fixed order).
         QHash<QString, QHash<QString, QString>> completed() const;
     };

@@ -34,6 +34,7 @@ QStringList foldersDownTo(const QString &relativePath)
 Drive::Drive(const QString &root, const DriveTraits &traits, Naming naming)
     : mRoot(root)
     , mTraits(traits)
+    , mReplacing(FileSystemKind::ofPath(root).replacing())
     , mNaming(std::move(naming))
 {}
 

@@ -107,17 +107,26 @@ std::optional<QHash<QString, QString>> folderMarkerFields(const QString &folder)
     return parseFields(*content);
 }
 
+// Writes `content` at the draft and renames it onto the target: a kill leaves the target as it
+// was, or whole, never torn or empty.
+bool writeByRename(const Posix::FolderEntry &target, const QByteArray &content, const QString &draft,
+                   const struct timespec *modified = nullptr)
+{
+    const QByteArray nativeDraft = Posix::native(draft);
+    if (!Posix::writeSmall(Posix::FolderEntry{AT_FDCWD, nativeDraft}, content, modified))
+        return false;
+    if (::renameat(AT_FDCWD, nativeDraft.constData(), target.folderFd, target.name.constData()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(nativeDraft.constData());
+    errno = error;
+    return false;
+}
+
 // Puts `content` in place of the folder's marker in one rename.
 bool replaceFolderMarker(const QString &folder, const QByteArray &content, const QString &draft)
 {
-    if (!Posix::writeSmall(draft, content))
-        return false;
-    if (::rename(Posix::native(draft).constData(), Posix::native(folderMarkerPath(folder)).constData()) == 0)
-        return true;
-    const int error = errno;
-    ::unlink(Posix::native(draft).constData());
-    errno = error;
-    return false;
+    return writeByRename({AT_FDCWD, Posix::native(folderMarkerPath(folder))}, content, draft);
 }
 
 }  // namespace
@@ -166,10 +175,18 @@ QByteArray Markers::itemContent(const ItemRecord &record)
     return content;
 }
 
-bool Markers::writeItem(const Posix::FolderEntry &marker, const QByteArray &content)
+bool Markers::writeItem(const Posix::FolderEntry &marker, const QByteArray &content,
+                        const std::function<QString()> &draftPath)
 {
     const struct timespec stamp = fingerprint(content);
-    return Posix::writeSmall(marker, content, &stamp);
+    return draftPath ? writeByRename(marker, content, draftPath(), &stamp) : Posix::writeSmall(marker, content, &stamp);
+}
+
+bool Markers::writeVersion(const QString &markerVersionPath, const QByteArray &content,
+                           const std::function<QString()> &draftPath)
+{
+    const Posix::FolderEntry marker{AT_FDCWD, Posix::native(markerVersionPath)};
+    return draftPath ? writeByRename(marker, content, draftPath()) : Posix::writeSmall(marker, content);
 }
 
 bool Markers::holdsContent(const struct stat &status, const QByteArray &content)

@@ -1,5 +1,7 @@
 #include "txruvo/drive/StagingArea.h"
 
+#include "txruvo/drive/RunLock.h"
+
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
 
@@ -12,7 +14,6 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -50,15 +51,10 @@ QHash<QString, QStringList> namesByRunIn(int folderFd, const QString &ownRun)
     return namesByRun;
 }
 
-// Whether the run has ended: its lock file is gone, or held by no process (then
-// `lock` holds it, locked). A lock another process holds, or one that cannot be
-// tested, keeps its run alive.
+// Whether the run has ended (RunLock::hasEnded).
 bool hasEnded(int folderFd, const QString &run, UniqueFd *lock)
 {
-    *lock = UniqueFd(::openat(folderFd, QFile::encodeName(run + kLockSuffix).constData(), O_RDONLY | O_CLOEXEC));
-    if (!lock->isValid())
-        return errno == ENOENT;
-    return ::flock(lock->get(), LOCK_EX | LOCK_NB) == 0;
+    return RunLock::hasEnded(folderFd, QFile::encodeName(run + kLockSuffix), lock);
 }
 
 }  // namespace
@@ -72,9 +68,9 @@ StagingArea::StagingArea(const QString &dataRoot)
 StagingArea::~StagingArea()
 {
     mClaims.reset();  // before the lock: a journal without its run's lock is settled by the next run
-    if (mLockFd >= 0) {
+    if (mLock.isValid()) {
         ::unlinkat(mFolderFd, QFile::encodeName(mRun + kLockSuffix).constData(), 0);
-        ::close(mLockFd);
+        mLock.reset();
     }
     if (mFolderFd >= 0)
         ::close(mFolderFd);
@@ -94,26 +90,8 @@ bool StagingArea::open()
 
 bool StagingArea::takeLock()
 {
-    const QByteArray lockName = QFile::encodeName(mRun + kLockSuffix);
-    // Locked before it has a name, so no other run ever finds it unlocked.
-    mLockFd = ::openat(mFolderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-    if (mLockFd >= 0) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(mLockFd);
-        if (::flock(mLockFd, LOCK_EX) == 0 &&
-            ::linkat(AT_FDCWD, self.constData(), mFolderFd, lockName.constData(), AT_SYMLINK_FOLLOW) == 0)
-            return true;
-        ::close(mLockFd);
-    }
-    // Without unnamed files (or the right to name them): named, then locked.
-    mLockFd = ::openat(mFolderFd, lockName.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-    if (mLockFd < 0)
-        return false;
-    if (::flock(mLockFd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
-        ::close(mLockFd);
-        mLockFd = -1;
-        return false;
-    }
-    return true;
+    mLock = RunLock::take(mFolderFd, QFile::encodeName(mRun + kLockSuffix));
+    return mLock.isValid();
 }
 
 void StagingArea::removeLeftovers()

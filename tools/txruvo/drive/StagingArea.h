@@ -2,6 +2,8 @@
 
 #include "txruvo/drive/ClaimJournal.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QAtomicInt>
 #include <QSet>
 #include <QString>
@@ -45,7 +47,7 @@ private:
     QString mFolder;
     QString mRun;  // "<pid>-<random>": unique even when process ids are reused
     int mFolderFd = -1;
-    int mLockFd = -1;
+    UniqueFd mLock;
     QAtomicInt mCounter;
     std::unique_ptr<ClaimJournal> mClaims;
 };

@@ -51,7 +51,42 @@ int VersionShelf::count(const QString &relativePath) const
 int VersionShelf::slotsInUse(const QString &relativePath) const
 {
     for (int slot = DriveLayout::kMaxVersions; slot >= 1; --slot) {
-        if (Posix::exists(mLayout.versionPath(relativePath, slot)))
+        if (isVersion(relativePath, slot))
+            return slot;
+    }
+    return 0;
+}
+
+bool VersionShelf::isVersion(const QString &relativePath, int slot) const
+{
+    return Posix::exists(mLayout.versionPath(relativePath, slot)) && !unreadableMarkerVersion(relativePath, slot);
+}
+
+std::optional<QString> VersionShelf::unreadableMarkerVersion(const QString &relativePath, int slot) const
+{
+    const QString marker = mLayout.markerVersionPath(relativePath, slot);
+    struct stat status
+    {};
+    if (!Posix::exists(mLayout.versionPath(relativePath, slot)) || !Posix::lstatPath(marker, &status) ||
+        Markers::readItem(marker))
+        return std::nullopt;
+    return marker;
+}
+
+void VersionShelf::dropUnreadableSlots(const QString &relativePath) const
+{
+    for (int slot = 1; slot <= DriveLayout::kMaxVersions; ++slot) {
+        // The copy first: a kill between the two leaves a marker version without a copy, no slot.
+        if (unreadableMarkerVersion(relativePath, slot) &&
+            ::unlink(Posix::native(mLayout.versionPath(relativePath, slot)).constData()) == 0)
+            ::unlink(Posix::native(mLayout.markerVersionPath(relativePath, slot)).constData());
+    }
+}
+
+int VersionShelf::lowestFreeSlot(const QString &relativePath) const
+{
+    for (int slot = 1; slot <= DriveLayout::kMaxVersions; ++slot) {
+        if (!Posix::exists(mLayout.versionPath(relativePath, slot)))
             return slot;
     }
     return 0;
@@ -77,8 +112,11 @@ QHash<QString, int> VersionShelf::slotsInFolder(const QString &relativeFolder) c
     return slotsByName;
 }
 
-int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem) const
+int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem,
+                         const std::function<QString()> &markerDraft) const
 {
+    if (folderMayHaveVersions(Posix::parentOf(relativePath)))
+        dropUnreadableSlots(relativePath);
     int used = count(relativePath);
     if (used == DriveLayout::kMaxVersions) {
         if (!(keepItem ? makeRoomInPlace(relativePath) : makeRoom(relativePath)))
@@ -94,10 +132,14 @@ int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerCo
         mFoldersWithVersions.insert(Posix::parentOf(relativePath), true);
     }
     const QString itemPath = mLayout.itemPath(relativePath);
+    // A copy written into its slot is no version until its marker version is written after it.
+    const QString markerVersion = mLayout.markerVersionPath(relativePath, slot);
+    if (keepItem && !Posix::writeSmall(markerVersion, {}))
+        return -1;
     if (!(keepItem ? copyItem(itemPath, versionPath, used == DriveLayout::kMaxVersions - 1)
                    : Posix::linkOrMove(itemPath, versionPath)))
         return -1;
-    Posix::writeSmall(mLayout.markerVersionPath(relativePath, slot), markerContent);
+    Markers::writeVersion(markerVersion, markerContent, markerDraft);
     return slot;
 }
 
@@ -116,7 +158,8 @@ bool VersionShelf::folderMayHaveVersions(const QString &relativeFolder) const
 bool VersionShelf::makeRoom(const QString &relativePath) const
 {
     // Each step is one rename, so a kill leaves every version whole.
-    for (int slot = 2; slot <= DriveLayout::kMaxVersions; ++slot) {
+    // With no slot free, slot 2 replaces the oldest.
+    for (int slot = std::max(lowestFreeSlot(relativePath) + 1, 2); slot <= DriveLayout::kMaxVersions; ++slot) {
         const QString from = mLayout.versionPath(relativePath, slot);
         if (Posix::exists(from) &&
             std::rename(Posix::native(from).constData(),
@@ -130,7 +173,7 @@ bool VersionShelf::makeRoom(const QString &relativePath) const
 
 bool VersionShelf::makeRoomInPlace(const QString &relativePath) const
 {
-    for (int slot = 2; slot <= DriveLayout::kMaxVersions; ++slot) {
+    for (int slot = std::max(lowestFreeSlot(relativePath) + 1, 2); slot <= DriveLayout::kMaxVersions; ++slot) {
         const QString from = mLayout.versionPath(relativePath, slot);
         if (!Posix::exists(from))
             continue;

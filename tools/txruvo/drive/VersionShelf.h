@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QMutex>
 
+#include <functional>
+#include <optional>
+
 // The earlier versions of stored items: slots 1 (oldest) to 5 (newest) of
 // "<version folder>/<path>.qlvnNNN", each with its marker version. The
 // current item is version (number of slots in use) + 1. Safe to use from
@@ -15,8 +18,14 @@ class VersionShelf
 public:
     explicit VersionShelf(const DriveLayout &layout);
 
-    // The highest slot in use, 0 for none.
+    // The highest slot in use, 0 for none. A slot whose marker version is empty or damaged is no
+    // version (a run killed as it wrote the slot in place left it so): not counted at the top.
     int count(const QString &relativePath) const;
+    // Whether the slot holds a version: its copy is there and its marker version, where there is
+    // one, can be read (one that is missing leaves a whole copy that a rename put there).
+    bool isVersion(const QString &relativePath, int slot) const;
+    // The marker version of a slot whose copy is there but is no version: empty or damaged.
+    std::optional<QString> unreadableMarkerVersion(const QString &relativePath, int slot) const;
     // count() of every item of a stored folder with versions, by the base
     // name of its versions (DriveLayout::versionBaseName of its stored name)
     // (items without versions are left out), from one listing of the
@@ -36,7 +45,9 @@ public:
     // dropping the oldest when all five are in use. The item itself stays in
     // place where the drive has hard links, and where `keepItem` asks it (its content is then
     // copied into the slot). Returns the slots now in use, or -1 with errno set.
-    int shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem = false) const;
+    // `markerDraft`: where the marker version is drafted before it is named (Markers::writeVersion).
+    int shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem = false,
+               const std::function<QString()> &markerDraft = {}) const;
 
 private:
     // Whether the version folder has this stored folder at all; asked once
@@ -44,10 +55,17 @@ private:
     bool folderMayHaveVersions(const QString &relativeFolder) const;
     // count() for an item whose folder may have versions.
     int slotsInUse(const QString &relativePath) const;
+    // Removes the slots that are no versions, so that none is shifted down and kept as one.
+    void dropUnreadableSlots(const QString &relativePath) const;
+    // Frees the top slot: the versions above the lowest free slot move down one; with none free,
+    // the oldest is dropped.
     bool makeRoom(const QString &relativePath) const;
     // makeRoom() where no name is renamed over another (Drive::replacesInPlace): each version's
-    // content is written into the slot below it.
+    // content is written into the slot below it, whose marker version is emptied first, so that
+    // a kill leaves a torn slot that is no version (its content lies whole in the slot below).
     bool makeRoomInPlace(const QString &relativePath) const;
+    // The lowest slot without a copy, 0 when all are in use.
+    int lowestFreeSlot(const QString &relativePath) const;
     // Puts a copy of the file `from` at `to`: a new name, or, where `replace` allows, written into the file there.
     static bool copyItem(const QString &from, const QString &to, bool replace = false);
 

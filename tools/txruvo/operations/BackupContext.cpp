@@ -75,11 +75,18 @@ std::optional<int> BackupContext::openStorage()
     if (mRecordsFolders && mRun.credentialsNotice())
         mRun.report().error(*mRun.credentialsNotice());
     mDrive = DriveTraits::of(mLayout.computerFolder(), [this] { return mStaging.newPath(); });
-    // Its modes guard nothing there: the session tells the user once.
-    if (mRecordsFolders && FileSystemKind::ofPath(mLayout.computerFolder()).openToOtherUsers())
+    // Its modes guard nothing there, or it keeps none and gives every file one others may read:
+    // the session tells the user once.
+    const FileSystemKind kind = FileSystemKind::ofPath(mLayout.computerFolder());
+    if (mRecordsFolders && kind.openToOtherUsers())
         mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read and move the backups "
                                            "on this drive, whatever modes its files show (%1: mounted for every user, "
                                            "with no checks of modes)")
+                                .arg(mLayout.computerFolder()));
+    else if (mRecordsFolders && kind.readableByOtherUsers())
+        mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read the backups on this "
+                                           "drive (%1: it keeps no modes of its own, and is mounted so that every "
+                                           "file on it shows one that lets others read)")
                                 .arg(mLayout.computerFolder()));
     mStorage = std::make_unique<Drive>(
         mLayout.computerFolder(), mDrive,

@@ -188,7 +188,7 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         // when it no longer carries the stamp (the item was read since), so a
         // re-backup of unchanged files writes nothing to the drive.
         if (!marker.current)
-            Markers::writeItem(markerOf(stored), marker.content);
+            Markers::writeItem(markerOf(stored), marker.content, markerDraft());
         // A change of mode alone is a change: the stored copy takes the new mode (on a drive
         // without modes, its marker), without a copy or a version.
         const bool modeChanged = drive.keepsModes() ? Posix::permissionsDiffer(item.source, storedStatus)
@@ -252,6 +252,14 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
         state.current = Markers::itemContent(*record) == state.content && (!state.ownName || !drive.keepsExactTimes());
     }
     return state;
+}
+
+std::function<QString()> BackupWorker::markerDraft() const
+{
+    // Where the drive renames soundly a marker is drafted in the staging folder and renamed into place.
+    if (mContext.storage().replacesInPlace())
+        return {};
+    return [&staging = mContext.staging()] { return staging.newPath(); };
 }
 
 Posix::FolderEntry BackupWorker::markerOf(const Posix::FolderEntry &stored)
@@ -367,7 +375,8 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
         }
         mRun.claimedName();
     }
-    if (pending.shelve && mContext.shelf().shelve(pending.relativePath, pending.shelvedMarker, pending.inPlace) < 0) {
+    if (pending.shelve &&
+        mContext.shelf().shelve(pending.relativePath, pending.shelvedMarker, pending.inPlace, markerDraft()) < 0) {
         // The stored copy stays as it was; the new one is dropped with the batch.
         if (errno == ENOSPC)
             return driveFullAtCommit();
@@ -400,7 +409,8 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
             mContext.timeNotKept();
         pending.done->storedTime = storedStatus.st_mtime;
     }
-    if ((pending.inPlace || !pending.markerCurrent) && !Markers::writeItem(markerOf(stored), pending.markerContent)) {
+    if ((pending.inPlace || !pending.markerCurrent) &&
+        !Markers::writeItem(markerOf(stored), pending.markerContent, markerDraft())) {
         // The copy keeps no stamp: none vouches for a marker that is not there.
         if (errno == ENOSPC)
             return driveFullAtCommit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "txruvo/drive/DriveRefusal.h"
 #include "txruvo/drive/DurableBatch.h"
 #include "txruvo/lines/ProgressBatch.h"
 #include "txruvo/operations/SessionRun.h"
@@ -92,6 +93,8 @@ private:
     // storedStatus: the stored copy's, null when there is none.
     MarkerState markerStateOf(const Item &item, const Posix::FolderEntry &stored,
                               const struct stat *storedStatus) const;
+    // Where a marker is drafted before it is named: none where the drive writes it in place.
+    std::function<QString()> markerDraft() const;
     static Posix::FolderEntry markerOf(const Posix::FolderEntry &stored);
     // Whether the stored item holds what the source holds now.
     bool unchanged(const Item &item, const Posix::FolderEntry &stored, const struct stat &storedStatus,

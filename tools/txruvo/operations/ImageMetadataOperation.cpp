@@ -12,7 +12,7 @@ namespace {
 
 const QString kFileDirective = QStringLiteral("--f=");
 const QString kAttributesDirective = QStringLiteral("--a=");
-const QString kNotPermitted = QStringLiteral("Operation not permitted (%1)");
+const QString kAttributesNotPermitted = QStringLiteral("Operation not permitted (%1)");
 
 class ImageMetadataWorker : public SessionRun::Worker
 {
@@ -31,7 +31,8 @@ public:
             return std::nullopt;
         }
         if (!line.startsWith(kAttributesDirective) || mPendingFile.isEmpty()) {
-            mRun.report().fileError(line, kNotPermitted.arg(QStringLiteral("not a file directive and its attributes")));
+            mRun.report().fileError(
+                line, kAttributesNotPermitted.arg(QStringLiteral("not a file directive and its attributes")));
             return std::nullopt;
         }
         const QString file = std::exchange(mPendingFile, QString());
@@ -48,7 +49,7 @@ private:
     void reportUnpaired()
     {
         if (!mPendingFile.isEmpty())
-            mRun.report().fileError(mPendingFile, kNotPermitted.arg(QStringLiteral("no attributes given")));
+            mRun.report().fileError(mPendingFile, kAttributesNotPermitted.arg(QStringLiteral("no attributes given")));
         mPendingFile.clear();
     }
 

@@ -80,6 +80,12 @@ bool RebuildOperation::listComputerFolder(const DriveLayout &layout, int *status
             const QString storedPath = layout.relativePathOf(item.path);
             if (unnamedClaims.contains(storedPath))
                 continue;
+            // A copy beside a marker a kill left empty (or a damaged one) was never stored whole:
+            // not listed, so that it is never offered and then refused. It gets no error line,
+            // which would make the client distrust the whole listing; a restore of it says why.
+            if (const QString marker = DriveLayout::markerPath(item.path);
+                Posix::exists(marker) && !Markers::readItem(marker))
+                continue;
             if (!folderId) {
                 mReport.fileError(layout.userPathOf(storedPath),
                                   QStringLiteral("No such file or directory (no folder identifier)"));

@@ -5,6 +5,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -75,6 +76,8 @@ RestoreOperation::RestoreOperation(SessionRun &run)
     : mRun(run)
     , mRelative(!run.commandLine().has(QStringLiteral("--no-relative")))
     , mThreads(SessionRun::copyThreads())
+    , mScratchRun(
+          QStringLiteral("%1-%2").arg(::getpid()).arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')))
 {
     const QStringList &positionals = run.commandLine().positionals();
     mTarget = positionals.last();
@@ -86,15 +89,31 @@ int RestoreOperation::run()
     if (std::optional<Stop> stop = checkTarget())
         return stop->exitStatus;
     const int status = mRun.forEachEntry(mThreads, [this] { return std::make_unique<Worker>(*this); });
-    // Every thread has ended: no content is left to come into these folders.
+    // Every thread has ended: no copy waits in a scratch folder, and no content is left to come
+    // into these folders.
+    mScratchFolders.clear();
     finishFolders();
     return status;
 }
 
 RestoreOperation::~RestoreOperation()
 {
+    mScratchFolders.clear();
     if (mTargetFd >= 0)
         ::close(mTargetFd);
+}
+
+ScratchFolder *RestoreOperation::scratchFolder(int folderFd, const QString &folder)
+{
+    QMutexLocker locker(&mScratchFoldersLock);
+    std::unique_ptr<ScratchFolder> &scratch = mScratchFolders[folder];
+    if (!scratch) {
+        auto made = std::make_unique<ScratchFolder>(folderFd, mScratchRun);
+        if (!made->open())
+            return nullptr;
+        scratch = std::move(made);
+    }
+    return scratch.get();
 }
 
 std::optional<SessionRun::Stop> RestoreOperation::flushBatch(Lane &lane) { return mRun.flush(lane.batch, Stop{1}); }
@@ -112,7 +131,12 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         (mTargetFd = ::open(Posix::native(mTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
-    mTargetDrive = DriveTraits::of(mTarget, [this] { return DriveLayout::temporaryPathIn(mTarget); });
+    // A probe's files are the run's own in the target's scratch folder, so that a kill leaves
+    // none that a later run cannot tell dead.
+    mTargetDrive = DriveTraits::of(mTarget, [this] {
+        ScratchFolder *scratch = scratchFolder(mTargetFd, QString());
+        return scratch ? scratch->newPath() : DriveLayout::temporaryPathIn(mTarget);
+    });
     mTargetStorage = std::make_unique<Drive>(
         mTarget, mTargetDrive,
         Drive::Naming{QStringLiteral("restored"), [this](const QString &below) { return joinPath(mTarget, below); },
@@ -186,14 +210,21 @@ std::optional<RestoreOperation::Item> RestoreOperation::itemOf(const ListEntry &
     item.line = line;
     item.folder = &computerFolder(joinPath(mRoot, name->computerPart));
     std::optional<Markers::ItemRecord> marker;
-    const std::optional<QString> itemPath = item.folder->finder.find(name->folderId, name->encName, &marker);
-    if (!itemPath) {
-        const auto unreadable = item.folder->finder.unreadableMarker(name->folderId, name->encName);
+    std::optional<QString> itemPath = item.folder->finder.find(name->folderId, name->encName, &marker);
+    const auto unreadable =
+        itemPath ? std::nullopt : item.folder->finder.unreadableMarker(name->folderId, name->encName);
+    const auto markerRefusal = [&] {
         mRun.report().fileError(line, !unreadable
                                           ? QStringLiteral("No such file or directory")
                                           : QStringLiteral("No such file or directory (its marker %1 is empty or "
                                                            "damaged: the next backup of the file writes it again)")
                                                 .arg(unreadable->marker));
+    };
+    // An earlier version is vouched for by its own marker version, whatever the item's holds.
+    if (!itemPath && unreadable && name->version != 0)
+        itemPath = unreadable->item;
+    if (!itemPath) {
+        markerRefusal();
         return std::nullopt;
     }
     const DriveLayout &layout = item.folder->layout;
@@ -205,6 +236,20 @@ std::optional<RestoreOperation::Item> RestoreOperation::itemOf(const ListEntry &
     if (item.version < 1 || item.version > current) {
         mRun.report().fileError(line, QStringLiteral("No such file or directory (no version %1)").arg(item.version));
         return std::nullopt;
+    }
+    if (unreadable && item.version == current) {
+        markerRefusal();
+        return std::nullopt;
+    }
+    if (item.version != current) {
+        if (const std::optional<QString> torn =
+                item.folder->shelf.unreadableMarkerVersion(versionsPath, item.version)) {
+            mRun.report().fileError(line, QStringLiteral("No such file or directory (version %1 is not whole: its "
+                                                         "marker %2 is empty or damaged)")
+                                              .arg(item.version)
+                                              .arg(*torn));
+            return std::nullopt;
+        }
     }
     item.sourcePath = item.version == current ? *itemPath : layout.versionPath(versionsPath, item.version);
     item.record = recordOf(*item.folder, versionsPath, item.version, current, marker);
@@ -285,10 +330,15 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     const std::shared_ptr<const Drive::HeldFolder> folder = lane.folder;
     // Where a copy is written into the file at its name (FAT), its temporary name is kept out of
     // the folder: names that come and go there leave room that drive cannot give a long name again.
-    const int temporaryFolder = mTargetStorage->replacesInPlace() ? mTargetFd : folder->fd.get();
-    const auto besideTarget = [temporaryFolder] {
-        return DriveLayout::temporaryPathIn(QStringLiteral("/proc/self/fd/%1").arg(temporaryFolder));
-    };
+    // Taken as a copy is made in it: the run's lock there, and what dead runs left there settled.
+    const bool inPlace = mTargetStorage->replacesInPlace();
+    ScratchFolder *scratch =
+        inPlace ? scratchFolder(mTargetFd, QString()) : scratchFolder(folder->fd.get(), folder->relativePath);
+    if (!scratch) {
+        mRun.report().fileError(item.line, errno);
+        return std::nullopt;
+    }
+    const auto besideTarget = [scratch] { return scratch->newPath(); };
     if (!copier->copyInto({folder->fd.get(), "."}, besideTarget, mRun.chunkReporter(file, ProgressLine::Kind::Restore)))
         return mRun.copyFailed(item.line, *copier);
     // Given its real name once its data is on the disk.
@@ -296,17 +346,31 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, folder, line = item.line, relative = item.targetRelative, exists] {
+    pending.commit = [this, copy, folder, scratch, line = item.line, relative = item.targetRelative, exists, inPlace] {
         const Posix::FolderEntry target{folder->fd.get(), Posix::native(Posix::fileName(relative))};
+        // A copy written into the file at its name is guarded, so that a kill leaves the user's
+        // file whole (put back by the next run) and no unfinished new one.
+        const std::optional<ScratchFolder::Guard> guard = inPlace ? scratch->guard(relative, exists) : std::nullopt;
+        if (inPlace && !guard) {
+            mRun.report().fileError(line, errno);
+            return DurableBatch::Outcome::Failed;
+        }
         // Another run restoring into the same folder may have been first.
         if (const Drive::Answer claimed = exists ? Drive::Answer() : mTargetStorage->claim(relative, target);
             claimed.refusal) {
+            if (guard)
+                scratch->done(*guard);
             mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
-        if (mTargetStorage->replacesInPlace() ? copy->commitInPlace(target) : copy->commit(target))
+        if (inPlace ? copy->commitInPlace(target) : copy->commit(target)) {
+            if (guard)
+                scratch->done(*guard);
             return DurableBatch::Outcome::Committed;
-        if (!exists)
+        }
+        if (guard)
+            scratch->abandon(*guard);
+        else if (!exists)
             mTargetStorage->release(relative, target);
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };

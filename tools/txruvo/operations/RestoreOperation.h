@@ -6,6 +6,7 @@
 #include "txruvo/drive/DurableBatch.h"
 #include "txruvo/drive/FileCopier.h"
 #include "txruvo/drive/Markers.h"
+#include "txruvo/drive/ScratchFolder.h"
 #include "txruvo/drive/StoredItemFinder.h"
 #include "txruvo/drive/VersionShelf.h"
 #include "txruvo/operations/SessionRun.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QMutex>
 
+#include <map>
 #include <memory>
 
 // A restore run (a session restore, or the restore of one version): every
@@ -85,6 +87,9 @@ private:
     };
 
     std::optional<Stop> checkTarget();
+    // This run's scratch folder in the folder open as folderFd (below the target: `folder`),
+    // made on first use; none, with errno, where it cannot be.
+    ScratchFolder *scratchFolder(int folderFd, const QString &folder);
     std::optional<Stop> restore(const ListEntry &entry, Lane &lane);
     // The item the line names, or none once its failure is reported.
     std::optional<Item> itemOf(const ListEntry &entry);
@@ -132,6 +137,9 @@ private:
     QMutex mComputerFoldersLock;
     QHash<QString, std::shared_ptr<ComputerFolder>> mComputerFolders;
     const int mThreads;
+    const QString mScratchRun;  // "<pid>-<random>": names this run's files in scratch folders
+    QMutex mScratchFoldersLock;
+    std::map<QString, std::unique_ptr<ScratchFolder>> mScratchFolders;  // by folder below the target
     QMutex mChangedFoldersLock;
     QHash<QString, ChangedFolder> mChangedFolders;
     int mTargetFd = -1;  // the target folder, for syncing its file system

@@ -55,8 +55,10 @@ int VersionInfoOperation::run()
     for (int version = 1; version <= earlier; ++version) {
         struct stat copy
         {};
-        // A slot left empty by a run killed while shifting slots has no line.
-        if (!Posix::lstatPath(layout.versionPath(versionsPath, version), &copy))
+        // A slot left empty by a run killed while shifting slots has no line, nor one a kill left
+        // torn (its marker version empty).
+        if (!shelf.isVersion(versionsPath, version) ||
+            !Posix::lstatPath(layout.versionPath(versionsPath, version), &copy))
             continue;
         if (const std::optional<int> stop = mRun.write(versionLine(copy, version)))
             return *stop;
