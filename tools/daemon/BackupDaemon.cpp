@@ -20,6 +20,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 using Request = SchedulerStateFile::Request;
@@ -39,9 +41,10 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
     , mTimings(std::move(timings))
     , mClock(std::move(clock))
     , mMessenger(messenger)
-    , mRetiredIndexes([this](const QString &account, const QString &reason) {
+    , mRetiredIndexes([this](const QString &account, const QString &reason, bool indexDamaged) {
         QMetaObject::invokeMethod(
-            this, [this, account, reason] { tellMergeFailure(account, reason); }, Qt::QueuedConnection);
+            this, [this, account, reason, indexDamaged] { tellMergeFailure(account, reason, indexDamaged); },
+            Qt::QueuedConnection);
     })
 {
     mPoll.setInterval(mTimings.poll);
@@ -106,7 +109,7 @@ void BackupDaemon::recoverLeftovers()
         &error);
     if (!done)
         trace(QStringLiteral("Cannot read the schedules: %1").arg(error));
-    setScheduleEntry(QString());
+    clearScheduleEntry();
 }
 
 void BackupDaemon::look(const QDateTime &now)
@@ -146,10 +149,20 @@ void BackupDaemon::finishStopping()
 void BackupDaemon::tick()
 {
     look(mClock());
-    if (mRunning)
+    if (mRunning) {
         followRunningJob();
-    else if (!mStopping)
+    } else if (!mStopping) {
+        resumeMergesLeft();
         startDueJob();
+    }
+}
+
+void BackupDaemon::resumeMergesLeft()
+{
+    // Each merge waits on a thread of its own until the program that held the index lets it go, so
+    // that an index on a drive the client never opens again still takes the rows.
+    for (const QString &account : std::exchange(mMergesLeft, {}))
+        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index), account);
 }
 
 void BackupDaemon::followRunningJob()
@@ -209,7 +222,7 @@ void BackupDaemon::startDueJob()
     mImmediateHeld = !claimed && scan.immediateRequested && !due.heldByChange.isEmpty();
     // A job named in the status plist whose record could not be marked In progress does not run.
     if (claimed && !read) {
-        setScheduleEntry(QString());
+        endJob(due.claim);
         claimed.reset();
     }
     if (!claimed)
@@ -219,6 +232,7 @@ void BackupDaemon::startDueJob()
     mRunning->identity = claimed->scheduleIdentifier();
     mRunning->userName = claimed->accountName();
     mRunning->notify = claimed->displayDesktopNotification();
+    mRunning->claim = std::move(due.claim);
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
@@ -258,7 +272,7 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         }
         // Named in the status plist in one locked step with the look at the user's own backup:
         // a Backup Now that starts meanwhile finds the job named, or this job finds it.
-        const ApplicationStatusFile::Claim claim = ScheduledBackupStatus::claimForJob(job.accountName());
+        ScheduledBackupStatus::JobClaim claim = ScheduledBackupStatus::claimForJob(job.accountName());
         if (!claim.claimed) {
             due.claimError = claim.error;
             if (!claim.heldBy.isEmpty())
@@ -270,6 +284,7 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         if (!claim.cleared.isEmpty())
             trace(QStringLiteral("The status file named %1; the entry is cleared").arg(claim.cleared));
         due.startLock = std::move(start.lock);
+        due.claim = std::move(claim);
         job.ensureIdentifier();
         job.setStatus(TarnixScheduleItem::InProgress);
         mRerun.remove(job.scheduleIdentifier());
@@ -361,7 +376,7 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     // memory, and never in a journal being renamed as the client looks (a second sign beside the name).
     // When the daemon is ending they are written at once, and merged at its next start.
     mRunning->backup->handOverIndex(mStopping);
-    setScheduleEntry(QString());  // before the record's end, so that whoever sees that end finds no job running
+    endJob(mRunning->claim);  // before the record's end, so that whoever sees that end finds no job running
     // A job the daemon's own end cut short stays In progress, as a killed daemon's does: the next start runs it
     // again, and the monitor tells it interrupted meanwhile.
     const bool runsAgain = mRunning->cutByProgramEnd && result.end == ScheduledBackup::Result::End::Canceled;
@@ -391,6 +406,9 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     QLBackupProgressLogger::progressLogger().logDaemonSession(summary, true);
 
     // The session is still on the stack that told its end: it goes once that has unwound.
+    // Left to another program's merge, which may end without taking them: merged again at the next idle poll.
+    if (result.mergeLeftToOthers)
+        mMergesLeft.insert(mRunning->userName);
     QTimer::singleShot(0, this, [this, result] {
         // Its merge goes on away from the loop.
         mRetiredIndexes.add(mRunning->backup->releaseIndex(), mRunning->userName,
@@ -399,10 +417,10 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     });
 }
 
-void BackupDaemon::tellMergeFailure(const QString &account, const QString &reason)
+void BackupDaemon::tellMergeFailure(const QString &account, const QString &reason, bool indexDamaged)
 {
     const QString why = QStringLiteral("The index of the backup drive of %1 was not brought up to date: %2.")
-                            .arg(account, ScheduledBackup::indexRefusalText(reason));
+                            .arg(account, ScheduledBackup::indexRefusalText(reason, indexDamaged));
     trace(why);
     send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
 }
@@ -476,10 +494,17 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
     return payload;
 }
 
-void BackupDaemon::setScheduleEntry(const QString &userName)
+void BackupDaemon::clearScheduleEntry()
 {
-    if (!ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, userName))
+    if (!ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, QString()))
         trace(QStringLiteral("Cannot write the status file"));
+}
+
+void BackupDaemon::endJob(ScheduledBackupStatus::JobClaim &claim)
+{
+    QString error;
+    if (!ScheduledBackupStatus::endJob(claim, &error))
+        trace(QStringLiteral("Cannot write the status file: %1").arg(error));
 }
 
 void BackupDaemon::send(const QVariant &payload, IPCMessageType type)

@@ -1,7 +1,7 @@
 #include "common/files/ApplicationStatusFile.h"
 
 #include "common/files/ApplicationFile.h"
-#include "common/files/BackupNowLock.h"
+#include "common/files/RunLocks.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
@@ -46,12 +46,16 @@ std::optional<QString> damageOf(const QString &file, const QVariantMap &entries)
     return std::nullopt;
 }
 
-// A damaged file's replacement, under its lock: the Backup Nows whose clients hold their locks are named
-// again, so that the set-aside forgets none of them.
+// A damaged file's replacement, under its lock: every run whose lock is held is named again, the clients'
+// Backup Nows and the daemon's job (one at a time), so that the set-aside forgets none of them.
 QVariantMap startedAnew()
 {
-    const QStringList running = BackupNowLock::holders(path());
-    return running.isEmpty() ? QVariantMap() : QVariantMap{{kIneractiveBackupStatusKey, running}};
+    QVariantMap entries;
+    if (const QStringList backupNows = RunLocks::backupNows(path()).holders(); !backupNows.isEmpty())
+        entries.insert(kIneractiveBackupStatusKey, backupNows);
+    if (const QStringList jobs = RunLocks::scheduledJobs(path()).holders(); !jobs.isEmpty())
+        entries.insert(kSchedulerBackupStatusKey, jobs.first());
+    return entries;
 }
 
 }  // namespace
@@ -110,15 +114,10 @@ using Write = std::function<void(QVariantMap &entries)>;
 Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage onDamage)
 {
     Claim claim;
-    bool setAside = false;
-    const LockedPlistFile::StartAnew putBack = [&setAside] {
-        setAside = true;
-        return startedAnew();
-    };
     claim.claimed = LockedPlistFile::update(
         path(),
         [&](QVariantMap &status, QString &reason) {
-            claim.heldBy = heldBy(status, setAside);
+            claim.heldBy = heldBy(status);
             if (!claim.heldBy.isEmpty()) {
                 reason = claim.heldBy;
                 return false;
@@ -126,7 +125,7 @@ Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage 
             write(status);
             return true;
         },
-        PropertyList::kOwnerReadWrite, &claim.error, onDamage, damageOf, putBack);
+        PropertyList::kOwnerReadWrite, &claim.error, onDamage, damageOf, startedAnew);
     if (claim.claimed || !claim.heldBy.isEmpty())
         claim.error.clear();
     return claim;

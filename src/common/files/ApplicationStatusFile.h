@@ -27,8 +27,8 @@ QString path();
 
 // The file holds only run-time state, so a damaged one is not kept: the next
 // setEntry keeps its bytes as "<file>.damaged" and replaces it with the new
-// entries in one locked step, naming again every account whose Backup Now lock a
-// client holds (BackupNowLock). Until then a reader that guards a run (the backup
+// entries in one locked step, naming again every run whose lock is held (RunLocks: a
+// client's Backup Now, the daemon's job). Until then a reader that guards a run (the backup
 // daemon) takes it as unknown, not as empty. Damaged are a file that is no
 // dictionary, a link in its place, and an entry of another type than above.
 
@@ -65,8 +65,7 @@ struct Claim
     QString error;    // why the file was not written, when it was neither claimed nor held
     QString cleared;  // what the claim found left by a dead run and removed, for the claimer's log
 };
-// `startedAnew`: the file was found damaged and set aside in this step, so `entries` are those put back.
-using HeldBy = std::function<QString(QVariantMap &entries, bool startedAnew)>;
+using HeldBy = std::function<QString(QVariantMap &entries)>;
 Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
 // The same for an entry that lists names: the name is added, every other name is kept.
 Claim claimName(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);

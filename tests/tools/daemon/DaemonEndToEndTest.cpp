@@ -14,7 +14,7 @@
 #include "common/account/ComputerFolder.h"
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/BackupNowLock.h"
+#include "common/files/RunLocks.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
@@ -30,6 +30,7 @@
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/TXDatabaseWrapper.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/manager/TarnixDBManager.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
@@ -1074,9 +1075,39 @@ TEST_F(DaemonIndexTest, ADamagedIndexFailsTheJobsIsTracedOnceAndNotedForTheUser)
     }
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(journals().isEmpty()) << "they wait for a re-index";
+    int toldReIndex = 0;
+    for (const QVariant &notice : messagesOfType(IPCMessageType::DesktopNotification)) {
+        const QString told = notice.toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
+        EXPECT_FALSE(told.contains("for the next merge")) << "only a re-index clears it: " << told.toStdString();
+        toldReIndex += told.contains("only a re-index, which rebuilds the damaged index from the drive") ? 1 : 0;
+    }
+    EXPECT_EQ(toldReIndex, 2) << "at each job's end";
     const QString trace = QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath")));
     EXPECT_EQ(trace.count("is damaged"), 1) << trace.toStdString();
     EXPECT_TRUE(IndexHealth::untoldDamage(mainIndex()).has_value());
+}
+
+// A job that ends while another program holds the index's merge lock leaves its rows to that program,
+// which may end without taking them: once the lock is let go, the daemon merges them at its next idle
+// poll, with no client open.
+TEST_F(DaemonIndexTest, AJobsRowsLeftToAnotherProgramsMergeReachTheIndexOnceItLetsGo)
+{
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return indexedFilesNamed("file 0.txt") == 1 && journals().isEmpty(); }, 30000))
+        << journals().join(", ").toStdString();
+    writeText(tree() + "/docs 0/later.txt", "later");
+    {
+        const JournalMergeLock otherProgram(indexFolder(), "ann");
+        ASSERT_EQ(otherProgram.state(), JournalMergeLock::State::Held) << otherProgram.reason().toStdString();
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        EXPECT_EQ(indexedFilesNamed("later.txt"), 0) << "nothing merges while the lock is held";
+        EXPECT_FALSE(journals().isEmpty());
+    }
+    EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed("later.txt") == 1 && journals().isEmpty(); }, 60000))
+        << journals().join(", ").toStdString() << daemon.describe();
+    EXPECT_EQ(daemon.stop(), 0);
 }
 
 // On a FUSE FAT32 drive (fusefat), which faults on a write through a shared memory map, and on
@@ -2301,7 +2332,7 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
     bool busy = false;
     std::optional<SidecarLock> client =
-        BackupNowLock::take(ApplicationStatusFile::path(), "ann", busy);  // the live client's proof of its entry
+        RunLocks::backupNows(ApplicationStatusFile::path()).take("ann", busy);  // the live client's proof of its entry
     ASSERT_TRUE(client);
     int startedBeside = 0;
     for (int round = 0; round < 20; ++round) {
@@ -2464,29 +2495,58 @@ TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJo
     }
 }
 
-// The other way: ann's job runs when the status file is damaged. Ann's Backup Now is refused with the
-// reason (its claim cannot tell whether the job that ran is ann's), every window's gate holds as for the
-// job, and once the job ends the file is started anew and Backup Now claims.
-TEST_F(DaemonClockTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefusedWithTheReason)
+// Ann's daily job, whose engine holds after its first file until the test lets it go.
+class DaemonHeldJobTest : public DaemonClockTest
 {
-    const QString status = QLLocalizedString("ApplicationStatusPath");
-    const QString hold = root() + "/hold";
-    ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist",
-                                    QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", 1}, {"holdFile", hold}}));
-    qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
-    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
-    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    now = at.addSecs(-60);
-    daemon->start();
-    for (const StatusDamage &damage : kStatusDamages) {
-        SCOPED_TRACE(damage.name);
-        QFile::remove(hold + ".reached");
-        writeText(hold, "");
+protected:
+    void SetUp() override
+    {
+        DaemonClockTest::SetUp();
+        ASSERT_TRUE(
+            PropertyList::write(root() + "/scenario.plist",
+                                QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", 1}, {"holdFile", hold()}}));
+        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+        daily = record(TarnixScheduleItem::Daily, QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+        now = daily.scheduleTime().addSecs(-60);
+        daemon->start();
+    }
+    void TearDown() override
+    {
+        qunsetenv("TXRUVO_SCENARIO");
+        DaemonClockTest::TearDown();
+    }
+    QString hold() const { return root() + "/hold"; }
+    // The job runs at its next time, until its engine holds.
+    void runUntilHeld()
+    {
+        QFile::remove(hold() + ".reached");
+        writeText(hold(), "");
         now = archived(daily)->scheduleTime().addSecs(5);
         daemon->tick();
         ASSERT_TRUE(daemon->isRunningJob());
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold() + ".reached"); }, 60000));
+    }
+    // The engine let go, the job's end.
+    void endHeldJob()
+    {
+        QFile::remove(hold());
+        ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+        EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    }
+
+    TarnixScheduleItem daily;
+};
+
+// The other way: ann's job runs when the status file is damaged. Ann's Backup Now is refused as beside the
+// job (the job's lock tells it, whatever the file holds), every window's gate holds as for the job, and once
+// the job ends the file is started anew and Backup Now claims.
+TEST_F(DaemonHeldJobTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefusedWithTheReason)
+{
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    for (const StatusDamage &damage : kStatusDamages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_NO_FATAL_FAILURE(runUntilHeld());
         damage.make(status);
         ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_FALSE(ann.claim.claimed);
@@ -2494,22 +2554,63 @@ TEST_F(DaemonClockTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefusedWi
         if (damage.folder) {
             EXPECT_TRUE(ann.claim.error.contains(status)) << ann.claim.error.toStdString();
         } else {
-            EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kStatusFileDamaged) << ann.claim.error.toStdString();
+            EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kScheduledBackupRuns) << ann.claim.error.toStdString();
         }
         EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann")) << "the gate holds as for the job";
         if (damage.folder) {
             ASSERT_TRUE(QDir(status).removeRecursively());
         }
-        QFile::remove(hold);
-        ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
-        EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+        ASSERT_NO_FATAL_FAILURE(endHeldJob());
         EXPECT_TRUE(ApplicationStatusFile::entries().has_value()) << "started anew by the job's end";
         ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
         EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
         QFile::remove(status + ".damaged");
     }
-    qunsetenv("TXRUVO_SCENARIO");
+}
+
+// Ann's job runs while bob's Backup Now ends over the damaged status file, and while bob claims again over
+// it: each set-aside names ann's job again from its lock, so ann's own Backup Now is never let run beside
+// her job, the gate still holds for it, and bob's live claim is kept. Once the job ends, ann's claim goes.
+TEST_F(DaemonHeldJobTest, ASetAsideByAnotherAccountsBackupNowForgetsNoRunningJob)
+{
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const auto annIsHeldByHerJob = [] {
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        EXPECT_FALSE(ann.claim.claimed) << "a Backup Now beside ann's own job";
+        EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kScheduledBackupRuns) << ann.claim.error.toStdString();
+        EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann")) << "the gate holds for the job";
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("bob"));
+    };
+    for (const StatusDamage &damage : kStatusDamages) {
+        if (damage.folder)
+            continue;  // nothing sets a folder aside
+        SCOPED_TRACE(damage.name);
+        ASSERT_NO_FATAL_FAILURE(runUntilHeld());
+
+        ScheduledBackupStatus::BackupNowClaim bob = ScheduledBackupStatus::claimForBackupNow("bob");
+        ASSERT_TRUE(bob.claim.claimed) << bob.claim.error.toStdString() << bob.claim.heldBy.toStdString();
+        damage.make(status);
+        ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
+        EXPECT_EQ(ApplicationStatusFile::entries(), (QVariantMap{{"Schedule", "ann"}})) << "bob's end set it aside";
+        annIsHeldByHerJob();
+
+        damage.make(status);
+        bob = ScheduledBackupStatus::claimForBackupNow("bob");
+        ASSERT_TRUE(bob.claim.claimed) << bob.claim.error.toStdString() << bob.claim.heldBy.toStdString();
+        const QVariantMap entries = ApplicationStatusFile::entries().value_or(QVariantMap{{"damaged", true}});
+        EXPECT_EQ(entries.value("Schedule"), "ann") << "bob's claim set it aside";
+        EXPECT_EQ(ApplicationStatusFile::names(entries, "Interactive"), QStringList{"bob"});
+        annIsHeldByHerJob();
+        ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
+
+        ASSERT_NO_FATAL_FAILURE(endHeldJob());
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("ann"));
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
+        EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+        QFile::remove(status + ".damaged");
+    }
 }
 
 // A cut schedules file runs no job and is traced once while it lasts, not at every scan; the
