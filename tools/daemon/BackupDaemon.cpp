@@ -405,10 +405,10 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     trace(summary);
     QLBackupProgressLogger::progressLogger().logDaemonSession(summary, true);
 
-    // The session is still on the stack that told its end: it goes once that has unwound.
     // Left to another program's merge, which may end without taking them: merged again at the next idle poll.
     if (result.mergeLeftToOthers)
         mMergesLeft.insert(mRunning->userName);
+    // The session is still on the stack that told its end: it goes once that has unwound.
     QTimer::singleShot(0, this, [this, result] {
         // Its merge goes on away from the loop.
         mRetiredIndexes.add(mRunning->backup->releaseIndex(), mRunning->userName,
