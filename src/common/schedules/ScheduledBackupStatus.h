@@ -49,10 +49,12 @@ std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy
 // What Backup Now tells the user when a scheduled backup holds it.
 inline const QString kScheduledBackupRuns =
     QStringLiteral("A scheduled backup is in progress. Wait till it is complete to begin the backup on this machine.");
-// ... when the status file was found damaged while a daemon runs: its job may be the user's.
+// ... when the status file was found damaged while a daemon runs: its job may be the user's, and the claim
+// writes nothing, so the file stays until the daemon's job ends or its next check sets it aside.
 inline const QString kStatusFileDamaged = QStringLiteral(
     "The backup was not started: the backup status file is damaged, so whether a scheduled backup is in progress "
-    "cannot be told. The backup scheduler sets it aside at its next check; try again in a moment.");
+    "cannot be told. The backup scheduler sets the file aside once its scheduled backup has ended, or at its next "
+    "check when none runs; begin the backup then.");
 // ... when another window's Backup Now of the user runs, and while stored items of the user are changed.
 inline const QString kBackupNowRunsElsewhere = QStringLiteral(
     "A backup of this account is in progress in another window. Wait till it is complete to begin the backup on this "
