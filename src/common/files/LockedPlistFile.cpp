@@ -2,6 +2,7 @@
 
 #include "common/files/SettingsFileWriter.h"
 #include "platform/ErrorSlot.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
@@ -12,11 +13,9 @@
 #include <QtDebug>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +63,7 @@ bool isLink(const QString &path)
 // nothing was moved.
 std::optional<QByteArray> swapNames(const QByteArray &from, const QByteArray &to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+    if (NoReplaceRename::exchange(from, to))
         return from;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return std::nullopt;
