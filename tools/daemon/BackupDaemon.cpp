@@ -231,7 +231,7 @@ void BackupDaemon::startDueJob()
     mRunning = std::make_unique<RunningJob>();
     mRunning->identity = claimed->scheduleIdentifier();
     mRunning->userName = claimed->accountName();
-    mRunning->notify = claimed->displayDesktopNotification();
+    mRunning->notify = due.notify;
     mRunning->claim = std::move(due.claim);
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
@@ -289,25 +289,28 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         job.setStatus(TarnixScheduleItem::InProgress);
         mRerun.remove(job.scheduleIdentifier());
         due.job = job;
-        coverJobsDueWith(records, *due.job, scan);
+        due.notify = coverJobsDueWith(records, *due.job, scan) || due.job->displayDesktopNotification();
         return true;
     }
     return changed;
 }
 
-void BackupDaemon::coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
+bool BackupDaemon::coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
                                     const JobSchedule::Scan &scan)
 {
     // One backup of the account's set serves every timed job of it due at the same moment: each would
     // store the same files again, one after the other.
+    bool notify = false;
     for (const qsizetype other : JobSchedule::dueWith(records, started, scan)) {
         TarnixScheduleItem &job = records[other];
+        notify = notify || job.displayDesktopNotification();
         const QDateTime due = job.scheduleTime();
         const auto next = ScheduleDateRules::advance(job, scan.now);
         trace(QStringLiteral("The job of %1 due at %2 is served by the backup starting now; next run %3")
                   .arg(job.username(), due.toString(Qt::ISODate),
                        next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
     }
+    return notify;
 }
 
 std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
@@ -321,19 +324,14 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     // A status file that cannot be read may hide the user's own Backup Now: no job starts at this
     // scan. Its next writer (Backup Now, this daemon's own entry) starts it anew; when none has by
     // the next poll, the daemon sets it aside itself, so the jobs are not held for good. Either names
-    // again every account whose Backup Now lock a client holds. A folder in its place is set aside by no one.
+    // again every account whose Backup Now lock a client holds. Whatever stands there is moved aside,
+    // never opened; only a move the folder refuses leaves it, and that is told with what clears it.
     if (!mStatusHeldSince.isValid()) {
         mStatusHeldSince = now;
-        const QString why =
-            ApplicationStatusFile::standsAsFolder()
-                ? QStringLiteral("Scheduled backups are held: a folder stands in the place of the backup status file "
-                                 "%1. They start again once that folder is removed or renamed.")
-                      .arg(ApplicationStatusFile::path())
-                : QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). It is set "
-                                 "aside and started anew at the next check, naming every backup still running.")
-                      .arg(damage);
-        trace(why);
-        send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
+        tell(QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). Unless a "
+                            "backup rewrites it first, the scheduler moves it aside at its next check, naming "
+                            "every backup still running; should that fail, you are told what clears it.")
+                 .arg(damage));
         return std::nullopt;
     }
     if (mStatusHeldSince.msecsTo(now) < mTimings.poll.count())
@@ -341,8 +339,8 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     QString error;
     if (!ApplicationStatusFile::setAsideIfDamaged(&error)) {
         if (!mStatusMendFailed)
-            trace(
-                QStringLiteral("No scheduled job starts: the damaged status file cannot be set aside: %1").arg(error));
+            tell(QStringLiteral("Scheduled backups stay held: the backup status file cannot be set aside: %1")
+                     .arg(error));
         mStatusMendFailed = true;
         return std::nullopt;
     }
@@ -421,8 +419,7 @@ void BackupDaemon::tellMergeFailure(const QString &account, const QString &reaso
 {
     const QString why = QStringLiteral("The index of the backup drive of %1 was not brought up to date: %2.")
                             .arg(account, ScheduledBackup::indexRefusalText(reason, indexDamaged));
-    trace(why);
-    send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
+    tell(why);
 }
 
 void BackupDaemon::refreshQuota(const ScheduledBackup::Result &result)
@@ -516,4 +513,10 @@ void BackupDaemon::send(const QVariant &payload, IPCMessageType type)
 void BackupDaemon::trace(const QString &line) const
 {
     QLBackupProgressLogger::progressLogger().logDaemonTrace(line, true);
+}
+
+void BackupDaemon::tell(const QString &why)
+{
+    trace(why);
+    send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
 }

@@ -103,12 +103,14 @@ private:
         std::optional<SidecarLock> startLock;   // held until the job is named in the status plist
         QMap<QString, QString> heldByChange;    // by account: why its jobs wait ("" while a change runs)
         QString claimError;                     // why the status plist could not name the job
+        bool notify = false;                    // the job, or one it serves, asks for a desktop notification
     };
     // Picks the due job and claims it, skipping missed ones and those a change or the user's own backup
     // holds; answers whether the records changed.
     bool claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::Scan &scan, DueClaim &due);
     // Moves on the account's other timed jobs due at the same moment as the one that starts: it serves them.
-    void coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
+    // Answers whether one of them asks for a desktop notification, which the run then gives.
+    bool coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
                           const JobSchedule::Scan &scan);
     // The status file's entries; none while it cannot be read (this scan starts no job).
     std::optional<QVariantMap> readStatus(const QDateTime &now);
@@ -130,6 +132,8 @@ private:
     static QString failureText(const ScheduledBackup::Result &result);
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
+    // Traced, and told the monitor as an error notice.
+    void tell(const QString &why);
 
     Timings mTimings;
     Clock mClock;

@@ -49,10 +49,10 @@ QList<SharedFile> declarations()
                                                "daemon's job \"<file>.schedule.<name>.lock\" "
                                                "(common/files/RunLocks), each taken and tried only under the "
                                                "file's lock"),
-         .damage = "run-time state only: the next change keeps a damaged file's bytes as \"<file>.damaged\" and "
-                   "replaces it with the new entries in one locked step, naming again every run whose lock is held; "
-                   "until then the daemon takes it as unknown and starts no job, and after one poll sets it aside "
-                   "itself"},
+         .damage = "run-time state only, opened as the user's own regular file (no link, no FIFO, no other "
+                   "user's): the next change moves whatever stands there aside as \"<file>.damaged\" and puts the "
+                   "new entries in its place in one locked step, naming again every run whose lock is held; until "
+                   "then the daemon takes it as unknown and starts no job, and after one poll sets it aside itself"},
         {.key = "BandwidthThrottleFilePath",
          .owner = "common/scheduler/SchedulerPauseFiles",
          .writers = {"monitor/control/ScheduledJobControl"},

@@ -45,6 +45,7 @@
 #include "support/DaemonProgram.h"
 #include "support/DriveImage.h"
 #include "support/FakeApplicationDelegate.h"
+#include "support/IsolatedRerun.h"
 #include "support/KeyFileOpenToOthers.h"
 #include "support/OtherUser.h"
 #include "support/TimeBound.h"
@@ -348,6 +349,142 @@ TEST_F(DaemonEndToEndTest, AJobHeldByADamagedStatusFileIsToldOnceAndRunsOnceTheD
     EXPECT_EQ(readText(status + ".damaged"), "<plist><dict><key>Interactive");
     EXPECT_FALSE(statusPlistNamesAJob());
     EXPECT_EQ(daemon.stop(), 0);
+}
+
+// What may stand in the status file's place that no program can open as its own file: a FIFO (which a
+// blocking open would wait on for good), a folder, and a file of root's that only root may read, as a
+// run under sudo leaves it (made by root, read by this user: the test runs again as another user).
+struct StatusInPlace
+{
+    const char *name;
+    QString told;  // how the reason names it, with whose it is
+    std::function<bool(const QString &status)> make;
+    mode_t type;  // the kind of the thing moved aside
+};
+
+QList<StatusInPlace> thingsInTheStatusFilesPlace(const QString &rootsFiles)
+{
+    QList<StatusInPlace> things{
+        {"a FIFO", "a FIFO of ",
+         [](const QString &status) { return ::mkfifo(QFile::encodeName(status).constData(), 0600) == 0; }, S_IFIFO},
+        {"a folder", "a folder of ", [](const QString &status) { return QDir().mkpath(status + "/inside"); }, S_IFDIR},
+    };
+    if (!rootsFiles.isEmpty())
+        things.append({"root's file", "a regular file of root, user id 0, mode 0600",
+                       [rootsFiles](const QString &status) {
+                           // One of the files root made, each taken once.
+                           const QStringList left = QDir(rootsFiles).entryList(QDir::Files);
+                           return !left.isEmpty() &&
+                                  ::rename(QFile::encodeName(rootsFiles + "/" + left.first()).constData(),
+                                           QFile::encodeName(status).constData()) == 0;
+                       },
+                       S_IFREG});
+    return things;
+}
+
+mode_t typeAt(const QString &path)
+{
+    struct stat info
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+// Whatever stands in the status file's place, no program waits on it: Backup Now sets it aside and
+// claims; where the folder refuses the move, the refusal says whose it is and what clears it; the daemon
+// tells the monitor the jobs are held and whose the thing is, sets it aside at its next check and runs the
+// job, and ends within its bound on SIGTERM.
+TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndIsSetAside)
+{
+    const QString rootsFiles = qEnvironmentVariable("TX_TEST_ROOTS_STATUS_FILES");
+    if (rootsFiles.isEmpty() && OtherUser::available()) {
+        // Root's files in a folder of the other user's, who moves each into its status file's place.
+        QTemporaryDir folder(QDir::tempPath() + "/roots-status-XXXXXX");
+        ASSERT_TRUE(folder.isValid());
+        for (int i = 0; i < 2; ++i) {
+            const QString file = folder.filePath(QStringLiteral("status%1.plist").arg(i));
+            writeText(file, "<plist><dict/></plist>");
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+        ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_ROOTS_STATUS_FILES", folder.path()}}));
+        return;
+    }
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const QString aside = status + ".damaged";
+    const auto clearAside = [&] {
+        if (typeAt(aside) == S_IFDIR)
+            QDir(aside).removeRecursively();
+        else
+            QFile::remove(aside);
+    };
+    const auto place = [&](const StatusInPlace &thing) {
+        QFile::remove(status);
+        return thing.make(status);
+    };
+    listenAsMonitor();
+    for (const StatusInPlace &thing : thingsInTheStatusFilesPlace(rootsFiles)) {
+        SCOPED_TRACE(thing.name);
+        clearAside();
+        ASSERT_TRUE(place(thing));
+        QString reason;
+        EXPECT_FALSE(ApplicationStatusFile::entries(&reason));
+        EXPECT_TRUE(reason.contains(thing.told)) << reason.toStdString();
+
+        // Backup Now, with no daemon: the thing goes aside whole and the claim is made.
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        ASSERT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString();
+        EXPECT_EQ(typeAt(aside), thing.type);
+        EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"ann"});
+        EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+        clearAside();
+
+        // The daemon: held and told, then set aside at its next check, and the job runs. Placed once the
+        // daemon's start has written the file (a writer sets it aside).
+        QFile::remove(status);
+        const qsizetype noticesBefore = messagesOfType(IPCMessageType::DesktopNotification).size();
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_TRUE(waitUntil([&] { return typeAt(status) == S_IFREG; }, 10000)) << daemon.describe();
+        ASSERT_TRUE(place(thing));
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+            << daemon.describe() << "\n"
+            << daemonTrace().right(2000).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] { return messagesOfType(IPCMessageType::DesktopNotification).size() >= noticesBefore + 2; }, 10000))
+            << messagesOfType(IPCMessageType::DesktopNotification).size() << " notices\n"
+            << daemonTrace().right(2000).toStdString();
+        const QString held = messagesOfType(IPCMessageType::DesktopNotification)
+                                 .at(noticesBefore)
+                                 .toMap()
+                                 .value(DesktopNotificationKeys::kErrorMessage)
+                                 .toString();
+        EXPECT_TRUE(held.startsWith("Scheduled backups are held: the backup status file cannot be read"))
+            << held.toStdString();
+        EXPECT_TRUE(held.contains(thing.told)) << held.toStdString();
+        EXPECT_EQ(typeAt(aside), thing.type);
+        QElapsedTimer stopping;
+        stopping.start();
+        EXPECT_EQ(daemon.stop(), 0);
+        EXPECT_LT(stopping.elapsed(), timeBound(2000));
+        clearAside();
+    }
+
+    // A folder that refuses the move (root's would not): the claim is refused, naming the thing and what
+    // clears it, once.
+    const StatusInPlace fifo = thingsInTheStatusFilesPlace({}).first();
+    ASSERT_TRUE(place(fifo));
+    const QByteArray folder = QFile::encodeName(QFileInfo(status).absolutePath());
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    const ScheduledBackupStatus::BackupNowClaim refused = ScheduledBackupStatus::claimForBackupNow("ann");
+    ::chmod(folder.constData(), 0700);
+    EXPECT_FALSE(refused.claim.claimed);
+    const QString error = refused.claim.error;
+    EXPECT_TRUE(error.contains(fifo.told)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("rename or remove it (mv \"%1\"").arg(status))) << error.toStdString();
+    EXPECT_EQ(error.count("left as it is"), 0) << error.toStdString();
+    EXPECT_EQ(typeAt(status), S_IFIFO) << "left where it was";
 }
 
 // The monitor's "disable all", as its status menu writes it, read by the daemon program: of two
@@ -1986,7 +2123,6 @@ protected:
     void SetUp() override
     {
         DaemonFixture::SetUp();
-        BackupDaemon::Timings timings;
         timings.poll = std::chrono::hours(1);  // the test ticks
         timings.session = fastTimings();
         timings.index.tickInterval = std::chrono::hours(1);
@@ -1999,6 +2135,7 @@ protected:
     void TearDown() override
     {
         daemon.reset();
+        messenger.reset();
         daemonLock.reset();
         DaemonFixture::TearDown();
     }
@@ -2008,8 +2145,22 @@ protected:
         daemon->tick();
         ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
     }
+    // The daemon made again, telling the monitor (the test listening in its place) as its program does.
+    void tellTheMonitor()
+    {
+        listenAsMonitor();
+        messenger = std::make_unique<MessageSendingModule>();
+        const QString login =
+            qEnvironmentVariable("USER").isEmpty() ? QDir::home().dirName() : qEnvironmentVariable("USER");
+        ASSERT_TRUE(messenger->setupConnection(QStringLiteral("ClockDaemon"),
+                                               MessageSendingModule::monitorName(QLUtility::machineID(), login)));
+        daemon = std::make_unique<BackupDaemon>(
+            timings, [this] { return now; }, messenger.get());
+    }
 
     QDateTime now;
+    BackupDaemon::Timings timings;
+    std::unique_ptr<MessageSendingModule> messenger;
     std::unique_ptr<BackupDaemon> daemon;
     std::optional<SidecarLock> daemonLock;
 };
@@ -2393,6 +2544,41 @@ TEST_F(DaemonClockTest, TwoRecordsOfOneUserDueAtOnceRunOnce)
     EXPECT_EQ(daemonTrace().count("Starting the scheduled backup of ann"), 1) << daemonTrace().toStdString();
 }
 
+// A restore-type record first in the archive and two backup records of ann due at the same moment: the
+// restore serves no backup (this daemon runs none of it), so a backup runs, and it serves the other backup
+// record, whose wish for a desktop notification the run keeps.
+TEST_F(DaemonClockTest, OnlyBackupRecordsServeEachOtherAndTheServedOnesNotificationIsKept)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(9, 50));
+    TarnixScheduleItem restore = record(TarnixScheduleItem::Daily, at);
+    restore.setScheduleType(TarnixScheduleItem::Restore);
+    TarnixScheduleItem quiet = record(TarnixScheduleItem::Daily, at);
+    quiet.setDisplayDesktopNotification(false);
+    TarnixScheduleItem told = record(TarnixScheduleItem::Daily, at);
+    told.setDisplayDesktopNotification(true);
+    for (TarnixScheduleItem *item : {&restore, &quiet, &told}) {
+        item->ensureIdentifier();
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(*item).saved());
+    }
+    tellTheMonitor();
+    now = at.addSecs(-60);
+    daemon->start();
+    now = at.addSecs(5);
+    tickAndWait();  // the restore record, which fails
+    EXPECT_EQ(statusOf(restore), TarnixScheduleItem::Canceled) << "failed: not run by this daemon";
+    EXPECT_EQ(archived(quiet)->scheduleTime(), at) << "not served by the restore";
+    now = at.addSecs(10);
+    tickAndWait();
+    EXPECT_EQ(statusOf(quiet), TarnixScheduleItem::Completed);
+    EXPECT_EQ(statusOf(told), 0) << "served, not run again";
+    EXPECT_EQ(archived(told)->scheduleTime(), at.addDays(1));
+    expectDriveHoldsTree();
+    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() >= 2; }, 10000));
+    const QVariantMap backupEnd = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
+    EXPECT_FALSE(backupEnd.contains(DesktopNotificationKeys::kErrorMessage)) << "the backup's own end";
+    EXPECT_FALSE(backupEnd.contains(DesktopNotificationKeys::kShouldForceHide)) << "the served record asks to be told";
+}
+
 void put(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -2410,9 +2596,16 @@ struct StatusDamage
 {
     const char *name;
     void (*make)(const QString &status);
-    bool folder = false;
-    // nothing can set it aside: it must be removed
 };
+// What a set-aside kept, whatever it is.
+void removeSetAside(const QString &status)
+{
+    const QString aside = status + ".damaged";
+    if (QFileInfo(aside).isDir() && !QFileInfo(aside).isSymLink())
+        QDir(aside).removeRecursively();
+    else
+        QFile::remove(aside);
+}
 const StatusDamage kStatusDamages[] = {
     {"cut", [](const QString &status) { put(status, bytesOf(status).left(bytesOf(status).size() / 2)); }},
     {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff", 19)); }},
@@ -2431,8 +2624,7 @@ const StatusDamage kStatusDamages[] = {
      [](const QString &status) {
          QFile::remove(status);
          QDir().mkpath(status + "/inside");
-     },
-     true},
+     }},
 };
 
 // The names the status file lists as running Backup Nows; none while it cannot be read.
@@ -2469,20 +2661,9 @@ TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJo
             EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann"));
             EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("bob"));
         }
-        if (damage.folder) {
-            EXPECT_TRUE(daemonTrace().contains(QStringLiteral("a folder stands in the place of the backup status file "
-                                                              "%1. They start again once that folder is removed")
-                                                   .arg(status)))
-                << daemonTrace().right(2000).toStdString();
-            ASSERT_TRUE(QDir(status).removeRecursively());
-            now = now.addSecs(5);
-            daemon->tick();
-            EXPECT_FALSE(daemon->isRunningJob()) << "the folder gone, ann's lock still holds the job";
-        } else {
-            EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
-            EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
-            EXPECT_FALSE(QFileInfo(status).isSymLink()) << "the link itself was replaced";
-        }
+        EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
+        EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
+        EXPECT_FALSE(QFileInfo(status).isSymLink()) << "the link itself was replaced";
         ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
         EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann")) << "bob's end keeps ann's claim";
         ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
@@ -2491,7 +2672,7 @@ TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJo
         tickAndWait();
         EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << daemonTrace().right(2000).toStdString();
         EXPECT_EQ(archived(daily)->scheduleTime(), due.addDays(1));
-        QFile::remove(status + ".damaged");
+        removeSetAside(status);
     }
 }
 
@@ -2551,21 +2732,14 @@ TEST_F(DaemonHeldJobTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefused
         ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_FALSE(ann.claim.claimed);
         EXPECT_FALSE(ann.proof) << "no lock is kept by a refused claim";
-        if (damage.folder) {
-            EXPECT_TRUE(ann.claim.error.contains(status)) << ann.claim.error.toStdString();
-        } else {
-            EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kScheduledBackupRuns) << ann.claim.error.toStdString();
-        }
+        EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kScheduledBackupRuns) << ann.claim.error.toStdString();
         EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann")) << "the gate holds as for the job";
-        if (damage.folder) {
-            ASSERT_TRUE(QDir(status).removeRecursively());
-        }
         ASSERT_NO_FATAL_FAILURE(endHeldJob());
         EXPECT_TRUE(ApplicationStatusFile::entries().has_value()) << "started anew by the job's end";
         ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
         EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
-        QFile::remove(status + ".damaged");
+        removeSetAside(status);
     }
 }
 
@@ -2583,8 +2757,6 @@ TEST_F(DaemonHeldJobTest, ASetAsideByAnotherAccountsBackupNowForgetsNoRunningJob
         EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("bob"));
     };
     for (const StatusDamage &damage : kStatusDamages) {
-        if (damage.folder)
-            continue;  // nothing sets a folder aside
         SCOPED_TRACE(damage.name);
         ASSERT_NO_FATAL_FAILURE(runUntilHeld());
 
@@ -2594,6 +2766,7 @@ TEST_F(DaemonHeldJobTest, ASetAsideByAnotherAccountsBackupNowForgetsNoRunningJob
         ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
         EXPECT_EQ(ApplicationStatusFile::entries(), (QVariantMap{{"Schedule", "ann"}})) << "bob's end set it aside";
         annIsHeldByHerJob();
+        removeSetAside(status);
 
         damage.make(status);
         bob = ScheduledBackupStatus::claimForBackupNow("bob");
@@ -2609,7 +2782,7 @@ TEST_F(DaemonHeldJobTest, ASetAsideByAnotherAccountsBackupNowForgetsNoRunningJob
         ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
         EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
-        QFile::remove(status + ".damaged");
+        removeSetAside(status);
     }
 }
 
