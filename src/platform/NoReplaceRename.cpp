@@ -96,3 +96,8 @@ QString NoReplaceRename::renameNoReplace(const QString &from, const QString &to)
         return {};
     return QString::fromLocal8Bit(std::strerror(errno));
 }
+
+bool NoReplaceRename::exchange(const QByteArray &first, const QByteArray &second)
+{
+    return ::renameat2(AT_FDCWD, first.constData(), AT_FDCWD, second.constData(), RENAME_EXCHANGE) == 0;
+}

@@ -19,4 +19,8 @@ bool placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const Q
 // The same for two paths. Returns the reason of a failure ("File exists"), or an empty text on success.
 QString renameNoReplace(const QString &from, const QString &to);
 
+// Swaps what stands at the two paths in one step, on one file system, whatever each is (neither is
+// followed nor opened). False with errno set: EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot.
+bool exchange(const QByteArray &first, const QByteArray &second);
+
 }  // namespace NoReplaceRename

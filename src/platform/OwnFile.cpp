@@ -171,6 +171,23 @@ QString ownerText(const struct stat &status)
     return QStringLiteral("user id %1").arg(status.st_uid);
 }
 
+QString standingAt(const QString &path)
+{
+    struct stat info
+    {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("nothing");
+    const char *kind = S_ISREG(info.st_mode)    ? "a regular file"
+                       : S_ISDIR(info.st_mode)  ? "a folder"
+                       : S_ISLNK(info.st_mode)  ? "a link"
+                       : S_ISFIFO(info.st_mode) ? "a FIFO"
+                       : S_ISSOCK(info.st_mode) ? "a socket"
+                                                : "a device";
+    return QStringLiteral("%1 of %2, mode %3")
+        .arg(QLatin1String(kind), ownerText(info))
+        .arg(info.st_mode & 07777, 4, 8, QChar(u'0'));
+}
+
 bool setMode(int fd, mode_t mode)
 {
     return ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode) == 0;

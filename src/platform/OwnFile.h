@@ -47,6 +47,10 @@ bool othersMayChange(const struct stat &folder);
 // Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
 QString ownerText(const struct stat &status);
 
+// What stands at the path, told without opening it: "a FIFO of ann, user id 1000, mode 0644"; "nothing"
+// when nothing does. For a reason that says whose a refused file is.
+QString standingAt(const QString &path);
+
 // Gives what stands open at fd (an O_PATH descriptor will do) the permission bits: a path
 // descriptor takes no fchmod, but its /proc link names the very file or folder it holds. False
 // where it cannot, as on a drive that keeps no modes.

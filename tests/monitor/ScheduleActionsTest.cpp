@@ -240,9 +240,11 @@ TEST_F(ScheduleActionsTest, ThePanelChangesTheSelectedRecordOnlyAndNeverTurnsARu
     fromRun.dailyOn = true;
     fromRun.days.setSelectedDays({1});
     fromRun.time = QTime(9, 50);
-    ASSERT_TRUE(mActions->savePanel("ann", first.identityKey(), fromRun, now).saved());
+    QString made;
+    ASSERT_TRUE(mActions->savePanel("ann", first.identityKey(), fromRun, now, &made).saved());
     records = archived();
     ASSERT_EQ(records.size(), 5) << "a new timed job beside the run one-off";
+    EXPECT_EQ(made, records[4].identityKey()) << "named for the panel to show it";
     EXPECT_EQ(records[0].frequency(), TarnixScheduleItem::Immediate);
     EXPECT_EQ(records[0].status(), TarnixScheduleItem::Completed);
     EXPECT_EQ(records[0].scheduleTime(), first.scheduleTime());
@@ -250,10 +252,11 @@ TEST_F(ScheduleActionsTest, ThePanelChangesTheSelectedRecordOnlyAndNeverTurnsARu
     EXPECT_EQ(records[4].frequency(), TarnixScheduleItem::SelectedDays);
     EXPECT_EQ(records[4].status(), TarnixScheduleItem::NoStatus);
 
-    // A time typed with a run one-off selected changes nothing of it.
+    // A time typed with a run one-off selected changes nothing of it, and the user is told so.
     SchedulePanel typed = SchedulePanelRules::panelFor(second);
     typed.time = QTime(10, 5);
-    ASSERT_TRUE(mActions->savePanel("ann", second.identityKey(), typed, now).saved());
+    EXPECT_EQ(mActions->savePanel("ann", second.identityKey(), typed, now).message,
+              ScheduleActionsController::kFinishedOneOffKeepsItsTime);
     EXPECT_EQ(archived()[1].scheduleTime(), second.scheduleTime());
     EXPECT_EQ(archived().size(), 5);
     EXPECT_EQ(mActions->savePanel("ann", QString(), typed, now).message, ScheduleActionsController::kNoJobSelected);

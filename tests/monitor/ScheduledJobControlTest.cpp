@@ -6,7 +6,7 @@
 #include "support/SandboxFixture.h"
 
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/BackupNowLock.h"
+#include "common/files/RunLocks.h"
 #include "common/texts/QLLocalizedString.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -157,8 +157,8 @@ TEST_F(ScheduledJobControlTest, BackupNowWaitsForTheUsersInteractiveBackup)
 {
     writePlist(QLLocalizedString("ApplicationStatusPath"), QVariantMap{{"Interactive", "ann"}});
     bool busy = false;
-    std::optional<SidecarLock> client =
-        BackupNowLock::take(ApplicationStatusFile::path(), "ann", busy);  // the client whose Backup Now wrote the entry
+    // The client whose Backup Now wrote the entry.
+    std::optional<SidecarLock> client = RunLocks::backupNows(ApplicationStatusFile::path()).take("ann", busy);
     ASSERT_TRUE(client);
     const ScheduledJobControl::Answer answer = control->backupNow(storing(job()));
     EXPECT_EQ(answer.result, BackupNow::InteractiveRunning);

@@ -20,6 +20,8 @@
 
 #include <QSet>
 
+#include <utility>
+
 namespace {
 
 using Request = SchedulerStateFile::Request;
@@ -39,9 +41,10 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
     , mTimings(std::move(timings))
     , mClock(std::move(clock))
     , mMessenger(messenger)
-    , mRetiredIndexes([this](const QString &account, const QString &reason) {
+    , mRetiredIndexes([this](const QString &account, const QString &reason, bool indexDamaged) {
         QMetaObject::invokeMethod(
-            this, [this, account, reason] { tellMergeFailure(account, reason); }, Qt::QueuedConnection);
+            this, [this, account, reason, indexDamaged] { tellMergeFailure(account, reason, indexDamaged); },
+            Qt::QueuedConnection);
     })
 {
     mPoll.setInterval(mTimings.poll);
@@ -106,7 +109,7 @@ void BackupDaemon::recoverLeftovers()
         &error);
     if (!done)
         trace(QStringLiteral("Cannot read the schedules: %1").arg(error));
-    setScheduleEntry(QString());
+    clearScheduleEntry();
 }
 
 void BackupDaemon::look(const QDateTime &now)
@@ -146,10 +149,20 @@ void BackupDaemon::finishStopping()
 void BackupDaemon::tick()
 {
     look(mClock());
-    if (mRunning)
+    if (mRunning) {
         followRunningJob();
-    else if (!mStopping)
+    } else if (!mStopping) {
+        resumeMergesLeft();
         startDueJob();
+    }
+}
+
+void BackupDaemon::resumeMergesLeft()
+{
+    // Each merge waits on a thread of its own until the program that held the index lets it go, so
+    // that an index on a drive the client never opens again still takes the rows.
+    for (const QString &account : std::exchange(mMergesLeft, {}))
+        mRetiredIndexes.add(ScheduledBackup::resumeIndex(account, mTimings.index), account);
 }
 
 void BackupDaemon::followRunningJob()
@@ -209,7 +222,7 @@ void BackupDaemon::startDueJob()
     mImmediateHeld = !claimed && scan.immediateRequested && !due.heldByChange.isEmpty();
     // A job named in the status plist whose record could not be marked In progress does not run.
     if (claimed && !read) {
-        setScheduleEntry(QString());
+        endJob(due.claim);
         claimed.reset();
     }
     if (!claimed)
@@ -218,7 +231,8 @@ void BackupDaemon::startDueJob()
     mRunning = std::make_unique<RunningJob>();
     mRunning->identity = claimed->scheduleIdentifier();
     mRunning->userName = claimed->accountName();
-    mRunning->notify = claimed->displayDesktopNotification();
+    mRunning->notify = due.notify;
+    mRunning->claim = std::move(due.claim);
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
@@ -258,7 +272,7 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         }
         // Named in the status plist in one locked step with the look at the user's own backup:
         // a Backup Now that starts meanwhile finds the job named, or this job finds it.
-        const ApplicationStatusFile::Claim claim = ScheduledBackupStatus::claimForJob(job.accountName());
+        ScheduledBackupStatus::JobClaim claim = ScheduledBackupStatus::claimForJob(job.accountName());
         if (!claim.claimed) {
             due.claimError = claim.error;
             if (!claim.heldBy.isEmpty())
@@ -270,29 +284,33 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         if (!claim.cleared.isEmpty())
             trace(QStringLiteral("The status file named %1; the entry is cleared").arg(claim.cleared));
         due.startLock = std::move(start.lock);
+        due.claim = std::move(claim);
         job.ensureIdentifier();
         job.setStatus(TarnixScheduleItem::InProgress);
         mRerun.remove(job.scheduleIdentifier());
         due.job = job;
-        coverJobsDueWith(records, *due.job, scan);
+        due.notify = coverJobsDueWith(records, *due.job, scan) || due.job->displayDesktopNotification();
         return true;
     }
     return changed;
 }
 
-void BackupDaemon::coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
+bool BackupDaemon::coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
                                     const JobSchedule::Scan &scan)
 {
     // One backup of the account's set serves every timed job of it due at the same moment: each would
     // store the same files again, one after the other.
+    bool notify = false;
     for (const qsizetype other : JobSchedule::dueWith(records, started, scan)) {
         TarnixScheduleItem &job = records[other];
+        notify = notify || job.displayDesktopNotification();
         const QDateTime due = job.scheduleTime();
         const auto next = ScheduleDateRules::advance(job, scan.now);
         trace(QStringLiteral("The job of %1 due at %2 is served by the backup starting now; next run %3")
                   .arg(job.username(), due.toString(Qt::ISODate),
                        next ? next->toString(Qt::ISODate) : QStringLiteral("none")));
     }
+    return notify;
 }
 
 std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
@@ -306,19 +324,14 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     // A status file that cannot be read may hide the user's own Backup Now: no job starts at this
     // scan. Its next writer (Backup Now, this daemon's own entry) starts it anew; when none has by
     // the next poll, the daemon sets it aside itself, so the jobs are not held for good. Either names
-    // again every account whose Backup Now lock a client holds. A folder in its place is set aside by no one.
+    // again every account whose Backup Now lock a client holds. Whatever stands there is moved aside,
+    // never opened; only a move the folder refuses leaves it, and that is told with what clears it.
     if (!mStatusHeldSince.isValid()) {
         mStatusHeldSince = now;
-        const QString why =
-            ApplicationStatusFile::standsAsFolder()
-                ? QStringLiteral("Scheduled backups are held: a folder stands in the place of the backup status file "
-                                 "%1. They start again once that folder is removed or renamed.")
-                      .arg(ApplicationStatusFile::path())
-                : QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). It is set "
-                                 "aside and started anew at the next check, naming every backup still running.")
-                      .arg(damage);
-        trace(why);
-        send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
+        tell(QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). Unless a "
+                            "backup rewrites it first, the scheduler moves it aside at its next check, naming "
+                            "every backup still running; should that fail, you are told what clears it.")
+                 .arg(damage));
         return std::nullopt;
     }
     if (mStatusHeldSince.msecsTo(now) < mTimings.poll.count())
@@ -326,8 +339,8 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     QString error;
     if (!ApplicationStatusFile::setAsideIfDamaged(&error)) {
         if (!mStatusMendFailed)
-            trace(
-                QStringLiteral("No scheduled job starts: the damaged status file cannot be set aside: %1").arg(error));
+            tell(QStringLiteral("Scheduled backups stay held: the backup status file cannot be set aside: %1")
+                     .arg(error));
         mStatusMendFailed = true;
         return std::nullopt;
     }
@@ -361,7 +374,7 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     // memory, and never in a journal being renamed as the client looks (a second sign beside the name).
     // When the daemon is ending they are written at once, and merged at its next start.
     mRunning->backup->handOverIndex(mStopping);
-    setScheduleEntry(QString());  // before the record's end, so that whoever sees that end finds no job running
+    endJob(mRunning->claim);  // before the record's end, so that whoever sees that end finds no job running
     // A job the daemon's own end cut short stays In progress, as a killed daemon's does: the next start runs it
     // again, and the monitor tells it interrupted meanwhile.
     const bool runsAgain = mRunning->cutByProgramEnd && result.end == ScheduledBackup::Result::End::Canceled;
@@ -390,6 +403,9 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     trace(summary);
     QLBackupProgressLogger::progressLogger().logDaemonSession(summary, true);
 
+    // Left to another program's merge, which may end without taking them: merged again at the next idle poll.
+    if (result.mergeLeftToOthers)
+        mMergesLeft.insert(mRunning->userName);
     // The session is still on the stack that told its end: it goes once that has unwound.
     QTimer::singleShot(0, this, [this, result] {
         // Its merge goes on away from the loop.
@@ -399,12 +415,11 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     });
 }
 
-void BackupDaemon::tellMergeFailure(const QString &account, const QString &reason)
+void BackupDaemon::tellMergeFailure(const QString &account, const QString &reason, bool indexDamaged)
 {
     const QString why = QStringLiteral("The index of the backup drive of %1 was not brought up to date: %2.")
-                            .arg(account, ScheduledBackup::indexRefusalText(reason));
-    trace(why);
-    send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
+                            .arg(account, ScheduledBackup::indexRefusalText(reason, indexDamaged));
+    tell(why);
 }
 
 void BackupDaemon::refreshQuota(const ScheduledBackup::Result &result)
@@ -476,10 +491,17 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
     return payload;
 }
 
-void BackupDaemon::setScheduleEntry(const QString &userName)
+void BackupDaemon::clearScheduleEntry()
 {
-    if (!ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, userName))
+    if (!ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, QString()))
         trace(QStringLiteral("Cannot write the status file"));
+}
+
+void BackupDaemon::endJob(ScheduledBackupStatus::JobClaim &claim)
+{
+    QString error;
+    if (!ScheduledBackupStatus::endJob(claim, &error))
+        trace(QStringLiteral("Cannot write the status file: %1").arg(error));
 }
 
 void BackupDaemon::send(const QVariant &payload, IPCMessageType type)
@@ -491,4 +513,10 @@ void BackupDaemon::send(const QVariant &payload, IPCMessageType type)
 void BackupDaemon::trace(const QString &line) const
 {
     QLBackupProgressLogger::progressLogger().logDaemonTrace(line, true);
+}
+
+void BackupDaemon::tell(const QString &why)
+{
+    trace(why);
+    send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
 }

@@ -8,6 +8,7 @@
 #include "platform/SidecarLock.h"
 
 #include "common/messaging/IPCMessageType.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "index/manager/IndexManagerTimings.h"
 #include "session/manager/SessionTimings.h"
 
@@ -78,7 +79,8 @@ private:
         QString userName;  // the account's login name, the name of its files
         bool notify = false;
         bool stopAsked = false;
-        bool cutByProgramEnd = false;  // stopped by the daemon's own end (SIGTERM, a logout), not by a request
+        bool cutByProgramEnd = false;           // stopped by the daemon's own end (SIGTERM, a logout), not by a request
+        ScheduledBackupStatus::JobClaim claim;  // the "Schedule" entry and the job's lock, until the job's end
         std::unique_ptr<ScheduledBackup> backup;
         std::unique_ptr<QuotaRefresh> quota;  // once the backup has ended
     };
@@ -88,6 +90,8 @@ private:
     // machine slept (or the daemon was held): what came due in it was missed.
     void look(const QDateTime &now);
     void resumeIndexMerges();
+    // At an idle poll: the merges of the accounts whose job left its rows to another program's merge.
+    void resumeMergesLeft();
     void finishStopping();
     void followRunningJob();
     void startDueJob();
@@ -95,15 +99,18 @@ private:
     struct DueClaim
     {
         std::optional<TarnixScheduleItem> job;  // the job claimed: In progress and named in the status plist
+        ScheduledBackupStatus::JobClaim claim;  // its entry and lock, when claimed
         std::optional<SidecarLock> startLock;   // held until the job is named in the status plist
         QMap<QString, QString> heldByChange;    // by account: why its jobs wait ("" while a change runs)
         QString claimError;                     // why the status plist could not name the job
+        bool notify = false;                    // the job, or one it serves, asks for a desktop notification
     };
     // Picks the due job and claims it, skipping missed ones and those a change or the user's own backup
     // holds; answers whether the records changed.
     bool claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::Scan &scan, DueClaim &due);
     // Moves on the account's other timed jobs due at the same moment as the one that starts: it serves them.
-    void coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
+    // Answers whether one of them asks for a desktop notification, which the run then gives.
+    bool coverJobsDueWith(QList<TarnixScheduleItem> &records, const TarnixScheduleItem &started,
                           const JobSchedule::Scan &scan);
     // The status file's entries; none while it cannot be read (this scan starts no job).
     std::optional<QVariantMap> readStatus(const QDateTime &now);
@@ -112,16 +119,21 @@ private:
     void jobEnded(const ScheduledBackup::Result &result);
     // A merge after a job's end (or of journals earlier runs left) that left rows out of the account's
     // index: traced and told in the monitor, as a job's own merge that failed is.
-    void tellMergeFailure(const QString &account, const QString &reason);
+    void tellMergeFailure(const QString &account, const QString &reason, bool indexDamaged);
     void refreshQuota(const ScheduledBackup::Result &result);
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
-    void setScheduleEntry(const QString &userName);
+    // At the start: the entry a daemon killed during a job left.
+    void clearScheduleEntry();
+    // A job's end (or a claim whose record could not be marked): its entry removed, then its lock let go.
+    void endJob(ScheduledBackupStatus::JobClaim &claim);
     QVariantMap notification(const ScheduledBackup::Result &result,
                              const std::optional<QuotaStatus::Quota> &quota) const;
     // A failed job's notice: why it failed, as Backup Now tells it.
     static QString failureText(const ScheduledBackup::Result &result);
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
+    // Traced, and told the monitor as an error notice.
+    void tell(const QString &why);
 
     Timings mTimings;
     Clock mClock;
@@ -137,6 +149,7 @@ private:
     QDateTime mLastLook;
     QSet<QString> mRerun;
     QSet<QString> mKilledInJob;            // accounts whose job an earlier daemon left In progress
+    QSet<QString> mMergesLeft;             // accounts whose job left its rows to another program's merge
     QMap<QString, QString> mHeldByChange;  // as the last scan found them
     bool mImmediateHeld = false;           // an immediate request whose job a change held
     bool mStopping = false;

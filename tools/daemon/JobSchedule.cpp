@@ -51,8 +51,8 @@ QList<qsizetype> dueWith(const QList<TarnixScheduleItem> &jobs, const TarnixSche
         const Item &job = jobs[i];
         const QDateTime time = job.scheduleTime();
         if (job.scheduleIdentifier() != started.scheduleIdentifier() && job.accountName() == started.accountName() &&
-            isRepeating(job) && job.status() != Item::InProgress && time.isValid() && time <= scan.now &&
-            time == started.scheduleTime())
+            job.scheduleType() == Item::Backup && started.scheduleType() == Item::Backup && isRepeating(job) &&
+            job.status() != Item::InProgress && time.isValid() && time <= scan.now && time == started.scheduleTime())
             due << i;
     }
     return due;

@@ -50,8 +50,9 @@ struct Pick
 std::optional<Pick> pickNext(const QList<TarnixScheduleItem> &jobs, const Scan &scan);
 
 // The other timed jobs of the started job's account due at the same moment as it (enabled, not In
-// progress): the one backup of the account's set that starts serves them. One due at another time (while
-// it runs, say) runs after it.
+// progress): the one backup of the account's set that starts serves them. Only backups serve each other:
+// a restore-type record (which this daemon does not run) neither serves nor is served. One due at another
+// time (while it runs, say) runs after it.
 QList<qsizetype> dueWith(const QList<TarnixScheduleItem> &jobs, const TarnixScheduleItem &started, const Scan &scan);
 
 }  // namespace JobSchedule

@@ -23,7 +23,7 @@ void RetiredIndexes::add(std::unique_ptr<TarnixDBManager> manager, const QString
         retired->waitUntilStopped();
         if (const QString reason = retired->mergeFailure();
             failure == Failure::ToTell && !reason.isEmpty() && mMergeFailed)
-            mMergeFailed(account, reason);
+            mMergeFailed(account, reason, retired->mergeFoundIndexDamaged());
         std::lock_guard lock(mLock);
         mManagers.remove(retired);
     });

@@ -15,8 +15,9 @@ class TarnixDBManager;
 class RetiredIndexes
 {
 public:
-    // Called on a manager's thread when its last merge left journals out of the account's index, with why.
-    using MergeFailed = std::function<void(const QString &account, const QString &reason)>;
+    // Called on a manager's thread when its last merge left journals out of the account's index, with why
+    // and whether the index is damaged.
+    using MergeFailed = std::function<void(const QString &account, const QString &reason, bool indexDamaged)>;
     // Whether a manager's merge failure is still to be told (its job's end did not tell it).
     enum class Failure
     {

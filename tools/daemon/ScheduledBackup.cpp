@@ -18,6 +18,7 @@
 #include "common/volumes/DriveFolders.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "engine/controllers/ControllerTexts.h"
+#include "index/manager/IndexWriters.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/MachineFacts.h"
 #include "platform/PathStandardizer.h"
@@ -123,6 +124,8 @@ QString ScheduledBackup::mergeFailure()
     mIndex->yieldToOtherMerges();
     handOverIndex(false);
     mIndex->waitForWriters();
+    mResult.indexDamaged = mIndex->mergeFoundIndexDamaged();
+    mResult.mergeLeftToOthers = mIndex->mergeLeftToOtherMerge();
     return mIndex->mergeFailure();
 }
 
@@ -161,7 +164,7 @@ std::unique_ptr<TarnixDBManager> ScheduledBackup::resumeIndex(const QString &use
         return nullptr;
     Account account(*stored);
     if (killedInJob)
-        TarnixDBManager::noteScheduledBackupEnded(IndexContext::of(account));
+        IndexWriters::noteScheduledJobDied(IndexContext::of(account));
     auto index = std::make_unique<TarnixDBManager>(timings);
     index->setMainController(&account);
     index->stopDBOperation();  // from here on it needs the account no more
@@ -248,7 +251,7 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     mResult.syncFileCount = mManager->syncFileCount();
     mResult.totalCount = long(mManager->filesConsideredforOp());
     if (!indexFailure.isEmpty())
-        return tellEnd(indexRefusalText(indexFailure));
+        return tellEnd(indexRefusalText(indexFailure, mResult.indexDamaged));
     // An account without a key of its own has none to type: its login is left as it is.
     if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
         StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)
@@ -266,8 +269,13 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
                      });
 }
 
-QString ScheduledBackup::indexRefusalText(const QString &reason)
+QString ScheduledBackup::indexRefusalText(const QString &reason, bool indexDamaged)
 {
+    if (indexDamaged)
+        return QStringLiteral("the backed-up files are on the drive, but its index could not take them (%1): only a "
+                              "re-index, which rebuilds the damaged index from the drive, brings them into it "
+                              "(Re-index, in the Restore page's menu of the client)")
+            .arg(reason);
     return QStringLiteral(
                "the backed-up files are on the drive, but its index could not take them (%1): they wait in journals "
                "for the next merge")

@@ -55,15 +55,18 @@ public:
         long syncFileCount = 0;
         long totalCount = 0;
         QString sessionLogPath;
-        bool mergeTold = false;  // the end waited for the run's merge, and a failure of it is its own
+        bool mergeTold = false;          // the end waited for the run's merge, and a failure of it is its own
+        bool indexDamaged = false;       // that merge failed as the index is damaged
+        bool mergeLeftToOthers = false;  // another program's merge held the index and was left the rows
     };
     using Finished = std::function<void(const Result &)>;
 
     ScheduledBackup(Job job, SessionTimings sessionTimings, IndexManagerTimings indexTimings, Finished finished);
     ~ScheduledBackup() override;
 
-    // What a merge that left a run's rows out of the index tells, with why.
-    static QString indexRefusalText(const QString &reason);
+    // What a merge that left a run's rows out of the index tells, with why: a damaged index takes them
+    // only once a re-index has rebuilt it, anything else at the next merge.
+    static QString indexRefusalText(const QString &reason, bool indexDamaged);
 
     // Starts the session; a job that cannot start ends at once (Failed, with the reason).
     void start();

@@ -1,7 +1,7 @@
 #include "common/files/ApplicationStatusFile.h"
 
 #include "common/files/ApplicationFile.h"
-#include "common/files/BackupNowLock.h"
+#include "common/files/RunLocks.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
@@ -31,12 +31,14 @@ bool isNameList(const QVariant &entry)
                        [](const QVariant &name) { return name.typeId() == QMetaType::QString; });
 }
 
-// Beyond the shape of a dictionary: a link in the file's place, or an entry of another type, which
-// would read as no name and so forget a running backup.
-std::optional<QString> damageOf(const QString &file, const QVariantMap &entries)
+// Opened as this user's own regular file, as the schedules archive is: a link, a FIFO, a folder or a file
+// this user cannot read in its place is damage, told with whose it is, and never waited on.
+constexpr LockedPlistFile::Opening kOpening = LockedPlistFile::Opening::OwnFileOnly;
+
+// Beyond the shape of a dictionary: an entry of another type, which would read as no name and so forget
+// a running backup.
+std::optional<QString> damageOf(const QString &, const QVariantMap &entries)
 {
-    if (const std::optional<QString> link = LockedPlistFile::linkInPlace(file))
-        return link;
     const auto schedule = entries.constFind(kSchedulerBackupStatusKey);
     if (schedule != entries.cend() && schedule->typeId() != QMetaType::QString)
         return QStringLiteral("its %1 entry is no name").arg(kSchedulerBackupStatusKey);
@@ -46,12 +48,16 @@ std::optional<QString> damageOf(const QString &file, const QVariantMap &entries)
     return std::nullopt;
 }
 
-// A damaged file's replacement, under its lock: the Backup Nows whose clients hold their locks are named
-// again, so that the set-aside forgets none of them.
+// A damaged file's replacement, under its lock: every run whose lock is held is named again, the clients'
+// Backup Nows and the daemon's job (one at a time), so that the set-aside forgets none of them.
 QVariantMap startedAnew()
 {
-    const QStringList running = BackupNowLock::holders(path());
-    return running.isEmpty() ? QVariantMap() : QVariantMap{{kIneractiveBackupStatusKey, running}};
+    QVariantMap entries;
+    if (const QStringList backupNows = RunLocks::backupNows(path()).holders(); !backupNows.isEmpty())
+        entries.insert(kIneractiveBackupStatusKey, backupNows);
+    if (const QStringList jobs = RunLocks::scheduledJobs(path()).holders(); !jobs.isEmpty())
+        entries.insert(kSchedulerBackupStatusKey, jobs.first());
+    return entries;
 }
 
 }  // namespace
@@ -65,11 +71,11 @@ QVariantMap read()
     return status.value_or(QVariantMap());
 }
 
-std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::read(path(), error, damageOf); }
+std::optional<QVariantMap> entries(QString *error) { return LockedPlistFile::read(path(), error, damageOf, kOpening); }
 
 bool readLocked(const std::function<void(const QVariantMap &entries)> &look, QString *error)
 {
-    return LockedPlistFile::readLocked(path(), look, error, damageOf);
+    return LockedPlistFile::readLocked(path(), look, error, damageOf, kOpening);
 }
 
 std::optional<SidecarLock> lock(QString *error)
@@ -83,12 +89,6 @@ std::optional<SidecarLock> lock(QString *error)
     return SidecarLock::acquire(file, SidecarLock::Mode::Exclusive, error);
 }
 
-bool standsAsFolder()
-{
-    const QFileInfo file(path());
-    return file.isDir() && !file.isSymLink();
-}
-
 bool setEntry(const QString &key, const QString &userName, QString *error)
 {
     return LockedPlistFile::update(
@@ -100,7 +100,7 @@ bool setEntry(const QString &key, const QString &userName, QString *error)
                 status.insert(key, userName);
             return true;
         },
-        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew);
+        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew, kOpening);
 }
 
 namespace {
@@ -110,15 +110,10 @@ using Write = std::function<void(QVariantMap &entries)>;
 Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage onDamage)
 {
     Claim claim;
-    bool setAside = false;
-    const LockedPlistFile::StartAnew putBack = [&setAside] {
-        setAside = true;
-        return startedAnew();
-    };
     claim.claimed = LockedPlistFile::update(
         path(),
         [&](QVariantMap &status, QString &reason) {
-            claim.heldBy = heldBy(status, setAside);
+            claim.heldBy = heldBy(status);
             if (!claim.heldBy.isEmpty()) {
                 reason = claim.heldBy;
                 return false;
@@ -126,7 +121,7 @@ Claim claim(const HeldBy &heldBy, const Write &write, LockedPlistFile::OnDamage 
             write(status);
             return true;
         },
-        PropertyList::kOwnerReadWrite, &claim.error, onDamage, damageOf, putBack);
+        PropertyList::kOwnerReadWrite, &claim.error, onDamage, damageOf, startedAnew, kOpening);
     if (claim.claimed || !claim.heldBy.isEmpty())
         claim.error.clear();
     return claim;
@@ -179,12 +174,13 @@ bool removeName(const QString &key, const QString &userName, QString *error)
             removeName(status, key, userName);
             return true;
         },
-        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew);
+        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew, kOpening);
 }
 
 bool setAsideIfDamaged(QString *error)
 {
-    return LockedPlistFile::setAsideIfDamaged(path(), PropertyList::kOwnerReadWrite, error, damageOf, startedAnew);
+    return LockedPlistFile::setAsideIfDamaged(path(), PropertyList::kOwnerReadWrite, error, damageOf, startedAnew,
+                                              kOpening);
 }
 
 bool makeIfMissing(QString *error)
@@ -193,7 +189,8 @@ bool makeIfMissing(QString *error)
     if (QFileInfo::exists(file))
         return true;
     return LockedPlistFile::update(
-        file, [](QVariantMap &, QString &) { return true; }, PropertyList::kOwnerReadWrite, error);
+        file, [](QVariantMap &, QString &) { return true; }, PropertyList::kOwnerReadWrite, error,
+        LockedPlistFile::OnDamage::Refuse, damageOf, {}, kOpening);
 }
 
 }  // namespace ApplicationStatusFile

@@ -26,11 +26,14 @@ inline const QString kPathKey = QStringLiteral("ApplicationStatusPath");
 QString path();
 
 // The file holds only run-time state, so a damaged one is not kept: the next
-// setEntry keeps its bytes as "<file>.damaged" and replaces it with the new
-// entries in one locked step, naming again every account whose Backup Now lock a
-// client holds (BackupNowLock). Until then a reader that guards a run (the backup
-// daemon) takes it as unknown, not as empty. Damaged are a file that is no
-// dictionary, a link in its place, and an entry of another type than above.
+// setEntry moves it aside as "<file>.damaged" and puts the new entries in its
+// place in one locked step, naming again every run whose lock is held (RunLocks: a
+// client's Backup Now, the daemon's job). Until then a reader that guards a run (the backup
+// daemon) takes it as unknown, not as empty. It is opened as this user's own
+// regular file (OwnFile), never waiting on what stands there: damaged are a file
+// that is no dictionary, an entry of another type than above, and whatever else
+// stands at its name (a link, a FIFO, a folder, a file of another user or one this
+// user cannot read, as a run under sudo may leave), told with whose it is.
 
 // The file's entries; empty when it is missing, and when it is damaged (traced).
 QVariantMap read();
@@ -50,9 +53,6 @@ bool readLocked(const std::function<void(const QVariantMap &entries)> &look, QSt
 // Backup Now's lock is taken and tried only under it); none, with the reason, when it cannot be had.
 std::optional<SidecarLock> lock(QString *error = nullptr);
 
-// Whether a folder stands in the file's place: nothing can set it aside until someone removes it.
-bool standsAsFolder();
-
 // A claim of a run: the entry is set to the user name in one locked step with the look that allows
 // it, so that two runs that claim at once never both start. `heldBy` reads the entries as the lock
 // finds them and answers why this run waits ("" when nothing holds it back); it may remove an entry
@@ -65,8 +65,7 @@ struct Claim
     QString error;    // why the file was not written, when it was neither claimed nor held
     QString cleared;  // what the claim found left by a dead run and removed, for the claimer's log
 };
-// `startedAnew`: the file was found damaged and set aside in this step, so `entries` are those put back.
-using HeldBy = std::function<QString(QVariantMap &entries, bool startedAnew)>;
+using HeldBy = std::function<QString(QVariantMap &entries)>;
 Claim claimEntry(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);
 // The same for an entry that lists names: the name is added, every other name is kept.
 Claim claimName(const QString &key, const QString &userName, const HeldBy &heldBy, LockedPlistFile::OnDamage onDamage);

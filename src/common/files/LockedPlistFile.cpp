@@ -2,13 +2,18 @@
 
 #include "common/files/SettingsFileWriter.h"
 #include "platform/ErrorSlot.h"
+#include "platform/NoReplaceRename.h"
+#include "platform/OwnFile.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstring>
 #include <type_traits>
 
 #include <sys/stat.h>
@@ -52,32 +57,58 @@ bool isLink(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &file) == 0 && S_ISLNK(file.st_mode);
 }
 
-// A link is kept as a link to the same place (it may point nowhere); a file by its bytes.
-bool copyAside(const QString &path, const QString &aside)
+// Puts what stands at `from` in the place of what stands at `to`, in one step where the file system can
+// swap two names; where it cannot, what stood at `to` is moved away a moment before (a reader without the
+// lock may find no file meanwhile). The name what stood at `to` now has, or none, with errno, when
+// nothing was moved.
+std::optional<QByteArray> swapNames(const QByteArray &from, const QByteArray &to)
 {
-    if (!isLink(path))
-        return QFile::copy(path, aside);
-    const QByteArray native = QFile::encodeName(path);
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(native.constData(), target.data(), size_t(target.size()));
-    return length > 0 && length < target.size() &&
-           ::symlink(target.left(length).constData(), QFile::encodeName(aside).constData()) == 0;
+    if (NoReplaceRename::exchange(from, to))
+        return from;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return std::nullopt;
+    const QByteArray held = from + ".held";
+    if (::rename(to.constData(), held.constData()) != 0)
+        return std::nullopt;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        ::rename(held.constData(), to.constData());
+        errno = error;
+        return std::nullopt;
+    }
+    return held;
 }
 
-// Under the file's lock: the damaged bytes are kept beside the file (replacing an older copy);
-// the caller then replaces the file whole, so it is never missing.
-bool keepDamagedCopy(const QString &path, QString &reason)
+// Under the file's lock: the new entries are written whole under a name of their own and take the file's
+// place in one step, while what stood there (itself, never opened: a link, a FIFO, a folder, a file this
+// user cannot read) goes aside as "<file>.damaged", replacing an older one. Nothing is copied, so nothing
+// here waits on what stands at the name. False, with the reason added to `reason`, when the file stays.
+bool replaceDamaged(const QString &path, const QVariant &entries, QFileDevice::Permissions mode, QString &reason)
 {
     const QString aside = path + kDamagedSuffix;
-    if ((QFileInfo::exists(aside) || isLink(aside)) && !QFile::remove(aside)) {
-        reason += QStringLiteral("; %1 cannot be replaced, so the file is left as it is").arg(aside);
+    const QString fresh = QStringLiteral("%1%2-%3-%4")
+                              .arg(aside)
+                              .arg(::getpid())
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    const auto stays = [&](const QString &why) {
+        reason += QStringLiteral("; it could not be set aside (%1), so it stays: rename or remove it (mv \"%2\" "
+                                 "\"%2.old\")")
+                      .arg(why, path);
         return false;
+    };
+    QString writeError;
+    if (!SettingsFileWriter::writeSettingsFile(fresh, entries, mode, &writeError))
+        return stays(writeError);
+    const std::optional<QByteArray> moved = swapNames(QFile::encodeName(fresh), QFile::encodeName(path));
+    if (!moved) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(QFile::encodeName(fresh).constData());
+        return stays(why);
     }
-    if (!copyAside(path, aside)) {
-        reason += QStringLiteral("; its bytes could not be kept as %1, so the file is left as it is").arg(aside);
-        return false;
-    }
-    qWarning().noquote() << path << "was damaged (" << reason << "): kept as" << aside << "and started anew";
+    // A folder at the name of the kept copy cannot be replaced: what was moved aside keeps its own name.
+    const bool named = ::rename(moved->constData(), QFile::encodeName(aside).constData()) == 0;
+    qWarning().noquote() << path << "was damaged (" << reason << "): kept as"
+                         << (named ? aside : QFile::decodeName(*moved)) << "and started anew";
     return true;
 }
 
@@ -115,21 +146,40 @@ std::optional<Value> valueAs(const std::optional<QVariant> &stored, const QStrin
 
 // The file's top value when it is of the expected type; empty of that type when the file is missing.
 template <typename Value>
-std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error)
+std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error,
+                             Opening opening)
 {
-    if (!QFileInfo::exists(path))
-        return Value();
     QString reason;
-    const std::optional<QVariant> stored = PropertyList::read(path, &reason);
-    return valueAs<Value>(stored, reason, path, type, typeName, error);
+    if (opening == Opening::ByPath) {
+        if (!QFileInfo::exists(path))
+            return Value();
+        const std::optional<QVariant> stored = PropertyList::read(path, &reason);
+        return valueAs<Value>(stored, reason, path, type, typeName, error);
+    }
+    const OwnFile::Content file = OwnFile::read(path, kMostOwnFileBytes);
+    switch (file.state) {
+    case OwnFile::Content::State::Absent:
+        return Value();
+    case OwnFile::Content::State::Refused:
+    case OwnFile::Content::State::Unreadable:
+        ErrorSlot::fill(error,
+                        QStringLiteral("damaged: %1")
+                            .arg(file.link ? linkInPlaceText(path)
+                                           : QStringLiteral("%1 (%2)").arg(file.reason, OwnFile::standingAt(path))));
+        return std::nullopt;
+    case OwnFile::Content::State::Read:
+        break;
+    }
+    const std::optional<QVariant> stored = PropertyList::fromData(file.bytes, &reason);
+    return valueAs<Value>(stored, QStringLiteral("%1: %2").arg(path, reason), path, type, typeName, error);
 }
 
 // As parseAs, with the owner's own rule of damage applied to what it read.
 template <typename Value>
 std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error,
-                            const DamageRule &damage = {})
+                            const DamageRule &damage = {}, Opening opening = Opening::ByPath)
 {
-    std::optional<Value> value = parseAs<Value>(path, type, typeName, error);
+    std::optional<Value> value = parseAs<Value>(path, type, typeName, error, opening);
     if (!value || !damage)
         return value;
     if constexpr (std::is_same_v<Value, QVariantMap>) {
@@ -144,20 +194,25 @@ std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QSt
 template <typename Value>
 bool updateAs(const QString &path, const std::function<bool(Value &, QString &)> &change, QMetaType::Type type,
               const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage,
-              const DamageRule &damage = {}, const std::function<Value()> &startedAnew = {})
+              const DamageRule &damage = {}, const std::function<Value()> &startedAnew = {},
+              Opening opening = Opening::ByPath)
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return refuse(path, reason, error);
-    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage);
-    if (!entries && onDamage == OnDamage::SetAside && keepDamagedCopy(path, reason))
+    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage, opening);
+    const bool damaged = !entries;
+    if (damaged && onDamage == OnDamage::SetAside)
         entries = startedAnew ? startedAnew() : Value();
     if (!entries)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
-    if (!change(*entries, reason))
-        return refuse(path, reason, error);
-    if (!replaceFile(path, QVariant::fromValue(*entries), modeOf(path, newFileMode), reason))
+    QString refusal;
+    if (!change(*entries, refusal))
+        return refuse(path, refusal, error);
+    const QVariant changed = QVariant::fromValue(*entries);
+    if (damaged ? !replaceDamaged(path, changed, newFileMode, reason)
+                : !replaceFile(path, changed, modeOf(path, newFileMode), reason))
         return refuse(path, reason, error);
     return true;
 }
@@ -176,19 +231,19 @@ std::optional<QString> linkInPlace(const QString &path)
 
 QString linkInPlaceText(const QString &path) { return QStringLiteral("a link stands in the place of %1").arg(path); }
 
-std::optional<QVariantMap> read(const QString &path, QString *error, const DamageRule &damage)
+std::optional<QVariantMap> read(const QString &path, QString *error, const DamageRule &damage, Opening opening)
 {
-    return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error, damage);
+    return readAs<QVariantMap>(path, QMetaType::QVariantMap, kDictionary, error, damage, opening);
 }
 
 bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look, QString *error,
-                const DamageRule &damage)
+                const DamageRule &damage, Opening opening)
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return ErrorSlot::refuse(error, QStringLiteral("%1 not read: %2").arg(path, reason));
-    const std::optional<QVariantMap> entries = read(path, error, damage);
+    const std::optional<QVariantMap> entries = read(path, error, damage, opening);
     if (!entries)
         return false;
     look(*entries);
@@ -196,25 +251,23 @@ bool readLocked(const QString &path, const std::function<void(const QVariantMap 
 }
 
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error,
-            OnDamage onDamage, const DamageRule &damage, const StartAnew &startedAnew)
+            OnDamage onDamage, const DamageRule &damage, const StartAnew &startedAnew, Opening opening)
 {
     return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage,
-                                 damage, startedAnew);
+                                 damage, startedAnew, opening);
 }
 
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error,
-                       const DamageRule &damage, const StartAnew &startedAnew)
+                       const DamageRule &damage, const StartAnew &startedAnew, Opening opening)
 {
     QString reason;
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return refuse(path, reason, error);
     // Read again under the lock: a writer may have started the file anew since the caller found it damaged.
-    if (read(path, &reason, damage))
+    if (read(path, &reason, damage, opening))
         return true;
-    if (!keepDamagedCopy(path, reason))
-        return refuse(path, reason, error);
-    if (!replaceFile(path, startedAnew ? startedAnew() : QVariantMap(), modeOf(path, newFileMode), reason))
+    if (!replaceDamaged(path, startedAnew ? startedAnew() : QVariantMap(), newFileMode, reason))
         return refuse(path, reason, error);
     return true;
 }

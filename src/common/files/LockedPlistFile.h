@@ -29,14 +29,24 @@ std::optional<QString> linkInPlace(const QString &path);
 // How that rule tells a link found at `path`: "a link stands in the place of <path>".
 QString linkInPlaceText(const QString &path);
 
+// How the file is opened to be read.
+enum class Opening
+{
+    ByPath,       // through its path, as any program would
+    OwnFileOnly,  // as this user's own regular file (OwnFile): no link followed, no wait on a FIFO, no
+                  // more than kMostOwnFileBytes; whatever else stands at the name is damage, told with whose it is
+};
+inline constexpr qint64 kMostOwnFileBytes = 1024 * 1024;
+
 // The dictionary; empty when the file is missing; none, with the reason, when it is damaged.
-std::optional<QVariantMap> read(const QString &path, QString *error = nullptr, const DamageRule &damage = {});
+std::optional<QVariantMap> read(const QString &path, QString *error = nullptr, const DamageRule &damage = {},
+                                Opening opening = Opening::ByPath);
 
 // The dictionary read under the writers' lock, handed to `look` while the lock is held: a decision that
 // also tries a lock proving one of its entries, which must meet no writer of the file half-way. False,
 // with the reason, when the lock cannot be had or the file is damaged (`look` is then not called).
 bool readLocked(const QString &path, const std::function<void(const QVariantMap &entries)> &look,
-                QString *error = nullptr, const DamageRule &damage = {});
+                QString *error = nullptr, const DamageRule &damage = {}, Opening opening = Opening::ByPath);
 
 // The change made to the entries: false refuses it with the reason, leaving the file as it is.
 using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
@@ -45,7 +55,8 @@ using Change = std::function<bool(QVariantMap &entries, QString &reason)>;
 enum class OnDamage
 {
     Refuse,    // leave it as it is and refuse the change
-    SetAside,  // a file of run-time state only: keep its bytes as "<file>.damaged" and start it anew
+    SetAside,  // a file of run-time state only: move what stands at the name aside as "<file>.damaged" (itself,
+               // whatever it is: a link, a FIFO, a folder, a file this user cannot read) and start it anew
 };
 
 // What a file set aside is started anew with, asked under the file's lock (it may try locks that prove
@@ -57,13 +68,17 @@ using StartAnew = std::function<QVariantMap()>;
 // A damaged file set aside is replaced by the changed entries in the same locked step: a reader
 // finds either the damaged file or the new one, never no file. The change is then made to
 // what `startedAnew` gives, which may say that the file was started anew.
+// A change refused, or a file that cannot be set aside, leaves the file as it is; what was moved aside but
+// could not take the name "<file>.damaged" (a folder stands there) keeps a name of its own beside it.
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr,
-            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {}, const StartAnew &startedAnew = {});
+            OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {}, const StartAnew &startedAnew = {},
+            Opening opening = Opening::ByPath);
 
 // A damaged file of run-time state set aside and started anew (empty, or as `startedAnew` gives) in one
 // locked step; a sound file is left as it is. True when the file is sound now (false with the reason otherwise).
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error = nullptr,
-                       const DamageRule &damage = {}, const StartAnew &startedAnew = {});
+                       const DamageRule &damage = {}, const StartAnew &startedAnew = {},
+                       Opening opening = Opening::ByPath);
 
 // The same for a file that holds a list (a damaged one is always refused), read from the bytes
 // a caller read from the file at `path` itself, through a descriptor it checked.

@@ -44,13 +44,15 @@ QList<SharedFile> declarations()
                      "uninstaller/removal/UninstallPlan", "tools/screenshots/BackupPageShots"},
          .readers = {"monitor/control/ScheduledJobControl", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus"},
-         .lock = kLockedPlist + QStringLiteral("; a name in the \"Interactive\" list counts only while a client "
-                                               "holds \"<file>.interactive.<name>.lock\" "
-                                               "(common/scheduler/BackupNowLock), which is taken and tried only "
-                                               "under the file's lock"),
-         .damage = "run-time state only: the next change keeps a damaged file's bytes as \"<file>.damaged\" and "
-                   "replaces it with the new entries in one locked step; until then the daemon takes it as unknown "
-                   "and starts no job, and after one poll sets it aside itself"},
+         .lock = kLockedPlist + QStringLiteral("; a run proves itself by its lock beside the file, whatever the file "
+                                               "lists: a client's Backup Now \"<file>.interactive.<name>.lock\", the "
+                                               "daemon's job \"<file>.schedule.<name>.lock\" "
+                                               "(common/files/RunLocks), each taken and tried only under the "
+                                               "file's lock"),
+         .damage = "run-time state only, opened as the user's own regular file (no link, no FIFO, no other "
+                   "user's): the next change moves whatever stands there aside as \"<file>.damaged\" and puts the "
+                   "new entries in its place in one locked step, naming again every run whose lock is held; until "
+                   "then the daemon takes it as unknown and starts no job, and after one poll sets it aside itself"},
         {.key = "BandwidthThrottleFilePath",
          .owner = "common/scheduler/SchedulerPauseFiles",
          .writers = {"monitor/control/ScheduledJobControl"},

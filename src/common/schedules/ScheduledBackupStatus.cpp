@@ -1,6 +1,6 @@
 #include "common/schedules/ScheduledBackupStatus.h"
 
-#include "common/files/BackupNowLock.h"
+#include "common/files/RunLocks.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/schedules/ScheduleArchive.h"
@@ -44,15 +44,29 @@ BackupNowLook lookAtBackupNow(const QVariantMap &status, const QString &userName
     const bool named =
         ApplicationStatusFile::names(status, ApplicationStatusFile::kIneractiveBackupStatusKey).contains(userName);
     QString reason;
-    switch (BackupNowLock::holder(ApplicationStatusFile::path(), userName, &reason)) {
-    case BackupNowLock::Holder::Client:
+    switch (RunLocks::backupNows(ApplicationStatusFile::path()).holder(userName, &reason)) {
+    case RunLocks::Holder::Running:
         return {BackupNowLook::Runs, {}};
-    case BackupNowLock::Holder::Nobody:
+    case RunLocks::Holder::Nobody:
         return {named ? BackupNowLook::Abandoned : BackupNowLook::None, {}};
-    case BackupNowLock::Holder::Unknown:
+    case RunLocks::Holder::Unknown:
         break;
     }
     return {named ? BackupNowLook::Unknown : BackupNowLook::None, reason};
+}
+
+// Whether a job of the user runs, asked of the daemon's lock for it under the status plist's lock. An entry
+// that names the user counts only where the lock cannot tell (it cannot be tried), and for a daemon that
+// wrote its entry without a lock of its own (an earlier version's), in both cases while a daemon runs;
+// a damaged file then tells no name, so it may be the user's.
+bool jobRuns(const std::optional<QVariantMap> &status, const QString &userName)
+{
+    const RunLocks::Holder job = RunLocks::scheduledJobs(ApplicationStatusFile::path()).holder(userName);
+    if (job == RunLocks::Holder::Running)
+        return true;
+    const bool named = status ? namesUser(*status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName)
+                              : job == RunLocks::Holder::Unknown;
+    return named && BackupDaemonLock::isHeld(ScheduleArchive::path());
 }
 
 }  // namespace
@@ -77,18 +91,16 @@ BackupNowClaim claimForBackupNow(const QString &userName)
     }
     run.claim = ApplicationStatusFile::claimName(
         ApplicationStatusFile::kIneractiveBackupStatusKey, userName,
-        [&](const QVariantMap &status, bool startedAnew) {
-            const bool daemonRuns = BackupDaemonLock::isHeld(ScheduleArchive::path());
-            // A damaged file may have named the daemon's running job: while a daemon runs, nothing tells it.
-            if (startedAnew && daemonRuns)
-                return kStatusFileDamaged;
-            if (namesUser(status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName) && daemonRuns)
+        [&](const QVariantMap &status) {
+            // The daemon's lock for the user's job, whatever the file lists: a file set aside meanwhile names the
+            // job again from it.
+            if (jobRuns(status, userName))
                 return kScheduledBackupRuns;
             // Taken before the entry names the user, under the file's lock, so that no look finds the
             // name without its proof; a name that a killed client left is this claim's from now on.
             bool busy = false;
             QString reason;
-            run.proof = BackupNowLock::take(ApplicationStatusFile::path(), userName, busy, &reason);
+            run.proof = RunLocks::backupNows(ApplicationStatusFile::path()).take(userName, busy, &reason);
             if (run.proof)
                 return QString();
             return busy ? kBackupNowRunsElsewhere
@@ -114,12 +126,13 @@ bool endBackupNow(BackupNowClaim &run, QString *error)
     return removed;
 }
 
-ApplicationStatusFile::Claim claimForJob(const QString &userName)
+JobClaim claimForJob(const QString &userName)
 {
+    JobClaim run;
     bool abandoned = false;
-    ApplicationStatusFile::Claim claim = ApplicationStatusFile::claimEntry(
+    static_cast<ApplicationStatusFile::Claim &>(run) = ApplicationStatusFile::claimEntry(
         ApplicationStatusFile::kSchedulerBackupStatusKey, userName,
-        [&userName, &abandoned](QVariantMap &status, bool) {
+        [&](QVariantMap &status) {
             const BackupNowLook backupNow = lookAtBackupNow(status, userName);
             abandoned = backupNow.state == BackupNowLook::Abandoned;
             if (abandoned)
@@ -129,27 +142,75 @@ ApplicationStatusFile::Claim claimForJob(const QString &userName)
             if (backupNow.state == BackupNowLook::Unknown)
                 return QStringLiteral("the backup of %1 in the client may run: its lock cannot be tried (%2)")
                     .arg(userName, backupNow.reason);
-            return QString();
+            // Taken before the entry names the user, under the file's lock, as Backup Now takes its own.
+            bool busy = false;
+            QString reason;
+            run.proof = RunLocks::scheduledJobs(ApplicationStatusFile::path()).take(userName, busy, &reason);
+            if (run.proof)
+                return QString();
+            return busy ? QStringLiteral("a scheduled backup of %1 runs in another backup daemon").arg(userName)
+                        : QStringLiteral("whether a scheduled backup of %1 runs cannot be told: its lock cannot be "
+                                         "tried (%2)")
+                              .arg(userName, reason);
         },
         LockedPlistFile::OnDamage::Refuse);
-    if (claim.claimed && abandoned)
-        claim.cleared =
+    if (!run.claimed)
+        run.proof.reset();
+    if (run.claimed && abandoned)
+        run.cleared =
             QStringLiteral("the Backup Now of %1 whose client is gone (killed or crashed during it)").arg(userName);
-    return claim;
+    return run;
 }
+
+bool endJob(JobClaim &run, QString *error)
+{
+    if (!run.proof)
+        return true;
+    const bool removed =
+        ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, QString(), error);
+    // Only once the entry is gone: until then it is this job's.
+    run.proof.reset();
+    return removed;
+}
+
+namespace {
+
+bool backupNowRuns(const QString &userName)
+{
+    return RunLocks::backupNows(ApplicationStatusFile::path()).holder(userName) != RunLocks::Holder::Nobody;
+}
+
+// The file's lock, for a look at the locks that prove its entries: they are tried under it, as claims take
+// them. None when it cannot be had (traced, with what is taken meanwhile).
+std::optional<SidecarLock> lockForLook(const char *meanwhile)
+{
+    QString error;
+    std::optional<SidecarLock> statusLock = ApplicationStatusFile::lock(&error);
+    if (!statusLock)
+        qWarning().noquote() << "whether a backup runs is not known;" << meanwhile << error;
+    return statusLock;
+}
+
+}  // namespace
 
 bool isBackupNowRunning(const QString &userName)
 {
     if (userName.isEmpty())
         return false;
-    // The lock is the proof, whatever the file holds: it is tried under the file's lock, as claims take it.
-    QString error;
-    const std::optional<SidecarLock> statusLock = ApplicationStatusFile::lock(&error);
-    if (!statusLock) {
-        qWarning().noquote() << "whether the client's backup runs is not known; taken as not:" << error;
-        return false;
-    }
-    return BackupNowLock::holder(ApplicationStatusFile::path(), userName) != BackupNowLock::Holder::Nobody;
+    const std::optional<SidecarLock> statusLock = lockForLook("the client's is taken as not running:");
+    return statusLock && backupNowRuns(userName);
+}
+
+Runs runsFor(const QString &userName)
+{
+    if (userName.isEmpty())
+        return {};
+    // Both proofs in one look: no run claims or ends between the two.
+    const std::optional<SidecarLock> statusLock =
+        lockForLook("a scheduled one is taken as running while a daemon runs, the client's as not:");
+    if (!statusLock)
+        return {BackupDaemonLock::isHeld(ScheduleArchive::path()), false};
+    return {jobRuns(ApplicationStatusFile::entries(), userName), backupNowRuns(userName)};
 }
 
 std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy, QString *error)
@@ -158,7 +219,7 @@ std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy
     const std::optional<SidecarLock> statusLock = ApplicationStatusFile::lock(error);
     if (!statusLock)
         return std::nullopt;
-    return BackupNowLock::take(ApplicationStatusFile::path(), userName, busy, error);
+    return RunLocks::backupNows(ApplicationStatusFile::path()).take(userName, busy, error);
 }
 
 bool clearIfAbandoned(const QString &userName)
@@ -174,14 +235,6 @@ bool clearIfAbandoned(const QString &userName)
     return true;
 }
 
-bool isRunningFor(const QString &userName)
-{
-    if (userName.isEmpty())
-        return false;
-    // A damaged file tells no name: while a daemon runs, its job may be the user's until it is set aside.
-    const std::optional<QVariantMap> status = ApplicationStatusFile::entries();
-    const bool named = !status || namesUser(*status, ApplicationStatusFile::kSchedulerBackupStatusKey, userName);
-    return named && BackupDaemonLock::isHeld(ScheduleArchive::path());
-}
+bool isRunningFor(const QString &userName) { return runsFor(userName).scheduledBackup; }
 
 }  // namespace ScheduledBackupStatus

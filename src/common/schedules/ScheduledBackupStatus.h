@@ -14,8 +14,8 @@ namespace ScheduledBackupStatus {
 
 // Backup Now's claim for the user: the user's name added to the "Interactive" entry's list, each
 // client's claim by its own name. Held, with the text to tell the user in `heldBy`, while a scheduled
-// backup of the user runs (isRunningFor, looked at under the file's lock), while another client's
-// Backup Now of the user runs (its lock, BackupNowLock, is held: one session of an account at a
+// backup of the user runs (its lock is held, looked at under the file's lock, as isRunningFor), while another client's
+// Backup Now of the user runs (its lock, RunLocks::backupNows, is held: one session of an account at a
 // time), and while the client changes stored items of the user (StoredItemsChangeLock, held for the
 // moment of the claim as the daemon holds it for a job's). The client keeps `proof` until it has
 // taken its name away (endBackupNow): while it lives, its name holds the user's jobs and every
@@ -35,8 +35,26 @@ bool endBackupNow(BackupNowClaim &run, QString *error = nullptr);
 // backup runs (isBackupNowRunning, decided under the file's lock). The user's name in the "Interactive"
 // entry whose client is gone (killed or crashed during its Backup Now) is removed with the claim,
 // and said in `cleared`; other users' names stay. A damaged file is refused, not set aside: it may hide the user's own
-// backup (the daemon sets it aside itself after a poll).
-ApplicationStatusFile::Claim claimForJob(const QString &userName);
+// backup (the daemon sets it aside itself after a poll). The daemon keeps `proof`, the job's lock
+// (RunLocks::scheduledJobs), until the job has ended (endJob): while it lives, the job holds the user's
+// Backup Now and every window's index gate, whatever the file lists.
+struct JobClaim : ApplicationStatusFile::Claim
+{
+    std::optional<SidecarLock> proof;  // held while the claim stands (none when not claimed)
+};
+JobClaim claimForJob(const QString &userName);
+// The job's end: the "Schedule" entry removed, then its proof let go. Nothing for a claim not held. False,
+// with the reason, when the file could not be written.
+bool endJob(JobClaim &run, QString *error = nullptr);
+
+// Who runs a backup of the user now, both looked at in one step under the status plist's lock (the
+// index gate asks both): a scheduled job (as isRunningFor), the user's own Backup Now (as isBackupNowRunning).
+struct Runs
+{
+    bool scheduledBackup = false;
+    bool backupNow = false;
+};
+Runs runsFor(const QString &userName);
 
 // Whether the user's own Backup Now runs: a client holds the user's lock (also true when the lock
 // cannot be tried), whatever the "Interactive" entry lists, tried under the status plist's lock
@@ -49,10 +67,6 @@ std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy
 // What Backup Now tells the user when a scheduled backup holds it.
 inline const QString kScheduledBackupRuns =
     QStringLiteral("A scheduled backup is in progress. Wait till it is complete to begin the backup on this machine.");
-// ... when the status file was found damaged while a daemon runs: its job may be the user's.
-inline const QString kStatusFileDamaged = QStringLiteral(
-    "The backup was not started: the backup status file is damaged, so whether a scheduled backup is in progress "
-    "cannot be told. The backup scheduler sets it aside at its next check; try again in a moment.");
 // ... when another window's Backup Now of the user runs, and while stored items of the user are changed.
 inline const QString kBackupNowRunsElsewhere = QStringLiteral(
     "A backup of this account is in progress in another window. Wait till it is complete to begin the backup on this "
@@ -61,9 +75,10 @@ inline const QString kStoredItemsChange = QStringLiteral(
     "Backed-up items of this account are being deleted or renamed. Wait till that is complete to begin the backup on "
     "this machine.");
 
-// Whether a scheduled backup of the user runs now: the status plist's "Schedule" entry
-// names the user (or the file is damaged and tells no name) and the user's backup daemon of this
-// brand runs (a killed one leaves its entry behind).
+// Whether a scheduled backup of the user runs now: the daemon holds the job's lock, tried under the
+// status plist's lock whatever the plist lists. Where that lock cannot be tried, or for an entry a daemon
+// wrote without one, the "Schedule" entry names the user (or the file is damaged and tells no name) and
+// the user's backup daemon of this brand runs (a killed one leaves its entry behind).
 bool isRunningFor(const QString &userName);
 
 // Whether the "Schedule" entry names the user while no daemon of the user and brand runs: the

@@ -71,12 +71,16 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
                 return false;
             }
         }
-        if (mYieldsWhenBusy)
+        if (mYieldsWhenBusy) {
+            std::lock_guard lock(mFailureLock);
+            mLeftToOtherMerge = true;
             return false;
+        }
         mSleeper(mLockRetry);
     }
     bool merged = false;
     QString failure;
+    bool indexDamaged = false;
     for (const QString &name : FinishedJournals::mergeableOldestFirst(folder)) {
         if (mStopped)
             break;
@@ -90,7 +94,8 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
         // Every outcome here leaves rows out of the index: the merge failed, whoever is told.
         failure = error.isEmpty() ? QStringLiteral("a journal could not be merged") : error;
         // A damaged index is noted for the user (IndexHealth), who has it rebuilt from the drive.
-        if (outcome == MergeableJournal::Outcome::MainIndexDamaged)
+        indexDamaged = outcome == MergeableJournal::Outcome::MainIndexDamaged;
+        if (indexDamaged)
             IndexHealth::damageFound(IndexSchema::mainIndexPath(folder, user), error);
         if (outcome != MergeableJournal::Outcome::JournalFailed ||
             ++journalFolder.failedMerges[name] < kMaxMergeAttempts)
@@ -102,14 +107,28 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             qWarning().noquote() << "journal could not be set aside:" << path;
     }
     if (!mStopped || !failure.isEmpty())
-        setMergeFailure(failure);
+        setMergeFailure(failure, indexDamaged);
     return merged;
 }
 
-void DataBaseWrapper::setMergeFailure(const QString &reason)
+void DataBaseWrapper::setMergeFailure(const QString &reason, bool indexDamaged)
 {
     std::lock_guard lock(mFailureLock);
     mMergeFailure = reason;
+    mIndexDamaged = indexDamaged;
+    mLeftToOtherMerge = false;
+}
+
+bool DataBaseWrapper::indexDamaged() const
+{
+    std::lock_guard lock(mFailureLock);
+    return mIndexDamaged;
+}
+
+bool DataBaseWrapper::leftToOtherMerge() const
+{
+    std::lock_guard lock(mFailureLock);
+    return mLeftToOtherMerge;
 }
 
 QString DataBaseWrapper::mergeFailure() const

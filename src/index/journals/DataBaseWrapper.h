@@ -55,11 +55,15 @@ public:
     // Why the last pass left journals unmerged (the index refused them or was damaged, or a journal
     // was set aside); empty when it merged every journal it found, or none ran.
     QString mergeFailure() const;
+    // Whether that failure is the main index's damage, which only a rebuild from the drive clears.
+    bool indexDamaged() const;
+    // Whether the last pass left the journals to another merge that held the folder (see yieldToOtherMerges).
+    bool leftToOtherMerge() const;
 
 private:
     // A merge that cannot go on for a reason outside the journals: said in the program's log, once.
     static void refused(const QString &reason);
-    void setMergeFailure(const QString &reason);
+    void setMergeFailure(const QString &reason, bool indexDamaged = false);
     MergeableJournal::Outcome mergeJournal(const QString &folder, const QString &name, const QString &user,
                                            QString *error);
 
@@ -69,5 +73,7 @@ private:
     std::atomic<bool> mStopped{false};
     std::atomic<bool> mYieldsWhenBusy{false};
     mutable std::mutex mFailureLock;
-    QString mMergeFailure;  // guarded by mFailureLock
+    QString mMergeFailure;           // guarded by mFailureLock
+    bool mIndexDamaged = false;      // guarded by mFailureLock
+    bool mLeftToOtherMerge = false;  // guarded by mFailureLock
 };

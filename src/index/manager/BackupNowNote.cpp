@@ -67,10 +67,21 @@ bool started(const QString &indexPath, const QString &account, QString *error)
     const QString path = notePath(indexPath);
     if (!IndexFiles::claimPrivateFile(path, error))
         return false;
-    if (const Note left = readNote(indexPath); left.there)
+    // The note of this account is a dead client's (this one holds the account's lock); another account's is
+    // taken only once its client is found dead, holding that account's lock: a live one stays, and this run,
+    // which could not note itself beside it, does not start.
+    if (const Note left = readNote(indexPath); left.there && left.account != account && !left.account.isEmpty()) {
+        if (!noteIfLeft(indexPath) && readNote(indexPath).there) {
+            if (error)
+                *error =
+                    QStringLiteral("the Backup Now of %1 to the same index runs in another window").arg(left.account);
+            return false;
+        }
+    } else if (left.there) {
         fold(indexPath, left);
-    else if (left.leftEmpty)
+    } else if (left.leftEmpty) {
         QFile::remove(path);
+    }
     const QByteArray text =
         (account + u'\n' + QStringLiteral("begun %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate))).toUtf8();
     QString reason;

@@ -15,7 +15,9 @@
 namespace BackupNowNote {
 
 // Notes the run of the account's Backup Now beside the index; called holding the account's Backup Now
-// lock, so a note found there is a dead client's, told first. False, with the reason, when it cannot be made.
+// lock, so a note of the account found there is a dead client's, told first. Another account's note is
+// told and replaced only when its client is gone: while it lives, its note stays and this one is not made.
+// False, with the reason, when it cannot be made.
 bool started(const QString &indexPath, const QString &account, QString *error = nullptr);
 // The run's rows lie in the drive's journals: its note goes.
 void ended(const QString &indexPath);

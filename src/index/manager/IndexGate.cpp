@@ -1,6 +1,6 @@
 #include "index/manager/IndexGate.h"
 
-#include "common/schedules/ScheduledBackupStatus.h"
+#include "index/manager/IndexWriters.h"
 #include "index/manager/TarnixDBManager.h"
 
 IndexGate::Answer IndexGate::answer(const Writers &writers, Use use, bool folderAmongItems)
@@ -25,11 +25,14 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
 {
     Writers writers;
     writers.rebuilding = rebuilding;
-    // The daemon's entry and the clients' before the journals: each goes only once its run's journals
-    // are finished, so a run that ends between the two looks is seen by one of them. An entry a daemon that died left
-    // is cleared, and the death noted, by the manager's look.
-    writers.scheduledBackup = ScheduledBackupStatus::isRunningFor(account);
-    writers.backupNow = ScheduledBackupStatus::isBackupNowRunning(account);
+    // Two looks, in this order, and no more. The runs first, both at one instant (their locks, tried under the
+    // status plist's lock): a run lets its lock go only once its rows lie in finished journals of the drive,
+    // so one that ends after this look left journals that the index's look below finds waiting. The index's
+    // look then answers the queues, the journals and every dead writer from one listing, noting the dead ones
+    // before it reads the note they leave. The other order could miss a run that ends between the two.
+    const IndexWriters::Runs runs = IndexWriters::runningFor(account);
+    writers.scheduledBackup = runs.scheduledBackup;
+    writers.backupNow = runs.backupNow;
     if (!manager)
         return writers;
     const TarnixDBManager::Look look = manager->look();

@@ -3,7 +3,6 @@
 #include "common/delegate/QLApplicationDelegate.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
-#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
 #include "index/IndexFiles.h"
@@ -18,6 +17,7 @@
 #include "index/manager/IndexDriveReadBack.h"
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
+#include "index/manager/IndexWriters.h"
 
 #include <QFileInfo>
 
@@ -146,7 +146,7 @@ TarnixDBManager::Look TarnixDBManager::look()
     Look look;
     const bool inMemory = isBehindInMemory();
     // Listed even when rows are known to wait: a writer that died is found before anything is told to go.
-    const QStringList waiting = context ? noteEndedWriters(*context) : QStringList();
+    const QStringList waiting = context ? IndexWriters::noteDead(*context) : QStringList();
     look.catchingUp = inMemory || !waiting.isEmpty();
     look.longCatchingUp = noteBehind(look.catchingUp);
     if (context && context->isUsable())
@@ -190,25 +190,6 @@ std::optional<QString> TarnixDBManager::unlistedFilesReason() const
     return IndexHealth::unlistedFilesReason(context->mainIndexPath());
 }
 
-QStringList TarnixDBManager::noteEndedWriters(const IndexContext &context)
-{
-    if (!context.isUsable())
-        return {};
-    // The folder, with what an earlier version left in the shared one, is readied first: the
-    // journals are looked for, and the note is made, in the user's own folder. Where it cannot
-    // be, the note's trace says why.
-    IndexFiles::ensureIndexFolder(context.indexFolder, nullptr);
-    const JournalFiles::Look journals = JournalFiles::finishAbandonedAndList(context.indexFolder);
-    if (!journals.finished.isEmpty())
-        IndexHealth::unlistedFilesFound(
-            context.mainIndexPath(),
-            QStringLiteral("a writer of its journals ended before it finished %1").arg(journals.finished.join(u',')));
-    if (ScheduledBackupStatus::clearIfAbandoned(context.account))
-        noteScheduledBackupEnded(context);
-    BackupNowNote::noteIfLeft(context.mainIndexPath());
-    return journals.waiting;
-}
-
 bool TarnixDBManager::hasDataRoot(const IndexContext &context)
 {
     // A first backup to the drive finds no folder for its index yet: the run's data root is made as
@@ -236,13 +217,6 @@ std::optional<QString> TarnixDBManager::driveRefusal()
         !IndexFiles::ensureIndexFolder(context->indexFolder, nullptr))
         return std::nullopt;
     return IndexDriveReadBack::refusal(context->indexFolder);
-}
-
-void TarnixDBManager::noteScheduledBackupEnded(const IndexContext &context)
-{
-    IndexHealth::unlistedFilesFound(
-        context.mainIndexPath(),
-        QStringLiteral("the backup daemon ended during a scheduled backup of %1").arg(context.account));
 }
 
 void TarnixDBManager::stopDBOperation()
@@ -367,7 +341,7 @@ std::optional<IndexContext> TarnixDBManager::currentContext() const
 void TarnixDBManager::updaterThread()
 {
     if (const std::optional<IndexContext> context = currentContext(); context && context->isUsable()) {
-        noteEndedWriters(*context);
+        IndexWriters::noteDead(*context);
         RenameIntent::completePending(context->indexFolder, context->userName, mTimings.index);
         mCommonDatabaseHandler->updateMasterDataBase(context->indexFolder, context->userName);
     }
@@ -412,7 +386,7 @@ void TarnixDBManager::updaterTimer()
         return;
     const IndexContext &context = *found;
     // A writer that ended since the last tick: its journal is merged, and its death noted.
-    noteEndedWriters(context);
+    IndexWriters::noteDead(context);
     // Until the writers are started, what was taken is in neither the queues nor a journal.
     ++mHandingOver;
     BackedUpFiles files = takeBackedUpFiles(context.backupMode);
@@ -550,6 +524,10 @@ void TarnixDBManager::waitForWriters() { mWriters.waitForDone(); }
 void TarnixDBManager::yieldToOtherMerges() { mCommonDatabaseHandler->yieldToOtherMerges(); }
 
 QString TarnixDBManager::mergeFailure() const { return mCommonDatabaseHandler->mergeFailure(); }
+
+bool TarnixDBManager::mergeFoundIndexDamaged() const { return mCommonDatabaseHandler->indexDamaged(); }
+
+bool TarnixDBManager::mergeLeftToOtherMerge() const { return mCommonDatabaseHandler->leftToOtherMerge(); }
 
 TarnixDBManager::WriterCounts TarnixDBManager::writersStarted() const
 {

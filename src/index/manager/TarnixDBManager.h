@@ -98,11 +98,9 @@ public:
     // looked at in the order a batch moves through them (the queues, the hand-over and the
     // writers, the spill list, the merge, the folder), so a batch that moves on meanwhile is met
     // at a later place. The folder's look finishes the journals of writers that ended and notes
-    // any writer that died (see noteEndedWriters) now rather than at the next tick, before the
+    // any writer that died (see IndexWriters::noteDead) now rather than at the next tick, before the
     // note of one is read.
     Look look();
-    // Notes that a scheduled backup of the context's account ended with its daemon.
-    static void noteScheduledBackupEnded(const IndexContext &context);
     // Notes beside the index the files are listed in that the account's Backup Now, whose lock this
     // program holds, begins to store (BackupNowNote::started): the index's path, whose note goes once
     // the run's rows lie in journals ("" when there is no index to list them); none, with the reason,
@@ -154,7 +152,7 @@ public:
     std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
                                                                    const QString &computerFolder);
 
-    // One tick: finishes the journals of writers that ended (noteEndedWriters), snapshots the
+    // One tick: finishes the journals of writers that ended (IndexWriters::noteDead), snapshots the
     // queues and starts the writers that have work.
     // With nothing new, journals a merge had to keep (the main index was busy)
     // are merged again, at growing gaps while they stay kept.
@@ -168,6 +166,9 @@ public:
     // Why the last merge left journals out of the index (DataBaseWrapper::mergeFailure); empty when
     // it took them all.
     QString mergeFailure() const;
+    // As DataBaseWrapper::indexDamaged and DataBaseWrapper::leftToOtherMerge, of the last merge.
+    bool mergeFoundIndexDamaged() const;
+    bool mergeLeftToOtherMerge() const;
     WriterCounts writersStarted() const;
 
 private:
@@ -183,11 +184,6 @@ private:
     bool noteBehind(bool behind);
     // Whether backed-up files or deletions wait in the queues.
     bool queuesHoldRows();
-    // Finishes the journals of writers that ended, and notes any writer that died (such a journal,
-    // a scheduled backup's entry left by a daemon that no longer runs, the note of a window's Backup Now
-    // whose client was killed: BackupNowNote). Answers the journals still
-    // to merge, from the same listing (none when the context is not usable).
-    QStringList noteEndedWriters(const IndexContext &context);
     void setLDBDetailsPList();
     // Under mBLock / mDLock: takes what is queued.
     BackedUpFiles takeBackedUpFiles(bool backupMode);

@@ -104,7 +104,7 @@ ScheduleActionsController::Outcome ScheduleActionsController::removeJobsOfUser(c
 ScheduleActionsController::Outcome ScheduleActionsController::savePanel(const QString &username,
                                                                         const QString &selectedIdentity,
                                                                         const SchedulePanel &panel,
-                                                                        const QDateTime &now)
+                                                                        const QDateTime &now, QString *made)
 {
     mStore.tarnixInitializeSchedulerSettings();
     const QList<TarnixScheduleItem> jobs = mStore.tarnixSchedulerDetailsForUser(username);
@@ -121,12 +121,16 @@ ScheduleActionsController::Outcome ScheduleActionsController::savePanel(const QS
     const TarnixScheduleItem saved = SchedulePanelRules::applyPanel(*selected, panel, now);
     if (const auto error = saved.validationError())
         return {TarnixSchedulerController::Saved::Failed, *error};
-    if (SchedulePanelRules::isFinishedOneOff(*selected))
+    if (SchedulePanelRules::isFinishedOneOff(*selected)) {
         if (const auto timed = SchedulePanelRules::timedJobFrom(*selected, panel, now)) {
-            if (const auto error = timed->validationError())
-                return {TarnixSchedulerController::Saved::Failed, *error};
-            return mStore.tarnixaddSchedulerDetails(*timed);
+            const Outcome added = mStore.tarnixaddSchedulerDetails(*timed);
+            if (added.saved() && made)
+                *made = timed->identityKey();
+            return added;
         }
+        if (panel.time.isValid() && panel.time != ScheduleDateRules::chosenTime(*selected))
+            return {TarnixSchedulerController::Saved::Failed, kFinishedOneOffKeepsItsTime};
+    }
     return mStore.tarnixApplyEdits({ScheduleEdit(*selected, saved)}, now);
 }
 

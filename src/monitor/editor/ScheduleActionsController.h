@@ -61,12 +61,16 @@ public:
     Outcome removeJobsOfUser(const QString &username);
 
     // The panel's settings onto the selected job of the user only (SchedulePanelRules::applyPanel), at
-    // `now`; days chosen on a one-off job that has run make a new timed job beside it. With no job, a new
-    // one from the login details when a box asks for one.
+    // `now`; days chosen on a one-off job that has run make a new timed job beside it, whose identity goes
+    // to *made for the panel to show; a time typed there is refused (it keeps its time). With no job, a
+    // new one from the login details when a box asks for one.
     Outcome savePanel(const QString &username, const QString &selectedIdentity, const SchedulePanel &panel,
-                      const QDateTime &now);
+                      const QDateTime &now, QString *made = nullptr);
     static inline const QString kNoJobSelected =
         QStringLiteral("Select the scheduled job to change in the list first; nothing was changed.");
+    static inline const QString kFinishedOneOffKeepsItsTime =
+        QStringLiteral("A one-off job that has run keeps its time, so the time was not changed. Choose days to make "
+                       "a timed job of it.");
 
     // The editor's save: `edited` takes the place of `original`. A one-off job
     // turned repeating first replaces the user's other repeating jobs; a

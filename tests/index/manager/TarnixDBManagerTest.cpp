@@ -684,6 +684,33 @@ TEST_F(TarnixDBManagerTest, ANoteIsNeverFoundHalfMadeAndOneAKillLeftEmptyIsNone)
     EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(window));
 }
 
+// A claim takes away only its own account's note or a dead client's: another account's live note on the
+// same index stays (its death would otherwise never be noted), and the claim's own note is refused with why.
+// Once that client is gone, its note is told as unlisted files and the claim notes its own run.
+TEST_F(TarnixDBManagerTest, AClaimKeepsAnotherAccountsLiveNoteAndTakesADeadOnesOnly)
+{
+    QDir().mkpath(indexFolder());
+    ScheduledBackupStatus::BackupNowClaim other = ScheduledBackupStatus::claimForBackupNow("other");
+    ASSERT_TRUE(other.claim.claimed) << other.claim.error.toStdString();
+    ASSERT_TRUE(BackupNowNote::started(mainIndexPath(), "other"));
+    ScheduledBackupStatus::BackupNowClaim own = ScheduledBackupStatus::claimForBackupNow(kUser);
+    ASSERT_TRUE(own.claim.claimed) << own.claim.error.toStdString();
+
+    QString error;
+    EXPECT_FALSE(BackupNowNote::started(mainIndexPath(), kUser, &error));
+    EXPECT_TRUE(error.contains("the Backup Now of other")) << error.toStdString();
+    EXPECT_TRUE(readText(mainIndexPath() + ".backupnow").startsWith("other\n")) << "the live note stays";
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()).has_value());
+
+    other.proof.reset();  // as the kernel lets it go with the killed client
+    EXPECT_TRUE(BackupNowNote::started(mainIndexPath(), kUser, &error)) << error.toStdString();
+    EXPECT_TRUE(readText(mainIndexPath() + ".backupnow").startsWith(kUser.toUtf8() + "\n"));
+    const std::optional<QString> unlisted = IndexHealth::unlistedFilesReason(mainIndexPath());
+    EXPECT_TRUE(unlisted && unlisted->contains("the Backup Now of other")) << unlisted.value_or("none").toStdString();
+    BackupNowNote::ended(mainIndexPath());
+    EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(own));
+}
+
 // On FAT32 through fusefat, which faults on a write through a shared memory map, the index is
 // made, written, closed and opened again by one manager after another, as the client does at
 // each start: every stored file is listed and no journal is left behind.

@@ -8,6 +8,7 @@
 #include "common/schedules/ScheduleDateRules.h"
 #include "engine/EngineTestSupport.h"
 #include "monitor/control/StatusRefresh.h"
+#include "monitor/editor/ScheduleActionsController.h"
 #include "monitor/views/schedules/DayControl.h"
 #include "monitor/views/schedules/ScheduleEditorSheet.h"
 #include "monitor/views/schedules/ScheduleWindow.h"
@@ -365,6 +366,39 @@ TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs
     ASSERT_EQ(mAlerts.shown.size(), 1);
     EXPECT_FALSE(archived(daily));
     EXPECT_TRUE(archived(bobs)) << "another user's job stays";
+}
+
+// With a one-off job that has run selected, the first day clicked makes a timed job of it, which the
+// panel then shows, so that the next day clicked is added to that job; a time typed on the one-off is
+// refused in words.
+TEST_F(ScheduleWindowTest, DaysClickedOnARunOneOffMakeOneTimedJob)
+{
+    TarnixScheduleItem ran = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime().addSecs(-600));
+    ran.setStatus(TarnixScheduleItem::Completed);
+    ran.ensureIdentifier();
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(ran).saved());
+    mWindow->ReloadSchedules();
+    mWindow->selectRecord(ran.identityKey());
+    ASSERT_TRUE(mWindow->immediateBox()->isChecked());
+
+    QDateTimeEdit *time = mWindow->panelTimePicker();
+    typeTime(time, time->time().hour() == 4 ? "0515" : "0415");
+    pressReturn(time);
+    EXPECT_EQ(mWindow->noteText()->text(), ScheduleActionsController::kFinishedOneOffKeepsItsTime);
+    EXPECT_EQ(archive().size(), 1);
+
+    mWindow->dayCells()->item(1)->click();  // Monday
+    mWindow->dayCells()->item(2)->click();  // Tuesday
+    const QList<TarnixScheduleItem> records = archive();
+    ASSERT_EQ(records.size(), 2) << "the one-off and one timed job";
+    EXPECT_EQ(records[0].identityKey(), ran.identityKey());
+    EXPECT_EQ(records[0].status(), TarnixScheduleItem::Completed) << "the one-off stays as it ran";
+    EXPECT_EQ(records[1].frequency(), TarnixScheduleItem::SelectedDays);
+    EXPECT_EQ(records[1].selectedDaysForSchedule(), (QVariantList{"1", "2"}));
+    EXPECT_EQ(mWindow->selectedIdentity(), records[1].identityKey());
+    EXPECT_TRUE(mWindow->dailyBox()->isChecked());
+    EXPECT_FALSE(mWindow->immediateBox()->isChecked());
+    EXPECT_EQ(mWindow->noteText()->text(), "");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "common/account/ComputerFolder.h"
 #include "common/account/QuotaStatus.h"
 #include "common/files/ApplicationStatusFile.h"
-#include "common/files/BackupNowLock.h"
+#include "common/files/RunLocks.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/scheduler/SchedulerPauseFiles.h"
@@ -30,6 +30,7 @@
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/TXDatabaseWrapper.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/manager/TarnixDBManager.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
@@ -44,6 +45,7 @@
 #include "support/DaemonProgram.h"
 #include "support/DriveImage.h"
 #include "support/FakeApplicationDelegate.h"
+#include "support/IsolatedRerun.h"
 #include "support/KeyFileOpenToOthers.h"
 #include "support/OtherUser.h"
 #include "support/TimeBound.h"
@@ -347,6 +349,142 @@ TEST_F(DaemonEndToEndTest, AJobHeldByADamagedStatusFileIsToldOnceAndRunsOnceTheD
     EXPECT_EQ(readText(status + ".damaged"), "<plist><dict><key>Interactive");
     EXPECT_FALSE(statusPlistNamesAJob());
     EXPECT_EQ(daemon.stop(), 0);
+}
+
+// What may stand in the status file's place that no program can open as its own file: a FIFO (which a
+// blocking open would wait on for good), a folder, and a file of root's that only root may read, as a
+// run under sudo leaves it (made by root, read by this user: the test runs again as another user).
+struct StatusInPlace
+{
+    const char *name;
+    QString told;  // how the reason names it, with whose it is
+    std::function<bool(const QString &status)> make;
+    mode_t type;  // the kind of the thing moved aside
+};
+
+QList<StatusInPlace> thingsInTheStatusFilesPlace(const QString &rootsFiles)
+{
+    QList<StatusInPlace> things{
+        {"a FIFO", "a FIFO of ",
+         [](const QString &status) { return ::mkfifo(QFile::encodeName(status).constData(), 0600) == 0; }, S_IFIFO},
+        {"a folder", "a folder of ", [](const QString &status) { return QDir().mkpath(status + "/inside"); }, S_IFDIR},
+    };
+    if (!rootsFiles.isEmpty())
+        things.append({"root's file", "a regular file of root, user id 0, mode 0600",
+                       [rootsFiles](const QString &status) {
+                           // One of the files root made, each taken once.
+                           const QStringList left = QDir(rootsFiles).entryList(QDir::Files);
+                           return !left.isEmpty() &&
+                                  ::rename(QFile::encodeName(rootsFiles + "/" + left.first()).constData(),
+                                           QFile::encodeName(status).constData()) == 0;
+                       },
+                       S_IFREG});
+    return things;
+}
+
+mode_t typeAt(const QString &path)
+{
+    struct stat info
+    {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+// Whatever stands in the status file's place, no program waits on it: Backup Now sets it aside and
+// claims; where the folder refuses the move, the refusal says whose it is and what clears it; the daemon
+// tells the monitor the jobs are held and whose the thing is, sets it aside at its next check and runs the
+// job, and ends within its bound on SIGTERM.
+TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndIsSetAside)
+{
+    const QString rootsFiles = qEnvironmentVariable("TX_TEST_ROOTS_STATUS_FILES");
+    if (rootsFiles.isEmpty() && OtherUser::available()) {
+        // Root's files in a folder of the other user's, who moves each into its status file's place.
+        QTemporaryDir folder(QDir::tempPath() + "/roots-status-XXXXXX");
+        ASSERT_TRUE(folder.isValid());
+        for (int i = 0; i < 2; ++i) {
+            const QString file = folder.filePath(QStringLiteral("status%1.plist").arg(i));
+            writeText(file, "<plist><dict/></plist>");
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(folder.path()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+        ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_ROOTS_STATUS_FILES", folder.path()}}));
+        return;
+    }
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const QString aside = status + ".damaged";
+    const auto clearAside = [&] {
+        if (typeAt(aside) == S_IFDIR)
+            QDir(aside).removeRecursively();
+        else
+            QFile::remove(aside);
+    };
+    const auto place = [&](const StatusInPlace &thing) {
+        QFile::remove(status);
+        return thing.make(status);
+    };
+    listenAsMonitor();
+    for (const StatusInPlace &thing : thingsInTheStatusFilesPlace(rootsFiles)) {
+        SCOPED_TRACE(thing.name);
+        clearAside();
+        ASSERT_TRUE(place(thing));
+        QString reason;
+        EXPECT_FALSE(ApplicationStatusFile::entries(&reason));
+        EXPECT_TRUE(reason.contains(thing.told)) << reason.toStdString();
+
+        // Backup Now, with no daemon: the thing goes aside whole and the claim is made.
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        ASSERT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString();
+        EXPECT_EQ(typeAt(aside), thing.type);
+        EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"ann"});
+        EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+        clearAside();
+
+        // The daemon: held and told, then set aside at its next check, and the job runs. Placed once the
+        // daemon's start has written the file (a writer sets it aside).
+        QFile::remove(status);
+        const qsizetype noticesBefore = messagesOfType(IPCMessageType::DesktopNotification).size();
+        DaemonProgram daemon;
+        ASSERT_TRUE(daemon.start());
+        ASSERT_TRUE(waitUntil([&] { return typeAt(status) == S_IFREG; }, 10000)) << daemon.describe();
+        ASSERT_TRUE(place(thing));
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+            << daemon.describe() << "\n"
+            << daemonTrace().right(2000).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] { return messagesOfType(IPCMessageType::DesktopNotification).size() >= noticesBefore + 2; }, 10000))
+            << messagesOfType(IPCMessageType::DesktopNotification).size() << " notices\n"
+            << daemonTrace().right(2000).toStdString();
+        const QString held = messagesOfType(IPCMessageType::DesktopNotification)
+                                 .at(noticesBefore)
+                                 .toMap()
+                                 .value(DesktopNotificationKeys::kErrorMessage)
+                                 .toString();
+        EXPECT_TRUE(held.startsWith("Scheduled backups are held: the backup status file cannot be read"))
+            << held.toStdString();
+        EXPECT_TRUE(held.contains(thing.told)) << held.toStdString();
+        EXPECT_EQ(typeAt(aside), thing.type);
+        QElapsedTimer stopping;
+        stopping.start();
+        EXPECT_EQ(daemon.stop(), 0);
+        EXPECT_LT(stopping.elapsed(), timeBound(2000));
+        clearAside();
+    }
+
+    // A folder that refuses the move (root's would not): the claim is refused, naming the thing and what
+    // clears it, once.
+    const StatusInPlace fifo = thingsInTheStatusFilesPlace({}).first();
+    ASSERT_TRUE(place(fifo));
+    const QByteArray folder = QFile::encodeName(QFileInfo(status).absolutePath());
+    ASSERT_EQ(::chmod(folder.constData(), 0500), 0);
+    const ScheduledBackupStatus::BackupNowClaim refused = ScheduledBackupStatus::claimForBackupNow("ann");
+    ::chmod(folder.constData(), 0700);
+    EXPECT_FALSE(refused.claim.claimed);
+    const QString error = refused.claim.error;
+    EXPECT_TRUE(error.contains(fifo.told)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("rename or remove it (mv \"%1\"").arg(status))) << error.toStdString();
+    EXPECT_EQ(error.count("left as it is"), 0) << error.toStdString();
+    EXPECT_EQ(typeAt(status), S_IFIFO) << "left where it was";
 }
 
 // The monitor's "disable all", as its status menu writes it, read by the daemon program: of two
@@ -1074,9 +1212,39 @@ TEST_F(DaemonIndexTest, ADamagedIndexFailsTheJobsIsTracedOnceAndNotedForTheUser)
     }
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(journals().isEmpty()) << "they wait for a re-index";
+    int toldReIndex = 0;
+    for (const QVariant &notice : messagesOfType(IPCMessageType::DesktopNotification)) {
+        const QString told = notice.toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
+        EXPECT_FALSE(told.contains("for the next merge")) << "only a re-index clears it: " << told.toStdString();
+        toldReIndex += told.contains("only a re-index, which rebuilds the damaged index from the drive") ? 1 : 0;
+    }
+    EXPECT_EQ(toldReIndex, 2) << "at each job's end";
     const QString trace = QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath")));
     EXPECT_EQ(trace.count("is damaged"), 1) << trace.toStdString();
     EXPECT_TRUE(IndexHealth::untoldDamage(mainIndex()).has_value());
+}
+
+// A job that ends while another program holds the index's merge lock leaves its rows to that program,
+// which may end without taking them: once the lock is let go, the daemon merges them at its next idle
+// poll, with no client open.
+TEST_F(DaemonIndexTest, AJobsRowsLeftToAnotherProgramsMergeReachTheIndexOnceItLetsGo)
+{
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return indexedFilesNamed("file 0.txt") == 1 && journals().isEmpty(); }, 30000))
+        << journals().join(", ").toStdString();
+    writeText(tree() + "/docs 0/later.txt", "later");
+    {
+        const JournalMergeLock otherProgram(indexFolder(), "ann");
+        ASSERT_EQ(otherProgram.state(), JournalMergeLock::State::Held) << otherProgram.reason().toStdString();
+        ASSERT_NO_FATAL_FAILURE(runJob(daemon));
+        EXPECT_EQ(indexedFilesNamed("later.txt"), 0) << "nothing merges while the lock is held";
+        EXPECT_FALSE(journals().isEmpty());
+    }
+    EXPECT_TRUE(waitUntil([&] { return indexedFilesNamed("later.txt") == 1 && journals().isEmpty(); }, 60000))
+        << journals().join(", ").toStdString() << daemon.describe();
+    EXPECT_EQ(daemon.stop(), 0);
 }
 
 // On a FUSE FAT32 drive (fusefat), which faults on a write through a shared memory map, and on
@@ -2023,7 +2191,6 @@ protected:
     void SetUp() override
     {
         DaemonFixture::SetUp();
-        BackupDaemon::Timings timings;
         timings.poll = std::chrono::hours(1);  // the test ticks
         timings.session = fastTimings();
         timings.index.tickInterval = std::chrono::hours(1);
@@ -2036,6 +2203,7 @@ protected:
     void TearDown() override
     {
         daemon.reset();
+        messenger.reset();
         daemonLock.reset();
         DaemonFixture::TearDown();
     }
@@ -2045,8 +2213,22 @@ protected:
         daemon->tick();
         ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
     }
+    // The daemon made again, telling the monitor (the test listening in its place) as its program does.
+    void tellTheMonitor()
+    {
+        listenAsMonitor();
+        messenger = std::make_unique<MessageSendingModule>();
+        const QString login =
+            qEnvironmentVariable("USER").isEmpty() ? QDir::home().dirName() : qEnvironmentVariable("USER");
+        ASSERT_TRUE(messenger->setupConnection(QStringLiteral("ClockDaemon"),
+                                               MessageSendingModule::monitorName(QLUtility::machineID(), login)));
+        daemon = std::make_unique<BackupDaemon>(
+            timings, [this] { return now; }, messenger.get());
+    }
 
     QDateTime now;
+    BackupDaemon::Timings timings;
+    std::unique_ptr<MessageSendingModule> messenger;
     std::unique_ptr<BackupDaemon> daemon;
     std::optional<SidecarLock> daemonLock;
 };
@@ -2369,7 +2551,7 @@ TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAn
     const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
     bool busy = false;
     std::optional<SidecarLock> client =
-        BackupNowLock::take(ApplicationStatusFile::path(), "ann", busy);  // the live client's proof of its entry
+        RunLocks::backupNows(ApplicationStatusFile::path()).take("ann", busy);  // the live client's proof of its entry
     ASSERT_TRUE(client);
     int startedBeside = 0;
     for (int round = 0; round < 20; ++round) {
@@ -2430,6 +2612,41 @@ TEST_F(DaemonClockTest, TwoRecordsOfOneUserDueAtOnceRunOnce)
     EXPECT_EQ(daemonTrace().count("Starting the scheduled backup of ann"), 1) << daemonTrace().toStdString();
 }
 
+// A restore-type record first in the archive and two backup records of ann due at the same moment: the
+// restore serves no backup (this daemon runs none of it), so a backup runs, and it serves the other backup
+// record, whose wish for a desktop notification the run keeps.
+TEST_F(DaemonClockTest, OnlyBackupRecordsServeEachOtherAndTheServedOnesNotificationIsKept)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(9, 50));
+    TarnixScheduleItem restore = record(TarnixScheduleItem::Daily, at);
+    restore.setScheduleType(TarnixScheduleItem::Restore);
+    TarnixScheduleItem quiet = record(TarnixScheduleItem::Daily, at);
+    quiet.setDisplayDesktopNotification(false);
+    TarnixScheduleItem told = record(TarnixScheduleItem::Daily, at);
+    told.setDisplayDesktopNotification(true);
+    for (TarnixScheduleItem *item : {&restore, &quiet, &told}) {
+        item->ensureIdentifier();
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(*item).saved());
+    }
+    tellTheMonitor();
+    now = at.addSecs(-60);
+    daemon->start();
+    now = at.addSecs(5);
+    tickAndWait();  // the restore record, which fails
+    EXPECT_EQ(statusOf(restore), TarnixScheduleItem::Canceled) << "failed: not run by this daemon";
+    EXPECT_EQ(archived(quiet)->scheduleTime(), at) << "not served by the restore";
+    now = at.addSecs(10);
+    tickAndWait();
+    EXPECT_EQ(statusOf(quiet), TarnixScheduleItem::Completed);
+    EXPECT_EQ(statusOf(told), 0) << "served, not run again";
+    EXPECT_EQ(archived(told)->scheduleTime(), at.addDays(1));
+    expectDriveHoldsTree();
+    ASSERT_TRUE(waitUntil([&] { return messagesOfType(IPCMessageType::DesktopNotification).size() >= 2; }, 10000));
+    const QVariantMap backupEnd = messagesOfType(IPCMessageType::DesktopNotification).last().toMap();
+    EXPECT_FALSE(backupEnd.contains(DesktopNotificationKeys::kErrorMessage)) << "the backup's own end";
+    EXPECT_FALSE(backupEnd.contains(DesktopNotificationKeys::kShouldForceHide)) << "the served record asks to be told";
+}
+
 void put(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -2447,9 +2664,16 @@ struct StatusDamage
 {
     const char *name;
     void (*make)(const QString &status);
-    bool folder = false;
-    // nothing can set it aside: it must be removed
 };
+// What a set-aside kept, whatever it is.
+void removeSetAside(const QString &status)
+{
+    const QString aside = status + ".damaged";
+    if (QFileInfo(aside).isDir() && !QFileInfo(aside).isSymLink())
+        QDir(aside).removeRecursively();
+    else
+        QFile::remove(aside);
+}
 const StatusDamage kStatusDamages[] = {
     {"cut", [](const QString &status) { put(status, bytesOf(status).left(bytesOf(status).size() / 2)); }},
     {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff", 19)); }},
@@ -2468,8 +2692,7 @@ const StatusDamage kStatusDamages[] = {
      [](const QString &status) {
          QFile::remove(status);
          QDir().mkpath(status + "/inside");
-     },
-     true},
+     }},
 };
 
 // The names the status file lists as running Backup Nows; none while it cannot be read.
@@ -2506,20 +2729,9 @@ TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJo
             EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann"));
             EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("bob"));
         }
-        if (damage.folder) {
-            EXPECT_TRUE(daemonTrace().contains(QStringLiteral("a folder stands in the place of the backup status file "
-                                                              "%1. They start again once that folder is removed")
-                                                   .arg(status)))
-                << daemonTrace().right(2000).toStdString();
-            ASSERT_TRUE(QDir(status).removeRecursively());
-            now = now.addSecs(5);
-            daemon->tick();
-            EXPECT_FALSE(daemon->isRunningJob()) << "the folder gone, ann's lock still holds the job";
-        } else {
-            EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
-            EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
-            EXPECT_FALSE(QFileInfo(status).isSymLink()) << "the link itself was replaced";
-        }
+        EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
+        EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
+        EXPECT_FALSE(QFileInfo(status).isSymLink()) << "the link itself was replaced";
         ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
         EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann")) << "bob's end keeps ann's claim";
         ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
@@ -2528,56 +2740,118 @@ TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJo
         tickAndWait();
         EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed) << daemonTrace().right(2000).toStdString();
         EXPECT_EQ(archived(daily)->scheduleTime(), due.addDays(1));
-        QFile::remove(status + ".damaged");
+        removeSetAside(status);
     }
 }
 
-// The other way: ann's job runs when the status file is damaged. Ann's Backup Now is refused with the
-// reason (its claim cannot tell whether the job that ran is ann's), every window's gate holds as for the
-// job, and once the job ends the file is started anew and Backup Now claims.
-TEST_F(DaemonClockTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefusedWithTheReason)
+// Ann's daily job, whose engine holds after its first file until the test lets it go.
+class DaemonHeldJobTest : public DaemonClockTest
 {
-    const QString status = QLLocalizedString("ApplicationStatusPath");
-    const QString hold = root() + "/hold";
-    ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist",
-                                    QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", 1}, {"holdFile", hold}}));
-    qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
-    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
-    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    now = at.addSecs(-60);
-    daemon->start();
-    for (const StatusDamage &damage : kStatusDamages) {
-        SCOPED_TRACE(damage.name);
-        QFile::remove(hold + ".reached");
-        writeText(hold, "");
+protected:
+    void SetUp() override
+    {
+        DaemonClockTest::SetUp();
+        ASSERT_TRUE(
+            PropertyList::write(root() + "/scenario.plist",
+                                QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", 1}, {"holdFile", hold()}}));
+        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+        daily = record(TarnixScheduleItem::Daily, QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+        now = daily.scheduleTime().addSecs(-60);
+        daemon->start();
+    }
+    void TearDown() override
+    {
+        qunsetenv("TXRUVO_SCENARIO");
+        DaemonClockTest::TearDown();
+    }
+    QString hold() const { return root() + "/hold"; }
+    // The job runs at its next time, until its engine holds.
+    void runUntilHeld()
+    {
+        QFile::remove(hold() + ".reached");
+        writeText(hold(), "");
         now = archived(daily)->scheduleTime().addSecs(5);
         daemon->tick();
         ASSERT_TRUE(daemon->isRunningJob());
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(hold() + ".reached"); }, 60000));
+    }
+    // The engine let go, the job's end.
+    void endHeldJob()
+    {
+        QFile::remove(hold());
+        ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+        EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    }
+
+    TarnixScheduleItem daily;
+};
+
+// The other way: ann's job runs when the status file is damaged. Ann's Backup Now is refused as beside the
+// job (the job's lock tells it, whatever the file holds), every window's gate holds as for the job, and once
+// the job ends the file is started anew and Backup Now claims.
+TEST_F(DaemonHeldJobTest, ABackupNowOverADamagedStatusFileWhileAJobRunsIsRefusedWithTheReason)
+{
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    for (const StatusDamage &damage : kStatusDamages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_NO_FATAL_FAILURE(runUntilHeld());
         damage.make(status);
         ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_FALSE(ann.claim.claimed);
         EXPECT_FALSE(ann.proof) << "no lock is kept by a refused claim";
-        if (damage.folder) {
-            EXPECT_TRUE(ann.claim.error.contains(status)) << ann.claim.error.toStdString();
-        } else {
-            EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kStatusFileDamaged) << ann.claim.error.toStdString();
-        }
+        EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kScheduledBackupRuns) << ann.claim.error.toStdString();
         EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann")) << "the gate holds as for the job";
-        if (damage.folder) {
-            ASSERT_TRUE(QDir(status).removeRecursively());
-        }
-        QFile::remove(hold);
-        ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
-        EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+        ASSERT_NO_FATAL_FAILURE(endHeldJob());
         EXPECT_TRUE(ApplicationStatusFile::entries().has_value()) << "started anew by the job's end";
         ann = ScheduledBackupStatus::claimForBackupNow("ann");
         EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
         EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
-        QFile::remove(status + ".damaged");
+        removeSetAside(status);
     }
-    qunsetenv("TXRUVO_SCENARIO");
+}
+
+// Ann's job runs while bob's Backup Now ends over the damaged status file, and while bob claims again over
+// it: each set-aside names ann's job again from its lock, so ann's own Backup Now is never let run beside
+// her job, the gate still holds for it, and bob's live claim is kept. Once the job ends, ann's claim goes.
+TEST_F(DaemonHeldJobTest, ASetAsideByAnotherAccountsBackupNowForgetsNoRunningJob)
+{
+    const QString status = QLLocalizedString("ApplicationStatusPath");
+    const auto annIsHeldByHerJob = [] {
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        EXPECT_FALSE(ann.claim.claimed) << "a Backup Now beside ann's own job";
+        EXPECT_EQ(ann.claim.heldBy, ScheduledBackupStatus::kScheduledBackupRuns) << ann.claim.error.toStdString();
+        EXPECT_TRUE(ScheduledBackupStatus::isRunningFor("ann")) << "the gate holds for the job";
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("bob"));
+    };
+    for (const StatusDamage &damage : kStatusDamages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_NO_FATAL_FAILURE(runUntilHeld());
+
+        ScheduledBackupStatus::BackupNowClaim bob = ScheduledBackupStatus::claimForBackupNow("bob");
+        ASSERT_TRUE(bob.claim.claimed) << bob.claim.error.toStdString() << bob.claim.heldBy.toStdString();
+        damage.make(status);
+        ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
+        EXPECT_EQ(ApplicationStatusFile::entries(), (QVariantMap{{"Schedule", "ann"}})) << "bob's end set it aside";
+        annIsHeldByHerJob();
+        removeSetAside(status);
+
+        damage.make(status);
+        bob = ScheduledBackupStatus::claimForBackupNow("bob");
+        ASSERT_TRUE(bob.claim.claimed) << bob.claim.error.toStdString() << bob.claim.heldBy.toStdString();
+        const QVariantMap entries = ApplicationStatusFile::entries().value_or(QVariantMap{{"damaged", true}});
+        EXPECT_EQ(entries.value("Schedule"), "ann") << "bob's claim set it aside";
+        EXPECT_EQ(ApplicationStatusFile::names(entries, "Interactive"), QStringList{"bob"});
+        annIsHeldByHerJob();
+        ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
+
+        ASSERT_NO_FATAL_FAILURE(endHeldJob());
+        EXPECT_FALSE(ScheduledBackupStatus::isRunningFor("ann"));
+        ScheduledBackupStatus::BackupNowClaim ann = ScheduledBackupStatus::claimForBackupNow("ann");
+        EXPECT_TRUE(ann.claim.claimed) << ann.claim.error.toStdString() << ann.claim.heldBy.toStdString();
+        EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
+        removeSetAside(status);
+    }
 }
 
 // A cut schedules file runs no job and is traced once while it lasts, not at every scan; the

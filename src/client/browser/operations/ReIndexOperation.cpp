@@ -11,7 +11,7 @@
 #include "engine/rebuild/DatabaseInitializerController.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
-#include "index/manager/BackupNowNote.h"
+#include "index/manager/IndexWriters.h"
 #include "index/rebuild/ReindexBuilder.h"
 
 #include <QFile>
@@ -106,7 +106,7 @@ bool ReIndexOperation::checkIndexNow()
 void ReIndexOperation::checkUnlistedFiles()
 {
     const QString indexPath = mainIndexPath();
-    if (!indexPath.isEmpty() && (BackupNowNote::noteIfLeft(indexPath) || IndexHealth::unlistedFilesReason(indexPath)))
+    if (IndexWriters::unlistedFilesReason(indexPath))
         checkIndex();
 }
 
@@ -115,8 +115,7 @@ std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild
     if (IndexHealth::foldsLetterCase(indexPath))
         return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
     // A window killed during its Backup Now is found here too, when no gate has asked since.
-    BackupNowNote::noteIfLeft(indexPath);
-    if (const std::optional<QString> death = IndexHealth::unlistedFilesReason(indexPath))
+    if (const std::optional<QString> death = IndexWriters::unlistedFilesReason(indexPath))
         return RebuildReason{QStringLiteral("may lack stored files (%1)").arg(death->trimmed()), kUnlistedFilesText};
     // An unreadable computer folder tells nothing of which folder is this computer's.
     const std::optional<QString> chosenFolder = mActivity.host().chosenComputerFolder();

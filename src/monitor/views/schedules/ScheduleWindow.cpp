@@ -424,16 +424,24 @@ void ScheduleWindow::updateSchedulerDetails(bool kindChosen)
         }
         showOutcome(mActions.removeJobsOfUser(user));
     } else {
-        showOutcome(mActions.savePanel(user, selectedIdentity(), panel, QDateTime::currentDateTime()));
+        QString made;
+        const ScheduleActionsController::Outcome outcome =
+            mActions.savePanel(user, selectedIdentity(), panel, QDateTime::currentDateTime(), &made);
+        showOutcome(outcome, made);
     }
 }
 
-void ScheduleWindow::showOutcome(const ScheduleActionsController::Outcome &outcome)
+void ScheduleWindow::showOutcome(const ScheduleActionsController::Outcome &outcome, const QString &made)
 {
     // The panel shows the file's state again; a refused change is said under
     // it until the next change or another job is selected.
     mRefusal = outcome.saved() ? QString() : windowText(outcome.message);
     ReloadSchedules();
+    // A job made in place of the selected one is the one the user goes on changing.
+    if (!made.isEmpty()) {
+        const QSignalBlocker quiet(mTable);
+        selectRecord(made);
+    }
     updateUIForSelectedItem();  // also under the field just typed into
 }
 

@@ -97,7 +97,8 @@ private:
     // The panel's save (`kindChosen`: the days or boxes changed); asks first
     // when it would leave the user no job.
     void updateSchedulerDetails(bool kindChosen);
-    void showOutcome(const ScheduleActionsController::Outcome &outcome);
+    // `made`: a job the change made in place of the selected one, which is then selected.
+    void showOutcome(const ScheduleActionsController::Outcome &outcome, const QString &made = {});
     void startRefreshTimer();
     void stopRefreshTimer();
 
