@@ -3,6 +3,7 @@
 #include "platform/ErrorSlot.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
+#include "platform/Whose.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -41,9 +42,9 @@ QString refusalOf(int fd, const QString &path, struct stat &info)
     case Verdict::Unreadable:
         return systemError(path, errno);
     case Verdict::Foreign:
-        return QStringLiteral("%1 belongs to another user").arg(path);
+        return QStringLiteral("%1 belongs to another user (%2)").arg(path, ownerText(info));
     case Verdict::NotRegular:
-        return QStringLiteral("%1 is not a regular file").arg(path);
+        return QStringLiteral("%1 is not a regular file but %2").arg(path, Whose::kindOf(info));
     case Verdict::SecondName:
         return QStringLiteral("%1 has another name as well").arg(path);
     }
