@@ -3,7 +3,6 @@
 #include "platform/ErrorSlot.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
-#include "platform/Whose.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -42,9 +41,9 @@ QString refusalOf(int fd, const QString &path, struct stat &info)
     case Verdict::Unreadable:
         return systemError(path, errno);
     case Verdict::Foreign:
-        return QStringLiteral("%1 belongs to another user (%2)").arg(path, ownerText(info));
+        return QStringLiteral("%1 belongs to another user").arg(path);
     case Verdict::NotRegular:
-        return QStringLiteral("%1 is not a regular file but %2").arg(path, Whose::kindOf(info));
+        return QStringLiteral("%1 is not a regular file but %2").arg(path, kindText(info));
     case Verdict::SecondName:
         return QStringLiteral("%1 has another name as well").arg(path);
     }
@@ -170,6 +169,40 @@ QString ownerText(const struct stat &status)
     if (::getpwuid_r(status.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
         return QStringLiteral("%1, user id %2").arg(QString::fromLocal8Bit(found->pw_name)).arg(status.st_uid);
     return QStringLiteral("user id %1").arg(status.st_uid);
+}
+
+QString kindText(const struct stat &status)
+{
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        return QStringLiteral("a file");
+    case S_IFLNK:
+        return QStringLiteral("a link");
+    case S_IFIFO:
+        return QStringLiteral("a FIFO");
+    case S_IFDIR:
+        return QStringLiteral("a folder");
+    default:
+        return QStringLiteral("a special file");
+    }
+}
+
+QString whoseText(const struct stat &status)
+{
+    if (status.st_uid == ::geteuid())
+        return QStringLiteral("yours");
+    if (status.st_uid == 0)
+        return QStringLiteral("root's");
+    return QStringLiteral("another user's (%1)").arg(ownerText(status));
+}
+
+QString removerText(const struct stat &status, bool ownsFolder)
+{
+    if (ownsFolder || status.st_uid == ::geteuid())
+        return QStringLiteral("you");
+    if (status.st_uid == 0)
+        return QStringLiteral("an administrator");
+    return QStringLiteral("that user or an administrator");
 }
 
 bool setMode(int fd, mode_t mode)

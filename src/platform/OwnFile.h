@@ -47,6 +47,16 @@ bool othersMayChange(const struct stat &folder);
 // Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
 QString ownerText(const struct stat &status);
 
+// How every refusal tells what stands in the way, from the status read on the thing itself:
+// what it is ("a file", "a link", "a FIFO", "a folder", "a special file"),
+QString kindText(const struct stat &status);
+// whose it is ("yours", "root's", "another user's (ann, user id 1000)"),
+QString whoseText(const struct stat &status);
+// and who can remove it from the folder it lies in: "you" where it is this user's or that folder is
+// (`ownsFolder`: a folder's owner may remove any entry in it, sticky or not), "an administrator"
+// for root's, else "that user or an administrator".
+QString removerText(const struct stat &status, bool ownsFolder);
+
 // Gives what stands open at fd (an O_PATH descriptor will do) the permission bits: a path
 // descriptor takes no fchmod, but its /proc link names the very file or folder it holds. False
 // where it cannot, as on a drive that keeps no modes.

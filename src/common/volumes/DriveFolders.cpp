@@ -7,7 +7,6 @@
 #include "platform/PathRoots.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeFacts.h"
-#include "platform/Whose.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +92,8 @@ QString notAFolderText(int folderFd, const QString &name, const QString &path, s
     if (::fstat(entry.get(), &info) != 0 || S_ISDIR(info.st_mode))
         return QStringLiteral("%1 cannot be opened").arg(named);
     return QStringLiteral("%1 is not a folder but %2, %3: %4 can remove it (rm %5), then back up again")
-        .arg(named, Whose::kindOf(info), Whose::ownerOf(info), Whose::removerOf(info, OwnFile::isOwnFolder(folderFd)),
-             path);
+        .arg(named, OwnFile::kindText(info), OwnFile::whoseText(info),
+             OwnFile::removerText(info, OwnFile::isOwnFolder(folderFd)), path);
 }
 
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.

@@ -5,12 +5,10 @@
 
 #include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
-#include "platform/Whose.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -144,27 +142,30 @@ std::optional<DriveRefusal> Drive::levelRefusal(int parentFd, const QString &rel
     const QString shown = mNaming.shownPath(relativePath);
     if (S_ISLNK(status.st_mode))
         return DriveRefusal::ofLink(mNaming.verb, shown, OwnFile::ownerText(status));
-    return DriveRefusal::ofNonFolder(mNaming.verb, shown, Whose::kindOf(status), Whose::ownerOf(status),
-                                     Whose::removerOf(status, OwnFile::isOwnFolder(parentFd)));
+    return DriveRefusal::ofNonFolder(mNaming.verb, shown, OwnFile::kindText(status), OwnFile::whoseText(status),
+                                     OwnFile::removerText(status, OwnFile::isOwnFolder(parentFd)));
 }
 
 Drive::Standing Drive::holdStanding(const QString &relativePath, const Posix::FolderEntry &at) const
 {
     Standing standing;
     standing.fd.reset(::openat(at.folderFd, at.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!standing.fd.isValid() || ::fstat(standing.fd.get(), &standing.status) != 0) {
+    const OwnFile::Verdict verdict =
+        standing.fd.isValid() ? OwnFile::verdictOf(standing.fd.get(), &standing.status) : OwnFile::Verdict::Unreadable;
+    if (verdict == OwnFile::Verdict::Unreadable) {
         standing.gone = errno == ENOENT;
         standing.error = standing.gone ? 0 : errno;
         standing.fd.reset();
         return standing;
     }
     const struct stat &status = standing.status;
-    const bool item = S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
-    if (status.st_uid == ::geteuid() && item)
+    // The user's own link is an item too; a file with a second name is still the user's content.
+    const bool ownLink = verdict == OwnFile::Verdict::NotRegular && S_ISLNK(status.st_mode);
+    if (verdict == OwnFile::Verdict::Own || verdict == OwnFile::Verdict::SecondName || ownLink)
         return standing;
     standing.refusal = DriveRefusal::ofStanding(
-        mNaming.verb, mNaming.shownPath(relativePath), Whose::kindOf(status), Whose::ownerOf(status),
-        Whose::removerOf(status, OwnFile::isOwnFolder(at.folderFd)), S_ISDIR(status.st_mode));
+        mNaming.verb, mNaming.shownPath(relativePath), OwnFile::kindText(status), OwnFile::whoseText(status),
+        OwnFile::removerText(status, OwnFile::isOwnFolder(at.folderFd)), S_ISDIR(status.st_mode));
     standing.fd.reset();
     return standing;
 }

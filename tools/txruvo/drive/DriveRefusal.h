@@ -60,7 +60,7 @@ public:
     }
 
     // What stands where a folder of the path belongs, not a link: kind, whose and who may remove it as
-    // Whose tells them.
+    // OwnFile tells them.
     static DriveRefusal ofNonFolder(const QString &verb, const QString &path, const QString &kind, const QString &whose,
                                     const QString &remover)
     {

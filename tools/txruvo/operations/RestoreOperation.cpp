@@ -145,9 +145,10 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     if (std::optional<Stop> stop = enterTargetFolder(*item, lane); stop || !lane.folder)
         return stop;
     const Posix::FolderEntry target{lane.folder->fd.get(), Posix::native(Posix::fileName(item->targetRelative))};
+    const QString targetPath = joinPath(mTarget, item->targetRelative);
     const Drive::Lookup found = mTargetStorage->lookup(item->targetRelative, target);
     if (found.refusal) {
-        mRun.report().fileError(item->line, found.refusal->reasonFor(joinPath(mTarget, item->targetRelative)));
+        mRun.report().fileError(item->line, found.refusal->reasonFor(targetPath));
         return std::nullopt;
     }
     if (!found.found)
@@ -155,7 +156,7 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     // Only the user's own file or link counts as the item, or is replaced: judged on what stands there, held.
     const Drive::Standing standing = mTargetStorage->holdStanding(item->targetRelative, target);
     if (standing.refusal) {
-        mRun.report().fileError(item->line, standing.refusal->reasonFor(joinPath(mTarget, item->targetRelative)));
+        mRun.report().fileError(item->line, standing.refusal->reasonFor(targetPath));
         return std::nullopt;
     }
     if (standing.error != 0) {
