@@ -43,7 +43,7 @@ QString refusalOf(int fd, const QString &path, struct stat &info)
     case Verdict::Foreign:
         return QStringLiteral("%1 belongs to another user").arg(path);
     case Verdict::NotRegular:
-        return QStringLiteral("%1 is not a regular file").arg(path);
+        return QStringLiteral("%1 is not a regular file but %2").arg(path, kindText(info));
     case Verdict::SecondName:
         return QStringLiteral("%1 has another name as well").arg(path);
     }
@@ -177,15 +177,43 @@ QString standingAt(const QString &path)
     {};
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return QStringLiteral("nothing");
-    const char *kind = S_ISREG(info.st_mode)    ? "a regular file"
-                       : S_ISDIR(info.st_mode)  ? "a folder"
-                       : S_ISLNK(info.st_mode)  ? "a link"
-                       : S_ISFIFO(info.st_mode) ? "a FIFO"
-                       : S_ISSOCK(info.st_mode) ? "a socket"
-                                                : "a device";
     return QStringLiteral("%1 of %2, mode %3")
-        .arg(QLatin1String(kind), ownerText(info))
+        .arg(kindText(info), ownerText(info))
         .arg(info.st_mode & 07777, 4, 8, QChar(u'0'));
+}
+
+QString kindText(const struct stat &status)
+{
+    switch (status.st_mode & S_IFMT) {
+    case S_IFREG:
+        return QStringLiteral("a file");
+    case S_IFLNK:
+        return QStringLiteral("a link");
+    case S_IFIFO:
+        return QStringLiteral("a FIFO");
+    case S_IFDIR:
+        return QStringLiteral("a folder");
+    default:
+        return QStringLiteral("a special file");
+    }
+}
+
+QString whoseText(const struct stat &status)
+{
+    if (status.st_uid == ::geteuid())
+        return QStringLiteral("yours");
+    if (status.st_uid == 0)
+        return QStringLiteral("root's");
+    return QStringLiteral("another user's (%1)").arg(ownerText(status));
+}
+
+QString removerText(const struct stat &status, bool ownsFolder)
+{
+    if (ownsFolder || status.st_uid == ::geteuid())
+        return QStringLiteral("you");
+    if (status.st_uid == 0)
+        return QStringLiteral("an administrator");
+    return QStringLiteral("that user or an administrator");
 }
 
 bool setMode(int fd, mode_t mode)

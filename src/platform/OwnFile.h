@@ -47,8 +47,17 @@ bool othersMayChange(const struct stat &folder);
 // Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
 QString ownerText(const struct stat &status);
 
-// What stands at the path, told without opening it: "a FIFO of ann, user id 1000, mode 0644"; "nothing"
-// when nothing does. For a reason that says whose a refused file is.
+// How every refusal tells what stands in the way, from the status read on the thing itself:
+// what it is ("a file", "a link", "a FIFO", "a folder", "a special file"),
+QString kindText(const struct stat &status);
+// whose it is ("yours", "root's", "another user's (ann, user id 1000)"),
+QString whoseText(const struct stat &status);
+// and who can remove it from the folder it lies in: "you" where it is this user's or that folder is
+// (`ownsFolder`: a folder's owner may remove any entry in it, sticky or not), "an administrator"
+// for root's, else "that user or an administrator".
+QString removerText(const struct stat &status, bool ownsFolder);
+// What stands at the path, told without opening it (kindText, ownerText): "a FIFO of ann, user id 1000,
+// mode 0644"; "nothing" when nothing does. For a reason that says whose a refused file is.
 QString standingAt(const QString &path);
 
 // Gives what stands open at fd (an O_PATH descriptor will do) the permission bits: a path

@@ -280,8 +280,9 @@ TEST_F(DriveFoldersTest, AUserFolderAnotherUserHoldsIsRefused)
 // The brand's folder holds a folder of each user sharing the drive: the program
 // makes it open to all and sticky, so that no user can move another's folder;
 // one the user made is never widened. One that another user made is refused,
-// sticky or not (its owner may move any folder in it), with what clears it; once
-// given to root, it is shared. A volume's folder of another user's likewise.
+// sticky or not (its owner may move any folder in it), with what clears it: the
+// user who owns the volume's folder may move it aside; once given to root, it is
+// shared. A volume's folder of another user's likewise.
 TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIsRefused)
 {
     ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
@@ -309,11 +310,21 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIs
         ASSERT_EQ(OtherUser::run({"chmod", QString::number(mode, 8), brand}), 0);
         EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
         EXPECT_TRUE(error.contains(brand + " belongs to another user (") && error.contains("user id 65534") &&
-                    error.contains("chown root " + brand))
+                    error.contains("chown root " + brand) &&
+                    error.contains("you can move it aside, as the folder it lies in is yours (mv " + brand + ' ' +
+                                   brand + ".aside)"))
             << error.toStdString();
         EXPECT_TRUE(QDir(brand).isEmpty()) << "nothing is made in it";
         EXPECT_EQ(modeOf(brand), mode) << "another user's folder is left as it is";
     }
+
+    // Moved aside by the user, who owns the volume's folder, as the refusal says: the next one goes on.
+    const QByteArray aside = nativeBrand + ".aside";
+    ASSERT_EQ(::rename(nativeBrand.constData(), aside.constData()), 0);
+    EXPECT_TRUE(DriveFolders::makeDataRoot(dataRoot(), &error)) << error.toStdString();
+    EXPECT_EQ(modeOf(brand), 01777u);
+    ASSERT_TRUE(QDir(brand).removeRecursively());
+    ASSERT_EQ(::rename(aside.constData(), nativeBrand.constData()), 0);
 
     // Given to root, as the refusal says.
     ASSERT_EQ(::chown(nativeBrand.constData(), 0, 0), 0);
@@ -323,7 +334,8 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIs
 
     ASSERT_EQ(::chown(QFile::encodeName(volume()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
     EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
-    EXPECT_TRUE(error.contains(volume() + " belongs to another user (")) << error.toStdString();
+    EXPECT_TRUE(error.contains(volume() + " belongs to another user (") && !error.contains("move it aside"))
+        << error.toStdString();
 }
 
 // Met by a user other than root, each refusal names its level, whose the folder or

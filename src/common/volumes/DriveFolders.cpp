@@ -89,22 +89,11 @@ QString notAFolderText(int folderFd, const QString &name, const QString &path, s
         return QStringLiteral("%1 is not there").arg(named);
     struct stat info
     {};
-    const OwnFile::Verdict verdict = OwnFile::verdictOf(entry.get(), &info);
-    if (verdict == OwnFile::Verdict::Unreadable || S_ISDIR(info.st_mode))
+    if (::fstat(entry.get(), &info) != 0 || S_ISDIR(info.st_mode))
         return QStringLiteral("%1 cannot be opened").arg(named);
-    const bool own = verdict != OwnFile::Verdict::Foreign;
-    const bool roots = !own && OwnFile::hasTrustedOwner(info);
-    const QString kind = S_ISLNK(info.st_mode)   ? QStringLiteral("a link")
-                         : S_ISREG(info.st_mode) ? QStringLiteral("a file")
-                                                 : QStringLiteral("a special file");
-    const QString whose = own     ? QStringLiteral("yours")
-                          : roots ? QStringLiteral("root's")
-                                  : QStringLiteral("another user's (%1)").arg(OwnFile::ownerText(info));
-    const QString clears = own || OwnFile::isOwnFolder(folderFd) ? QStringLiteral("you can remove it (rm %1)")
-                           : roots ? QStringLiteral("an administrator can remove it (rm %1)")
-                                   : QStringLiteral("that user or an administrator can remove it (rm %1)");
-    return QStringLiteral("%1 is not a folder but %2, %3: %4, then back up again")
-        .arg(named, kind, whose, clears.arg(path));
+    return QStringLiteral("%1 is not a folder but %2, %3: %4 can remove it (rm %5), then back up again")
+        .arg(named, OwnFile::kindText(info), OwnFile::whoseText(info),
+             OwnFile::removerText(info, OwnFile::isOwnFolder(folderFd)), path);
 }
 
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
@@ -121,8 +110,9 @@ QString notAFolderText(int folderFd, const QString &name, const QString &path, s
 // may write are narrowed, but for a sticky one below the user folder (the index folder, shared by
 // design). Where the file system keeps no modes (FAT) a change does not take, and every file there is
 // the mounting user's anyway. "" when the level may be used, else the reason, naming the level, whose
-// the folder is and who can clear it.
-QString untrustedLevel(int fd, const QString &path, Level level, bool made)
+// the folder is and who can clear it: where this user owns the folder it lies in (`ownsFolderAbove`),
+// the user may move another's aside, sticky or not.
+QString untrustedLevel(int fd, const QString &path, Level level, bool made, bool ownsFolderAbove)
 {
     struct stat info
     {};
@@ -133,6 +123,10 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
     const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
     const bool sticky = info.st_mode & S_ISVTX;
     const QString named = levelText(path, level);
+    const QString movesAside = ownsFolderAbove ? QStringLiteral("you can move it aside, as the folder it lies in is "
+                                                                "yours (mv %1 %1.aside), or ")
+                                                     .arg(path)
+                                               : QString();
     if (level == Level::Volume || level == Level::Brand) {
         if (level == Level::Brand && own && made)
             OwnFile::setMode(fd, kSharedStickyMode);
@@ -140,9 +134,9 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
             OwnFile::setMode(fd, (info.st_mode & 07777) | S_ISVTX);
         if (!OwnFile::hasTrustedOwner(info))
             return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too: "
-                                  "that user or an administrator may give it to root (chown root %3), "
+                                  "%3that user or an administrator may give it to root (chown root %4), "
                                   "else back up to another drive")
-                .arg(named, OwnFile::ownerText(info), path);
+                .arg(named, OwnFile::ownerText(info), movesAside, path);
         if (own || sticky || !othersWrite)
             return {};
         return QStringLiteral("%1 is root's and can be changed by another user (open to all without the sticky "
@@ -153,8 +147,9 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made)
     if (!OwnFile::hasTrustedOwner(info)) {
         const QString mounted = VolumeFacts::mountedForAnotherUser(path, info);
         return QStringLiteral("%1 belongs to another user (%2)").arg(named, OwnFile::ownerText(info)) +
-               (mounted.isEmpty() ? QStringLiteral(": that user or an administrator can remove it or give it to "
+               (mounted.isEmpty() ? QStringLiteral(": %1that user or an administrator can remove it or give it to "
                                                    "you, else back up to another drive")
+                                        .arg(movesAside)
                                   : mounted);
     }
     if (!othersWrite)
@@ -186,11 +181,12 @@ std::optional<Level> levelOf(const QString &folder, const QString &brandFolder)
     return folder.mid(brandFolder.size() + 1).contains(u'/') ? Level::Deeper : Level::User;
 }
 
-// "" when the folder at the descriptor may be used at its level, else the reason; made: this call made it.
-QString untrustedFolder(int fd, const QString &folder, const QString &brandFolder, bool made = false)
+// "" when the folder at the descriptor may be used at its level, else the reason; made: this call made it;
+// aboveFd: the folder it lies in, held, where known.
+QString untrustedFolder(int fd, const QString &folder, const QString &brandFolder, bool made = false, int aboveFd = -1)
 {
     const std::optional<Level> level = levelOf(folder, brandFolder);
-    return level ? untrustedLevel(fd, folder, *level, made) : QString();
+    return level ? untrustedLevel(fd, folder, *level, made, aboveFd >= 0 && OwnFile::isOwnFolder(aboveFd)) : QString();
 }
 
 }  // namespace
@@ -295,7 +291,8 @@ UniqueFd openBelow(const QString &existing, const QString &path, QString *error)
             return fail(error, next.elsewhere
                                    ? QStringLiteral("%1 does not lie on the backup drive %2").arg(level, volume)
                                    : notAFolderText(folder.get(), name, level, levelOf(level, brandFolder)));
-        if (const QString reason = untrustedFolder(next.fd.get(), level, brandFolder, made); !reason.isEmpty())
+        if (const QString reason = untrustedFolder(next.fd.get(), level, brandFolder, made, folder.get());
+            !reason.isEmpty())
             return fail(error, reason);
         folder = std::move(next.fd);
     }

@@ -39,7 +39,8 @@ bool isConnected(const QString &volume);
 // folder); root's, at both levels, must be sticky or closed to others ("… can
 // be changed by another user", with what clears it); another user's is
 // refused, as is a volume's folder of another user's, since its owner may move
-// what lies in it ("… belongs to another user (…)", with what clears it). Below
+// what lies in it ("… belongs to another user (…)", with what clears it: the user
+// may move it aside where the folder it lies in is the user's own). Below
 // it each level must belong to this user or root; the user's
 // folder, the first of them, must let no one else write in it, a deeper level
 // only when it is sticky (the user's own are narrowed). False with the reason

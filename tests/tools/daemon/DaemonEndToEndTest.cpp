@@ -370,7 +370,7 @@ QList<StatusInPlace> thingsInTheStatusFilesPlace(const QString &rootsFiles)
         {"a folder", "a folder of ", [](const QString &status) { return QDir().mkpath(status + "/inside"); }, S_IFDIR},
     };
     if (!rootsFiles.isEmpty())
-        things.append({"root's file", "a regular file of root, user id 0, mode 0600",
+        things.append({"root's file", "a file of root, user id 0, mode 0600",
                        [rootsFiles](const QString &status) {
                            // One of the files root made, each taken once.
                            const QStringList left = QDir(rootsFiles).entryList(QDir::Files);

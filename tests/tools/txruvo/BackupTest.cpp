@@ -1,5 +1,7 @@
 #include "EngineHarness.h"
 
+#include "support/DriveImage.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -353,6 +355,29 @@ TEST_F(BackupTest, SyncModeStoresBelowTheBaseWithoutVersions)
     EXPECT_EQ(run(syncVector(base)).lines().value(0).value("trf_type"), "INCREMENTAL");
     EXPECT_EQ(stored(drive() + "/Docs/a.txt"), "two");
     EXPECT_FALSE(QDir(drive() + "/alice.ver").exists());
+}
+
+// On a drive mounted for every user with no checks of modes (FAT through FUSE with allow_other),
+// a session's backup tells once what any other user of the computer can do there: read and move
+// the backups, and make the next job rebuild the index or start a full backup.
+TEST_F(BackupTest, ADriveOpenToEveryUserIsToldWithWhatOthersCanDoThere)
+{
+    ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+    const DriveImage image(DriveImage::FileSystem::Fat32, volumes() + "/BackupDrive", "allow_other");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    writeText(source("/a.txt"), "alpha");
+    writeList({source("/a.txt")});
+    const Run result = run(backupVector());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(stored(drive() + source("/a.txt")), "alpha");
+    EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer can read and move the backups on "
+                                  "this drive"),
+              1)
+        << qPrintable(result.errors);
+    EXPECT_TRUE(result.errors.contains("Another user can also make the next job rebuild the index or start a full "
+                                       "backup, by a note beside the index or by renaming the backup folder"))
+        << qPrintable(result.errors);
 }
 
 }  // namespace

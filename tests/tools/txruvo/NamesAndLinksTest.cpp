@@ -150,6 +150,9 @@ TEST_F(NamesAndLinksTest, LinksAreStoredAndRestoredAsLinksNeverFollowed)
     EXPECT_EQ(restoredOut.symLinkTarget(),
               QFileInfo(target() + source("/Docs") + '/' + outsideTarget).absoluteFilePath());
     EXPECT_EQ(QFile(root() + "/outside/secret.txt").size(), 6);
+    // Restored again, the link standing there as restored is the item, read on what stands there.
+    writeList({lines[1]});
+    EXPECT_EQ(run(restoreVector("//", target())).completed()[source("/Docs/dangling")]["trf_type"], "FILE IN SYNC");
 }
 
 }  // namespace

@@ -425,7 +425,8 @@ void removePlant(const QString &path)
 // A restore into a folder all users may write (sticky, as /tmp) walks each item's folders down
 // from it held, never through a link, and only through folders of the user or root that no one
 // else may change. What another user put on the restored path beforehand (its folders, its links
-// to the user's originals, to /etc or to a folder of its own) or a folder of the user's own left
+// to the user's originals, to /etc or to a folder of its own, a FIFO or a file where a folder
+// belongs) or a folder of the user's own left
 // open to all stops each item below it with whose it is and what clears it: nothing lands where
 // that user could read or move it, and nothing is found "in sync" through it. Without one, every
 // item comes back with its modes.
@@ -466,6 +467,14 @@ TEST_F(RestoreTest, AFolderOrLinkAnotherUserCouldChangeOnTheRestoredPathIsNeverU
         {"a link to the user's originals", {"ln", "-s", first, plant}, "through " + plant + ", a link of "},
         {"a link to /etc", {"ln", "-s", "/etc", plant}, "through " + plant + ", a link of "},
         {"a link to the other user's own folder", {"ln", "-s", othersOwn, plant}, "through " + plant + ", a link of "},
+        {"another user's FIFO",
+         {"mkfifo", "-m", "0666", plant},
+         "through " + plant + ", a FIFO, another user's (nobody, " + other +
+             "), where a folder belongs: you can remove it (rm " + plant + "), or choose another folder"},
+        {"another user's file",
+         {"touch", plant},
+         "through " + plant + ", a file, another user's (nobody, " + other +
+             "), where a folder belongs: you can remove it (rm " + plant + "), or choose another folder"},
         {"a folder of the user's own open to all",
          {},
          plant + ", a folder of root, user id 0, that other users may change (mode 0777"},
@@ -506,6 +515,155 @@ TEST_F(RestoreTest, AFolderOrLinkAnotherUserCouldChangeOnTheRestoredPathIsNeverU
         }
         EXPECT_EQ(stored(source("/tree/private/secret.txt")), originalSecret);
         removePlant(plant);
+    }
+}
+
+// The state of what stands at a path, a link not followed: its owner, kind and content (a link's text).
+struct Standing
+{
+    uid_t owner = 0;
+    mode_t type = 0;
+    QByteArray content;
+    bool operator==(const Standing &) const = default;
+};
+
+void PrintTo(const Standing &standing, std::ostream *out)
+{
+    *out << "user id " << standing.owner << ", type 0" << std::oct << standing.type << std::dec << ", \""
+         << standing.content.toStdString() << '"';
+}
+
+Standing standingAt(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status
+    {};
+    if (::lstat(native.constData(), &status) != 0)
+        return {};
+    Standing standing{status.st_uid, mode_t(status.st_mode & S_IFMT), {}};
+    if (S_ISLNK(status.st_mode)) {
+        char text[4096];
+        const ssize_t size = ::readlink(native.constData(), text, sizeof text);
+        standing.content = QByteArray(text, int(std::max<ssize_t>(size, 0)));
+    } else if (S_ISREG(status.st_mode)) {
+        standing.content = stored(path);
+    }
+    return standing;
+}
+
+// A file of the user's in a folder all users may write (sticky, as /tmp), backed up and then
+// restored, into such a folder and to its original place once lost. What another user put at
+// its name beforehand (a file of the same size and time to the nanosecond, one of another size,
+// a link to /etc/passwd or to the user's own file, a FIFO) is never told "in sync", replaced,
+// or written through: the item fails naming what stands there, whose it is and who can remove
+// it. The user's own file of the same stamp is in sync; with nothing there the file comes back
+// with its content, mode and time.
+TEST_F(RestoreTest, OnlyTheUsersOwnFileAtTheItemsNameIsInSyncOrReplaced)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString sticky = source("/tmp");
+    const QString original = sticky + "/notes.txt";
+    const QByteArray words = "the user's own words, kept private\n";
+    writeText(original, words);
+    writeText(source("/kept.txt"), "kept");
+    setMode(sticky, 01777);
+    setMode(original, 0600);
+    setMode(source("/kept.txt"), 0600);
+    const timespec stamp{1700000000, 123456789};
+    const timespec times[2] = {stamp, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(original).constData(), times, 0), 0);
+    writeList({original});
+    const Run backup = run(backupVector());
+    ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+    const auto storedLine = backup.completed().value(original);
+    writeList({storedLine["mpc"] + '/' + storedLine["folder_id"] + '/' + storedLine["enc_name"]});
+
+    const QString shared = root() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    setMode(shared, 01777);
+    OtherUser::openPathTo(shared);
+    OtherUser::openPathTo(sticky);
+    // What the other user copies in: as long as the user's file, and longer.
+    const QString sameSize = root() + "/same-size";
+    const QString otherSize = root() + "/other-size";
+    writeText(sameSize, QByteArray("another user's words, not yours!!\n").leftJustified(words.size(), '.'));
+    writeText(otherSize, "another user's longer words, which are not the user's own\n");
+    ASSERT_EQ(stored(sameSize).size(), words.size());
+    const QByteArray passwd = stored("/etc/passwd");
+    const QString stampText = QStringLiteral("@%1.%2").arg(stamp.tv_sec).arg(stamp.tv_nsec, 9, 10, QChar(u'0'));
+
+    const struct
+    {
+        const char *name;
+        QString target;    // restored into; "/" with the full path: the original place, where the file was lost
+        QString at;        // the item's name there
+        QString usersOwn;  // a file of the user's a link may lead to
+    } targets[] = {
+        {"into a shared folder", shared, shared + "/notes.txt", original},
+        {"to the original place", "/", original, source("/kept.txt")},
+    };
+    for (const auto &t : targets) {
+        SCOPED_TRACE(t.name);
+        const bool inPlace = t.target == "/";
+        const QString &at = t.at;
+        const struct
+        {
+            const char *name;
+            QList<QStringList> planter;  // run as the other user, in order
+            QString kind;                // told of what stands there
+        } plants[] = {
+            {"a file of the same size and time",
+             {{"cp", sameSize, at}, {"chmod", "0600", at}, {"touch", "-m", "-d", stampText, at}},
+             "a file"},
+            {"a file of another size", {{"cp", otherSize, at}}, "a file"},
+            {"a link to /etc/passwd", {{"ln", "-s", "/etc/passwd", at}}, "a link"},
+            {"a link to the user's own file", {{"ln", "-s", t.usersOwn, at}}, "a link"},
+            {"a FIFO", {{"mkfifo", "-m", "0666", at}}, "a FIFO"},
+        };
+        if (inPlace) {
+            ASSERT_TRUE(QFile::remove(original));
+        }
+        for (const auto &plant : plants) {
+            SCOPED_TRACE(plant.name);
+            for (const QStringList &command : plant.planter)
+                ASSERT_EQ(OtherUser::run(command), 0) << qPrintable(command.join(' '));
+            const Standing planted = standingAt(at);
+            const QByteArray usersOwn = stored(t.usersOwn);
+            const Run restored = run(restoreVector("//", t.target, inPlace));
+            EXPECT_EQ(restored.exitCode, 0);
+            EXPECT_TRUE(restored.lines().isEmpty()) << restored.output.constData();
+            EXPECT_EQ(restored.errors.count("IOERROR: ["), 1) << qPrintable(restored.errors);
+            EXPECT_TRUE(restored.errors.contains(
+                at + " cannot be restored over " + plant.kind + ", another user's (nobody, user id 65534), which " +
+                "stands at its name: you can remove it (rm " + at + "), or choose another folder"))
+                << qPrintable(restored.errors);
+            // Nothing replaced, nothing written through a link.
+            EXPECT_EQ(standingAt(at), planted);
+            EXPECT_EQ(stored(t.usersOwn), usersOwn);
+            EXPECT_EQ(stored("/etc/passwd"), passwd);
+            ASSERT_TRUE(QFile::remove(at));
+        }
+
+        // The user's own file of the same stamp is the item; with nothing there, it comes back whole.
+        const Run first = run(restoreVector("//", t.target, inPlace));
+        EXPECT_TRUE(first.errors.isEmpty()) << qPrintable(first.errors);
+        EXPECT_EQ(first.completed().value(original).value("trf_type"), "FULL");
+        EXPECT_EQ(stored(at), words);
+        const struct stat back = [&] {
+            struct stat status
+            {};
+            EXPECT_EQ(::lstat(QFile::encodeName(at).constData(), &status), 0);
+            return status;
+        }();
+        EXPECT_EQ(back.st_mode, S_IFREG | 0600);
+        EXPECT_EQ(back.st_mtim.tv_sec, stamp.tv_sec);
+        EXPECT_EQ(back.st_mtim.tv_nsec, stamp.tv_nsec);
+        const Run again = run(restoreVector("//", t.target, inPlace));
+        EXPECT_TRUE(again.errors.isEmpty()) << qPrintable(again.errors);
+        EXPECT_EQ(again.completed().value(original).value("trf_type"), "FILE IN SYNC");
+        if (!inPlace) {
+            ASSERT_TRUE(QFile::remove(at));
+        }
     }
 }
 

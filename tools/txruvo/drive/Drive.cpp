@@ -134,11 +134,41 @@ Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::opt
 std::optional<DriveRefusal> Drive::levelRefusal(int parentFd, const QString &relativePath) const
 {
     const QByteArray name = Posix::native(Posix::fileName(relativePath));
+    // Judged on what stands there, held: a name swapped meanwhile is not what is told.
+    const UniqueFd entry(::openat(parentFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status
     {};
-    if (::fstatat(parentFd, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode))
+    if (!entry.isValid() || ::fstat(entry.get(), &status) != 0 || S_ISDIR(status.st_mode))
         return std::nullopt;
-    return DriveRefusal::ofLink(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status));
+    const QString shown = mNaming.shownPath(relativePath);
+    if (S_ISLNK(status.st_mode))
+        return DriveRefusal::ofLink(mNaming.verb, shown, OwnFile::ownerText(status));
+    return DriveRefusal::ofNonFolder(mNaming.verb, shown, OwnFile::kindText(status), OwnFile::whoseText(status),
+                                     OwnFile::removerText(status, OwnFile::isOwnFolder(parentFd)));
+}
+
+Drive::Standing Drive::holdStanding(const QString &relativePath, const Posix::FolderEntry &at) const
+{
+    Standing standing;
+    standing.fd.reset(::openat(at.folderFd, at.name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const OwnFile::Verdict verdict =
+        standing.fd.isValid() ? OwnFile::verdictOf(standing.fd.get(), &standing.status) : OwnFile::Verdict::Unreadable;
+    if (verdict == OwnFile::Verdict::Unreadable) {
+        standing.gone = errno == ENOENT;
+        standing.error = standing.gone ? 0 : errno;
+        standing.fd.reset();
+        return standing;
+    }
+    const struct stat &status = standing.status;
+    // The user's own link is an item too; a file with a second name is still the user's content.
+    const bool ownLink = verdict == OwnFile::Verdict::NotRegular && S_ISLNK(status.st_mode);
+    if (verdict == OwnFile::Verdict::Own || verdict == OwnFile::Verdict::SecondName || ownLink)
+        return standing;
+    standing.refusal = DriveRefusal::ofStanding(
+        mNaming.verb, mNaming.shownPath(relativePath), OwnFile::kindText(status), OwnFile::whoseText(status),
+        OwnFile::removerText(status, OwnFile::isOwnFolder(at.folderFd)), S_ISDIR(status.st_mode));
+    standing.fd.reset();
+    return standing;
 }
 
 Drive::Answer Drive::folderStands(const QString &relativePath, bool madeHere, bool isFolder)

@@ -106,6 +106,21 @@ public:
     // makeFolder or holdFolders answered for it, and its name there. Missing
     // when a folder on the path is.
     Lookup lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
+    // What stands at an item's name, opened there without following a link (O_PATH|O_NOFOLLOW) and
+    // judged on that descriptor: the user's own file or link, held with its status; else a refusal
+    // naming what it is, whose it is and who can remove it, never to be compared, replaced or
+    // written through. `gone`: nothing stands there now.
+    struct Standing
+    {
+        std::optional<DriveRefusal> refusal;
+        int error = 0;
+        bool gone = false;
+        UniqueFd fd;
+        struct stat status
+        {};
+    };
+    // `at`: the item's folder held open, and its name there.
+    Standing holdStanding(const QString &relativePath, const Posix::FolderEntry &at) const;
     // Claims a new item's name just before its copy is named there: an empty
     // file of the run's own, which the copy replaces. Refused while another
     // spelling stands there. `at`: its folder held open, and its name there.
@@ -116,8 +131,8 @@ public:
 private:
     // One level of holdFolders: the folder `relativePath` names in the folder open as parentFd.
     Walk holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made);
-    // Why a name met on a walk that cannot be opened as a folder is not entered: a link, told
-    // with whose it is; none for anything else (a file), which fails as "Not a directory".
+    // Why a name met on a walk that cannot be opened as a folder is not entered: a link, a file, a
+    // FIFO or a device, told with whose it is and who can remove it; none where nothing is there.
     std::optional<DriveRefusal> levelRefusal(int parentFd, const QString &relativePath) const;
     // Whether the folder, found or made, stands as a folder and (on a drive that folds case) in
     // exactly its spelling; another spelling is told with the case reason before "Not a directory".

@@ -8,8 +8,10 @@
 // character the drive refuses, or, on a drive that folds letter case, a name
 // on it folds onto another spelling that stands there; or a folder on the
 // path is one another user could change (theirs, open to others, or a link,
-// never followed), each told with whose it is and what clears it. The reason the item's
-// list line fails with, for the item as the user knows it.
+// never followed, or anything else where a folder belongs); or what stands at
+// the item's own name is not the user's own file or link. Each is told with
+// what it is, whose it is and what clears it. The reason the item's list line
+// fails with, for the item as the user knows it.
 class DriveRefusal
 {
 public:
@@ -55,6 +57,26 @@ public:
         return {verb, QStringLiteral("through %1, a link of %2, which is never followed: its owner or an "
                                      "administrator may remove it, or choose another folder")
                           .arg(linkPath, owner)};
+    }
+
+    // What stands where a folder of the path belongs, not a link: kind, whose and who may remove it as
+    // OwnFile tells them.
+    static DriveRefusal ofNonFolder(const QString &verb, const QString &path, const QString &kind, const QString &whose,
+                                    const QString &remover)
+    {
+        return {verb, QStringLiteral("through %1, %2, %3, where a folder belongs: %4 can remove it (rm %1), or "
+                                     "choose another folder")
+                          .arg(path, kind, whose, remover)};
+    }
+    // What stands at the item's own name and is not the user's own file or link: never counted as
+    // the item, never written through. path: that name, as the user knows it.
+    static DriveRefusal ofStanding(const QString &verb, const QString &path, const QString &kind, const QString &whose,
+                                   const QString &remover, bool isFolder)
+    {
+        const QString clears = isFolder ? QStringLiteral("%1 can move it aside (mv %2 %2.aside)")
+                                        : QStringLiteral("%1 can remove it (rm %2)");
+        return {verb, QStringLiteral("over %1, %2, which stands at its name: %3, or choose another folder")
+                          .arg(kind, whose, clears.arg(remover, path))};
     }
 
     QString reasonFor(const QString &itemPath) const

@@ -81,7 +81,9 @@ std::optional<int> BackupContext::openStorage()
     if (mRecordsFolders && kind.openToOtherUsers())
         mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read and move the backups "
                                            "on this drive, whatever modes its files show (%1: mounted for every user, "
-                                           "with no checks of modes)")
+                                           "with no checks of modes). Another user can also make the next job "
+                                           "rebuild the index or start a full backup, by a note beside the index or "
+                                           "by renaming the backup folder")
                                 .arg(mLayout.computerFolder()));
     else if (mRecordsFolders && kind.readableByOtherUsers())
         mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read the backups on this "

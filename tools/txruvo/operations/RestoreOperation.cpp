@@ -1,8 +1,8 @@
 #include "txruvo/operations/RestoreOperation.h"
 
-#include "txruvo/drive/StoredTree.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QRandomGenerator>
@@ -169,22 +169,30 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     if (std::optional<Stop> stop = enterTargetFolder(*item, lane); stop || !lane.folder)
         return stop;
     const Posix::FolderEntry target{lane.folder->fd.get(), Posix::native(Posix::fileName(item->targetRelative))};
+    const QString targetPath = joinPath(mTarget, item->targetRelative);
     const Drive::Lookup found = mTargetStorage->lookup(item->targetRelative, target);
     if (found.refusal) {
-        mRun.report().fileError(item->line, found.refusal->reasonFor(joinPath(mTarget, item->targetRelative)));
+        mRun.report().fileError(item->line, found.refusal->reasonFor(targetPath));
         return std::nullopt;
     }
-    if (found.found &&
-        mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(item->sourcePath)}, source, target, found.status)) {
-        restoreInPlace(*item, file, source, target, found.status);
+    if (!found.found)
+        return copy(*item, std::move(copier), file, lane, false);
+    // Only the user's own file or link counts as the item, or is replaced: judged on what stands there, held.
+    const Drive::Standing standing = mTargetStorage->holdStanding(item->targetRelative, target);
+    if (standing.refusal) {
+        mRun.report().fileError(item->line, standing.refusal->reasonFor(targetPath));
         return std::nullopt;
     }
-    if (found.found && !StoredTree::isItem(found.status)) {
-        mRun.report().fileError(item->line, QStringLiteral("Operation not permitted (%1 is not a file or link)")
-                                                .arg(joinPath(mTarget, item->targetRelative)));
+    if (standing.error != 0) {
+        mRun.report().fileError(item->line, standing.error);
         return std::nullopt;
     }
-    return copy(*item, std::move(copier), file, lane, found.found);
+    if (!standing.gone && mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(item->sourcePath)}, source,
+                                                       {standing.fd.get(), QByteArray()}, standing.status)) {
+        restoreInPlace(*item, file, source, standing);
+        return std::nullopt;
+    }
+    return copy(*item, std::move(copier), file, lane, !standing.gone);
 }
 
 ProgressLine RestoreOperation::completion(const Item &item, const struct stat &source)
@@ -305,11 +313,11 @@ std::optional<SessionRun::Stop> RestoreOperation::enterTargetFolder(const Item &
 }
 
 void RestoreOperation::restoreInPlace(const Item &item, ProgressLine file, const struct stat &source,
-                                      const Posix::FolderEntry &target, const struct stat &existing)
+                                      const Drive::Standing &existing)
 {
     // The same content under another mode gets the stored mode back, without a copy.
-    const bool modeChanged = mTargetDrive.permissionsDiffer(source, existing);
-    if (modeChanged && !Posix::setPermissions(target, source.st_mode)) {
+    const bool modeChanged = mTargetDrive.permissionsDiffer(source, existing.status);
+    if (modeChanged && !OwnFile::setMode(existing.fd.get(), source.st_mode & 07777)) {
         mRun.report().fileError(item.line, errno);
         return;
     }
@@ -372,6 +380,11 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
             scratch->abandon(*guard);
         else if (!exists)
             mTargetStorage->release(relative, target);
+        // What another user put at the name meanwhile is told for what it is.
+        if (const Drive::Standing standing = mTargetStorage->holdStanding(relative, target); standing.refusal) {
+            mRun.report().fileError(line, standing.refusal->reasonFor(joinPath(mTarget, relative)));
+            return DurableBatch::Outcome::Failed;
+        }
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };
     pending.report = [this, file] { mRun.report().progress(file, ProgressLine::Kind::Restore); };

@@ -32,7 +32,10 @@
 // others unless sticky (Drive::holdFolders): a folder another user could
 // change or a link met on the way fails the item, naming whose it is, and
 // nothing is looked up, compared or written through it. An item is looked up,
-// compared, copied and named in the folder held.
+// compared, copied and named in the folder held. Only the user's own file or
+// link at the item's name is compared with it ("in sync") or replaced; another
+// user's, or anything else standing there, fails the item naming what it is,
+// whose it is and who can remove it.
 // Folders the run makes in the target are private (0700) while it fills
 // them; once every thread is done, each takes the mode recorded for its
 // stored folder, and every folder the run changed (made, put a copy in, or
@@ -99,9 +102,9 @@ private:
     static ProgressLine completion(const Item &item, const struct stat &source);
     // Holds the item's target folder in the lane, made where missing; none once its failure is reported.
     std::optional<Stop> enterTargetFolder(const Item &item, Lane &lane);
-    // An item the target holds already with the restored content: its mode given back, reported.
+    // An item the target holds already, the user's own, with the restored content: its mode given back, reported.
     void restoreInPlace(const Item &item, ProgressLine file, const struct stat &source,
-                        const Posix::FolderEntry &target, const struct stat &existing);
+                        const Drive::Standing &existing);
     // Copies the item into the lane's folder; named there when its batch is durable.
     std::optional<Stop> copy(const Item &item, std::unique_ptr<FileCopier> copier, ProgressLine file, Lane &lane,
                              bool exists);
