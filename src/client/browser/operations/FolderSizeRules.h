@@ -6,7 +6,6 @@
 // The message a folder-size result is shown with.
 namespace FolderSizeRules {
 
-inline const QString kMaintenanceText = QStringLiteral("Your account is under maintenance. Try later.");
 inline const QString kUnavailableText =
     QStringLiteral("Unable to retrieve the file size at this moment. Try again later. ");
 inline const QString kWithCountText = QStringLiteral("Size of folder '%@'  is %@\nContains: %@ files");
