@@ -9,6 +9,13 @@
 
 namespace FolderSizeRules {
 
+namespace {
+
+const QString kWithCountText = QStringLiteral("Size of folder '%@'  is %@\nContains: %@ files");
+const QString kWithoutCountText = QStringLiteral("Size of folder '%@'  is %@.");
+
+}  // namespace
+
 QString message(const QString &folderPath, const QVariantMap &result)
 {
     // The index writes its total as a real number ("2048.0").
