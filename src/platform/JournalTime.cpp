@@ -21,6 +21,30 @@ int digitsAt(QStringView text, qsizetype from, qsizetype digits)
     return value;
 }
 
+// The seconds of "yyyy-MM-dd HH:mm:ss", the whole text; none for any other.
+std::optional<qint64> secondsOfFields(QStringView text)
+{
+    if (text.size() != 19 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':' ||
+        text.at(16) != u':')
+        return std::nullopt;
+    const int year = digitsAt(text, 0, 4);
+    const int month = digitsAt(text, 5, 2);
+    const int day = digitsAt(text, 8, 2);
+    const int hours = digitsAt(text, 11, 2);
+    const int minutes = digitsAt(text, 14, 2);
+    const int seconds = digitsAt(text, 17, 2);
+    using namespace std::chrono;
+    const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                              std::chrono::day(unsigned(day))};
+    if (year < 0 || !date.ok() || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
+        return std::nullopt;
+    const sys_seconds time =
+        sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) + std::chrono::seconds(seconds);
+    return qint64(time.time_since_epoch().count());
+}
+
+constexpr QStringView kZone = u" +0000";
+
 }  // namespace
 
 char *write(time_t secondsSinceEpoch, char *out)
@@ -44,25 +68,14 @@ QString of(qint64 secondsSinceEpoch)
 
 std::optional<qint64> secondsOf(QStringView text)
 {
-    // yyyy-MM-dd HH:mm:ss +0000
-    static constexpr QStringView kZone = u" +0000";
-    if (text.size() != 25 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u' ' || text.at(13) != u':' ||
-        text.at(16) != u':' || !text.endsWith(kZone))
+    if (!text.endsWith(kZone))
         return std::nullopt;
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const int hours = digitsAt(text, 11, 2);
-    const int minutes = digitsAt(text, 14, 2);
-    const int seconds = digitsAt(text, 17, 2);
-    using namespace std::chrono;
-    const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
-                              std::chrono::day(unsigned(day))};
-    if (year < 0 || !date.ok() || hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59)
-        return std::nullopt;
-    const sys_seconds time =
-        sys_days(date) + std::chrono::hours(hours) + std::chrono::minutes(minutes) + std::chrono::seconds(seconds);
-    return qint64(time.time_since_epoch().count());
+    return secondsOfFields(text.chopped(kZone.size()));
+}
+
+std::optional<qint64> secondsOfListing(QStringView text)
+{
+    return text.endsWith(kZone) ? secondsOf(text) : secondsOfFields(text);
 }
 
 }  // namespace JournalTime

@@ -25,4 +25,8 @@ QString of(qint64 secondsSinceEpoch);
 // Seconds since the epoch; none for any other text or an impossible date.
 std::optional<qint64> secondsOf(QStringView text);
 
+// The same of a date a listing shows: the form above, or the listing's own form without the zone
+// ("2014-05-06 10:11:12"), whose fields are the time as stored, in UTC.
+std::optional<qint64> secondsOfListing(QStringView text);
+
 }  // namespace JournalTime

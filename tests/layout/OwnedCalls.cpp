@@ -40,11 +40,20 @@ const QList<Owned> &ofTheTree()
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b|\bSYS_renameat2\b|)"
                         // A link made, then its source unlinked, with no rename between: a move that replaces nothing.
                         R"(\blink(?:at)?\s*\([^;]*;(?:(?!\brename)[\s\S]){0,240}?\bunlink(?:at)?\s*\(|)"
-                        // A look whether the destination exists, then a rename onto that same destination.
-                        R"(\bexists\s*\(\s*([^()]+?)\s*\)[\s\S]{0,160}?\brename(?:at)?\s*\([^;]*?,\s*\1\s*\))"),
+                        // A look whether the destination is there (asked of the name, of a QFileInfo of it, or
+                        // of access()), or a file made at it only where none stands (O_EXCL), then a rename
+                        // onto that same destination (the one of the four that was found).
+                        R"((?:\bexists\s*\(\s*([^()]+?)\s*\)|)"
+                        R"(\bQFileInfo\s*\(\s*([^()]+?)\s*\)\s*\.\s*exists\s*\(\s*\)|)"
+                        R"(\baccess\s*\(\s*([^,()]+?)\s*,[^;]*?\)|)"
+                        R"(\bopen(?:at)?\s*\((?:[^,;()]+,\s*)?([^,;()]+?)\s*,[^;]*?\bO_EXCL\b))"
+                        R"([\s\S]{0,240}?\brename(?:at)?\s*\([^;]*?,\s*(?:\1|\2|\3|\4)\s*\))"),
          {QStringLiteral("platform/NoReplaceRename.cpp")}},
         {QStringLiteral("whose a file is"),
-         QStringLiteral(R"(\bstx?_uid\b|\bownerId\s*\()"),
+         QStringLiteral(R"(\bstx?_uid\b|\bownerId\s*\(|)"
+                        // The owner asked by name: of a QFileInfo, or compared with a name (not with a
+                        // scoped value, such as the kind of owner an engine's folder has).
+                        R"(\bQFileInfo\b[^;]*?\.\s*owner\s*\(\s*\)|\.\s*owner\s*\(\s*\)\s*[!=]=(?!\s*\w+::))"),
          // The rule of this user's own file and folder; whose a process is; whether a sticky folder lets
          // an entry be removed; the owner a drive without owners was mounted for; and the owner's id in
          // the name another user's index folder is moved aside under.
@@ -57,7 +66,7 @@ const QList<Owned> &ofTheTree()
          In::Literals},
         {QStringLiteral("the version slot's suffix"), QStringLiteral(R"(\.qlvn)"), {kStoredItemNames}, In::Literals},
         {QStringLiteral("the version folder's suffix"),
-         QStringLiteral(R"(\.ver(?:/|$))"),
+         QStringLiteral(R"(\.ver(?![A-Za-z]))"),
          {QStringLiteral("platform/StoredItemNames.cpp")},
          In::Literals},
         {QStringLiteral("the engine's own names"),
@@ -65,21 +74,30 @@ const QList<Owned> &ofTheTree()
          {kStoredItemNames, kEngineDriveNames, kEngineDriveLayout, QStringLiteral("tools/txruvo/drive/StagingArea.h"),
           QStringLiteral("tools/txruvo/operations/TransferRateOperation.cpp")},
          In::Literals},
+        // The brand's name shown to the user is no folder: the exclusion list's default entry and the
+        // version check's product and download names.
         {QStringLiteral("the brand folders"),
-         QStringLiteral(R"(^(?:Tarnix|Quellon)Videzud$|(?:Tarnix|Quellon)Videzud/)"),
+         QStringLiteral(R"((?:Tarnix|Quellon)Videzud)"),
          {QStringLiteral("platform/EngineDriveNames.h")},
-         In::Literals},
+         In::Literals,
+         {},
+         {{QStringLiteral("monitor/prefs/ExcludePreferences.h"), QStringLiteral(R"(^/TarnixVidezud$)")},
+          {QStringLiteral("monitor/web/VersionCheck.cpp"),
+           QStringLiteral(R"(^(?:Tarnix|Quellon)VidezudMac$|/(?:Tarnix|Quellon)Videzud\.dmg$)")}}},
         // Another time form for a file's name (the journals') is the journal files' own.
         {QStringLiteral("the journal time"),
          QStringLiteral(R"( \+0000|yyyy-MM-dd HH:mm:ss|%Y-%m-%d %H:%M:%S)"),
          {QStringLiteral("platform/JournalTime.cpp"), QStringLiteral("index/journals/JournalFiles.cpp")},
          In::Literals},
+        // The words the engine's error text is read by are those its reader spells: one list. Its bare
+        // marks and the system's words it passes on are no phrase of its own; the user's alert of an
+        // account under maintenance says the engine's phrase to the user.
         {QStringLiteral("the engine's words"),
-         QStringLiteral(R"(^(?:@ERROR|IOERROR|SFERROR|txruvo (?:error|notice)|account is under maintenance)|)"
-                        R"(encryption verification failed|password mismatch|account has been (?:cancelled|expired)|)"
-                        R"(protocol version mismatch|No space left on device|could not be transferred|)"
-                        R"(failed verification)"),
-         kEngineReading, In::Literals, kEngineSide},
+         QStringLiteral(R"(.{0,6}|Reason:|Permission denied)"),
+         kEngineReading,
+         In::OwnersPhrases,
+         kEngineSide,
+         {{QString(), QStringLiteral("Your account is under maintenance")}}},
     };
     return owned;
 }
@@ -103,15 +121,70 @@ QStringList literalsOf(const QString &normalized)
     return texts;
 }
 
-bool spells(const Owned &fact, const QRegularExpression &pattern, const QString &source)
+// How one fact is looked for in a source.
+class Matcher
 {
-    const QString normalized = normalizedSource(source);
-    if (fact.in == In::Code)
-        return pattern.match(codeOf(normalized)).hasMatch();
-    const QStringList texts = literalsOf(normalized);
-    return std::any_of(texts.cbegin(), texts.cend(),
-                       [&pattern](const QString &text) { return pattern.match(text).hasMatch(); });
-}
+public:
+    Matcher(const Owned &fact, const QMap<QString, QString> &sources)
+        : mFact(fact)
+        , mPattern(fact.pattern)
+    {
+        for (const Allowance &allowance : fact.allowed)
+            mAllowed.append({allowance.pathStart, QRegularExpression(allowance.text)});
+        if (fact.in == In::OwnersPhrases)
+            for (const QString &owner : fact.ownerFiles)
+                mPhrases += phrasesOf(sources.value(owner));
+    }
+
+    bool spells(const QString &path, const QString &source) const
+    {
+        const QString normalized = normalizedSource(source);
+        if (mFact.in == In::Code)
+            return mPattern.match(codeOf(normalized)).hasMatch();
+        const QStringList texts = literalsOf(normalized);
+        return std::any_of(texts.cbegin(), texts.cend(),
+                           [this, &path](const QString &text) { return spellsIn(withoutAllowed(path, text)); });
+    }
+
+private:
+    // A literal this short, or with no space, is too common a piece of a phrase to spell it.
+    static constexpr qsizetype kShortestPiece = 12;
+
+    // The phrases of an owner's literals, its includes left out.
+    QStringList phrasesOf(const QString &source) const
+    {
+        static const QRegularExpression directive(QStringLiteral(R"((?m)^\s*#.*$)"));
+        const QRegularExpression whole(QRegularExpression::anchoredPattern(mFact.pattern));
+        QStringList phrases;
+        for (const QString &text : literalsOf(normalizedSource(source).remove(directive)))
+            if (!whole.match(text).hasMatch())
+                phrases.append(text);
+        return phrases;
+    }
+
+    QString withoutAllowed(const QString &path, QString text) const
+    {
+        for (const auto &[pathStart, allowed] : mAllowed)
+            if (path.startsWith(pathStart))
+                text.remove(allowed);
+        return text;
+    }
+
+    bool spellsIn(const QString &text) const
+    {
+        if (mFact.in == In::Literals)
+            return mPattern.match(text).hasMatch();
+        const bool piece = text.size() >= kShortestPiece && text.contains(u' ');
+        return std::any_of(mPhrases.cbegin(), mPhrases.cend(), [&text, piece](const QString &phrase) {
+            return text.contains(phrase) || (piece && phrase.contains(text));
+        });
+    }
+
+    const Owned &mFact;
+    QRegularExpression mPattern;
+    QList<std::pair<QString, QRegularExpression>> mAllowed;
+    QStringList mPhrases;
+};
 
 bool looksAt(const Owned &fact, const QString &path)
 {
@@ -125,10 +198,10 @@ QMap<QString, QStringList> spelledOutsideOwners(const QMap<QString, QString> &so
 {
     QMap<QString, QStringList> outside;
     for (const Owned &fact : owned) {
-        const QRegularExpression pattern(fact.pattern);
+        const Matcher matcher(fact, sources);
         for (auto source = sources.cbegin(); source != sources.cend(); ++source) {
             if (!fact.ownerFiles.contains(source.key()) && looksAt(fact, source.key()) &&
-                spells(fact, pattern, source.value()))
+                matcher.spells(source.key(), source.value()))
                 outside[fact.fact].append(source.key());
         }
     }
@@ -139,9 +212,9 @@ QMap<QString, QStringList> ownersNotSpelling(const QMap<QString, QString> &sourc
 {
     QMap<QString, QStringList> stale;
     for (const Owned &fact : owned) {
-        const QRegularExpression pattern(fact.pattern);
+        const Matcher matcher(fact, sources);
         for (const QString &owner : fact.ownerFiles) {
-            if (!sources.contains(owner) || !spells(fact, pattern, sources.value(owner)))
+            if (!sources.contains(owner) || !matcher.spells(owner, sources.value(owner)))
                 stale[fact.fact].append(owner);
         }
     }

@@ -16,19 +16,32 @@
 // allowance nobody uses, under which a second rule would pass unseen.
 namespace OwnedCalls {
 
+// A literal a module may hold though it holds the fact's words: a text for the user.
+struct Allowance
+{
+    QString pathStart;  // the beginning of the paths it holds in; "" for every path
+    QString text;       // a pattern of what is taken out of a literal before the fact is looked for
+};
+
 struct Owned
 {
     enum class In
     {
-        Code,     // the pattern is looked for in the code, every string literal empty
-        Literals  // the pattern is looked for in the text of each string literal
+        Code,      // the pattern is looked for in the code, every string literal empty
+        Literals,  // the pattern is looked for in the text of each string literal
+        // Each string literal of the owners is a phrase (but those the pattern matches whole), looked
+        // for in the text of each string literal elsewhere; a literal of some length that is part of a
+        // phrase spells it too.
+        OwnersPhrases
     };
-    Owned(QString aFact, QString aPattern, QStringList owners, In where = In::Code, QStringList notLookedAt = {})
+    Owned(QString aFact, QString aPattern, QStringList owners, In where = In::Code, QStringList notLookedAt = {},
+          QList<Allowance> allowances = {})
         : fact(std::move(aFact))
         , pattern(std::move(aPattern))
         , ownerFiles(std::move(owners))
         , in(where)
         , pathsNotLookedAt(std::move(notLookedAt))
+        , allowed(std::move(allowances))
     {}
 
     QString fact;            // "the kind of file system"
@@ -36,6 +49,7 @@ struct Owned
     QStringList ownerFiles;  // the sources that may spell it, by path
     In in;
     QStringList pathsNotLookedAt;  // the beginnings of paths the rule does not look at
+    QList<Allowance> allowed;
 };
 
 // The owned calls and literals of this tree.

@@ -33,12 +33,14 @@ TEST(OwnedCalls, CheckerFindsASecondProbeOfADrivesTraitsAndASecondOwnFileRule)
 
 // Each planted door, spelled in a module that owns nothing, is caught by the tree's own rules; the
 // sound forms beside them (a call of the owner, a rename that may replace, a user's text) are not.
+// The engine's phrases are those its reader spells in the tree.
 TEST(OwnedCalls, TheTreesRulesCatchEachPlantedForm)
 {
     struct Case
     {
         const char *source;
-        const char *fact;  // "" for none
+        const char *fact;                          // "" for none
+        const char *path = "session/Planted.cpp";  // where it is planted
     };
     const Case cases[] = {
         {"QStorageInfo(path).fileSystemType() == \"exfat\";", "the kind of file system"},
@@ -48,33 +50,59 @@ TEST(OwnedCalls, TheTreesRulesCatchEachPlantedForm)
         {"QFile table(\"/etc/mtab\");", "the mount table"},
         {"return info.stx_uid == ::geteuid();", "whose a file is"},
         {"return QFileInfo(path).ownerId() == ::geteuid();", "whose a file is"},
+        {"return QFileInfo(path).owner() == qEnvironmentVariable(\"USER\");", "whose a file is"},
+        {"const QFileInfo info(path);\n    return info.owner() != userName;", "whose a file is"},
         {"::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 1);", "a file placed without replacing another"},
         {"if (::link(from, to) != 0) return false;\n    ::unlink(from);", "a file placed without replacing another"},
         {"if (QFile::exists(to)) return false;\n    return QFile::rename(from, to);",
          "a file placed without replacing another"},
+        {"if (QFileInfo(to).exists()) return false; return QFile::rename(from, to);",
+         "a file placed without replacing another"},
+        {"if (::access(to, F_OK) == 0) return false;\n    return ::rename(from, to) == 0;",
+         "a file placed without replacing another"},
+        {"const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);\n    ::close(claim);\n"
+         "    return ::rename(from, to) == 0;",
+         "a file placed without replacing another"},
         {"return QString(\"%1/%2/%3.ver/%4\").arg(root, computer, user, rest);", "the version folder's suffix"},
+        {"return QString(\"%1/%2/%3.ver%4\").arg(root, computer, user, rest);", "the version folder's suffix"},
         {"return user + QStringLiteral(\".ver\");", "the version folder's suffix"},
         {"moves.append({source + \"_.chk\", destination + \"_.chk\"});", "the marker's suffix"},
         {"const QString prefix = oldName + \".qlvn\";", "the version slot's suffix"},
         {"return folder + \"/.txruvo-account-\" + user;", "the engine's own names"},
         {"return drive + QStringLiteral(\"TarnixVidezud/\") + user;", "the brand folders"},
         {"const QString brand = \"QuellonVidezud\";", "the brand folders"},
+        {"return QStringLiteral(\"%1/TarnixVidezud\").arg(volume);", "the brand folders"},
+        // A display use of the brand's name is allowed in its own module alone.
+        {"const QString product = QStringLiteral(\"TarnixVidezudMac\");", "the brand folders"},
+        {"return QStringLiteral(\"%1/TarnixVidezud\").arg(volume);", "the brand folders",
+         "monitor/web/VersionCheck.cpp"},
+        {"const QString product = QStringLiteral(\"TarnixVidezudMac\");", "", "monitor/web/VersionCheck.cpp"},
         {"date.toString(\"yyyy-MM-dd HH:mm:ss\") + \" +0000\";", "the journal time"},
         {"QDateTime::fromString(text, QStringLiteral(\"yyyy-MM-dd HH:mm:ss +0000\"));", "the journal time"},
         {"std::strftime(out, size, \"%Y-%m-%d %H:%M:%S +0000\", &utc);", "the journal time"},
         {"if (text.contains(\"account is under maintenance\")) return;", "the engine's words"},
         {"if (line.startsWith(QStringLiteral(\"IOERROR\"))) fail(line);", "the engine's words"},
         {"if (text.contains(\"No space left on device\")) full = true;", "the engine's words"},
+        {"if (text.contains(\"not enough free space on device\")) full = true;", "the engine's words"},
+        {"if (text.contains(\"[skipped-over limit]\")) overQuota = true;", "the engine's words"},
+        {"const bool slow = text.contains(QLatin1String(\"Operation timed out\"));", "the engine's words"},
+        {"if (text.contains(\"protocol version mismatch\")) old = true;", "the engine's words"},
         // Sound: the owners asked, a rename that may replace, a text for the user, another form.
         {"return StoredItemNames::versionName(name, slot) + JournalTime::of(seconds);", ""},
         {"if (::link(existing, link) != 0) return false;\n    std::rename(link, path); ::unlink(link);", ""},
         {"const QString alert = QStringLiteral(\"Your account is under maintenance. Try later.\");", ""},
         {"if (Posix::exists(from) && std::rename(from, to) != 0) return false;", ""},
-        {"QLUtility::exists(x); log(\"/TarnixVidezud.dmg\", \"yyyy-MM-dd\");", ""},
+        {"const int fd = ::open(draft, O_WRONLY | O_CREAT | O_EXCL, 0600);\n    ::rename(draft, path);", ""},
+        {"if (files.owner() == UserFolderFiles::Owner::Own) return true;", ""},
+        {"QLUtility::exists(x); log(\"/Videzud.dmg\", \"yyyy-MM-dd\", \".version\", \"Reason: %1\");", ""},
     };
+    const QMap<QString, QString> tree = sourceTexts();
     for (const Case &c : cases) {
-        const auto outside =
-            OwnedCalls::spelledOutsideOwners({{"session/Planted.cpp", c.source}}, OwnedCalls::ofTheTree());
+        // The planted module beside the owners of the engine's words, which the rules read their phrases from.
+        QMap<QString, QString> sources{{c.path, c.source}};
+        for (const char *owner : {"engine/parsing/EngineErrorReading.h", "engine/parsing/EngineErrorReading.cpp"})
+            sources.insert(owner, tree.value(owner));
+        const auto outside = OwnedCalls::spelledOutsideOwners(sources, OwnedCalls::ofTheTree());
         const QStringList facts = outside.keys();
         EXPECT_EQ(facts, *c.fact ? QStringList{c.fact} : QStringList{}) << c.source;
     }

@@ -15,11 +15,19 @@ TEST(JournalTimeTest, IsWrittenAndReadAsUtcSecondsAndAnythingElseIsNone)
         const qint64 seconds = QDateTime(local.date(), local.time(), Qt::UTC).toSecsSinceEpoch();
         EXPECT_EQ(JournalTime::secondsOf(QString::fromLatin1(valid)), seconds);
         EXPECT_EQ(JournalTime::of(seconds), QString::fromLatin1(valid));
+        // A listing may show the same time without its zone.
+        EXPECT_EQ(JournalTime::secondsOfListing(QString::fromLatin1(valid)), seconds);
+        EXPECT_EQ(JournalTime::secondsOfListing(QString::fromLatin1(valid).chopped(6)), seconds);
     }
     for (const char *invalid : {"", "2014-05-06 10:11:12", "2014-05-06 10:11:12 +0100", "2023-02-29 10:11:12 +0000",
                                 "2014-13-06 10:11:12 +0000", "2014-05-06 24:00:00 +0000", "2014-05-06 10:60:12 +0000",
                                 "2014-05-06T10:11:12 +0000", "2014-05-0a 10:11:12 +0000", "1399993460"}) {
         SCOPED_TRACE(invalid);
         EXPECT_EQ(JournalTime::secondsOf(QString::fromLatin1(invalid)), std::nullopt);
+        if (QByteArray(invalid) != "2014-05-06 10:11:12") {
+            EXPECT_EQ(JournalTime::secondsOfListing(QString::fromLatin1(invalid)), std::nullopt);
+        }
     }
+    for (const char *invalid : {"2014-05-06 10:11:1", "2014-05-06 10:11:12 ", "2014-05-06 10:11:12 extra"})
+        EXPECT_EQ(JournalTime::secondsOfListing(QString::fromLatin1(invalid)), std::nullopt) << invalid;
 }

@@ -247,6 +247,26 @@ TEST_F(RuvoBackupManagerTest, RetriesUsedUpEndAsConnectionFailure)
     EXPECT_EQ(delegate.count("retrying"), 9);
 }
 
+// Every later run would meet the same protocol: the first engine that names it ends the session,
+// and no block after it is handed out.
+TEST_F(RuvoBackupManagerTest, AnEngineOfANewerProtocolEndsTheSessionAtOnce)
+{
+    const QString launches = root() + "/launches";
+    qputenv("FAKE_ENGINE_LAUNCHES", launches.toUtf8());
+    qputenv("FAKE_ENGINE_FAILS", "@ERROR: protocol version mismatch");
+    const QStringList fourBlocks{countTree().folder("one"), countTree().folder("n9998"), countTree().folder("other"),
+                                 countTree().folder("n10000")};
+    backUp(fourBlocks);
+    EXPECT_EQ(manager->blocksWritten(), 4);
+    EXPECT_EQ(delegate.settledEndStates(),
+              QStringList{"failure: Unable to continue the operation. Reason: the backup engine's protocol is newer "
+                          "than this client's."});
+    EXPECT_EQ(delegate.count("retrying"), 0);
+    QFile launched(launches);
+    ASSERT_TRUE(launched.open(QIODevice::ReadOnly));
+    EXPECT_LE(QString::fromUtf8(launched.readAll()).count(u'\n'), 2) << "one run an engine at the most";
+}
+
 TEST_F(RuvoBackupManagerTest, CriticalErrorStopsBothEnginesAndIsTheOnlyEndState)
 {
     qputenv("FAKE_ENGINE_FAILS", "txruvo error: device is not connected (/v)");

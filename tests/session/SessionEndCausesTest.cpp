@@ -54,7 +54,8 @@ TEST(SessionEndCausesTest, TheFirstRefusalDecidesThenTheEnginesEndThenEachKindsO
 }
 
 // What the end found of the drive comes before anything the engines said; what it found of the
-// selection and the files after; neither stops a session, which has ended by then.
+// selection and the files after. Only a cause met as the session runs stops it at once: a file
+// that failed or a block that was lost lets the other files go on.
 TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
 {
     struct Case
@@ -62,25 +63,34 @@ TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
         const char *name;
         QList<Cause> met;
         std::optional<Cause> deciding;
+        bool stopsAtOnce;
     };
     const Case cases[] = {
         {"a lost drive over a refusal",
          {Cause::KeyRefused, Cause::StoredItemsGone, Cause::DriveLost},
-         Cause::DriveLost},
+         Cause::DriveLost,
+         true},
         {"stored items gone over the engine's end",
          {Cause::EngineEnded, Cause::StoredItemsGone},
-         Cause::StoredItemsGone},
-        {"the run's causes over the selection", {Cause::FilesFailed, Cause::BlocksLost, Cause::Cancel}, Cause::Cancel},
-        {"a failed run's words over the count", {Cause::FilesFailed, Cause::RunFailed}, Cause::RunFailed},
+         Cause::StoredItemsGone,
+         true},
+        {"the run's causes over the selection",
+         {Cause::FilesFailed, Cause::BlocksLost, Cause::Cancel},
+         Cause::Cancel,
+         true},
+        {"a failed run's words over the count", {Cause::FilesFailed, Cause::RunFailed}, Cause::RunFailed, false},
         {"the selection in its order",
          {Cause::PicksUnresolved, Cause::RestoreIncomplete, Cause::FilesFailed, Cause::SelectionMissing,
           Cause::BlocksLost, Cause::SelectionFailed},
-         Cause::SelectionFailed},
-        {"files that failed alone", {Cause::FilesFailed}, Cause::FilesFailed},
+         Cause::SelectionFailed,
+         false},
+        {"files that failed alone", {Cause::FilesFailed}, Cause::FilesFailed, false},
+        {"a drive lost at the end alone", {Cause::DriveLost}, Cause::DriveLost, false},
         {"rows the index refused over the selection and the files",
          {Cause::FilesFailed, Cause::RunFailed, Cause::SelectionMissing, Cause::IndexRowsRefused},
-         Cause::IndexRowsRefused},
-        {"the run's causes over rows the index refused", {Cause::IndexRowsRefused, Cause::Cancel}, Cause::Cancel},
+         Cause::IndexRowsRefused,
+         false},
+        {"the run's causes over rows the index refused", {Cause::IndexRowsRefused, Cause::Cancel}, Cause::Cancel, true},
     };
     for (const Case &c : cases) {
         SessionEndCauses causes;
@@ -88,18 +98,33 @@ TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
             causes.note(cause, "words");
         EXPECT_EQ(causes.deciding(false), c.deciding) << c.name;
         EXPECT_EQ(causes.deciding(true), c.deciding) << c.name;
-        EXPECT_EQ(causes.stopsSession(),
-                  causes.has(Cause::KeyRefused) || causes.has(Cause::EngineEnded) || causes.has(Cause::Cancel))
-            << c.name;
+        EXPECT_EQ(causes.stopsSession(), c.stopsAtOnce) << c.name;
     }
-    SessionEndCauses files;
-    files.note(Cause::FilesFailed, "2 file(s) could not be backed up.");
-    EXPECT_EQ(files.text(Cause::FilesFailed, false), "2 file(s) could not be backed up.");
-    EXPECT_FALSE(files.text(Cause::BlocksLost, false).isEmpty());
-    files.note(Cause::IndexRowsRefused, "a journal of the index cannot be made in /drive/.index: disk full");
-    EXPECT_TRUE(files.text(Cause::IndexRowsRefused, false)
+    SessionEndCauses refused;
+    refused.note(Cause::IndexRowsRefused, "a journal of the index cannot be made in /drive/.index: disk full");
+    EXPECT_TRUE(refused.text(Cause::IndexRowsRefused, false)
                     .startsWith("The backup completed, but the index could not take the rows: a journal of the index "
                                 "cannot be made in /drive/.index: disk full."));
+}
+
+// What a cause counts or names as the session meets it is what its end tells, in the kind's words.
+TEST(SessionEndCausesTest, CountedAndNamedCausesTellWhatTheyGathered)
+{
+    SessionEndCauses causes;
+    causes.count(Cause::FilesFailed, 0);
+    EXPECT_FALSE(causes.has(Cause::FilesFailed)) << "no file failed";
+    causes.count(Cause::FilesFailed, 2);
+    causes.count(Cause::FilesFailed, 1);
+    causes.name(Cause::SelectionMissing, "/home/u/a");
+    EXPECT_EQ(causes.countOf(Cause::FilesFailed), 3);
+    EXPECT_EQ(causes.text(Cause::FilesFailed, false), "3 file(s) could not be backed up.");
+    EXPECT_EQ(causes.text(Cause::FilesFailed, false, true), "3 file(s) could not be restored.");
+    EXPECT_EQ(causes.text(Cause::SelectionMissing, false), "The selected item /home/u/a no longer exists.");
+    causes.name(Cause::SelectionMissing, "/home/u/b");
+    EXPECT_EQ(causes.text(Cause::SelectionMissing, false), "2 selected items no longer exist: /home/u/a, /home/u/b.");
+    EXPECT_EQ(causes.deciding(false), Cause::SelectionMissing);
+    EXPECT_FALSE(causes.stopsSession());
+    EXPECT_FALSE(causes.text(Cause::BlocksLost, false).isEmpty());
 }
 
 TEST(SessionEndCausesTest, EachCauseKeepsItsFirstWordsAndTellsThem)

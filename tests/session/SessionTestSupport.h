@@ -100,6 +100,7 @@ for a in "$@"; do
   esac
 done
 : > "$out"; : > "$err"
+[ -n "$FAKE_ENGINE_LAUNCHES" ] && printf '%s\n' "$list" >> "$FAKE_ENGINE_LAUNCHES"
 [ -n "$FAKE_ENGINE_SLEEP" ] && sleep "$FAKE_ENGINE_SLEEP"
 if [ -n "$FAKE_ENGINE_FAIL_ONCE" ] && [ ! -e "$FAKE_ENGINE_FAIL_ONCE" ]; then
   : > "$FAKE_ENGINE_FAIL_ONCE"; exit 1
@@ -114,8 +115,8 @@ fi
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir().mkpath(log());
         qputenv("FAKE_ENGINE_LOG", log().toUtf8());
-        for (const char *name :
-             {"FAKE_ENGINE_FAILS", "FAKE_ENGINE_FAIL_ONCE", "FAKE_ENGINE_SLEEP", "FAKE_ENGINE_COMPLETES"})
+        for (const char *name : {"FAKE_ENGINE_FAILS", "FAKE_ENGINE_FAIL_ONCE", "FAKE_ENGINE_SLEEP",
+                                 "FAKE_ENGINE_COMPLETES", "FAKE_ENGINE_LAUNCHES"})
             qunsetenv(name);
     }
 

@@ -9,6 +9,7 @@
 #include "common/preferences/PreferenceFile.h"
 #include "desktop/alerts/views/AlertPanePresenter.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
+#include "monitor/prefs/ExcludePreferences.h"
 #include "monitor/views/ExcludeViewController.h"
 #include "monitor/views/GeneralViewController.h"
 #include "monitor/views/PreferencesWindowView.h"
@@ -58,7 +59,8 @@ void writeDemoUser()
     PreferenceFile::updateUser(QStringLiteral("demo"), [&home](UserPreferences &user) {
         user.setUserSpecifiedExclusion(
             QVariantMap{{home + QStringLiteral("/Videos"), 1}, {home + QStringLiteral("/Downloads/old"), 0}});
-        user.setPartialFileExclusion(QVariantMap{{QStringLiteral("/TarnixVidezud"), 1}, {QStringLiteral("*.tmp"), 1}});
+        user.setPartialFileExclusion(
+            QVariantMap{{ExcludePreferences::kPartialDefault, 1}, {QStringLiteral("*.tmp"), 1}});
     });
 }
 

@@ -47,7 +47,7 @@ QString QLUtility::timeDisplayFormatHour(int hour, int minute, int seconds)
 
 QString QLUtility::remoteDateFormatStr(const QString &listingDate)
 {
-    const std::optional<qint64> seconds = JournalTime::secondsOf(listingDate);
+    const std::optional<qint64> seconds = JournalTime::secondsOfListing(listingDate);
     if (!seconds)
         return {};
     // The time as stored, in UTC.

@@ -2,6 +2,7 @@
 
 #include "engine/controllers/ControllerTexts.h"
 #include "engine/parsing/EngineErrorReading.h"
+#include "session/errors/BackupEndRules.h"
 
 #include <algorithm>
 #include <array>
@@ -29,38 +30,71 @@ bool isRefusal(Cause cause)
     return cause == Cause::KeyRefused || cause == Cause::PasswordMismatch || cause == Cause::Critical;
 }
 
-bool isFoundAtTheEnd(Cause cause) { return cause >= Cause::DriveLost; }
+bool isToldAtTheEnd(Cause cause) { return cause >= Cause::DriveLost; }
+
+QString missingSelectionsText(const QStringList &missing)
+{
+    if (missing.size() == 1)
+        return QStringLiteral("The selected item %1 no longer exists.").arg(missing.first());
+    return QStringLiteral("%1 selected items no longer exist: %2.").arg(missing.size()).arg(missing.join(", "));
+}
+
+QString failedFilesText(long failed, bool restore)
+{
+    return restore ? QStringLiteral("%1 file(s) could not be restored.").arg(failed)
+                   : BackupEndRules::failureReason(failed, QString());
+}
 
 }  // namespace
 
 void SessionEndCauses::note(Cause cause, const QString &words)
 {
     if (!has(cause))
-        mMet.append({cause, words});
+        mMet.append({cause, words, 0, {}});
 }
 
-const std::pair<SessionEndCauses::Cause, QString> *SessionEndCauses::find(Cause cause) const
+void SessionEndCauses::count(Cause cause, long more)
 {
-    const auto it = std::find_if(mMet.cbegin(), mMet.cend(), [cause](const auto &met) { return met.first == cause; });
+    if (more > 0)
+        noted(cause).count += more;
+}
+
+void SessionEndCauses::name(Cause cause, const QString &item) { noted(cause).names.append(item); }
+
+const SessionEndCauses::Met *SessionEndCauses::find(Cause cause) const
+{
+    const auto it = std::find_if(mMet.cbegin(), mMet.cend(), [cause](const Met &met) { return met.cause == cause; });
     return it == mMet.cend() ? nullptr : &*it;
+}
+
+SessionEndCauses::Met &SessionEndCauses::noted(Cause cause)
+{
+    note(cause);
+    return *std::find_if(mMet.begin(), mMet.end(), [cause](const Met &met) { return met.cause == cause; });
 }
 
 std::optional<QString> SessionEndCauses::wordsOf(Cause cause) const
 {
-    const auto *met = find(cause);
-    return met ? std::optional<QString>(met->second) : std::nullopt;
+    const Met *met = find(cause);
+    return met ? std::optional<QString>(met->words) : std::nullopt;
+}
+
+long SessionEndCauses::countOf(Cause cause) const
+{
+    const Met *met = find(cause);
+    return met ? met->count : 0;
 }
 
 bool SessionEndCauses::stopsSession() const
 {
     return std::any_of(mMet.cbegin(), mMet.cend(),
-                       [](const auto &met) { return met.first != Cause::RunFailed && !isFoundAtTheEnd(met.first); });
+                       [](const Met &met) { return met.cause != Cause::RunFailed && !isToldAtTheEnd(met.cause); });
 }
 
 std::optional<SessionEndCauses::Cause> SessionEndCauses::refusal() const
 {
-    const auto it = std::find_if(mMet.cbegin(), mMet.cend(), [](const auto &met) { return isRefusal(met.first); });
-    return it == mMet.cend() ? std::nullopt : std::optional<Cause>(it->first);
+    const auto it = std::find_if(mMet.cbegin(), mMet.cend(), [](const Met &met) { return isRefusal(met.cause); });
+    return it == mMet.cend() ? std::nullopt : std::optional<Cause>(it->cause);
 }
 
 std::optional<SessionEndCauses::Cause> SessionEndCauses::deciding(bool restore) const
@@ -90,9 +124,10 @@ void SessionEndCauses::noteEngineText(const QString &engineText, const EngineErr
         mLastEngineWords = lastLine;
 }
 
-QString SessionEndCauses::text(Cause cause, bool keyToType) const
+QString SessionEndCauses::text(Cause cause, bool keyToType, bool restore) const
 {
-    const QString words = wordsOf(cause).value_or(QString());
+    const Met *met = find(cause);
+    const QString words = met ? met->words : QString();
     switch (cause) {
     case Cause::KeyRefused:
         return ControllerTexts::keyRefusedText(words, keyToType);
@@ -122,11 +157,13 @@ QString SessionEndCauses::text(Cause cause, bool keyToType) const
                               "the backup drive; the Restore page rebuilds the index from the drive (or choose "
                               "Re-index there).")
             .arg(words);
+    case Cause::SelectionMissing:
+        return met ? missingSelectionsText(met->names) : QString();
+    case Cause::FilesFailed:
+        return failedFilesText(countOf(cause), restore);
     case Cause::DriveLost:
     case Cause::StoredItemsGone:
     case Cause::SelectionFailed:
-    case Cause::SelectionMissing:
-    case Cause::FilesFailed:
     case Cause::RestoreIncomplete:
     case Cause::PicksUnresolved:
         return words;

@@ -3,17 +3,17 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
-#include <utility>
 
 struct EngineErrorReading;
 
 // What ends a backup or restore session besides a success: each cause the session
-// met as it ran or found at its end, with the words that told it (the first of
-// each), and what the engine's error texts told of files. The session's end asks
-// which cause decides, by one order, and tells that cause's one text; the client
-// and the daemon tell it alike. Main thread only.
+// met, noted where it met it, with the words that told it (the first of each), what
+// it counts or names (failed files, missing selections), and what the engine's error
+// texts told of files. The session's end asks which cause decides, by one order, and
+// tells that cause's one text; the client and the daemon tell it alike. Main thread only.
 class SessionEndCauses
 {
 public:
@@ -30,14 +30,14 @@ public:
         DriveFull,
         QuotaExceeded,
         RunFailed,          // words: an engine error that failed a whole run without naming a file
-                            // Found at the end.
+                            // Met as it runs or found at the end, told only at the end.
         DriveLost,          // words: how the data root went (disconnected, or moved by another user)
         StoredItemsGone,    // words: which stored items left the drive while it was written
         IndexRowsRefused,   // words: why the drive's index could not take the rows of what was stored
         SelectionFailed,    // words: a restore's search of the index that failed
         BlocksLost,         // a list block that no engine ran
-        SelectionMissing,   // words: the selected items that no longer exist
-        FilesFailed,        // words: how many files failed
+        SelectionMissing,   // names: the selected items that no longer exist
+        FilesFailed,        // count: the files that failed
         RestoreIncomplete,  // words: how many of the listed files came back
         PicksUnresolved,    // words: the restore's picks that named nothing on the drive
     };
@@ -45,8 +45,13 @@ public:
     void reset() { *this = {}; }
     // Keeps the first words of each cause.
     void note(Cause cause, const QString &words = {});
+    // Adds to what the cause counts, noting it; a count of none notes nothing.
+    void count(Cause cause, long more);
+    // Adds one name to what the cause names, noting it.
+    void name(Cause cause, const QString &item);
     bool has(Cause cause) const { return find(cause) != nullptr; }
     std::optional<QString> wordsOf(Cause cause) const;
+    long countOf(Cause cause) const;
     // A cause met as the session runs, but a failed run, stops the session at once.
     bool stopsSession() const;
     // The first of the refusals (the key, the password, a critical failure): the one told.
@@ -56,7 +61,7 @@ public:
     // the kind's own order, and last what the end found of the selection and the files.
     std::optional<Cause> deciding(bool restore) const;
     // What the user is told of the cause; `keyToType`: the account has a key of its own to enter.
-    QString text(Cause cause, bool keyToType) const;
+    QString text(Cause cause, bool keyToType, bool restore = false) const;
 
     // What one engine error text told of files, kept for the end; its last line is the engine's
     // last word.
@@ -67,9 +72,18 @@ public:
     const QString &lastEngineWords() const { return mLastEngineWords; }
 
 private:
-    const std::pair<Cause, QString> *find(Cause cause) const;
+    struct Met
+    {
+        Cause cause;
+        QString words;
+        long count = 0;
+        QStringList names;
+    };
 
-    QList<std::pair<Cause, QString>> mMet;  // in the order met
+    const Met *find(Cause cause) const;
+    Met &noted(Cause cause);
+
+    QList<Met> mMet;  // in the order met
     QMap<QString, QString> mFileErrors;
     QString mLastEngineWords;
 };

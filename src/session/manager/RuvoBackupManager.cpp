@@ -35,16 +35,11 @@ void RuvoBackupManager::trace(const QString &line, bool flush)
 RuvoBackupManager::RuvoBackupManager(SessionTimings timings, QObject *parent)
     : QObject(parent)
     , mTimings(timings)
+    , mEngines{EngineSlot(1, this, timings.engine), EngineSlot(2, this, timings.engine)}
     , mRetries(timings.retryDelay, timings.retryWhileOtherRetries)
 {
-    for (int i = 0; i < 2; ++i) {
-        EngineSlot &slot = mEngines[i];
-        slot.number = i + 1;
-        slot.process = std::make_unique<TarnixProcessLib>(this, nullptr, mTimings.engine);
-        slot.retryTimer = std::make_unique<QTimer>();
-        slot.retryTimer->setSingleShot(true);
-        connect(slot.retryTimer.get(), &QTimer::timeout, this, [this, i] { retryEngine(mEngines[i]); });
-    }
+    for (EngineSlot &slot : mEngines)
+        connect(slot.retryTimer.get(), &QTimer::timeout, this, [this, &slot] { retryEngine(slot); });
     connect(&backupRestoreElapsedTimer, &QTimer::timeout, this, &RuvoBackupManager::updateBackupRestoreScreenTime);
     mIndexRowsTimer.setSingleShot(true);
     connect(&mIndexRowsTimer, &QTimer::timeout, this, &RuvoBackupManager::indexRowsLook);
@@ -237,28 +232,18 @@ void RuvoBackupManager::resetSession()
     mFixedWaits.clear();
     mSelectedFilePaths.clear();
     mBackupsetCountOnTheFly = -1;
-    mBlocksLostOnHandOver = 0;
-    mFailureCount = mVerificationFailedCount = 0;
+    mVerificationFailedCount = 0;
     mEnd.reset();
-    mMissingSelections.clear();
     mNoticesLogged.clear();
     mCleanupCalledOnce = false;
     mEndScheduled = false;
-    mDriveLost = false;
-    mDataRootMoved.clear();
     mStoredItems.reset(mDestinationPath, mBackupMode);
-    mStoredItemsGone = {};
     mProgress.reset(isRestore, mBackupMode);
     mRetries.reset();
     backupRestoreElapsedTimer.stop();
     timeElapsedSeconds = 0;
-    for (EngineSlot &slot : mEngines) {
-        slot.blockNumber = -1;
-        slot.baseFolder.clear();
-        slot.launchedThisSession = slot.errorThisRun = slot.retryFlag = false;
-        slot.retryTimer->stop();
-        slot.listFile = slot.number == 1 ? mOperationFolder.sourceA() : mOperationFolder.sourceB();
-    }
+    for (EngineSlot &slot : mEngines)
+        slot.startSession(slot.number == 1 ? mOperationFolder.sourceA() : mOperationFolder.sourceB());
     mDealer.reset(&mOperationFolder, blockForm(), [this](long blockNumber) { blockWritten(blockNumber); });
     // A pause never outlives its session: the engines of this one start moving.
     clearPause();
@@ -373,14 +358,14 @@ void RuvoBackupManager::updateBackupRestoreScreenTime()
 
 long RuvoBackupManager::succesFileCount() const
 {
-    if (mDriveLost)
+    if (mEnd.has(SessionEndCauses::Cause::DriveLost))
         return 0;
-    return std::max(0L, mProgress.successCount() - mVerificationFailedCount - mStoredItemsGone.copied);
+    return std::max(0L, mProgress.successCount() - mVerificationFailedCount);
 }
 
 long RuvoBackupManager::incSuccessFileCount() const
 {
-    if (mDriveLost)
+    if (mEnd.has(SessionEndCauses::Cause::DriveLost))
         return 0;
-    return std::max(0L, mProgress.incSuccessCount() - mStoredItemsGone.inSync);
+    return std::max(0L, mProgress.incSuccessCount());
 }

@@ -8,6 +8,7 @@
 #include "session/enumeration/folderEnumeratorDelegateProtocol.h"
 #include "session/errors/RetryPolicy.h"
 #include "session/errors/SessionEndCauses.h"
+#include "session/manager/EngineSlot.h"
 #include "session/manager/FixedWaitLedger.h"
 #include "session/manager/MainControllerIndexQueue.h"
 #include "session/manager/RestoreSelection.h"
@@ -45,8 +46,9 @@ class TarnixProcessLib;
 // operation folder, runs the engine on the blocks with two engine processes,
 // turns their output into progress reports, retries network errors and ends
 // with exactly one end state, all told to its delegate on the main thread.
-// The restore's selection, the progress accounting and the retry policy are
-// classes of their own; this class holds the session together.
+// The engine slots, the restore's selection, the progress accounting, the retry
+// policy and the causes that may end the session (each noted where it is met)
+// are classes of their own; this class holds the session together.
 //
 // Lives on the main thread. The walk runs on a worker thread of its own; the
 // engines' callbacks, the hand-over of blocks and the end run on the main thread.
@@ -126,7 +128,7 @@ public:
     // Nor does it count an item that left the drive before the end.
     long succesFileCount() const override;
     long incSuccessFileCount() const override;
-    long failureFileCount() const override { return mFailureCount; }
+    long failureFileCount() const override { return mEnd.countOf(SessionEndCauses::Cause::FilesFailed); }
     bool isKeyRefused() const override { return mEnd.refusal() == SessionEndCauses::Cause::KeyRefused; }
     long syncFileCount() const { return mProgress.syncFileCount(); }
     quint64 totalBytes() const { return mTotalBytes; }
@@ -152,27 +154,6 @@ private:
     // Writes the engine's notices in the text ("txruvo notice: ..." lines, which
     // fail nothing) to the session log, each once a session; answers the rest.
     QString logNotices(const QString &text);
-    // One of the two engine processes and what the session keeps of its runs.
-    struct EngineSlot
-    {
-        std::unique_ptr<TarnixProcessLib> process;
-        int number = 1;
-        long blockNumber = -1;  // the block it runs or last ran
-        QString baseFolder;     // the first line of that block (sync mode, restores)
-        bool launchedThisSession = false;
-        bool awaitingFinish = false;  // launched, processFinishedOfEngine not yet heard
-        bool errorThisRun = false;
-        int failuresThisRun = 0;
-        bool networkTroubleThisRun = false;  // the run named network trouble, though it may have gone on
-        bool stopRequested = false;          // we stopped it: its exit status means nothing
-        bool retryFlag = false;
-        std::unique_ptr<QTimer> retryTimer;
-        QString listFile;
-
-        int index() const { return number - 1; }
-        bool busy() const { return awaitingFinish || retryTimer->isActive(); }
-    };
-
     enum class EndState
     {
         Success,
@@ -223,7 +204,10 @@ private:
 
     // The restore's selection from the index (RuvoBackupManagerRestore.cpp).
     RestoreSelection::Hooks restoreHooks();
+    // Notes what the selection could not find among the session's causes.
     void restoreListingFinished();
+    // A restore succeeds only when every file it listed was run.
+    void noteFilesNotRestored();
 
     // Hand-over and launches, main thread (RuvoBackupManagerLaunch.cpp)
     ListBlockDealer::Form blockForm() const;
@@ -253,7 +237,7 @@ private:
     // the account is under maintenance or a verification is to be updated).
     void markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText, bool verificationUpdate = false);
     void joinStoredItemsLook();
-    void withdrawGoneItems(StoredItemsOnDrive::Gone gone);
+    void withdrawGoneItems(const StoredItemsOnDrive::Gone &gone);
     // A backup ends once the rows of what it stored lie in the index's journals, or failed to.
     void awaitIndexRows();
     void indexRowsLook();
@@ -269,8 +253,8 @@ private:
     void stopAll();
     void finishIfIdle();
     void cleanUpSection();
-    // Notes what the end found (the drive, the selection, the files) among the session's causes.
-    void noteWhatTheEndFound();
+    // A backup's data root that is no longer the one written to: the drive, and what it stored, went.
+    void noteDataRootLost();
     // The end state and its text: the deciding cause's, a success when none.
     std::pair<EndState, QString> decideEndState() const;
     void sendEndState(EndState state, const QString &message);
@@ -303,8 +287,6 @@ private:
     std::optional<QString> mPreviousThrottleValue;  // set while paused
     // A backup's data root as it started: the end checks that the drive is still the one written to.
     std::optional<DriveFolders::Identity> mDataRootAtStart;
-    bool mDriveLost = false;
-    QString mDataRootMoved;  // who put the data root away while its drive stayed; empty: the drive went
 
     // The walk (worker thread) and what it shares with the main thread.
     std::thread mSessionThread;
@@ -329,19 +311,15 @@ private:
 
     // Main thread only.
     long mBackupsetCountOnTheFly = -1;
-    long mBlocksLostOnHandOver = 0;
-    long mFailureCount = 0;
     long mVerificationFailedCount = 0;
-    // What may end the session, as the engines' texts and ends told it: its end tells one of them.
+    // What may end the session, each noted where the session met it: its end tells one of them.
     // (A failed run's cause is the failure's reason then, since the run, not a file, is what the
     // failure count counted.)
     SessionEndCauses mEnd;
-    QStringList mMissingSelections;             // selected items found gone by the walk (main thread)
-    QStringList mNoticesLogged;                 // the engines' notices, each logged once a session (main thread)
-    StoredItemsOnDrive mStoredItems;            // what the engines stored in this session (main thread)
-    StoredItemsOnDrive::Gone mStoredItemsGone;  // of those, what was no longer on the drive at the end
-    std::thread mStoredItemsLook;               // looks for them on the drive at the end
-    QTimer mIndexRowsTimer;                     // looks again whether the stored rows reached the index
+    QStringList mNoticesLogged;       // the engines' notices, each logged once a session (main thread)
+    StoredItemsOnDrive mStoredItems;  // what the engines stored in this session (main thread)
+    std::thread mStoredItemsLook;     // looks for them on the drive at the end
+    QTimer mIndexRowsTimer;           // looks again whether the stored rows reached the index
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;
 

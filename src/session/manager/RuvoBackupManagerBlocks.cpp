@@ -69,7 +69,7 @@ void RuvoBackupManager::didFindSelectionMissing(const QString &path)
         return;
     QLBackupProgressLogger::progressLogger().writeSessionLog(
         QStringLiteral("The selected item %1 no longer exists\n").arg(path), sessionLogFile(), true);
-    postToSession([this, path] { mMissingSelections.append(path); });
+    postToSession([this, path] { mEnd.name(SessionEndCauses::Cause::SelectionMissing, path); });
     failItem(path, QStringLiteral("it no longer exists"));
 }
 
@@ -90,7 +90,7 @@ void RuvoBackupManager::failItem(const QString &path, const QString &reason)
     postToSession([this, path, reason] {
         // Counted among all items as well as the failed ones: "6 backed up, 1 failed, 7 in all".
         ++mFilesConsideredforOp;
-        ++mFailureCount;
+        mEnd.count(SessionEndCauses::Cause::FilesFailed, 1);
         const QString message = QStringLiteral("Error: %1 Reason: %2").arg(path, reason);
         notify([this, message, path](RuvoBackupRestoreHandlerProtocol &d) {
             d.operationDidReceiveErrors(message, path, this);

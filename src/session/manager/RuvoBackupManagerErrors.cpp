@@ -89,7 +89,7 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
         return;
     }
     const QString focus = EngineErrorReading::focusOf(error);
-    mFailureCount += reading.failedFiles;
+    mEnd.count(Cause::FilesFailed, reading.failedFiles);
     slot.failuresThisRun += reading.failedFiles;
     if (reading.engineError) {
         // The engine's last word on its run, whatever else its line names: told in its words, never retried.
@@ -100,7 +100,7 @@ void RuvoBackupManager::classifyError(const QString &rawText, EngineSlot &slot)
     } else if (!reading.knownFailure && reading.failedFiles == 0) {
         // (A file's line was counted once above, whatever words it holds: a file fails once.)
         if (status == 0 && !reading.network) {
-            ++mFailureCount;
+            mEnd.count(Cause::FilesFailed, 1);
             ++slot.failuresThisRun;
             if (!focus.isEmpty())
                 mEnd.note(Cause::RunFailed, focus);
@@ -122,18 +122,16 @@ void RuvoBackupManager::markForRetry(EngineSlot &slot, const QString &focus, con
     if (focus.isEmpty() || mEnd.has(Cause::UnderMaintenance) || verificationUpdate)
         return;
     slot.retryFlag = true;
-    logger().logInteractiveTrace(QStringLiteral("Engine %1 encountered an error  - (%2) ")
-                                     .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText),
+    logger().logInteractiveTrace(QStringLiteral("Engine %1 encountered an error  - (%2) ").arg(slot.name(), rawText),
                                  slot.number == 1);
 }
 
 void RuvoBackupManager::recordError(const QString &rawText, const EngineErrorReading &reading, const EngineSlot &slot)
 {
     mEnd.noteEngineText(rawText, reading);
-    mFailureCount += reading.verificationUpdates;
+    mEnd.count(Cause::FilesFailed, reading.verificationUpdates);
     mVerificationFailedCount += reading.verificationFailures;
-    const QString line = QStringLiteral("Mac: Engine %1 encountered an error  - (%2) \n")
-                             .arg(slot.number == 1 ? QStringLiteral("one") : QStringLiteral("two"), rawText);
+    const QString line = QStringLiteral("Mac: Engine %1 encountered an error  - (%2) \n").arg(slot.name(), rawText);
     logger().logInteractiveTrace(line, false);
 }
 
@@ -208,10 +206,8 @@ void RuvoBackupManager::applyRetryDecision(EngineSlot &slot)
 void RuvoBackupManager::clearRetries()
 {
     mRetries.reset();
-    for (EngineSlot &slot : mEngines) {
-        slot.retryFlag = false;
-        slot.retryTimer->stop();
-    }
+    for (EngineSlot &slot : mEngines)
+        slot.clearRetry();
 }
 
 void RuvoBackupManager::retryEngine(EngineSlot &slot)

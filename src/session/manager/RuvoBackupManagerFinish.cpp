@@ -5,7 +5,6 @@
 #include "common/logging/QLBackupProgressLogger.h"
 #include "engine/command/TarnixProcessLib.h"
 #include "session/enumeration/FolderEnumerator.h"
-#include "session/errors/BackupEndRules.h"
 #include "session/manager/BackedUpFileQueue.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
@@ -17,13 +16,6 @@ namespace {
 
 const QString kDriveDisconnected = QStringLiteral("The backup drive was disconnected.");
 
-QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
-{
-    if (picks == 1)
-        return QStringLiteral("The selected item is no longer on the backup drive.");
-    return QStringLiteral("%1 of the %2 selected items are no longer on the backup drive.").arg(unresolved).arg(picks);
-}
-
 QString storedItemsGoneText(const StoredItemsOnDrive::Gone &gone)
 {
     if (gone.total() == 1)
@@ -32,13 +24,6 @@ QString storedItemsGoneText(const StoredItemsOnDrive::Gone &gone)
     return QStringLiteral("%1 of the %2 backed up files are no longer on the backup drive.")
         .arg(gone.total())
         .arg(gone.looked);
-}
-
-QString missingSelectionsText(const QStringList &missing)
-{
-    if (missing.size() == 1)
-        return QStringLiteral("The selected item %1 no longer exists.").arg(missing.first());
-    return QStringLiteral("%1 selected items no longer exist: %2.").arg(missing.size()).arg(missing.join(", "));
 }
 
 }  // namespace
@@ -88,14 +73,8 @@ void RuvoBackupManager::stopAll()
     if (fileListFetcher)
         fileListFetcher->stopEnumeration();
     mWorkerWake.notify_all();
-    for (int i = 1; i >= 0; --i) {
-        EngineSlot &slot = mEngines[i];
-        slot.retryTimer->stop();
-        if (slot.process->isRunning()) {
-            slot.stopRequested = true;
-            slot.process->stopProcess();
-        }
-    }
+    for (int i = 1; i >= 0; --i)
+        mEngines[i].stop();
 }
 
 // The session ends once listing is over and no engine runs or waits for a retry.
@@ -126,14 +105,10 @@ void RuvoBackupManager::cleanUpSection()
     }
     mCleanupCalledOnce = true;
     // Before anything is told: a drive pulled or moved during the run took what was stored with it.
-    mDriveLost = !isRestore && mDataRootAtStart && !DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart);
-    if (mDriveLost) {
-        mDataRootMoved = DriveFolders::movedByAnotherUser(mDestinationPath, *mDataRootAtStart);
-        // The drive stayed, its backup folder did not: said as it happened, not as a drive pulled.
-        if (mDataRootMoved.isEmpty())
-            mDataRootMoved = DriveFolders::goneFromConnectedDrive(mDestinationPath);
-    }
-    if (isRestore || mDriveLost) {
+    noteDataRootLost();
+    if (mDealer.blocksLost() > 0)
+        mEnd.note(Cause::BlocksLost);
+    if (isRestore || mEnd.has(Cause::DriveLost)) {
         endSession();
         return;
     }
@@ -147,11 +122,23 @@ void RuvoBackupManager::cleanUpSection()
     joinStoredItemsLook();
     mStoredItemsLook = std::thread([this, items = std::exchange(mStoredItems, {})]() mutable {
         StoredItemsOnDrive::Gone gone = items.findGone();
-        postToSession([this, gone = std::move(gone)]() mutable {
-            withdrawGoneItems(std::move(gone));
+        postToSession([this, gone = std::move(gone)] {
+            withdrawGoneItems(gone);
             awaitIndexRows();
         });
     });
+}
+
+void RuvoBackupManager::noteDataRootLost()
+{
+    if (isRestore || !mDataRootAtStart || DriveFolders::isStillFolder(mDestinationPath, *mDataRootAtStart))
+        return;
+    QString moved = DriveFolders::movedByAnotherUser(mDestinationPath, *mDataRootAtStart);
+    // The drive stayed, its backup folder did not: said as it happened, not as a drive pulled.
+    if (moved.isEmpty())
+        moved = DriveFolders::goneFromConnectedDrive(mDestinationPath);
+    mEnd.note(Cause::DriveLost,
+              moved.isEmpty() ? kDriveDisconnected : QStringLiteral("The backup folder %1.").arg(moved));
 }
 
 void RuvoBackupManager::joinStoredItemsLook()
@@ -190,7 +177,8 @@ void RuvoBackupManager::endSession()
             d.operationDidReceiveErrors(message, file, this);
         });
     }
-    noteWhatTheEndFound();
+    if (isRestore)
+        noteFilesNotRestored();
     const auto [state, message] = decideEndState();
     clearRetries();
     setRunningState(false);
@@ -198,46 +186,17 @@ void RuvoBackupManager::endSession()
     sendEndState(state, message);
 }
 
-void RuvoBackupManager::noteWhatTheEndFound()
-{
-    if (mDriveLost)
-        mEnd.note(Cause::DriveLost, mDataRootMoved.isEmpty()
-                                        ? kDriveDisconnected
-                                        : QStringLiteral("The backup folder %1.").arg(mDataRootMoved));
-    if (mStoredItemsGone.total() > 0)
-        mEnd.note(Cause::StoredItemsGone, storedItemsGoneText(mStoredItemsGone));
-    if (isRestore && mRestoreSelection && mRestoreSelection->failure())
-        mEnd.note(Cause::SelectionFailed, *mRestoreSelection->failure());
-    if (mDealer.blocksLost() > 0 || mBlocksLostOnHandOver > 0)
-        mEnd.note(Cause::BlocksLost);
-    if (!mMissingSelections.isEmpty())
-        mEnd.note(Cause::SelectionMissing, missingSelectionsText(mMissingSelections));
-    if (mFailureCount != 0)
-        mEnd.note(Cause::FilesFailed, isRestore ? QStringLiteral("%1 file(s) could not be restored.").arg(mFailureCount)
-                                                : BackupEndRules::failureReason(mFailureCount, QString()));
-    // A restore succeeds only when every file it listed was run.
-    const long restored = mProgress.successCount() + mProgress.incSuccessCount();
-    if (isRestore && quint64(restored) < mFilesConsideredforOp)
-        mEnd.note(Cause::RestoreIncomplete,
-                  QStringLiteral("Unable to continue the operation. Reason: %1 of %2 files were restored.")
-                      .arg(restored)
-                      .arg(quint64(mFilesConsideredforOp)));
-    // A pick that resolved to nothing brought nothing back: no success, whatever else came back.
-    if (isRestore && mRestoreSelection && mRestoreSelection->unresolvedPicks() > 0)
-        mEnd.note(Cause::PicksUnresolved,
-                  unresolvedPicksText(mRestoreSelection->unresolvedPicks(), mRestoreSelection->pickCount()));
-}
-
 // Stored items no longer on the drive count as stored no more, and the index forgets them.
-void RuvoBackupManager::withdrawGoneItems(StoredItemsOnDrive::Gone gone)
+void RuvoBackupManager::withdrawGoneItems(const StoredItemsOnDrive::Gone &gone)
 {
-    mStoredItemsGone = std::move(gone);
-    if (mStoredItemsGone.total() == 0)
+    if (gone.total() == 0)
         return;
-    trace(QStringLiteral("%1 stored items are no longer on the drive").arg(mStoredItemsGone.total()));
-    for (const BackedUpFile &file : std::as_const(mStoredItemsGone.files))
+    mEnd.note(Cause::StoredItemsGone, storedItemsGoneText(gone));
+    mProgress.withdrawStored(gone.copied, gone.inSync);
+    trace(QStringLiteral("%1 stored items are no longer on the drive").arg(gone.total()));
+    for (const BackedUpFile &file : gone.files)
         mBackedUpFileQueue->withdrawBackedUpFile(file);
-    for (const BackedUpFile &folder : std::as_const(mStoredItemsGone.folders))
+    for (const BackedUpFile &folder : gone.folders)
         mBackedUpFileQueue->withdrawBackedUpFile(folder);
 }
 
@@ -246,7 +205,7 @@ std::pair<RuvoBackupManager::EndState, QString> RuvoBackupManager::decideEndStat
     const std::optional<Cause> cause = mEnd.deciding(isRestore);
     if (!cause)
         return {EndState::Success, {}};
-    const QString text = mEnd.text(*cause, mUserObject.hasKeyToType());
+    const QString text = mEnd.text(*cause, mUserObject.hasKeyToType(), isRestore);
     if (*cause == Cause::Cancel)
         return {EndState::Cancel, text};
     if (*cause == Cause::QuotaExceeded && !isRestore)

@@ -21,7 +21,7 @@ ListBlockDealer::Form RuvoBackupManager::blockForm() const
     return mBackupMode ? ListBlockDealer::Form::Backup : ListBlockDealer::Form::Sync;
 }
 
-RuvoBackupManager::EngineSlot &RuvoBackupManager::slotOf(TarnixProcessLib *engine)
+EngineSlot &RuvoBackupManager::slotOf(TarnixProcessLib *engine)
 {
     return engine == mEngines[1].process.get() ? mEngines[1] : mEngines[0];
 }
@@ -52,7 +52,7 @@ bool RuvoBackupManager::continueBackupOrRestoreForEngine(EngineSlot &slot)
             ListBlockDealer::setSourceFileContents(mOperationFolder.blockPath(next), slot.listFile, blockForm());
         if (!baseFolder) {
             // A block that cannot be read is not run; the end state says files are missing.
-            ++mBlocksLostOnHandOver;
+            mEnd.note(SessionEndCauses::Cause::BlocksLost);
             continue;
         }
         slot.blockNumber = next;
@@ -130,12 +130,7 @@ void RuvoBackupManager::launchEngine(EngineSlot &slot)
             SessionEngineVectors::loggedCopy(vector.arguments).join(u' '),
         true);
     engine.setArguments(std::move(vector));
-    slot.launchedThisSession = true;
-    slot.awaitingFinish = true;
-    slot.errorThisRun = false;
-    slot.networkTroubleThisRun = false;
-    slot.failuresThisRun = 0;
-    slot.stopRequested = false;
+    slot.startRun();
     mFixedWaits.engineStarted(slot.number - 1, std::chrono::steady_clock::now());
     engine.startProcess();
     if (!backupRestoreElapsedTimer.isActive())

@@ -5,6 +5,19 @@
 
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 
+using Cause = SessionEndCauses::Cause;
+
+namespace {
+
+QString unresolvedPicksText(qsizetype unresolved, qsizetype picks)
+{
+    if (picks == 1)
+        return QStringLiteral("The selected item is no longer on the backup drive.");
+    return QStringLiteral("%1 of the %2 selected items are no longer on the backup drive.").arg(unresolved).arg(picks);
+}
+
+}  // namespace
+
 void RuvoBackupManager::startRestore(const RestoreRequest &request)
 {
     trace(QStringLiteral("In ExecuteRestore"));
@@ -40,10 +53,26 @@ RestoreSelection::Hooks RuvoBackupManager::restoreHooks()
 // Listing is done: the session may end when every block written has run.
 void RuvoBackupManager::restoreListingFinished()
 {
+    if (const std::optional<QString> &failure = mRestoreSelection->failure())
+        mEnd.note(Cause::SelectionFailed, *failure);
+    // A pick that resolved to nothing brings nothing back: no success, whatever else comes back.
+    if (const qsizetype unresolved = mRestoreSelection->unresolvedPicks(); unresolved > 0)
+        mEnd.note(Cause::PicksUnresolved, unresolvedPicksText(unresolved, mRestoreSelection->pickCount()));
     mFilesEnumerationDone = true;
     if (!mIsBackupCancel) {
         const quint64 bytes = mTotalBytes;
         notify([bytes](RuvoBackupRestoreHandlerProtocol &d) { d.operationDidFinishFileListGeneration(bytes); });
     }
     listingFinished();
+}
+
+void RuvoBackupManager::noteFilesNotRestored()
+{
+    const long restored = mProgress.successCount() + mProgress.incSuccessCount();
+    if (quint64(restored) < mFilesConsideredforOp)
+        mEnd.note(Cause::RestoreIncomplete,
+                  QStringLiteral("Unable to continue the operation. Reason: %1 of %2 files were "
+                                 "restored.")
+                      .arg(restored)
+                      .arg(quint64(mFilesConsideredforOp)));
 }

@@ -67,6 +67,12 @@ public:
 
     long successCount() const { return mSuccessCount; }
     long incSuccessCount() const { return mIncSuccessCount; }
+    // Stored items the end found gone from the drive count as stored no more.
+    void withdrawStored(long copied, long inSync)
+    {
+        mSuccessCount -= copied;
+        mIncSuccessCount -= inSync;
+    }
     long syncFileCount() const { return mSyncFilesCountTheFly; }
 
 private:

@@ -4,6 +4,7 @@
 #include "client/browser/operations/RenameRules.h"
 #include "client/browser/tree/RemoteTreeRules.h"
 #include "common/webservice/WebPageToken.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "support/SandboxFixture.h"
 
 #include <QUrlQuery>
@@ -192,7 +193,7 @@ TEST_F(FolderSizeRulesTest, ResultsBecomeTheirMessages)
     } cases[] = {
         {{{"fileSize", "1536.0"}, {"FileCount", "3"}}, "Size of folder 'docs'  is 1.5 KB\nContains: 3 files"},
         {{{"fileSize", "0.0"}, {"FileCount", "1234567"}}, "Size of folder 'docs'  is 0 B\nContains: 1,234,567 files"},
-        {{{"fileSize", "-2"}, {"FileCount", "0"}}, FolderSizeRules::kMaintenanceText},
+        {{{"fileSize", "-2"}, {"FileCount", "0"}}, ControllerTexts::kMaintenanceAlert},
         {{{"fileSize", "-1"}}, FolderSizeRules::kUnavailableText},
         {{{"fileSize", "2"}}, "Size of folder 'docs'  is 2 KB."},
     };

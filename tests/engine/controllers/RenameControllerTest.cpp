@@ -4,9 +4,9 @@
 #include "engine/controllers/TXRenameControllerDelegateProtocol.h"
 #include "index/RenameIntent.h"
 #include "index/manager/TarnixDBManager.h"
+#include "platform/StoredItemNames.h"
 #include "support/FakeApplicationDelegate.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDirIterator>
 
@@ -286,21 +286,19 @@ TEST_F(RenameControllerTest, AnImageMovesWithItsMarkerThumbnailsAndEveryVersion)
 }
 
 // A name too long for its companions' suffixes has them under the engine's shortened names
-// ("<start>~<hash><suffix>", 255 bytes at most): they move with it, each to its new name's.
+// (255 bytes at most): they move with it, each to its new name's.
 TEST_F(RenameControllerTest, ALongNamesShortenedMarkerAndVersionsMoveWithIt)
 {
     const QString oldName = QString(248, 'o') + ".txt";
     const QString newName = QString(248, 'n') + ".txt";
+    ASSERT_NE(StoredItemNames::markerName(oldName), oldName + "_.chk") << "the fixture's names are shortened";
     addFiles({"/Office/docs/" + oldName});
-    const auto shortened = [](const QString &name, const QString &suffix) {
-        const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).left(8).toHex();
-        return name.left(255 - suffix.size() - 1 - hash.size()) + '~' + QString::fromLatin1(hash) + suffix;
-    };
+    const QString versions = "/Office/" + StoredItemNames::versionFolderName("ann") + "/docs/";
     const auto store = [&](const QString &name) {
-        QStringList files{"/Office/docs/" + name, "/Office/docs/" + shortened(name, "_.chk")};
-        for (const QString slot : {".qlvn001", ".qlvn002"})
-            files << "/Office/ann.ver/docs/" + shortened(name, slot)
-                  << "/Office/ann.ver/docs/" + shortened(name, "_.chk" + slot);
+        QStringList files{"/Office/docs/" + name, "/Office/docs/" + StoredItemNames::markerName(name)};
+        for (const int slot : {1, 2})
+            files << versions + StoredItemNames::versionName(name, slot)
+                  << versions + StoredItemNames::markerVersionName(name, slot);
         files.sort();
         return files;
     };

@@ -1849,10 +1849,6 @@ TEST_F(DaemonQuotaTest, AfterAJobTheRecordAndTheNotificationShowTheQuotaTheClien
     }
 }
 
-// An own-key account whose key is typed wrong: the first engine run to refuse it (the login's
-// quota query, or a scheduled job for a key stored so) names the key as the cause; a stored key
-// is set aside, and the private-key page asks again, then or at the next start; the right key
-// then passes everywhere.
 // A job whose files fail, and nothing else, ends with the session's own words for it, which the
 // client's Backup Now tells too; its session log gives the same reason.
 TEST_F(DaemonQuotaTest, AJobWhoseFilesFailEndsWithTheSessionsCountOfThem)
@@ -1874,6 +1870,10 @@ TEST_F(DaemonQuotaTest, AJobWhoseFilesFailEndsWithTheSessionsCountOfThem)
                     .contains("Reason: 1 file(s) could not be backed up."));
 }
 
+// An own-key account whose key is typed wrong: the first engine run to refuse it (the login's
+// quota query, or a scheduled job for a key stored so) names the key as the cause; a stored key
+// is set aside, and the private-key page asks again, then or at the next start; the right key
+// then passes everywhere.
 TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
 {
     const QJsonObject account{

@@ -3,17 +3,25 @@
 #include "common/categories/QuellonExtension.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/utility/QLUtility.h"
+#include "engine/controllers/ControllerTexts.h"
 #include "index/IndexQueryKeys.h"
 #include "platform/PathTemplate.h"
 
 namespace FolderSizeRules {
+
+namespace {
+
+const QString kWithCountText = QStringLiteral("Size of folder '%@'  is %@\nContains: %@ files");
+const QString kWithoutCountText = QStringLiteral("Size of folder '%@'  is %@.");
+
+}  // namespace
 
 QString message(const QString &folderPath, const QVariantMap &result)
 {
     // The index writes its total as a real number ("2048.0").
     const double size = result.value(IndexQueryKeys::kFolderSize).toString().toDouble();
     if (size == -2)
-        return QLLocalizedString(kMaintenanceText);
+        return QLLocalizedString(ControllerTexts::kMaintenanceAlert);
     if (size == -1)
         return QLLocalizedString(kUnavailableText);
     const QString name = folderPath.section(QLatin1Char('/'), -1);
