@@ -186,7 +186,7 @@ void ReIndexOperation::databaseInitialisationDidStart(DatabaseInitializerControl
 
 void ReIndexOperation::databaseInitialisationDidFailWitherror(const QString &error)
 {
-    mErrors.append(error);
+    mErrors.append(error.trimmed());
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("Re-index: %1").arg(error), true);
 }
 
@@ -220,7 +220,7 @@ QString ReIndexOperation::failedText() const
 {
     QString text = QLLocalizedString(kFailedText);
     if (!mErrors.isEmpty())
-        text += QStringLiteral(" Reason: %1.").arg(mErrors.join(QStringLiteral("; ")));
+        text += QStringLiteral(" Reason: %1.").arg(mErrors.join(QStringLiteral("; ")).trimmed());
     return text + QStringLiteral(" Check that the backup drive is attached and can be written, then choose Re-index "
                                  "again; if it still fails, back up to another drive.");
 }

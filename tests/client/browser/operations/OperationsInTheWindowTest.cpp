@@ -331,7 +331,8 @@ TEST_F(OperationsInTheWindowTest, AReIndexHoldsEveryOperationOffUntilItsOneEndAn
     EXPECT_FALSE(main.isReIndexInProgress());
     EXPECT_FALSE(QFileInfo::exists(statusFile()));
     EXPECT_FALSE(page().spinner()->isVisibleTo(&page()));
-    EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(alerts.texts().join(u'\n').contains(ReIndexOperation::kFailedText))
+        << alerts.texts().join('\n').toStdString();
     // The tree is listed again, from the rebuilt index.
     EXPECT_TRUE(waitUntil(
         [&] { return !restoreTab->tree.isListing(restoreTab->tree.rootItem()) && restoreTab->model->rowCount() > 0; },
@@ -360,7 +361,11 @@ TEST_F(OperationsInTheWindowTest, AFailedReIndexEndsOnceSaysSoAndKeepsThePreviou
     qunsetenv("TXRUVO_SCENARIO");
     EXPECT_EQ(flags, (QList<bool>{true, false})) << "the error texts did not end the run";
     EXPECT_FALSE(operations().reIndex().errors().isEmpty());
-    EXPECT_TRUE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+    // Told once, with the engine's reason and what to do next.
+    const QString told = alerts.texts().join(u'\n');
+    EXPECT_EQ(told.count(ReIndexOperation::kFailedText), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains("Reason: txruvo error: read error on the drive")) << told.toStdString();
+    EXPECT_TRUE(told.contains("then choose Re-index again")) << told.toStdString();
     EXPECT_FALSE(QFileInfo::exists(statusFile()));
     folder = sourceRow();
     ASSERT_TRUE(folder.isValid()) << "the previous index still lists the backup";

@@ -96,7 +96,8 @@ protected:
         alerts.answers = {1};
         ASSERT_TRUE(runFromMenu(QModelIndex(), Action::ReIndex));
         ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
-        EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+        EXPECT_FALSE(alerts.texts().join(u'\n').contains(ReIndexOperation::kFailedText))
+            << alerts.texts().join('\n').toStdString();
         folder = sourceRow();
         ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     }

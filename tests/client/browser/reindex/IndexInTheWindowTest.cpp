@@ -181,7 +181,8 @@ TEST_F(IndexInTheWindowTest, ARebuildEndedByClosingTheWindowKeepsTheIndexAndTheN
     qunsetenv("TXRUVO_SCENARIO");
     ASSERT_NO_FATAL_FAILURE(startRebuilding());
     ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
-    EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(alerts.texts().join(u'\n').contains(ReIndexOperation::kFailedText))
+        << alerts.texts().join('\n').toStdString();
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(index));
     EXPECT_EQ(indexedFiles(), before);
     folder = sourceRow();
@@ -216,7 +217,8 @@ TEST_F(IndexInTheWindowTest, AnIndexWhoseKeyIsNotDerivedYetIsCheckedAfterAWorker
         << alerts.texts().join('\n').toStdString();
     ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
     EXPECT_EQ(rebuildsTraced(), tracedBefore + 1);
-    EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(alerts.texts().join(u'\n').contains(ReIndexOperation::kFailedText))
+        << alerts.texts().join('\n').toStdString();
     folder = sourceRow();
     ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     EXPECT_TRUE(rowNamed(rowNamed(folder, "docs"), "a.txt").isValid()) << shownRows().toStdString();

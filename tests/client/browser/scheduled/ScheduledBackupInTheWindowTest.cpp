@@ -140,7 +140,8 @@ TEST_F(ScheduledBackupInTheWindowTest, AnIndexDoubledByAnEarlierDaemonIsRebuiltO
     // Once: a later listing starts no second rebuild.
     restoreTab->operations.refresh();
     EXPECT_FALSE(operations().reIndex().isRunning());
-    EXPECT_FALSE(alerts.texts().contains(ReIndexOperation::kFailedText)) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(alerts.texts().join(u'\n').contains(ReIndexOperation::kFailedText))
+        << alerts.texts().join('\n').toStdString();
 }
 
 // A scheduled job that ends while the client rebuilds an index of the earlier
