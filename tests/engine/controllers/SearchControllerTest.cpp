@@ -14,7 +14,11 @@ namespace {
 class SearchRecorder : public RuvoSearchControllerDelegateProtocol
 {
 public:
-    void searchDidStart(RuvoSearchController *) override { log.add("start"); }
+    // A search counts as running from the moment its start is told.
+    void searchDidStart(RuvoSearchController *search) override
+    {
+        log.add(search->isRunning() ? QStringLiteral("start") : QStringLiteral("start, not running"));
+    }
     void searchDidReceiveData(const IndexEntries &received, RuvoSearchController *search) override
     {
         {
@@ -144,8 +148,9 @@ TEST_F(SearchControllerTest, EachKindOfSearchReportsItsRowsFromTheWorkerThread)
         RuvoSearchController caseSearch(timings());
         caseSearch.setUser(account());
         caseSearch.setDelegate(&caseRecorder);
+        // The result may come at once on the worker thread: what is promised is the
+        // start told on this thread before any row, and the end after the last.
         c.start(caseSearch);
-        EXPECT_TRUE(caseSearch.isRunning());
         ASSERT_TRUE(caseRecorder.log.waitFor(3));
         spinFor(50);
         EXPECT_EQ(caseRecorder.log.entries(),

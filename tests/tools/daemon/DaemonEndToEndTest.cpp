@@ -2676,7 +2676,7 @@ void removeSetAside(const QString &status)
 }
 const StatusDamage kStatusDamages[] = {
     {"cut", [](const QString &status) { put(status, bytesOf(status).left(bytesOf(status).size() / 2)); }},
-    {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff", 19)); }},
+    {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff")); }},
     {"empty", [](const QString &status) { put(status, ""); }},
     {"dangling link",
      [](const QString &status) {

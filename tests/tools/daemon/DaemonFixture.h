@@ -77,10 +77,11 @@ protected:
 
     // The engine holds each run after it has reported the given number of files, while the
     // returned file is there ("<file>.reached" says a run got there); the scenario file is
-    // scenarioFile().
+    // scenarioFile(). The mark of an earlier hold goes first, so that it tells of a run started from now on.
     QString holdEngineAfterFiles(int files)
     {
         const QString hold = root() + "/engine.hold";
+        QFile::remove(hold + ".reached");
         writeText(hold, "");
         EXPECT_TRUE(PropertyList::write(
             scenarioFile(), QVariantMap{{"stopAfterFiles", files}, {"stopMode", "hold"}, {"holdFile", hold}}));

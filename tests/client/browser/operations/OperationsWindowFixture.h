@@ -102,24 +102,6 @@ protected:
         ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     }
 
-    // The engine runs started from now on stop after their first lines until release(). The mark of an
-    // earlier hold goes first: engineHolds() then waits for a run started from now on, never for the last one.
-    void holdEngineRuns(int afterFiles = 1)
-    {
-        holdFile = root() + "/hold";
-        QFile::remove(holdFile + ".reached");
-        writeText(holdFile, "");
-        ASSERT_TRUE(PropertyList::write(
-            root() + "/scenario.plist",
-            QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", afterFiles}, {"holdFile", holdFile}}));
-        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
-    }
-    bool engineHolds()
-    {
-        return waitUntil([&] { return QFileInfo::exists(holdFile + ".reached"); }, 30000);
-    }
-    void release() { QFile::remove(holdFile); }
-
     QString statusFile() const
     {
         return TXSupportFileManager::txFileManager().pathForApplicationFile(
@@ -127,5 +109,4 @@ protected:
     }
 
     QModelIndex folder;
-    QString holdFile;
 };

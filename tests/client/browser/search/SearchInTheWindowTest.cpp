@@ -167,12 +167,13 @@ TEST_F(SearchInTheWindowTest, CheckedRowsOfTwoFoldersComeBackByteForByteAndOneRe
     page.destinationButton()->click();
     EXPECT_EQ(page.destinationLabel()->text(), target());
 
-    // Slowed down, so that the second requests meet it running.
-    ASSERT_TRUE(PropertyList::write(root() + "/scenario.plist", QVariantMap{{"lineDelayMs", 1000}}));
-    qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+    // Held after its first file, so that the second requests meet it running, however long they take.
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns());
     alerts.answers = {0, 1, 0};  // "OK" to the refusal; "Yes" to the delete; "OK" at the end
     page.restoreButton()->click();
     ASSERT_TRUE(restoreTab->restore.isRestoreRunning()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(engineHolds());
+    qunsetenv("TXRUVO_SCENARIO");  // the delete's engine runs freely
     EXPECT_FALSE(page.restoreButton()->isEnabled());
     EXPECT_EQ(page.restoreButton()->toolTip(), "Restore in progress");
     EXPECT_FALSE(restoreTab->page->restoreButton()->isEnabled()) << "the Restore tab waits too";
@@ -195,6 +196,7 @@ TEST_F(SearchInTheWindowTest, CheckedRowsOfTwoFoldersComeBackByteForByteAndOneRe
     EXPECT_TRUE(deleteLog.contains("Deleted file: ")) << deleteLog.constData();
     EXPECT_FALSE(deleteLog.contains("report")) << deleteLog.constData();
 
+    release();
     ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
     EXPECT_TRUE(alerts.texts().last().startsWith("Restore operation has been completed successfully"))
         << alerts.texts().join('\n').toStdString();

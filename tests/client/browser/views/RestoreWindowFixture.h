@@ -286,6 +286,24 @@ protected:
         EXPECT_EQ(a.lastModified(), b.lastModified()) << restored.toStdString();
     }
 
+    // The engine runs started from now on stop after their first lines until release(). The mark of an
+    // earlier hold goes first: engineHolds() then waits for a run started from now on, never for the last one.
+    void holdEngineRuns(int afterFiles = 1)
+    {
+        holdFile = root() + "/hold";
+        QFile::remove(holdFile + ".reached");
+        writeText(holdFile, "");
+        ASSERT_TRUE(PropertyList::write(
+            root() + "/scenario.plist",
+            QVariantMap{{"stopMode", "hold"}, {"stopAfterFiles", afterFiles}, {"holdFile", holdFile}}));
+        qputenv("TXRUVO_SCENARIO", (root() + "/scenario.plist").toUtf8());
+    }
+    bool engineHolds()
+    {
+        return waitUntil([&] { return QFileInfo::exists(holdFile + ".reached"); }, 30000);
+    }
+    void release() { QFile::remove(holdFile); }
+
     // The log viewer's record of a session log; none before it shows.
     static std::optional<LogNode> recordOf(LogViewController &logs, const QString &sessionLog)
     {
@@ -299,4 +317,5 @@ protected:
     ScriptedChooser chooser;
     RecordingWorkspace workspace;  // folders and web pages the program opens
     std::unique_ptr<RestoreTab> restoreTab;
+    QString holdFile;
 };
