@@ -18,7 +18,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
@@ -44,41 +43,13 @@ protected:
     {
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
     }
-    // The drive, a fresh image mounted where the harness made a plain folder for it.
-    std::unique_ptr<DriveImage> mountDrive(FileSystem fileSystem)
-    {
-        EXPECT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
-        auto image = std::make_unique<DriveImage>(fileSystem, volumes() + "/BackupDrive",
-                                                  fileSystem == FileSystem::Exfat ? "uid=0,umask=022" : "");
-        EXPECT_TRUE(QDir().mkpath(drive()));
-        return image;
-    }
     // Starts the run and kills it as soon as an entry called `name` appears in the folder (made or
     // renamed there), or once the run ended without one.
     void killAsNameAppears(const QStringList &vector, const QString &folder, const QString &name)
     {
-        const UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-        ASSERT_GE(::inotify_add_watch(watch.get(), QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
-        const std::unique_ptr<QProcess> running = start(vector);
         const QByteArray wanted = QFile::encodeName(name);
-        bool appeared = false;
-        while (!appeared && running->state() != QProcess::NotRunning) {
-            struct pollfd ready
-            {
-                watch.get(), POLLIN, 0
-            };
-            if (::poll(&ready, 1, 50) <= 0)
-                continue;
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t size = ::read(watch.get(), buffer, sizeof buffer);
-            for (ssize_t at = 0; at < size;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                appeared = appeared || (event->len > 0 && wanted == event->name);
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        ::kill(pid_t(running->processId()), SIGKILL);
-        ASSERT_TRUE(running->waitForFinished(20000));
+        killWhen(vector, folder, IN_CREATE | IN_MOVED_TO,
+                 [&wanted](const inotify_event &event) { return event.len > 0 && wanted == event.name; });
     }
     // The vector of a second run at once, of the same account: its own list (SourceB) and output files.
     static QStringList secondRun(QStringList vector)

@@ -1,6 +1,7 @@
 #include "EngineHarness.h"
 
 #include "platform/PropertyList.h"
+#include "platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <poll.h>
 #include <sys/stat.h>
 
 namespace {
@@ -188,6 +191,46 @@ std::unique_ptr<QProcess> EngineHarness::start(const QStringList &vector)
     process->start(vector.first(), vector.mid(1));
     EXPECT_TRUE(process->waitForStarted()) << qPrintable(vector.first());
     return process;
+}
+
+std::unique_ptr<DriveImage> EngineHarness::mountDrive(DriveImage::FileSystem fileSystem, int sizeMiB)
+{
+    EXPECT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+    auto image =
+        std::make_unique<DriveImage>(fileSystem, volumes() + "/BackupDrive",
+                                     fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "", sizeMiB);
+    EXPECT_TRUE(QDir().mkpath(drive()));
+    return image;
+}
+
+void EngineHarness::killWhen(const QStringList &vector, const QString &folder, uint32_t events,
+                             const std::function<bool(const inotify_event &)> &enough)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    ASSERT_GE(::inotify_add_watch(watch.get(), QFile::encodeName(folder).constData(), events), 0);
+    const std::unique_ptr<QProcess> running = start(vector);
+    bool done = false;
+    // (QProcess learns that the run ended only when it is asked.)
+    while (!done && !running->waitForFinished(0)) {
+        struct pollfd ready
+        {
+            watch.get(), POLLIN, 0
+        };
+        if (::poll(&ready, 1, 20) <= 0)
+            continue;
+        alignas(inotify_event) char buffer[4096];
+        const ssize_t size = ::read(watch.get(), buffer, sizeof buffer);
+        for (ssize_t at = 0; at < size && !done;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            done = enough(*event);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    // A run that ended by itself has no process id left to kill (0 would name this test's group).
+    if (const pid_t pid = pid_t(running->processId()); pid > 0)
+        ::kill(pid, SIGKILL);
+    ASSERT_TRUE(running->waitForFinished(20000) || running->state() == QProcess::NotRunning);
 }
 
 EngineHarness::Run EngineHarness::collect(QProcess &process)

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "support/DriveImage.h"
 #include "support/SandboxFixture.h"
 
 #include <QHash>
 #include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <sys/inotify.h>
+
+#include <functional>
+#include <memory>
 
 // Runs the stand-in engine as the client does: a temporary drive with a
 // data root "<volume>/TarnixVidezud/alice/Office", an operation folder with
@@ -59,6 +65,14 @@ protected:
     // Starts the engine without waiting; the caller owns the process.
     std::unique_ptr<QProcess> start(const QStringList &vector);
     Run collect(QProcess &process);
+
+    // The drive, a fresh image mounted where the harness made a plain folder for it (exFAT as
+    // Debian mounts it for root, open to others by its umask).
+    std::unique_ptr<DriveImage> mountDrive(DriveImage::FileSystem fileSystem, int sizeMiB = 64);
+    // Starts the run and kills it once `enough` says so of an event inotify tells of the folder
+    // (of the kinds in `events`), or once the run ended first.
+    void killWhen(const QStringList &vector, const QString &folder, uint32_t events,
+                  const std::function<bool(const inotify_event &)> &enough);
 
     QString mScenarioPath;
 };

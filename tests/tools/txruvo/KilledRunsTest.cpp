@@ -5,16 +5,10 @@
 #include "txruvo/drive/DriveLayout.h"
 #include "txruvo/drive/VersionShelf.h"
 
-#include "platform/UniqueFd.h"
-
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
-#include <csignal>
-#include <poll.h>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -32,42 +26,13 @@ constexpr FileSystem kDrives[] = {FileSystem::Fat32, FileSystem::Exfat, FileSyst
 class KilledRunsTest : public EngineHarness
 {
 protected:
-    std::unique_ptr<DriveImage> mountDrive(FileSystem fileSystem)
-    {
-        EXPECT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
-        auto image = std::make_unique<DriveImage>(fileSystem, volumes() + "/BackupDrive",
-                                                  fileSystem == FileSystem::Exfat ? "uid=0,umask=022" : "", 300);
-        EXPECT_TRUE(QDir().mkpath(drive()));
-        return image;
-    }
     // Starts the run and kills it once `count` changes (an entry made, renamed in or written)
     // were seen in the folder, or once it ended first.
     void killAfterChanges(const QStringList &vector, const QString &folder, int count)
     {
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-        ASSERT_GE(::inotify_add_watch(watch.get(), QFile::encodeName(folder).constData(),
-                                      IN_CREATE | IN_MOVED_TO | IN_MODIFY),
-                  0);
-        const std::unique_ptr<QProcess> running = start(vector);
         int seen = 0;
-        // (QProcess learns that the run ended only when it is asked.)
-        while (seen < count && !running->waitForFinished(0)) {
-            struct pollfd ready
-            {
-                watch.get(), POLLIN, 0
-            };
-            if (::poll(&ready, 1, 20) <= 0)
-                continue;
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t size = ::read(watch.get(), buffer, sizeof buffer);
-            for (ssize_t at = 0; at < size; ++seen)
-                at += ssize_t(sizeof(inotify_event) + reinterpret_cast<const inotify_event *>(buffer + at)->len);
-        }
-        // A run that ended by itself has no process id left to kill (0 would name this test's group).
-        if (const pid_t pid = pid_t(running->processId()); pid > 0)
-            ::kill(pid, SIGKILL);
-        ASSERT_TRUE(running->waitForFinished(20000) || running->state() == QProcess::NotRunning);
+        killWhen(vector, folder, IN_CREATE | IN_MOVED_TO | IN_MODIFY,
+                 [&seen, count](const inotify_event &) { return ++seen >= count; });
     }
     // Content that tells a torn copy: `size` bytes of one letter.
     static QByteArray contentOf(char letter, qsizetype size) { return QByteArray(size, letter); }
@@ -92,7 +57,7 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
 {
     for (const FileSystem fileSystem : kDrives) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem, DriveImage::kRealSizeMiB);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         const QString file = source("/Shift/report.bin");
         const QString relative = file;  // below the computer folder, as the backup stores it
@@ -153,7 +118,7 @@ TEST_F(KilledRunsTest, AKillAtARestoreOverAnExistingFileLeavesItWhole)
 {
     for (const FileSystem fileSystem : kDrives) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem, DriveImage::kRealSizeMiB);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         const QString file = source("/Restore/" + QString(120, u'r') + ".bin");
         const QString other = source("/Restore/other.txt");
@@ -200,7 +165,7 @@ TEST_F(KilledRunsTest, AKillAsAFirstCopyIsWrittenLeavesNoPartialCopyTakenAsWhole
 {
     for (const FileSystem fileSystem : kDrives) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem, DriveImage::kRealSizeMiB);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         QStringList files;
         for (int round = 0; round < kKills; ++round) {
