@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -184,18 +185,13 @@ QString standingAt(const QString &path)
 
 QString kindText(const struct stat &status)
 {
-    switch (status.st_mode & S_IFMT) {
-    case S_IFREG:
-        return QStringLiteral("a file");
-    case S_IFLNK:
-        return QStringLiteral("a link");
-    case S_IFIFO:
-        return QStringLiteral("a FIFO");
-    case S_IFDIR:
-        return QStringLiteral("a folder");
-    default:
-        return QStringLiteral("a special file");
-    }
+    // What a refusal calls each kind of entry; any other is a special file (a device, a socket).
+    constexpr std::array<std::pair<mode_t, const char *>, 4> kKinds{
+        {{S_IFREG, "a file"}, {S_IFLNK, "a link"}, {S_IFIFO, "a FIFO"}, {S_IFDIR, "a folder"}}};
+    for (const auto &[type, name] : kKinds)
+        if ((status.st_mode & S_IFMT) == type)
+            return QString::fromLatin1(name);
+    return QStringLiteral("a special file");
 }
 
 QString whoseText(const struct stat &status)
