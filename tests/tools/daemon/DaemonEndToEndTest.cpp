@@ -382,6 +382,16 @@ QList<StatusInPlace> thingsInTheStatusFilesPlace(const QString &rootsFiles)
     return things;
 }
 
+// What a set-aside kept, whatever it is.
+void removeSetAside(const QString &status)
+{
+    const QString aside = status + ".damaged";
+    if (QFileInfo(aside).isDir() && !QFileInfo(aside).isSymLink())
+        QDir(aside).removeRecursively();
+    else
+        QFile::remove(aside);
+}
+
 mode_t typeAt(const QString &path)
 {
     struct stat info
@@ -411,12 +421,6 @@ TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndI
     }
     const QString status = QLLocalizedString("ApplicationStatusPath");
     const QString aside = status + ".damaged";
-    const auto clearAside = [&] {
-        if (typeAt(aside) == S_IFDIR)
-            QDir(aside).removeRecursively();
-        else
-            QFile::remove(aside);
-    };
     const auto place = [&](const StatusInPlace &thing) {
         QFile::remove(status);
         return thing.make(status);
@@ -424,7 +428,7 @@ TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndI
     listenAsMonitor();
     for (const StatusInPlace &thing : thingsInTheStatusFilesPlace(rootsFiles)) {
         SCOPED_TRACE(thing.name);
-        clearAside();
+        removeSetAside(status);
         ASSERT_TRUE(place(thing));
         QString reason;
         EXPECT_FALSE(ApplicationStatusFile::entries(&reason));
@@ -436,7 +440,7 @@ TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndI
         EXPECT_EQ(typeAt(aside), thing.type);
         EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"ann"});
         EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(ann));
-        clearAside();
+        removeSetAside(status);
 
         // The daemon: held and told, then set aside at its next check, and the job runs. Placed once the
         // daemon's start has written the file (a writer sets it aside).
@@ -468,7 +472,7 @@ TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndI
         stopping.start();
         EXPECT_EQ(daemon.stop(), 0);
         EXPECT_LT(stopping.elapsed(), timeBound(2000));
-        clearAside();
+        removeSetAside(status);
     }
 
     // A folder that refuses the move (root's would not): the claim is refused, naming the thing and what
@@ -2665,15 +2669,6 @@ struct StatusDamage
     const char *name;
     void (*make)(const QString &status);
 };
-// What a set-aside kept, whatever it is.
-void removeSetAside(const QString &status)
-{
-    const QString aside = status + ".damaged";
-    if (QFileInfo(aside).isDir() && !QFileInfo(aside).isSymLink())
-        QDir(aside).removeRecursively();
-    else
-        QFile::remove(aside);
-}
 const StatusDamage kStatusDamages[] = {
     {"cut", [](const QString &status) { put(status, bytesOf(status).left(bytesOf(status).size() / 2)); }},
     {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff")); }},
