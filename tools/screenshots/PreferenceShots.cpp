@@ -2,8 +2,8 @@
 // for a person to look at; scripts/screenshots runs it once per brand under
 // Xvfb, inside a sandbox. Usage: txpreferenceshots <folder>
 #include "DamagedComputerFolderFile.h"
+#include "ShotProgram.h"
 
-#include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/preferences/PreferenceFile.h"
@@ -17,32 +17,18 @@
 #include "platform/PathRoots.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTextEdit>
-#include <QTextStream>
-#include <QTimer>
 
 namespace {
 
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(150, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
+// The window as it shows once settled.
 bool save(const QString &folder, const QString &name, QWidget *window)
 {
-    settle();
-    const QString path = folder + '/' + name + QStringLiteral(".png");
-    if (window->grab().save(path))
-        return true;
-    QTextStream(stderr) << "could not write " << path << '\n';
-    return false;
+    ShotProgram::settle(std::chrono::milliseconds(150));
+    return ShotProgram::save(folder, name, window->grab());
 }
 
 // The demo user as the client leaves it after a login, with a few exclusions of its own.
@@ -64,20 +50,9 @@ void writeDemoUser()
     });
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// The preferences panes, a damaged computer-folder file's pane and the error report window.
+int shoot(const QString &folder)
 {
-    QApplication app(argc, argv);
-    if (!ProgramContext::textTableReadable())
-        return 1;
-    ProgramContext program;
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: txmonitorshots <folder>\n";
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
     writeDemoUser();
 
     AlertPanePresenter alerts;
@@ -116,3 +91,7 @@ int main(int argc, char *argv[])
     saved = save(folder, QStringLiteral("monitor-error-report-window"), report.sendErrorReportWindow()) && saved;
     return saved ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char *argv[]) { return ShotProgram::run(argc, argv, "txpreferenceshots", shoot); }

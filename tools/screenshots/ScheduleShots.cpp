@@ -3,7 +3,8 @@
 // a running job, and the edit sheet in each frequency. scripts/screenshots runs
 // it once per brand under Xvfb, inside a sandbox, on schedules of its own.
 // Usage: txscheduleshots <folder>
-#include "common/context/ProgramContext.h"
+#include "ShotProgram.h"
+
 #include "common/login/StoredLoginDetails.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "desktop/alerts/AlertPresenter.h"
@@ -17,32 +18,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QTextStream>
-#include <QTimer>
 #include <QToolBar>
 
 namespace {
 
-void settleShots()
-{
-    QEventLoop loop;
-    QTimer::singleShot(150, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool saveShot(const QString &folder, const QString &name, const QPixmap &picture)
-{
-    const QString path = folder + '/' + name + QStringLiteral(".png");
-    if (picture.save(path))
-        return true;
-    QTextStream(stderr) << "could not write " << path << '\n';
-    return false;
-}
+// How long the window is given to settle before each picture.
+constexpr std::chrono::milliseconds kSettleTime(150);
 
 // Nothing is asked in a picture.
 class NoAlerts : public AlertPresenter
@@ -75,17 +59,10 @@ void typeTime(QDateTimeEdit *field, const QString &digits)
     }
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// The schedule window with its jobs, each job's panel and edit sheet, a typed time, a running job,
+// a stopped daemon and a damaged archive.
+int shoot(const QString &folder)
 {
-    QApplication app(argc, argv);
-    if (!ProgramContext::textTableReadable())
-        return 1;
-    ProgramContext program;
-    const QString folder = app.arguments().value(1, QStringLiteral("."));
-    QDir().mkpath(folder);
-
     StoredLoginDetails::writeLastUserDetails(QVariantMap{{StoredLoginDetails::kUsername, QStringLiteral("ann")},
                                                          {StoredLoginDetails::kTarnixUsername, QStringLiteral("ann")}});
     TarnixSchedulerController store;
@@ -106,21 +83,22 @@ int main(int argc, char *argv[])
     NoAlerts alerts;
     ScheduleWindow window(store, alerts);
     window.showSchedulerMainWindow();
-    settleShots();
-    bool ok = saveShot(folder, QStringLiteral("schedule-window"), window.grab());
+    ShotProgram::settle(kSettleTime);
+    bool ok = ShotProgram::save(folder, QStringLiteral("schedule-window"), window.grab());
 
     const QStringList names{QStringLiteral("daily"), QStringLiteral("selected-days"), QStringLiteral("monthly"),
                             QStringLiteral("hourly"), QStringLiteral("immediate")};
     for (qsizetype i = 0; i < jobs.size(); ++i) {
         window.selectRecord(jobs[i].identityKey());
-        settleShots();
-        ok = saveShot(folder, QStringLiteral("schedule-panel-") + names[i], window.centralWidget()->grab()) && ok;
+        ShotProgram::settle(kSettleTime);
+        ok = ShotProgram::save(folder, QStringLiteral("schedule-panel-") + names[i], window.centralWidget()->grab()) &&
+             ok;
         window.toolbar()->findChild<QAction *>(QStringLiteral("EditItem"))->trigger();
-        settleShots();
+        ShotProgram::settle(kSettleTime);
         if (ScheduleEditorSheet *sheet = window.editorSheet()) {
-            ok = saveShot(folder, QStringLiteral("schedule-editor-") + names[i], sheet->grab()) && ok;
+            ok = ShotProgram::save(folder, QStringLiteral("schedule-editor-") + names[i], sheet->grab()) && ok;
             sheet->reject();
-            settleShots();
+            ShotProgram::settle(kSettleTime);
         } else {
             ok = false;
         }
@@ -135,16 +113,16 @@ int main(int argc, char *argv[])
     typeTime(window.panelTimePicker(), QStringLiteral("1420"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);  // the panel stores it
     QApplication::sendEvent(window.panelTimePicker(), &enter);
-    settleShots();
-    ok = saveShot(folder, QStringLiteral("schedule-panel-typed-time"), window.grab()) && ok;
+    ShotProgram::settle(kSettleTime);
+    ok = ShotProgram::save(folder, QStringLiteral("schedule-panel-typed-time"), window.grab()) && ok;
     window.toolbar()->findChild<QAction *>(QStringLiteral("EditItem"))->trigger();
-    settleShots();
+    ShotProgram::settle(kSettleTime);
     if (ScheduleEditorSheet *sheet = window.editorSheet()) {
         typeTime(sheet->timePicker(), QStringLiteral("2305"));
-        settleShots();
-        ok = saveShot(folder, QStringLiteral("schedule-editor-typed-time"), sheet->grab()) && ok;
+        ShotProgram::settle(kSettleTime);
+        ok = ShotProgram::save(folder, QStringLiteral("schedule-editor-typed-time"), sheet->grab()) && ok;
         sheet->reject();
-        settleShots();
+        ShotProgram::settle(kSettleTime);
     } else {
         ok = false;
     }
@@ -158,16 +136,16 @@ int main(int argc, char *argv[])
     }
     window.ReloadSchedules();
     window.selectRecord(jobs[0].identityKey());
-    settleShots();
-    ok = saveShot(folder, QStringLiteral("schedule-panel-in-progress"), window.grab()) && ok;
+    ShotProgram::settle(kSettleTime);
+    ok = ShotProgram::save(folder, QStringLiteral("schedule-panel-in-progress"), window.grab()) && ok;
 
     // The daemon killed during that job: the job is told as interrupted, the panel takes input,
     // and the window says why no job runs and what to do.
     daemon.reset();
     window.ReloadSchedules();
     window.selectRecord(jobs[0].identityKey());
-    settleShots();
-    ok = saveShot(folder, QStringLiteral("schedule-window-daemon-stopped"), window.grab()) && ok;
+    ShotProgram::settle(kSettleTime);
+    ok = ShotProgram::save(folder, QStringLiteral("schedule-window-daemon-stopped"), window.grab()) && ok;
 
     // A cut schedules file: the window says why no job runs, and a tick of Immediate is refused.
     QFile archive(store.paths().archive);
@@ -176,7 +154,11 @@ int main(int argc, char *argv[])
     archive.close();
     window.ReloadSchedules();
     window.immediateBox()->click();
-    settleShots();
-    ok = saveShot(folder, QStringLiteral("schedule-window-damaged-archive"), window.grab()) && ok;
+    ShotProgram::settle(kSettleTime);
+    ok = ShotProgram::save(folder, QStringLiteral("schedule-window-damaged-archive"), window.grab()) && ok;
     return ok ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char *argv[]) { return ShotProgram::run(argc, argv, "txscheduleshots", shoot); }

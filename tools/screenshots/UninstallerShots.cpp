@@ -3,38 +3,20 @@
 // under Xvfb, inside a sandbox. Nothing is stopped or removed: the pictured
 // removal only pretends, and one of its items pretends to fail.
 // Usage: txuninstallershots <folder>
-#include "common/context/ProgramContext.h"
+#include "ShotProgram.h"
+
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "uninstaller/removal/UninstallPlan.h"
 #include "uninstaller/views/UninstallerProgram.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextStream>
 #include <QTimer>
 
 namespace {
-
-void settle()
-{
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool save(const QString &folder, const QString &name, const QPixmap &picture)
-{
-    const QString path = folder + '/' + name + QStringLiteral(".png");
-    if (picture.save(path))
-        return true;
-    QTextStream(stderr) << "could not write " << path << '\n';
-    return false;
-}
 
 // Reports every removal done, but the ones it was told to fail; without
 // rights, every item needs them and they cannot be had.
@@ -76,9 +58,9 @@ void savePanes(const QString &folder, RemovalServices &services, bool allPanes, 
     UninstallerProgram program(services, removalOnly());
     QLUninstallerWindow &window = program.window();
     program.start();
-    settle();
+    ShotProgram::settle();
     if (allPanes)
-        save(folder, QStringLiteral("uninstaller-1-welcome"), window.grab());
+        ShotProgram::save(folder, QStringLiteral("uninstaller-1-welcome"), window.grab());
     QTimer::singleShot(200, [&] {
         AlertPaneWindowController *alert = AlertPaneWindowController::current();
         if (allPanes) {
@@ -88,42 +70,30 @@ void savePanes(const QString &folder, RemovalServices &services, bool allPanes, 
             painter.drawPixmap(alert->window()->geometry().topLeft() - window.geometry().topLeft(),
                                alert->window()->grab());
             painter.end();
-            save(folder, QStringLiteral("uninstaller-2-confirmation"), picture);
+            ShotProgram::save(folder, QStringLiteral("uninstaller-2-confirmation"), picture);
         }
         alert->cancelButton()->click();  // "Yes"
     });
     window.nextButton()->click();
-    settle();
+    ShotProgram::settle();
     if (allPanes) {
-        save(folder, QStringLiteral("uninstaller-3-uninstall"), window.grab());
+        ShotProgram::save(folder, QStringLiteral("uninstaller-3-uninstall"), window.grab());
         window.showRemovalStarted(QStringLiteral("Uninstalling ") + QLUninstaller::applicationName());
         window.showProgress(48, QString::asprintf("%lf", 48.0));
         window.setButtonsEnabled(false);
-        settle();
-        save(folder, QStringLiteral("uninstaller-4-progress"), window.grab());
+        ShotProgram::settle();
+        ShotProgram::save(folder, QStringLiteral("uninstaller-4-progress"), window.grab());
         program.controller().updateUI();
         window.setButtonsEnabled(true);
     }
     window.nextButton()->click();
-    settle();
-    save(folder, donePicture, window.grab());
+    ShotProgram::settle();
+    ShotProgram::save(folder, donePicture, window.grab());
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// The panes of a removal that goes well, of one where items fail, and of one without rights.
+int shoot(const QString &folder)
 {
-    QApplication app(argc, argv);
-    if (!ProgramContext::textTableReadable())
-        return 1;
-    ProgramContext program;
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: txuninstallershots <folder>\n";
-        return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(folder);
-
     PretendedRemoval succeeding;
     savePanes(folder, succeeding, true, QStringLiteral("uninstaller-5-done"));
     const QList<UninstallStep> steps = removalOnly();
@@ -141,3 +111,7 @@ int main(int argc, char *argv[])
     savePanes(folder, withoutRights, false, QStringLiteral("uninstaller-7-without-rights"));
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char *argv[]) { return ShotProgram::run(argc, argv, "txuninstallershots", shoot); }

@@ -4,6 +4,7 @@
 #include "BackupPageShots.h"
 #include "RestorePageShots.h"
 #include "SearchPageShots.h"
+#include "ShotProgram.h"
 #include "client/backup/localtree/LocalTreeConnection.h"
 #include "client/backup/views/BackupPage.h"
 #include "client/backup/views/BackupPageView.h"
@@ -28,7 +29,6 @@
 #include "client/shell/views/login/MAAttachedWindow.h"
 #include "client/shell/views/login/PrivateKeyView.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/logging/SessionLogsFolder.h"
@@ -41,11 +41,8 @@
 #include "platform/PropertyList.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QEventLoop>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
@@ -56,20 +53,11 @@
 #include <QStandardItemModel>
 #include <QTextEdit>
 #include <QTextStream>
-#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
 
 namespace {
-
-// Lets queued layout, paint and log-reading work run before a window is grabbed.
-void settle(std::chrono::milliseconds time = std::chrono::milliseconds(100))
-{
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // The session logs of a few days of the demo account, as the client writes them.
 void writeSessionLogs()
@@ -123,20 +111,18 @@ class Shots
 public:
     explicit Shots(const QString &folder)
         : mFolder(folder)
-    {
-        QDir().mkpath(folder);
-    }
+    {}
 
     void save(const QString &name, QWidget *widget)
     {
-        settle();
+        ShotProgram::settle();
         save(name, widget->grab());
     }
 
     // The main window with an arrow window over it, as the screen shows them.
     void saveTogether(const QString &name, QWidget *window, QWidget *over)
     {
-        settle();
+        ShotProgram::settle();
         QPixmap picture = window->grab();
         QPainter painter(&picture);
         painter.drawPixmap(over->geometry().topLeft() - window->geometry().topLeft(), over->grab());
@@ -144,12 +130,7 @@ public:
         save(name, picture);
     }
 
-    void save(const QString &name, const QPixmap &picture)
-    {
-        const QString path = mFolder + '/' + name + QStringLiteral(".png");
-        if (!picture.save(path))
-            QTextStream(stderr) << "could not write " << path << '\n';
-    }
+    void save(const QString &name, const QPixmap &picture) { ShotProgram::save(mFolder, name, picture); }
 
 private:
     QString mFolder;
@@ -231,19 +212,10 @@ void saveBandwidthTest(Shots &shots)
     shots.save(QStringLiteral("bandwidth-test-result"), &window);
 }
 
-}  // namespace
-
-int main(int argc, char *argv[])
+// Every window and page of the client, logged out and then logged in to the demo account.
+int shoot(const QString &folder)
 {
-    QApplication app(argc, argv);
-    if (!ProgramContext::textTableReadable())
-        return 1;
-    ProgramContext program;
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: txscreenshots <folder>\n";
-        return 2;
-    }
-    Shots shots(QString::fromLocal8Bit(argv[1]));
+    Shots shots(folder);
 
     writeSessionLogs();
     ClientShell shell;
@@ -311,7 +283,7 @@ int main(int argc, char *argv[])
     shell.mainController().loginViewController().performLogin();
     QDeadlineTimer deadline(std::chrono::seconds(30));
     while (windows.loggedInUserName().isEmpty() && !deadline.hasExpired())
-        settle();
+        ShotProgram::settle();
     if (windows.loggedInUserName().isEmpty()) {
         QTextStream(stderr) << "the demo account did not log in; is the stand-in web service running?\n";
         shots.saveTogether(QStringLiteral("login-failed"), window, login.loginWindow());
@@ -319,7 +291,7 @@ int main(int argc, char *argv[])
     }
     // The quota bar as a measurement of 37 % shows it (the engine's quota query is not built yet).
     tabs->sidebar()->setQuotaPercentage(37);
-    settle(std::chrono::milliseconds(500));
+    ShotProgram::settle(std::chrono::milliseconds(500));
     login.showDisconnectWindow();
     shots.saveTogether(QStringLiteral("account-menu"), window, login.disconnectWindow());
     login.accountMenu()->mBandwidthTestButton->click();  // the two speed tests
@@ -332,7 +304,7 @@ int main(int argc, char *argv[])
     for (int row = 0; row < pages.size(); ++row) {
         row == 0 ? tabs->displayBackupView() : row == 1 ? tabs->displayRestoreView() : tabs->displayLogView();
         if (row == 2)
-            settle(std::chrono::milliseconds(1500));  // the days are read, then the first row is chosen
+            ShotProgram::settle(std::chrono::milliseconds(1500));  // the days are read, then the first row is chosen
         shots.save(QStringLiteral("main-window-page-") + pages.at(row), window);
     }
     logTab.logs->selectRow(1);
@@ -379,3 +351,7 @@ int main(int argc, char *argv[])
     saveBandwidthTest(shots);
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char *argv[]) { return ShotProgram::run(argc, argv, "txscreenshots", shoot); }

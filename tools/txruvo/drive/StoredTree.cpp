@@ -17,22 +17,30 @@
 
 namespace {
 
-// The entries of a folder with their status, "." and ".." left out.
+// Each entry of a folder as its listing tells it, "." and ".." left out, with the listing's descriptor.
 template <typename Visit>
-void forEachEntry(const QString &folder, const Visit &visit)
+void forEachListed(const QString &folder, const Visit &visit)
 {
     DIR *listing = ::opendir(Posix::native(folder).constData());
     if (!listing)
         return;
     while (const dirent *entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat status
-        {};
-        if (::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
-            visit(QFile::decodeName(entry->d_name), status);
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            visit(::dirfd(listing), *entry);
     }
     ::closedir(listing);
+}
+
+// The entries of a folder with their status.
+template <typename Visit>
+void forEachEntry(const QString &folder, const Visit &visit)
+{
+    forEachListed(folder, [&](int listingFd, const dirent &entry) {
+        struct stat status
+        {};
+        if (::fstatat(listingFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            visit(QFile::decodeName(entry.d_name), status);
+    });
 }
 
 // The names of the folders in a folder (links not followed). The listing's
@@ -41,23 +49,16 @@ void forEachEntry(const QString &folder, const Visit &visit)
 template <typename Visit>
 void forEachSubfolder(const QString &folder, const Visit &visit)
 {
-    DIR *listing = ::opendir(Posix::native(folder).constData());
-    if (!listing)
-        return;
-    while (const dirent *entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
+    forEachListed(folder, [&](int listingFd, const dirent &entry) {
+        bool isFolder = entry.d_type == DT_DIR;
+        if (entry.d_type == DT_UNKNOWN) {
             struct stat status
             {};
-            isFolder = ::fstatat(::dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       S_ISDIR(status.st_mode);
+            isFolder = ::fstatat(listingFd, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
         }
         if (isFolder)
-            visit(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(listing);
+            visit(QFile::decodeName(entry.d_name));
+    });
 }
 
 }  // namespace
