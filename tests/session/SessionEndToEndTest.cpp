@@ -681,12 +681,16 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         QDir(moved).removeRecursively();
         QDir().mkpath(dataRoot());
         writeText(release, "");  // the run holds while it is there
+        QFile::remove(release + ".reached");
         index.records.clear();
         startIndexManager();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
         manager->startBackup(backup);
-        ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
+        // Held after its third file, with a row of it out: nothing is written while the drive changes.
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); },
+                              30000))
+            << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(c.takeAway()) << c.name;
         QFile::remove(release);
@@ -738,12 +742,16 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
             mergeIndex();
         }
         writeText(release, "");  // the run holds while it is there
+        QFile::remove(release + ".reached");
         index.records.clear();
         index.withdrawn.clear();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
         manager->startBackup(backup);
-        ASSERT_TRUE(waitUntil([this] { return !index.records.isEmpty(); }, 30000)) << c.name;
+        // Held after its third file, with a row of it out: nothing is written while the drive changes.
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); },
+                              30000))
+            << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(emptyFolder(c.folder())) << c.name;
         QFile::remove(release);

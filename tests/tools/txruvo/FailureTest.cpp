@@ -255,11 +255,13 @@ TEST_F(FailureTest, ADriveRemovedOrMovedMidRunEndsItAsNotConnected)
         writeList(files);
         const QString release = root() + "/release";
         writeText(release, "");  // the run holds while it is there
+        QFile::remove(release + ".reached");
         QFile::remove(operation() + "/OutData_0.txt");
         setScenario({{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", release}});
         const std::unique_ptr<QProcess> process = start(backupVector());
-        // Held once the first file is reported: its line is out before the hold.
-        ASSERT_TRUE(waitUntil([&] { return !readText(operation() + "/OutData_0.txt").isEmpty(); }, 30000)) << c.name;
+        // Held once the first file is reported: nothing is written while the drive is taken away.
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000)) << c.name;
+        ASSERT_FALSE(readText(operation() + "/OutData_0.txt").isEmpty()) << c.name << ": its line is out before the hold";
         ASSERT_TRUE(c.takeAway()) << c.name;
         QFile::remove(release);
         const Run result = collect(*process);
