@@ -154,18 +154,19 @@ TEST_F(MessageSendingModuleTest, AfterTheOtherProgramRestartsTheFirstSendIsLostA
 TEST_F(MessageSendingModuleTest, AHandlerSlowerThanTheReplyTimeoutMakesTheSenderDropItsConnection)
 {
     IPCMessageRecorder atMonitor;
-    atMonitor.setHandlingTime(3 * kShortTimeout);
+    atMonitor.hold();  // the handler answers only once the sender has given up
     auto monitor = module(mMonitor, mClient, &atMonitor);
     RemoteMessageConnection toMonitor(kPatientTimeout, kShortTimeout);
     toMonitor.setTarget(mMonitor);
     const QByteArray greeting = IPCMessage::encode(message("", "3", mClient, mMonitor));
     QString error;
-    EXPECT_FALSE(toMonitor.send(greeting, &error));
+    const bool sent = toMonitor.send(greeting, &error);
+    atMonitor.letGo();
+    EXPECT_FALSE(sent);
     EXPECT_EQ(error, "no answer in time");
     EXPECT_FALSE(toMonitor.isConnected());
 
     ASSERT_TRUE(atMonitor.waitForMessages(1));  // the slow handler did get it
-    atMonitor.setHandlingTime(0ms);
     EXPECT_TRUE(toMonitor.send(greeting, &error)) << qPrintable(error);
     EXPECT_TRUE(toMonitor.isConnected());
 }

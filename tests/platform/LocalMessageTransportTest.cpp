@@ -321,19 +321,25 @@ TEST_F(LocalMessageTransportTest, APeerOfAnotherUserIsRefusedBeforeItsMessageIsR
 
 TEST_F(LocalMessageTransportTest, AHandlerSlowerThanTheReplyTimeoutFailsTheCall)
 {
-    std::atomic<bool> slow = true;
+    // The first message is answered only once its sender has given up and gone.
+    std::atomic<bool> first = true;
+    std::atomic<bool> senderGone = false;
     auto listener = listen(QStringLiteral("alpha"), shortSettings(), [&](const QByteArray &) {
-        if (slow.exchange(false))
-            std::this_thread::sleep_for(3 * kShortTimeout);
+        const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+        if (first.exchange(false))
+            while (!senderGone && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(5ms);
         return QString();
     });
     QString error;
     auto connection = LocalMessageConnection::open(QStringLiteral("alpha"), kPatience, &error);
     ASSERT_TRUE(connection);
-    EXPECT_FALSE(connection->call("slow", kPatience, kShortTimeout, &error));
+    const bool answered = connection->call("slow", kPatience, kShortTimeout, &error);
+    connection.reset();
+    senderGone = true;
+    EXPECT_FALSE(answered);
     EXPECT_EQ(error, "no answer in time");
     // Its answer goes to a sender that has gone; the listener carries on.
-    connection.reset();
     EXPECT_TRUE(mRecord.waitForLog("could not answer a message"));
     EXPECT_TRUE(sendOnce(QStringLiteral("alpha"), "quick", &error)) << qPrintable(error);
 }

@@ -221,7 +221,8 @@ TEST_F(RuvoBackupManagerTest, CancelDuringARetryWaitEndsAsCancel)
     qputenv("FAKE_ENGINE_FAILS", "Connection refused");
     start({countTree().folder("one")});
     ASSERT_TRUE(waitUntil([this] { return delegate.count("script call") > 0; }));
-    spinFor(100);
+    // The engine has ended and the session waits out its retry delay, the one wait it counts here.
+    ASSERT_TRUE(waitUntil([this] { return manager->fixedWaitsSpent() > std::chrono::milliseconds(0); }));
     manager->CancelBackupProcess();
     ASSERT_TRUE(delegate.waitForEnd());
     EXPECT_EQ(delegate.settledEndStates(), QStringList{"cancel"}) << "a cancel is no connection failure";
@@ -377,7 +378,7 @@ TEST_F(RuvoBackupManagerTest, ProgressLinesBecomeReports)
         SCOPED_TRACE(step.name);
         const qsizetype before = delegate.reports.size();
         manager->updateProgress(step.lines.join('\n') + '\n', manager->engineOne());
-        spinFor(50);
+        ASSERT_TRUE(queuedCallsDelivered());  // reports reach the delegate with a queued call
         QStringList reports;
         for (qsizetype i = before; i < delegate.reports.size(); ++i) {
             const QVariantMap &report = delegate.reports.at(i);

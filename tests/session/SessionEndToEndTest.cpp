@@ -4,6 +4,7 @@
 
 #include "session/SessionTestSupport.h"
 #include "support/DriveImage.h"
+#include "support/EnginePauses.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
@@ -31,6 +32,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/mount.h>
@@ -84,6 +86,7 @@ protected:
     {
         SandboxFixture::SetUp();
         qunsetenv("TXRUVO_SCENARIO");
+        enginePauses = std::make_unique<EnginePauses>(root() + "/engine-pauses.log");
         QDir().mkpath(dataRoot());
         makeTree();
         makeManager(fastTimings());
@@ -96,6 +99,7 @@ protected:
         indexManager.reset();
         TXSupportFileManager::txFileManager().setSyncUserName(QString());
         qunsetenv("TXRUVO_SCENARIO");
+        enginePauses.reset();
         SandboxFixture::TearDown();
     }
 
@@ -285,16 +289,18 @@ protected:
         }
     }
 
-    // Pauses a running session once it reports, checks that nothing moves, and
-    // resumes it to its successful end.
-    static void pauseThenResume(RuvoBackupManager &session, SessionRecorder &recorder)
+    // Pauses a running session once it reports, checks that nothing moves on the drive (what
+    // `moved` lists) while its engines wait out the pause, and resumes it to its successful end.
+    void pauseThenResume(RuvoBackupManager &session, SessionRecorder &recorder,
+                         const std::function<QStringList()> &moved) const
     {
         ASSERT_TRUE(waitUntil([&recorder] { return !recorder.reports.isEmpty(); }, 20000));
         session.pause(true);
-        spinFor(400);  // the engine sees the pause within its 100 ms poll
-        const qsizetype reportsWhenPaused = recorder.reports.size();
-        spinFor(500);
-        EXPECT_EQ(recorder.reports.size(), reportsWhenPaused) << "no file moves while paused";
+        ASSERT_TRUE(waitUntil([this] { return enginePauses->everyEngineWaits(); }, 30000))
+            << "the engines never waited out the pause";
+        const QStringList whenPaused = moved();
+        spinFor(300);  // however long the pause lasts, nothing moves
+        EXPECT_EQ(moved(), whenPaused) << "no file moves while paused";
         EXPECT_TRUE(recorder.endStates.isEmpty());
         session.pause(false);
         ASSERT_TRUE(recorder.waitForEnd(30000));
@@ -319,6 +325,7 @@ protected:
     std::unique_ptr<TarnixDBManager> indexManager;
     SessionRecorder restoreDelegate;
     std::unique_ptr<RuvoBackupManager> restoreManager;
+    std::unique_ptr<EnginePauses> enginePauses;  // what the engines of a test say of pauses
 };
 
 TEST_F(SessionEndToEndTest, BackupStoresEveryFileAndTellsTheIndex)
@@ -369,7 +376,7 @@ TEST_F(SessionEndToEndTest, PauseHoldsTheEngineAndResumeLetsItFinish)
 {
     setScenario({{"lineDelayMs", 100}});
     manager->startBackup(backup);
-    ASSERT_NO_FATAL_FAILURE(pauseThenResume(*manager, delegate));
+    ASSERT_NO_FATAL_FAILURE(pauseThenResume(*manager, delegate, [this] { return storedFiles(); }));
     expectDriveHoldsTree();
 }
 
@@ -936,7 +943,7 @@ TEST_F(SessionEndToEndTest, PauseHoldsARestoreAndResumeLetsItFinish)
     backUpTwiceAndIndex();
     setScenario({{"lineDelayMs", 100}});
     startRestore({"Office" + tree()}, {});
-    ASSERT_NO_FATAL_FAILURE(pauseThenResume(*restoreManager, restoreDelegate));
+    ASSERT_NO_FATAL_FAILURE(pauseThenResume(*restoreManager, restoreDelegate, [this] { return restoredFiles(); }));
     expectRestored(treeFiles());
 }
 
@@ -995,7 +1002,7 @@ TEST_F(SessionEndToEndTest, APauseEndsWithItsSession)
     delegate.reports.clear();
     delegate.endStates.clear();
     manager->startBackup(backup);
-    ASSERT_NO_FATAL_FAILURE(pauseThenResume(*manager, delegate));
+    ASSERT_NO_FATAL_FAILURE(pauseThenResume(*manager, delegate, [this] { return storedFiles(); }));
 }
 
 // A restore ends as a success only when every file it listed was run: any

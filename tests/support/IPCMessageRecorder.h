@@ -4,14 +4,13 @@
 
 #include <QVariantList>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 // A messaging delegate that keeps every message it receives, optionally
-// taking its time over each, so tests can wait for deliveries.
+// holding each in its handler until the test lets it go, so tests can wait
+// for deliveries and make a handler slower than any timeout without a clock.
 class IPCMessageRecorder : public IPCMessageDelegate
 {
 public:
@@ -19,13 +18,25 @@ public:
 
     void didReceiveIPCMessage(const QVariantList &message) override
     {
-        std::this_thread::sleep_for(mHandlingTime.load());
-        std::lock_guard lock(mMutex);
+        std::unique_lock lock(mMutex);
+        // Bounded, so that a test that fails before it lets go still ends.
+        mArrived.wait_for(lock, 2 * kPatience, [this] { return !mHolding; });
         mMessages.append(QVariant(message));
         mArrived.notify_all();
     }
 
-    void setHandlingTime(std::chrono::milliseconds time) { mHandlingTime = time; }
+    // From now on each message waits in the handler until letGo().
+    void hold()
+    {
+        std::lock_guard lock(mMutex);
+        mHolding = true;
+    }
+    void letGo()
+    {
+        std::lock_guard lock(mMutex);
+        mHolding = false;
+        mArrived.notify_all();
+    }
 
     // True once at least count messages have arrived.
     bool waitForMessages(qsizetype count, std::chrono::milliseconds patience = kPatience)
@@ -41,8 +52,8 @@ public:
     }
 
 private:
-    std::atomic<std::chrono::milliseconds> mHandlingTime{std::chrono::milliseconds(0)};
     mutable std::mutex mMutex;
+    bool mHolding = false;
     std::condition_variable mArrived;
     QVariantList mMessages;  // each a QVariantList of four items
 };

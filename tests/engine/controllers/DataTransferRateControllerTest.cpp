@@ -51,7 +51,7 @@ protected:
     void finishTest()
     {
         ASSERT_TRUE(waitUntil([this] { return !controller.isTesting(); }));
-        spinFor(100);
+        ASSERT_TRUE(queuedCallsDelivered());  // the run's end is told from the event loop
     }
 
     WindowRecorder window;

@@ -2,6 +2,7 @@
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
 #include "support/DriveImage.h"
+#include "support/IsolatedRerun.h"
 #include "support/QtPrinters.h"
 #include "support/SandboxFixture.h"
 
@@ -167,10 +168,11 @@ TEST_F(ReindexBuilderTest, ARebuildStartedWhileAnotherRunsWaitsForItAndBothRepla
 
 TEST_F(ReindexBuilderTest, AnUnwritableIndexFolderIsAClearErrorAndLosesNothing)
 {
+    if (rerunAsAnotherUser())  // root writes in any folder
+        return;
     ASSERT_TRUE(rebuild(2, "old"));
     QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(folder() + "/probe").exists() || QFile(folder() + "/probe").open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    ASSERT_FALSE(QFile(folder() + "/probe").open(QIODevice::WriteOnly)) << "the folder refuses its owner's writes";
     QString error;
     EXPECT_FALSE(rebuild(1, "new", &error));
     EXPECT_FALSE(error.isEmpty());

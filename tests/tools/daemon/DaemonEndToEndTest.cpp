@@ -44,6 +44,7 @@
 #include "support/DaemonLock.h"
 #include "support/DaemonProgram.h"
 #include "support/DriveImage.h"
+#include "support/EnginePauses.h"
 #include "support/FakeApplicationDelegate.h"
 #include "support/IsolatedRerun.h"
 #include "support/KeyFileOpenToOthers.h"
@@ -2897,6 +2898,7 @@ TEST_F(DaemonClockTest, TheMonitorsPauseHoldsTheRunningJob)
     const QString scenario = root() + "/scenario.plist";
     ASSERT_TRUE(PropertyList::write(scenario, QVariantMap{{"lineDelayMs", 300}}));
     qputenv("TXRUVO_SCENARIO", scenario.toUtf8());
+    const EnginePauses enginePauses(root() + "/engine-pauses.log");
     // Paused the way the monitor's menu pauses.
     const SchedulerPauseFiles::Files pauseFiles = SchedulerPauseFiles::forUser("ann");
     SchedulerPauseFiles::pause(pauseFiles);
@@ -2907,9 +2909,10 @@ TEST_F(DaemonClockTest, TheMonitorsPauseHoldsTheRunningJob)
     daemon->start();
     ASSERT_TRUE(daemon->isRunningJob());
     daemon->tick();  // the job sees the pause
-    spinFor(1500);
+    ASSERT_TRUE(waitUntil([&enginePauses] { return enginePauses.everyEngineWaits(); }, 60000))
+        << "the job's engines never waited out the pause";
     const QStringList whilePaused = QDir(dataRoot() + tree()).entryList(QDir::Files | QDir::NoDotAndDotDot);
-    spinFor(1000);
+    spinFor(300);  // however long the pause lasts, nothing moves
     EXPECT_EQ(QDir(dataRoot() + tree()).entryList(QDir::Files | QDir::NoDotAndDotDot), whilePaused)
         << "nothing moves while paused";
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress);

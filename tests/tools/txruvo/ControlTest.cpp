@@ -1,8 +1,10 @@
 #include "EngineHarness.h"
+#include "support/EventLoopWait.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <fcntl.h>
@@ -93,14 +95,21 @@ TEST_F(ControlTest, PauseHoldsTheRunUntilTheThrottleFileChanges)
 {
     manyFiles(3);
     setControl("QLThrottle", "-1");
+    const QString pauseLog = root() + "/pauses.log";
+    qputenv("TXRUVO_PAUSE_LOG", QFile::encodeName(pauseLog));
+    const auto unset = qScopeGuard([] { qunsetenv("TXRUVO_PAUSE_LOG"); });
     const std::unique_ptr<QProcess> process = start(backupVector());
-    EXPECT_FALSE(process->waitForFinished(400));
+    const QByteArray pid = QByteArray::number(process->processId());
+    ASSERT_TRUE(waitUntil([&] { return readText(pauseLog) == pid + " paused\n"; }, 20000))
+        << readText(pauseLog).toStdString();
+    EXPECT_FALSE(process->waitForFinished(400));  // however long it waits, nothing moves
     EXPECT_TRUE(readText(operation() + "/OutData_0.txt").isEmpty());
 
     setControl("QLThrottle", "100");
     const Run result = collect(*process);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.lines().size(), 3);
+    EXPECT_EQ(readText(pauseLog), pid + " paused\n" + pid + " goes on\n");
 }
 
 // Control files are the client's; whatever their paths name instead (an

@@ -164,14 +164,16 @@ TEST_F(RestoreTest, RestoredFoldersTakeTheStoredModeAndTimesNeverWider)
     run(backupVector());  // an unchanged re-backup records the folders as they are now
     writeList(lines);
 
-    // One line at a time, a second apart: the folders can be looked at between them.
-    setScenario({{"lineDelayMs", 1000}});
+    // Held once the first file is in: the folders are looked at while the restore fills them.
+    const QString release = root() + "/release";
+    writeText(release, "");
+    setScenario({{"stopAfterFiles", 1}, {"stopMode", "hold"}, {"holdFile", release}});
     const std::unique_ptr<QProcess> process = start(restoreVector("//", target()));
-    const QString groupTarget = target() + source("/Private/Group");
-    for (int i = 0; i < 500 && !QFileInfo::exists(groupTarget); ++i)
-        QThread::msleep(10);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
+    ASSERT_TRUE(QFileInfo::exists(target() + source("/Private/Group")));
     EXPECT_EQ(folderState(target() + source("/Private")).mode, 0700u);
     EXPECT_EQ(folderState(target() + source("/Private/Group")).mode, 0700u);
+    QFile::remove(release);
     const Run result = collect(*process);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.errors.isEmpty()) << qPrintable(result.errors);

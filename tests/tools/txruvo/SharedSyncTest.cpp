@@ -35,20 +35,17 @@ TEST(SharedSyncTest, ThreadsAskingDuringASyncShareTheNextOne)
         });
         std::thread first([&] { EXPECT_EQ(shared.sync(3), 0) << c.name; });
         firstStarted.acquire();
-        std::atomic_int waiting = 0;
         std::vector<std::thread> later;
         std::vector<int> results(3, 1);
         std::vector<int> errors(3, 0);
         for (int i = 0; i < 3; ++i) {
             later.emplace_back([&, i] {
-                ++waiting;
                 results[i] = shared.sync(3);
                 errors[i] = errno;
             });
         }
-        while (waiting < 3)
+        while (shared.requested() < 4)  // all three asked while the first sync runs
             std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // all three are inside sync()
         releaseFirst.release();
         first.join();
         for (std::thread &thread : later)

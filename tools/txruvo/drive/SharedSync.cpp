@@ -34,3 +34,9 @@ int SharedSync::sync(int fileSystemFd)
     errno = error;
     return result;
 }
+
+quint64 SharedSync::requested() const
+{
+    QMutexLocker locker(&mLock);
+    return mRequested;
+}

@@ -17,9 +17,12 @@ public:
     // The same contract as the sync it shares: 0, or -1 with errno set.
     int sync(int fileSystemFd);
 
+    // How many syncs were asked for so far, shared ones included.
+    quint64 requested() const;
+
 private:
     DurableBatch::FileSystemSync mSync;
-    QMutex mLock;
+    mutable QMutex mLock;
     QWaitCondition mFinished;
     quint64 mRequested = 0;  // tickets handed out
     bool mRunning = false;

@@ -1,5 +1,6 @@
 #include "txruvo/run/ControlFiles.h"
 
+#include "txruvo/run/PauseLog.h"
 #include "txruvo/run/Posix.h"
 
 #include <QThread>
@@ -51,10 +52,14 @@ void ControlFiles::poll()
         return;  // another thread polled (or waited out a pause) meanwhile
     mCancelled = readCancel();
     while (!mCancelled && readPaused()) {
+        if (!mPausing)
+            PauseLog::waitStarts();
         mPausing = true;
         QThread::msleep(ulong(mPausedPoll.count()));
         mCancelled = readCancel();
     }
+    if (mPausing)
+        PauseLog::waitEnds();
     mPausing = false;
     mNextPollMs = nowMs() + mPollInterval.count();
 }

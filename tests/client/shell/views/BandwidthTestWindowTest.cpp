@@ -40,9 +40,8 @@ protected:
     }
     bool waitForTheTestsEnd()
     {
-        const bool ended = waitUntil([this] { return !window.controller().isTesting(); });
-        spinFor(100);
-        return ended;
+        // The run's end is told from the event loop, after the engine is gone.
+        return waitUntil([this] { return !window.controller().isTesting(); }) && queuedCallsDelivered();
     }
 
     ScriptedAlerts alerts;
