@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int kRunTimeoutMs = 20000;
+// A run's end is waited for, not timed: this bound only keeps a hung engine from holding the test
+// until the test's own limit. A run on a FUSE drive, on a loaded machine, takes tens of seconds.
+constexpr int kRunTimeoutMs = 120000;
 
 QString decodeEntities(QString value)
 {
