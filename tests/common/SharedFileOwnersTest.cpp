@@ -10,6 +10,7 @@
 #include "common/files/ApplicationFile.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/LockedPlistFile.h"
+#include "common/files/RunLocks.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -115,17 +116,37 @@ TEST_F(SharedFileOwnersTest, ADamagedFileIsLeftByteForByteAndTheWriteRefusedWith
 }
 
 // The status plist holds only who runs a backup now: a damaged one is set aside, byte for byte,
-// and started anew by its next write, so that no guard stays off for good.
+// and started anew by its next write, so that no guard stays off for good. A file a kill left empty
+// is no damage: it reads as no entries and nothing is set aside. Either way the next write names
+// again the run whose lock is held (bob's Backup Now), which the file no longer shows.
 TEST_F(SharedFileOwnersTest, ADamagedStatusFileIsSetAsideAndStartedAnewByItsNextWrite)
 {
-    for (const QByteArray &damaged : {kTorn, kNoDictionary, QByteArray()}) {
-        writeText(statusPath(), damaged);
-        EXPECT_FALSE(ApplicationStatusFile::entries()) << "a guard takes it as unknown";
+    bool busy = false;
+    const std::optional<SidecarLock> bob = RunLocks::backupNows(statusPath()).take("bob", busy);
+    ASSERT_TRUE(bob);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool damaged;
+    } cases[] = {{"cut", kTorn, true}, {"no dictionary", kNoDictionary, true}, {"left empty by a kill", {}, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(statusPath() + ".damaged");
+        writeText(statusPath(), c.bytes);
+        QString reason;
+        const std::optional<QVariantMap> entries = ApplicationStatusFile::entries(&reason);
+        EXPECT_EQ(entries, c.damaged ? std::nullopt : std::optional<QVariantMap>(QVariantMap()))
+            << "damage a guard takes as unknown, an empty file as no entries: " << reason.toStdString();
         EXPECT_TRUE(ApplicationStatusFile::read().isEmpty()) << "the monitor's display reads it as nobody running";
-        EXPECT_EQ(readText(statusPath()), damaged) << "reading writes nothing";
+        EXPECT_EQ(readText(statusPath()), c.bytes) << "reading writes nothing";
         ASSERT_TRUE(ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, "ann"));
-        EXPECT_EQ(readText(statusPath() + ".damaged"), damaged);
-        EXPECT_EQ(ApplicationStatusFile::entries(), (QVariantMap{{"Schedule", "ann"}}));
+        EXPECT_EQ(QFileInfo::exists(statusPath() + ".damaged"), c.damaged);
+        EXPECT_EQ(readText(statusPath() + ".damaged"), c.damaged ? c.bytes : QByteArray());
+        const QVariantMap written = ApplicationStatusFile::entries().value_or(QVariantMap{{"damaged", true}});
+        EXPECT_EQ(written.value("Schedule"), "ann");
+        EXPECT_EQ(ApplicationStatusFile::names(written, "Interactive"), QStringList{"bob"});
+        EXPECT_EQ(written.size(), 2);
     }
 }
 

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -196,6 +198,44 @@ TEST_F(ScheduledJobControlTest, DisableEnableAndTheProgressRequest)
         EXPECT_TRUE(control->isBackupInProgress());
         EXPECT_EQ(control->showProgress(false), "");
         EXPECT_EQ(text(QLLocalizedString("SchedulerProgress")), "1");
+    }
+}
+
+// A job runs while the daemon holds its lock for the account, whatever the status file lists: a kill may
+// have left it empty or cut, another account's Backup Now rewritten it. The menu shows the job in progress
+// and the progress request goes; once the lock goes, nothing runs, whatever the file still lists.
+TEST_F(ScheduledJobControlTest, AJobIsInProgressWhileItsLockIsHeldWhateverTheStatusFileLists)
+{
+    ASSERT_TRUE(store->tarnixaddSchedulerDetails(job()).saved());
+    const auto daemon = SidecarLock::tryAcquire(store->paths().archive + ".daemon");  // as the daemon holds it
+    ASSERT_TRUE(daemon);
+    const QString status = ApplicationStatusFile::path();
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> bytes;  // none: no file
+    } files[] = {
+        {"no file", std::nullopt},
+        {"left empty", QByteArray()},
+        {"cut", QByteArray("<plist><dict><key>Sched")},
+        {"another account's job", QByteArray("<plist version=\"1.0\"><dict><key>Schedule</key><string>bob</string>"
+                                             "</dict></plist>")},
+    };
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.name);
+        QFile::remove(status);
+        if (file.bytes)
+            writeText(status, *file.bytes);
+        bool busy = false;
+        std::optional<SidecarLock> job = RunLocks::scheduledJobs(status).take("ann", busy);
+        ASSERT_TRUE(job);
+        EXPECT_TRUE(control->isBackupInProgress());
+        QFile::remove(QLLocalizedString("SchedulerProgress"));
+        EXPECT_EQ(control->showProgress(false), "");
+        EXPECT_EQ(text(QLLocalizedString("SchedulerProgress")), "1");
+        job.reset();
+        EXPECT_FALSE(control->isBackupInProgress());
+        EXPECT_EQ(control->showProgress(false), "No backup operation is in progress");
     }
 }
 

@@ -89,18 +89,31 @@ std::optional<SidecarLock> lock(QString *error)
     return SidecarLock::acquire(file, SidecarLock::Mode::Exclusive, error);
 }
 
+namespace {
+
+LockedPlistFile::Change settingEntry(const QString &key, const QString &userName)
+{
+    return [key, userName](QVariantMap &status, QString &) {
+        if (userName.isEmpty())
+            status.remove(key);
+        else
+            status.insert(key, userName);
+        return true;
+    };
+}
+
+}  // namespace
+
 bool setEntry(const QString &key, const QString &userName, QString *error)
 {
-    return LockedPlistFile::update(
-        path(),
-        [&](QVariantMap &status, QString &) {
-            if (userName.isEmpty())
-                status.remove(key);
-            else
-                status.insert(key, userName);
-            return true;
-        },
-        PropertyList::kOwnerReadWrite, error, LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew, kOpening);
+    return LockedPlistFile::update(path(), settingEntry(key, userName), PropertyList::kOwnerReadWrite, error,
+                                   LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew, kOpening);
+}
+
+bool setEntry(const SidecarLock &held, const QString &key, const QString &userName, QString *error)
+{
+    return LockedPlistFile::updateHeld(held, path(), settingEntry(key, userName), PropertyList::kOwnerReadWrite, error,
+                                       LockedPlistFile::OnDamage::SetAside, damageOf, startedAnew, kOpening);
 }
 
 namespace {

@@ -33,7 +33,10 @@ QString path();
 // regular file (OwnFile), never waiting on what stands there: damaged are a file
 // that is no dictionary, an entry of another type than above, and whatever else
 // stands at its name (a link, a FIFO, a folder, a file of another user or one this
-// user cannot read, as a run under sudo may leave), told with whose it is.
+// user cannot read, as a run under sudo may leave), told with whose it is. An empty
+// file is none of these: a kill before its first write leaves it so, and it reads as a
+// missing one (no entries); its next write names the runs whose locks are held, as a
+// set-aside does.
 
 // The file's entries; empty when it is missing, and when it is damaged (traced).
 QVariantMap read();
@@ -44,6 +47,8 @@ std::optional<QVariantMap> entries(QString *error = nullptr);
 // other entries as they are, by the rule of LockedPlistFile; a damaged file is
 // set aside and replaced (traced). False, with the reason (also traced), when the file was not written.
 bool setEntry(const QString &key, const QString &userName, QString *error = nullptr);
+// The same, by one that holds the file's lock (lock()) for the look that decided it.
+bool setEntry(const SidecarLock &held, const QString &key, const QString &userName, QString *error = nullptr);
 
 // The entries as the file's lock finds them, handed to `look` while the lock is held (see
 // LockedPlistFile::readLocked); false, with the reason, when the file is damaged or cannot be locked.

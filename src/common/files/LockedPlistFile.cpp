@@ -144,10 +144,11 @@ std::optional<Value> valueAs(const std::optional<QVariant> &stored, const QStrin
     return stored->value<Value>();
 }
 
-// The file's top value when it is of the expected type; empty of that type when the file is missing.
+// The file's top value when it is of the expected type; empty of that type when the file is missing, and
+// when an own file holds nothing (`leftEmpty`): a kill before its first write leaves it so, which is no damage.
 template <typename Value>
 std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error,
-                             Opening opening)
+                             Opening opening, bool *leftEmpty)
 {
     QString reason;
     if (opening == Opening::ByPath) {
@@ -170,6 +171,11 @@ std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QS
     case OwnFile::Content::State::Read:
         break;
     }
+    if (file.bytes.isEmpty()) {
+        if (leftEmpty)
+            *leftEmpty = true;
+        return Value();
+    }
     const std::optional<QVariant> stored = PropertyList::fromData(file.bytes, &reason);
     return valueAs<Value>(stored, QStringLiteral("%1: %2").arg(path, reason), path, type, typeName, error);
 }
@@ -177,9 +183,9 @@ std::optional<Value> parseAs(const QString &path, QMetaType::Type type, const QS
 // As parseAs, with the owner's own rule of damage applied to what it read.
 template <typename Value>
 std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QString &typeName, QString *error,
-                            const DamageRule &damage = {}, Opening opening = Opening::ByPath)
+                            const DamageRule &damage = {}, Opening opening = Opening::ByPath, bool *leftEmpty = nullptr)
 {
-    std::optional<Value> value = parseAs<Value>(path, type, typeName, error, opening);
+    std::optional<Value> value = parseAs<Value>(path, type, typeName, error, opening, leftEmpty);
     if (!value || !damage)
         return value;
     if constexpr (std::is_same_v<Value, QVariantMap>) {
@@ -189,6 +195,32 @@ std::optional<Value> readAs(const QString &path, QMetaType::Type type, const QSt
         }
     }
     return value;
+}
+
+// The read-modify-write, by one that holds the file's lock.
+template <typename Value>
+bool updateUnderLock(const QString &path, const std::function<bool(Value &, QString &)> &change, QMetaType::Type type,
+                     const QString &typeName, QFileDevice::Permissions newFileMode, QString *error, OnDamage onDamage,
+                     const DamageRule &damage = {}, const std::function<Value()> &startedAnew = {},
+                     Opening opening = Opening::ByPath)
+{
+    QString reason;
+    bool leftEmpty = false;
+    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage, opening, &leftEmpty);
+    const bool damaged = !entries;
+    // A file a kill left empty has nothing to keep aside, but it may have lost entries as a damaged one has.
+    if ((damaged && onDamage == OnDamage::SetAside) || (leftEmpty && startedAnew))
+        entries = startedAnew ? startedAnew() : Value();
+    if (!entries)
+        return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
+    QString refusal;
+    if (!change(*entries, refusal))
+        return refuse(path, refusal, error);
+    const QVariant changed = QVariant::fromValue(*entries);
+    if (damaged ? !replaceDamaged(path, changed, newFileMode, reason)
+                : !replaceFile(path, changed, modeOf(path, newFileMode), reason))
+        return refuse(path, reason, error);
+    return true;
 }
 
 template <typename Value>
@@ -201,20 +233,8 @@ bool updateAs(const QString &path, const std::function<bool(Value &, QString &)>
     const std::optional<SidecarLock> lock = writeLock(path, reason);
     if (!lock)
         return refuse(path, reason, error);
-    std::optional<Value> entries = readAs<Value>(path, type, typeName, &reason, damage, opening);
-    const bool damaged = !entries;
-    if (damaged && onDamage == OnDamage::SetAside)
-        entries = startedAnew ? startedAnew() : Value();
-    if (!entries)
-        return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
-    QString refusal;
-    if (!change(*entries, refusal))
-        return refuse(path, refusal, error);
-    const QVariant changed = QVariant::fromValue(*entries);
-    if (damaged ? !replaceDamaged(path, changed, newFileMode, reason)
-                : !replaceFile(path, changed, modeOf(path, newFileMode), reason))
-        return refuse(path, reason, error);
-    return true;
+    return updateUnderLock<Value>(path, change, type, typeName, newFileMode, error, onDamage, damage, startedAnew,
+                                  opening);
 }
 
 const QString kDictionary = QStringLiteral("dictionary");
@@ -255,6 +275,14 @@ bool update(const QString &path, const Change &change, QFileDevice::Permissions 
 {
     return updateAs<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage,
                                  damage, startedAnew, opening);
+}
+
+bool updateHeld(const SidecarLock &, const QString &path, const Change &change, QFileDevice::Permissions newFileMode,
+                QString *error, OnDamage onDamage, const DamageRule &damage, const StartAnew &startedAnew,
+                Opening opening)
+{
+    return updateUnderLock<QVariantMap>(path, change, QMetaType::QVariantMap, kDictionary, newFileMode, error, onDamage,
+                                        damage, startedAnew, opening);
 }
 
 bool setAsideIfDamaged(const QString &path, QFileDevice::Permissions newFileMode, QString *error,

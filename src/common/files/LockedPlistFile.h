@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class SidecarLock;
+
 // The rule of a property-list dictionary (or list) that more than one program reads
 // and rewrites, kept by the one module that owns each such file:
 // - reading never writes;
@@ -34,7 +36,9 @@ enum class Opening
 {
     ByPath,       // through its path, as any program would
     OwnFileOnly,  // as this user's own regular file (OwnFile): no link followed, no wait on a FIFO, no
-                  // more than kMostOwnFileBytes; whatever else stands at the name is damage, told with whose it is
+                  // more than kMostOwnFileBytes; whatever else stands at the name is damage, told with whose it is.
+                  // An empty file, as a kill before its first write leaves it, reads as a missing one; a change
+                  // starts it as `startedAnew` gives, as it starts a damaged file set aside.
 };
 inline constexpr qint64 kMostOwnFileBytes = 1024 * 1024;
 
@@ -73,6 +77,12 @@ using StartAnew = std::function<QVariantMap()>;
 bool update(const QString &path, const Change &change, QFileDevice::Permissions newFileMode, QString *error = nullptr,
             OnDamage onDamage = OnDamage::Refuse, const DamageRule &damage = {}, const StartAnew &startedAnew = {},
             Opening opening = Opening::ByPath);
+
+// As update, by one that holds the file's lock already (SidecarLock on `path`, taken for a look whose decision
+// the change writes).
+bool updateHeld(const SidecarLock &held, const QString &path, const Change &change,
+                QFileDevice::Permissions newFileMode, QString *error = nullptr, OnDamage onDamage = OnDamage::Refuse,
+                const DamageRule &damage = {}, const StartAnew &startedAnew = {}, Opening opening = Opening::ByPath);
 
 // A damaged file of run-time state set aside and started anew (empty, or as `startedAnew` gives) in one
 // locked step; a sound file is left as it is. True when the file is sound now (false with the reason otherwise).

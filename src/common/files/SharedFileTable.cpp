@@ -41,7 +41,8 @@ QList<SharedFile> declarations()
          .owner = "common/files/ApplicationStatusFile",
          .writers = {"client/backup/now/BackupViewController", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus", "monitor/control/ScheduledJobControl",
-                     "uninstaller/removal/UninstallPlan", "tools/screenshots/BackupPageShots"},
+                     "index/manager/IndexWriters", "uninstaller/removal/UninstallPlan",
+                     "tools/screenshots/BackupPageShots"},
          .readers = {"monitor/control/ScheduledJobControl", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus"},
          .lock = kLockedPlist + QStringLiteral("; a run proves itself by its lock beside the file, whatever the file "

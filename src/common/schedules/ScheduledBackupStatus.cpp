@@ -7,6 +7,8 @@
 
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace ScheduledBackupStatus {
 
 namespace {
@@ -205,36 +207,54 @@ Runs runsFor(const QString &userName)
 {
     if (userName.isEmpty())
         return {};
-    // Both proofs in one look: no run claims or ends between the two.
-    const std::optional<SidecarLock> statusLock =
-        lockForLook("a scheduled one is taken as running while a daemon runs, the client's as not:");
+    return runsFor(lockForLook("a scheduled one is taken as running while a daemon runs, the client's as not:"),
+                   userName);
+}
+
+Runs runsFor(const std::optional<SidecarLock> &statusLock, const QString &userName)
+{
+    if (userName.isEmpty())
+        return {};
     if (!statusLock)
         return {BackupDaemonLock::isHeld(ScheduleArchive::path()), false};
+    // Both proofs in one look: no run claims or ends between the two.
     return {jobRuns(ApplicationStatusFile::entries(), userName), backupNowRuns(userName)};
 }
 
-std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy, QString *error)
+std::optional<SidecarLock> takeLeftBackupNow(const SidecarLock &, const QString &userName, bool &busy, QString *error)
 {
     busy = false;
-    const std::optional<SidecarLock> statusLock = ApplicationStatusFile::lock(error);
-    if (!statusLock)
-        return std::nullopt;
     return RunLocks::backupNows(ApplicationStatusFile::path()).take(userName, busy, error);
 }
 
-bool clearIfAbandoned(const QString &userName)
+bool clearIfAbandoned(const SidecarLock &statusLock, const QString &userName)
 {
+    // Read once: every writer of the file waits for its lock, held here.
     if (!namesUser(userName))
         return false;
+    // A daemon runs (or is being asked about by the monitor): its entry is its own. Tried, never waited
+    // for: a daemon that holds it may be waiting for the status plist's lock.
     const auto daemonLock = SidecarLock::tryAcquire(BackupDaemonLock::lockedPath(ScheduleArchive::path()));
-    // A daemon runs (or is being asked about by the monitor): its entry is its own.
-    if (!daemonLock || !namesUser(userName))
+    if (!daemonLock)
         return false;
     // An entry that cannot be removed is found again at the next look; the death is told either way.
-    ApplicationStatusFile::setEntry(ApplicationStatusFile::kSchedulerBackupStatusKey, QString());
+    ApplicationStatusFile::setEntry(statusLock, ApplicationStatusFile::kSchedulerBackupStatusKey, QString());
     return true;
 }
 
 bool isRunningFor(const QString &userName) { return runsFor(userName).scheduledBackup; }
+
+bool isRunningForAny(const QStringList &userNames)
+{
+    if (userNames.isEmpty())
+        return false;
+    const std::optional<SidecarLock> statusLock =
+        lockForLook("a scheduled one is taken as running while a daemon runs:");
+    if (!statusLock)
+        return BackupDaemonLock::isHeld(ScheduleArchive::path());
+    const std::optional<QVariantMap> status = ApplicationStatusFile::entries();
+    return std::any_of(userNames.cbegin(), userNames.cend(),
+                       [&](const QString &userName) { return !userName.isEmpty() && jobRuns(status, userName); });
+}
 
 }  // namespace ScheduledBackupStatus

@@ -4,6 +4,7 @@
 #include "platform/SidecarLock.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -55,15 +56,19 @@ struct Runs
     bool backupNow = false;
 };
 Runs runsFor(const QString &userName);
+// The same, by one that took the status plist's lock (ApplicationStatusFile::lock) for a look of its own;
+// where it could not be had (none), a job is taken as running while a daemon runs, Backup Now as not.
+Runs runsFor(const std::optional<SidecarLock> &statusLock, const QString &userName);
 
 // Whether the user's own Backup Now runs: a client holds the user's lock (also true when the lock
 // cannot be tried), whatever the "Interactive" entry lists, tried under the status plist's lock
 // (a damaged file too). False when that lock cannot be had (traced).
 bool isBackupNowRunning(const QString &userName);
 // The user's Backup Now lock taken by one that clears what a client killed during its Backup Now left,
-// tried under the status plist's lock (whatever the file holds), so that no claim starts meanwhile. None
-// while a client holds it (`busy`) or when it cannot be tried (with the reason).
-std::optional<SidecarLock> takeLeftBackupNow(const QString &userName, bool &busy, QString *error = nullptr);
+// tried under the status plist's lock, which the caller holds (whatever the file holds), so that no claim
+// starts meanwhile. None while a client holds it (`busy`) or when it cannot be tried (with the reason).
+std::optional<SidecarLock> takeLeftBackupNow(const SidecarLock &statusLock, const QString &userName, bool &busy,
+                                             QString *error = nullptr);
 // What Backup Now tells the user when a scheduled backup holds it.
 inline const QString kScheduledBackupRuns =
     QStringLiteral("A scheduled backup is in progress. Wait till it is complete to begin the backup on this machine.");
@@ -80,11 +85,13 @@ inline const QString kStoredItemsChange = QStringLiteral(
 // wrote without one, the "Schedule" entry names the user (or the file is damaged and tells no name) and
 // the user's backup daemon of this brand runs (a killed one leaves its entry behind).
 bool isRunningFor(const QString &userName);
+// Whether a scheduled backup of any of the users runs now, each asked as isRunningFor, all in one look.
+bool isRunningForAny(const QStringList &userNames);
 
 // Whether the "Schedule" entry names the user while no daemon of the user and brand runs: the
 // daemon died during the job, and what the job stored may not have reached the drive's index.
 // Such an entry is removed (holding the daemon's lock, so that no daemon starting meanwhile
-// loses its own), so that the death is found once.
-bool clearIfAbandoned(const QString &userName);
+// loses its own), so that the death is found once. By one that holds the status plist's lock.
+bool clearIfAbandoned(const SidecarLock &statusLock, const QString &userName);
 
 }  // namespace ScheduledBackupStatus

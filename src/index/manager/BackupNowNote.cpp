@@ -62,7 +62,7 @@ void fold(const QString &indexPath, const Note &note)
 
 }  // namespace
 
-bool started(const QString &indexPath, const QString &account, QString *error)
+bool started(const SidecarLock &statusLock, const QString &indexPath, const QString &account, QString *error)
 {
     const QString path = notePath(indexPath);
     if (!IndexFiles::claimPrivateFile(path, error))
@@ -71,7 +71,7 @@ bool started(const QString &indexPath, const QString &account, QString *error)
     // taken only once its client is found dead, holding that account's lock: a live one stays, and this run,
     // which could not note itself beside it, does not start.
     if (const Note left = readNote(indexPath); left.there && left.account != account && !left.account.isEmpty()) {
-        if (!noteIfLeft(indexPath) && readNote(indexPath).there) {
+        if (!noteIfLeft(statusLock, indexPath) && readNote(indexPath).there) {
             if (error)
                 *error =
                     QStringLiteral("the Backup Now of %1 to the same index runs in another window").arg(left.account);
@@ -94,7 +94,7 @@ bool started(const QString &indexPath, const QString &account, QString *error)
 
 void ended(const QString &indexPath) { QFile::remove(notePath(indexPath)); }
 
-bool noteIfLeft(const QString &indexPath)
+bool noteIfLeft(const SidecarLock &statusLock, const QString &indexPath)
 {
     if (indexPath.isEmpty())
         return false;
@@ -107,7 +107,7 @@ bool noteIfLeft(const QString &indexPath)
         return true;
     }
     bool busy = false;
-    const std::optional<SidecarLock> lock = ScheduledBackupStatus::takeLeftBackupNow(first.account, busy);
+    const std::optional<SidecarLock> lock = ScheduledBackupStatus::takeLeftBackupNow(statusLock, first.account, busy);
     if (!lock)
         return false;  // its client lives, or whether it does cannot be told: its note stays
     // Read again holding the lock: the client may have ended (and taken its note) since.

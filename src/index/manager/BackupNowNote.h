@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class SidecarLock;
+
 // A window's Backup Now keeps the rows of what it stores in its memory until they lie in the drive's
 // journals, so a client killed meanwhile leaves files on the drive that no index lists. The client
 // notes its run beside the index ("<index>.backupnow": the account whose Backup Now lock proves it,
@@ -14,15 +16,18 @@
 // as it made it, before its engine began) is none.
 namespace BackupNowNote {
 
+// The ledger of the index's writers (IndexWriters) calls these holding the status plist's lock
+// (`statusLock`), under which every Backup Now lock is taken and tried.
+//
 // Notes the run of the account's Backup Now beside the index; called holding the account's Backup Now
 // lock, so a note of the account found there is a dead client's, told first. Another account's note is
 // told and replaced only when its client is gone: while it lives, its note stays and this one is not made.
 // False, with the reason, when it cannot be made.
-bool started(const QString &indexPath, const QString &account, QString *error = nullptr);
+bool started(const SidecarLock &statusLock, const QString &indexPath, const QString &account, QString *error = nullptr);
 // The run's rows lie in the drive's journals: its note goes.
 void ended(const QString &indexPath);
 // A note whose client is gone turned into the note of unlisted files, holding the account's lock meanwhile
 // (no claim starts). True when one was found; false when there is none or its client lives.
-bool noteIfLeft(const QString &indexPath);
+bool noteIfLeft(const SidecarLock &statusLock, const QString &indexPath);
 
 }  // namespace BackupNowNote

@@ -25,17 +25,20 @@ IndexGate::Writers IndexGate::now(TarnixDBManager *manager, const QString &accou
 {
     Writers writers;
     writers.rebuilding = rebuilding;
-    // Two looks, in this order, and no more. The runs first, both at one instant (their locks, tried under the
-    // status plist's lock): a run lets its lock go only once its rows lie in finished journals of the drive,
-    // so one that ends after this look left journals that the index's look below finds waiting. The index's
-    // look then answers the queues, the journals and every dead writer from one listing, noting the dead ones
-    // before it reads the note they leave. The other order could miss a run that ends between the two.
-    const IndexWriters::Runs runs = IndexWriters::runningFor(account);
-    writers.scheduledBackup = runs.scheduledBackup;
-    writers.backupNow = runs.backupNow;
-    if (!manager)
+    // One answer. Without a manager, the ledger of the index's writers alone: the account's runs by their locks.
+    // With one, the manager's look: its queues first, then the ledger (the runs, then the drive's journals, then
+    // the dead writers' leavings, noted before their note is read), each place after the one a batch leaves it
+    // for. A run lets its lock go only once its rows lie in finished journals, so a run that ends between the
+    // looks is met by the journals; the other order could miss it.
+    if (!manager) {
+        const IndexWriters::Runs runs = IndexWriters::look(account, std::nullopt).runs;
+        writers.scheduledBackup = runs.scheduledBackup;
+        writers.backupNow = runs.backupNow;
         return writers;
-    const TarnixDBManager::Look look = manager->look();
+    }
+    const TarnixDBManager::Look look = manager->look(account);
+    writers.scheduledBackup = look.runs.scheduledBackup;
+    writers.backupNow = look.runs.backupNow;
     writers.catchingUp = look.catchingUp;
     writers.longCatchingUp = look.longCatchingUp;
     writers.unlistedFiles = look.unlistedFilesReason.has_value();

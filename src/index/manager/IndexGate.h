@@ -70,8 +70,9 @@ public:
 
     static Answer answer(const Writers &writers, Use use, bool folderAmongItems);
 
-    // The writers as they stand, as the ledger of the index's writers tells them (IndexWriters): the account's
-    // scheduled job and Backup Now by their locks; the manager's queues, the drive's journals and the note of a
-    // writer that died (none when there is no manager); the rebuild.
+    // The writers as they stand, in one answer of the ledger of the index's writers (IndexWriters), through the
+    // manager's look where there is a manager: the account's scheduled job and Backup Now by their locks; the
+    // manager's queues, the drive's journals and the note of a writer that died (none when there is no
+    // manager); the rebuild.
     static Writers now(TarnixDBManager *manager, const QString &account, bool rebuilding);
 };

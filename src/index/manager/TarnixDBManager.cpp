@@ -12,12 +12,10 @@
 #include "index/journals/DataBaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
-#include "index/manager/BackupNowNote.h"
 #include "index/manager/IndexDetailsFile.h"
 #include "index/manager/IndexDriveReadBack.h"
 #include "index/manager/IndexPathRule.h"
 #include "index/manager/IndexSpillFile.h"
-#include "index/manager/IndexWriters.h"
 
 #include <QFileInfo>
 
@@ -140,17 +138,17 @@ bool TarnixDBManager::isCatchingUp()
     return behind;
 }
 
-TarnixDBManager::Look TarnixDBManager::look()
+TarnixDBManager::Look TarnixDBManager::look(const QString &account)
 {
     const std::optional<IndexContext> context = currentContext();
     Look look;
     const bool inMemory = isBehindInMemory();
-    // Listed even when rows are known to wait: a writer that died is found before anything is told to go.
-    const QStringList waiting = context ? IndexWriters::noteDead(*context) : QStringList();
-    look.catchingUp = inMemory || !waiting.isEmpty();
+    // Asked even when rows are known to wait: a writer that died is found before anything is told to go.
+    const IndexWriters::Answer writers = IndexWriters::look(account, context);
+    look.runs = writers.runs;
+    look.catchingUp = inMemory || !writers.waiting.isEmpty();
     look.longCatchingUp = noteBehind(look.catchingUp);
-    if (context && context->isUsable())
-        look.unlistedFilesReason = IndexHealth::unlistedFilesReason(context->mainIndexPath());
+    look.unlistedFilesReason = writers.unlistedFilesReason;
     return look;
 }
 
@@ -204,7 +202,7 @@ std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &accou
     if (!context || !context->isUsable() || !hasDataRoot(*context))
         return QString();
     if (!IndexFiles::ensureIndexFolder(context->indexFolder, error) ||
-        !BackupNowNote::started(context->mainIndexPath(), account, error))
+        !IndexWriters::noteBackupNowStarts(context->mainIndexPath(), account, error))
         return std::nullopt;
     return context->mainIndexPath();
 }
@@ -341,7 +339,7 @@ std::optional<IndexContext> TarnixDBManager::currentContext() const
 void TarnixDBManager::updaterThread()
 {
     if (const std::optional<IndexContext> context = currentContext(); context && context->isUsable()) {
-        IndexWriters::noteDead(*context);
+        IndexWriters::look(context->account, context);
         RenameIntent::completePending(context->indexFolder, context->userName, mTimings.index);
         mCommonDatabaseHandler->updateMasterDataBase(context->indexFolder, context->userName);
     }
@@ -386,7 +384,7 @@ void TarnixDBManager::updaterTimer()
         return;
     const IndexContext &context = *found;
     // A writer that ended since the last tick: its journal is merged, and its death noted.
-    IndexWriters::noteDead(context);
+    IndexWriters::look(context.account, context);
     // Until the writers are started, what was taken is in neither the queues nor a journal.
     ++mHandingOver;
     BackedUpFiles files = takeBackedUpFiles(context.backupMode);

@@ -4,6 +4,7 @@
 #include "index/IndexPause.h"
 #include "index/manager/IndexJournalWriter.h"
 #include "index/manager/IndexManagerTimings.h"
+#include "index/manager/IndexWriters.h"
 
 #include <QHash>
 #include <QSet>
@@ -89,20 +90,21 @@ public:
     // What the gate asks of the index, answered in one look.
     struct Look
     {
+        IndexWriters::Runs runs;      // the account's scheduled job and Backup Now, by their locks
         bool catchingUp = false;      // as isCatchingUp
         bool longCatchingUp = false;  // catching up, as the ticks and the looks found it, without a break for
                                       // longCatchUp or more
         std::optional<QString> unlistedFilesReason;  // as unlistedFilesReason
     };
-    // One context and one listing of the index folder answer every question. The places are
-    // looked at in the order a batch moves through them (the queues, the hand-over and the
-    // writers, the spill list, the merge, the folder), so a batch that moves on meanwhile is met
-    // at a later place. The folder's look finishes the journals of writers that ended and notes
-    // any writer that died (see IndexWriters::noteDead) now rather than at the next tick, before the
-    // note of one is read.
-    Look look();
+    // One context, and one answer of the ledger of the index's writers (IndexWriters::look) for the
+    // account, answer every question. The places are looked at in the order a batch moves through them
+    // (the queues, the hand-over and the writers, the spill list, the merge, then the ledger: the runs
+    // of the account, the folder's journals), so a batch that moves on meanwhile is met at a later
+    // place. The ledger finishes the journals of writers that ended and notes any writer that died now
+    // rather than at the next tick, before the note of one is read.
+    Look look(const QString &account);
     // Notes beside the index the files are listed in that the account's Backup Now, whose lock this
-    // program holds, begins to store (BackupNowNote::started): the index's path, whose note goes once
+    // program holds, begins to store (IndexWriters::noteBackupNowStarts): the index's path, whose note goes once
     // the run's rows lie in journals ("" when there is no index to list them); none, with the reason,
     // when the note cannot be made.
     std::optional<QString> noteBackupNowStarts(const QString &account, QString *error = nullptr);
@@ -152,8 +154,8 @@ public:
     std::optional<QStringList> getAllEntriesFromMainDBWithPathLike(const QString &indexPath,
                                                                    const QString &computerFolder);
 
-    // One tick: finishes the journals of writers that ended (IndexWriters::noteDead), snapshots the
-    // queues and starts the writers that have work.
+    // One tick: finishes the journals of writers that ended, noting those that died (IndexWriters::look),
+    // snapshots the queues and starts the writers that have work.
     // With nothing new, journals a merge had to keep (the main index was busy)
     // are merged again, at growing gaps while they stay kept.
     // The thread calls it every tickInterval; tests call it directly.

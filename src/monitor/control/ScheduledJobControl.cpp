@@ -18,12 +18,6 @@
 #include <QFileInfo>
 #include <QTimeZone>
 
-namespace {
-
-const QString kSchedule = ApplicationStatusFile::kSchedulerBackupStatusKey;
-
-}  // namespace
-
 ScheduledJobControl::Paths ScheduledJobControl::Paths::fromTexts()
 {
     return {SchedulerStatusFile::path(), QLLocalizedString(QStringLiteral("SchedulerProgress")),
@@ -99,16 +93,15 @@ bool ScheduledJobControl::shouldExecuteBackup(QString *message) const
 
 bool ScheduledJobControl::isBackupInProgress() const
 {
-    const QVariantMap status = ApplicationStatusFile::read();
-    // A killed daemon leaves its entry behind: no daemon, no scheduled job running.
-    if (status.contains(kSchedule) && mStore.isDaemonRunning()) {
-        const QString running = status.value(kSchedule).toString();
-        for (const TarnixScheduleItem &record :
-             mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))
-            if (record.tarnixUserName() == running)
-                return true;
-    }
-    return ScheduledBackupStatus::isBackupNowRunning(currentUser());
+    // A job of a user with a record runs while the daemon holds its lock, asked as the index gate asks it: the
+    // status file, which a set-aside or a kill may have emptied, speaks only where that lock cannot (see
+    // ScheduledBackupStatus::isRunningFor), and a killed daemon's entry holds nothing.
+    QStringList users;
+    for (const TarnixScheduleItem &record :
+         mStore.tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>()))
+        if (!users.contains(record.tarnixUserName()))
+            users.append(record.tarnixUserName());
+    return ScheduledBackupStatus::isRunningForAny(users) || ScheduledBackupStatus::isBackupNowRunning(currentUser());
 }
 
 QString ScheduledJobControl::showProgress(bool isRestoreProgress) const

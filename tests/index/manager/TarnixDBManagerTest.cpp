@@ -12,6 +12,7 @@
 #include "index/journals/JournalMergeLock.h"
 #include "index/manager/BackupNowNote.h"
 #include "index/manager/IndexGate.h"
+#include "index/manager/IndexWriters.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
@@ -598,7 +599,7 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
             window = ScheduledBackupStatus::claimForBackupNow(kUser);
             ASSERT_TRUE(window.claim.claimed) << window.claim.error.toStdString();
             QString error;
-            ASSERT_TRUE(BackupNowNote::started(mainIndexPath(), kUser, &error)) << error.toStdString();
+            ASSERT_TRUE(IndexWriters::noteBackupNowStarts(mainIndexPath(), kUser, &error)) << error.toStdString();
             if (c.window == Window::Killed)
                 window.proof.reset();  // as the kernel lets it go with the killed client; its name stays
         }
@@ -660,7 +661,7 @@ TEST_F(TarnixDBManagerTest, ANoteIsNeverFoundHalfMadeAndOneAKillLeftEmptyIsNone)
     std::atomic<int> failures{0};
     std::thread writer([&] {
         for (int run = 0; run < 400; ++run) {
-            if (!BackupNowNote::started(mainIndexPath(), kUser))
+            if (!IndexWriters::noteBackupNowStarts(mainIndexPath(), kUser))
                 ++failures;
             BackupNowNote::ended(mainIndexPath());
         }
@@ -668,17 +669,17 @@ TEST_F(TarnixDBManagerTest, ANoteIsNeverFoundHalfMadeAndOneAKillLeftEmptyIsNone)
     });
     int foundLeft = 0;
     while (noting)
-        foundLeft += BackupNowNote::noteIfLeft(mainIndexPath()) ? 1 : 0;
+        foundLeft += IndexWriters::unlistedFilesReason(mainIndexPath()) ? 1 : 0;
     writer.join();
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(foundLeft, 0) << "a live window's note was taken for a dead one's";
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()).has_value());
 
     writeText(mainIndexPath() + ".backupnow", QByteArray());
-    EXPECT_FALSE(BackupNowNote::noteIfLeft(mainIndexPath()));
+    EXPECT_FALSE(IndexWriters::unlistedFilesReason(mainIndexPath()).has_value());
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()).has_value());
     QString error;
-    EXPECT_TRUE(BackupNowNote::started(mainIndexPath(), kUser, &error)) << error.toStdString();
+    EXPECT_TRUE(IndexWriters::noteBackupNowStarts(mainIndexPath(), kUser, &error)) << error.toStdString();
     EXPECT_TRUE(readText(mainIndexPath() + ".backupnow").startsWith(kUser.toUtf8() + "\n"));
     BackupNowNote::ended(mainIndexPath());
     EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(window));
@@ -692,18 +693,18 @@ TEST_F(TarnixDBManagerTest, AClaimKeepsAnotherAccountsLiveNoteAndTakesADeadOnesO
     QDir().mkpath(indexFolder());
     ScheduledBackupStatus::BackupNowClaim other = ScheduledBackupStatus::claimForBackupNow("other");
     ASSERT_TRUE(other.claim.claimed) << other.claim.error.toStdString();
-    ASSERT_TRUE(BackupNowNote::started(mainIndexPath(), "other"));
+    ASSERT_TRUE(IndexWriters::noteBackupNowStarts(mainIndexPath(), "other"));
     ScheduledBackupStatus::BackupNowClaim own = ScheduledBackupStatus::claimForBackupNow(kUser);
     ASSERT_TRUE(own.claim.claimed) << own.claim.error.toStdString();
 
     QString error;
-    EXPECT_FALSE(BackupNowNote::started(mainIndexPath(), kUser, &error));
+    EXPECT_FALSE(IndexWriters::noteBackupNowStarts(mainIndexPath(), kUser, &error));
     EXPECT_TRUE(error.contains("the Backup Now of other")) << error.toStdString();
     EXPECT_TRUE(readText(mainIndexPath() + ".backupnow").startsWith("other\n")) << "the live note stays";
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()).has_value());
 
     other.proof.reset();  // as the kernel lets it go with the killed client
-    EXPECT_TRUE(BackupNowNote::started(mainIndexPath(), kUser, &error)) << error.toStdString();
+    EXPECT_TRUE(IndexWriters::noteBackupNowStarts(mainIndexPath(), kUser, &error)) << error.toStdString();
     EXPECT_TRUE(readText(mainIndexPath() + ".backupnow").startsWith(kUser.toUtf8() + "\n"));
     const std::optional<QString> unlisted = IndexHealth::unlistedFilesReason(mainIndexPath());
     EXPECT_TRUE(unlisted && unlisted->contains("the Backup Now of other")) << unlisted.value_or("none").toStdString();
@@ -772,7 +773,7 @@ TEST_F(TarnixDBManagerTest, ADriveThatDoesNotGiveBackWhatTheIndexWritesIsRefused
         const std::optional<QString> failure = manager->takeWriteFailure();
         EXPECT_EQ(failure.has_value(), !drive.keepsIndex) << qPrintable(failure.value_or(QString()));
         EXPECT_FALSE(manager->takeWriteFailure().has_value()) << "a failure is told once";
-        EXPECT_EQ(manager->look().unlistedFilesReason.has_value(), !drive.keepsIndex);
+        EXPECT_EQ(manager->look(kUser).unlistedFilesReason.has_value(), !drive.keepsIndex);
         manager->waitForWriters();
         manager.reset();
         if (drive.keepsIndex) {

@@ -2664,16 +2664,18 @@ QByteArray bytesOf(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Every way a kill, a disk or a hand may leave the status file damaged, as the table of both directions below uses it.
+// Every way a kill, a disk or a hand may leave the status file damaged, as the table of both directions below uses
+// it. A file a kill left empty is no damage: it reads as no entries, and is not set aside.
 struct StatusDamage
 {
     const char *name;
     void (*make)(const QString &status);
+    bool setAside = true;
 };
 const StatusDamage kStatusDamages[] = {
     {"cut", [](const QString &status) { put(status, bytesOf(status).left(bytesOf(status).size() / 2)); }},
     {"garbage", [](const QString &status) { put(status, QByteArray("\x01\x02 not a plist \xff")); }},
-    {"empty", [](const QString &status) { put(status, ""); }},
+    {"empty", [](const QString &status) { put(status, ""); }, false},
     {"dangling link",
      [](const QString &status) {
          QFile::remove(status);
@@ -2725,8 +2727,13 @@ TEST_F(DaemonClockTest, ADamagedStatusFileForgetsNoRunningBackupNowAndStartsNoJo
             EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann"));
             EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("bob"));
         }
-        EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
-        EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
+        if (damage.setAside) {
+            EXPECT_EQ(backupNowNames(), (QStringList{"ann", "bob"})) << "the set-aside names both again";
+            EXPECT_TRUE(QFileInfo::exists(status + ".damaged") || QFileInfo(status + ".damaged").isSymLink());
+        } else {
+            EXPECT_EQ(ApplicationStatusFile::entries(), QVariantMap()) << "read as no entries, their locks the proof";
+            EXPECT_FALSE(QFileInfo::exists(status + ".damaged")) << "nothing to keep aside";
+        }
         EXPECT_FALSE(QFileInfo(status).isSymLink()) << "the link itself was replaced";
         ASSERT_TRUE(ScheduledBackupStatus::endBackupNow(bob));
         EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("ann")) << "bob's end keeps ann's claim";

@@ -56,24 +56,30 @@ void ReIndexOperation::reIndexDatabase()
 
 void ReIndexOperation::checkIndex(std::function<void()> whenNoRebuild)
 {
+    check(std::move(whenNoRebuild), std::nullopt);
+}
+
+void ReIndexOperation::check(std::function<void()> whenNoRebuild, std::optional<QString> unlistedFiles)
+{
     const QString indexPath = mainIndexPath();
-    auto check = [this, indexPath, whenNoRebuild = std::move(whenNoRebuild)] {
+    auto checkNow = [this, indexPath, whenNoRebuild = std::move(whenNoRebuild),
+                     unlistedFiles = std::move(unlistedFiles)] {
         // Another account's or drive's index is checked by the change that named it.
         if (mainIndexPath() != indexPath)
             return;
         // A rebuild under way lists the tree when it ends: nothing is listed from the index it replaces.
-        if (!checkIndexNow() && !mController && !mActivity.host().isReIndexInProgress() && whenNoRebuild)
+        if (!checkIndexNow(unlistedFiles) && !mController && !mActivity.host().isReIndexInProgress() && whenNoRebuild)
             whenNoRebuild();
     };
     if (!mController && !indexPath.isEmpty() && IndexHealth::checksWouldDeriveKey(indexPath)) {
-        mKeyDerivation.start([indexPath] { IndexHealth::deriveKey(indexPath); }, std::move(check));
+        mKeyDerivation.start([indexPath] { IndexHealth::deriveKey(indexPath); }, std::move(checkNow));
         return;
     }
     mKeyDerivation.cancel();
-    check();
+    checkNow();
 }
 
-bool ReIndexOperation::checkIndexNow()
+bool ReIndexOperation::checkIndexNow(const std::optional<QString> &unlistedFiles)
 {
     OperationsHost &host = mActivity.host();
     const QString indexPath = mainIndexPath();
@@ -92,7 +98,10 @@ bool ReIndexOperation::checkIndexNow()
     }
     if (host.isOperationActive())
         return false;
-    const std::optional<RebuildReason> reason = reasonToRebuild(indexPath);
+    // The ledger of the index's writers is asked once, here or by the caller: a window killed during its
+    // Backup Now is found here too, when no gate has asked since.
+    const std::optional<RebuildReason> reason =
+        reasonToRebuild(indexPath, unlistedFiles ? unlistedFiles : IndexWriters::unlistedFilesReason(indexPath));
     if (!reason)
         return false;
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(
@@ -105,18 +114,18 @@ bool ReIndexOperation::checkIndexNow()
 
 void ReIndexOperation::checkUnlistedFiles()
 {
-    const QString indexPath = mainIndexPath();
-    if (IndexWriters::unlistedFilesReason(indexPath))
-        checkIndex();
+    if (std::optional<QString> death = IndexWriters::unlistedFilesReason(mainIndexPath()))
+        check({}, std::move(death));
 }
 
-std::optional<ReIndexOperation::RebuildReason> ReIndexOperation::reasonToRebuild(const QString &indexPath) const
+std::optional<ReIndexOperation::RebuildReason>
+ReIndexOperation::reasonToRebuild(const QString &indexPath, const std::optional<QString> &unlistedFiles) const
 {
     if (IndexHealth::foldsLetterCase(indexPath))
         return RebuildReason{QStringLiteral("folds the letter case of names"), kExactNamesText};
-    // A window killed during its Backup Now is found here too, when no gate has asked since.
-    if (const std::optional<QString> death = IndexWriters::unlistedFilesReason(indexPath))
-        return RebuildReason{QStringLiteral("may lack stored files (%1)").arg(death->trimmed()), kUnlistedFilesText};
+    if (unlistedFiles)
+        return RebuildReason{QStringLiteral("may lack stored files (%1)").arg(unlistedFiles->trimmed()),
+                             kUnlistedFilesText};
     // An unreadable computer folder tells nothing of which folder is this computer's.
     const std::optional<QString> chosenFolder = mActivity.host().chosenComputerFolder();
     if (!chosenFolder)

@@ -71,8 +71,11 @@ public:
     QStringList errors() const { return mErrors; }
 
 private:
+    // checkIndex, with the ledger's answer of a writer that died when the caller has asked it (none: the check
+    // asks it, once).
+    void check(std::function<void()> whenNoRebuild, std::optional<QString> unlistedFiles);
     // The check of checkIndex, its key known; true when a rebuild started.
-    bool checkIndexNow();
+    bool checkIndexNow(const std::optional<QString> &unlistedFiles);
     // Rebuilds the index of the user's data root; false (after the alert) when it cannot start.
     bool start();
     // The user's main index; empty without a drive or an index user.
@@ -84,7 +87,9 @@ private:
         QString trace;
         QString message;
     };
-    std::optional<RebuildReason> reasonToRebuild(const QString &indexPath) const;
+    // unlistedFiles: why the index may lack stored files, as the ledger of its writers answered.
+    std::optional<RebuildReason> reasonToRebuild(const QString &indexPath,
+                                                 const std::optional<QString> &unlistedFiles) const;
     void databaseInitialisationDidStart(DatabaseInitializerController *controller) override;
     void databaseInitialisationDidFailWitherror(const QString &error) override;
     void databaseInitialisationDidFinish(DatabaseInitializerController *controller) override;
