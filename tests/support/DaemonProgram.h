@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ParentProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -88,13 +90,7 @@ private:
             const qint64 child = entry.toLongLong(&number);
             if (!number)
                 continue;
-            // "pid (name) state ppid …": the name may hold spaces and brackets.
-            QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QString stat = QString::fromUtf8(file.readAll());
-            const QStringList after = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
-            if (after.size() > 1 && after[1].toLongLong() == pid)
+            if (parentProcessOf(child) == pid)
                 children << child;
         }
         return children;

@@ -1,6 +1,7 @@
 #include "support/EnginePauses.h"
 
 #include "platform/ProcessTable.h"
+#include "support/ParentProcess.h"
 
 #include <QFile>
 #include <QSet>
@@ -10,17 +11,6 @@
 namespace {
 
 constexpr const char *kLogVariable = "TXRUVO_PAUSE_LOG";
-
-// The parent of a process, from /proc/<pid>/stat (the fourth field, after the name in parentheses).
-qint64 parentOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
-}
 
 }  // namespace
 
@@ -49,7 +39,7 @@ bool EnginePauses::everyEngineWaits() const
     // Engines of other tests run beside; this process's own are its children.
     bool anyEngine = false;
     for (const qint64 pid : ProcessTable::processIdsNamed(QStringLiteral("txruvo"))) {
-        if (parentOf(pid) != ::getpid())
+        if (parentProcessOf(pid) != ::getpid())
             continue;
         if (!waiting.contains(pid))
             return false;

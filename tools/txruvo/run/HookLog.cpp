@@ -8,7 +8,7 @@ void HookLog::append(const char *environmentVariable, const QByteArray &line)
     const QByteArray path = qgetenv(environmentVariable);
     if (path.isEmpty())
         return;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
