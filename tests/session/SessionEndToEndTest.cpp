@@ -695,8 +695,8 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         delegate.endStates.clear();
         manager->startBackup(backup);
         // Held after its third file, with a row of it out: nothing is written while the drive changes.
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); },
-                              30000))
+        ASSERT_TRUE(
+            waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); }, 30000))
             << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(c.takeAway()) << c.name;
@@ -756,8 +756,8 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         delegate.endStates.clear();
         manager->startBackup(backup);
         // Held after its third file, with a row of it out: nothing is written while the drive changes.
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); },
-                              30000))
+        ASSERT_TRUE(
+            waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); }, 30000))
             << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
         ASSERT_TRUE(emptyFolder(c.folder())) << c.name;

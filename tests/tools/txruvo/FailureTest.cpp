@@ -261,7 +261,8 @@ TEST_F(FailureTest, ADriveRemovedOrMovedMidRunEndsItAsNotConnected)
         const std::unique_ptr<QProcess> process = start(backupVector());
         // Held once the first file is reported: nothing is written while the drive is taken away.
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000)) << c.name;
-        ASSERT_FALSE(readText(operation() + "/OutData_0.txt").isEmpty()) << c.name << ": its line is out before the hold";
+        ASSERT_FALSE(readText(operation() + "/OutData_0.txt").isEmpty())
+            << c.name << ": its line is out before the hold";
         ASSERT_TRUE(c.takeAway()) << c.name;
         QFile::remove(release);
         const Run result = collect(*process);
