@@ -298,7 +298,6 @@ private:
     std::mutex mWorkerWaitLock;
     std::condition_variable mWorkerWake;
     std::atomic<bool> mIsBackupCancel{false};
-    std::atomic<bool> mFilesEnumerationDone{false};
     std::atomic<quint64> mTotalBytes{0};
     // When the main thread handed the session's first block over (zero until then).
     std::atomic<std::chrono::steady_clock::time_point> mFirstHandOverAt{};
@@ -316,10 +315,11 @@ private:
     // (A failed run's cause is the failure's reason then, since the run, not a file, is what the
     // failure count counted.)
     SessionEndCauses mEnd;
-    QStringList mNoticesLogged;       // the engines' notices, each logged once a session (main thread)
-    StoredItemsOnDrive mStoredItems;  // what the engines stored in this session (main thread)
-    std::thread mStoredItemsLook;     // looks for them on the drive at the end
-    QTimer mIndexRowsTimer;           // looks again whether the stored rows reached the index
+    QStringList mNoticesLogged;          // the engines' notices, each logged once a session (main thread)
+    StoredItemsOnDrive mStoredItems;     // what the engines stored in this session (main thread)
+    std::thread mStoredItemsLook;        // looks for them on the drive at the end
+    QTimer mIndexRowsTimer;              // looks again whether the stored rows reached the index
+    bool mFilesEnumerationDone = false;  // (main thread) set after every note the walk posted is taken
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;
 

@@ -105,9 +105,13 @@ void RuvoBackupManager::didEndCalculation()
         writeBatch(remainder, QString());
     // The size calculation is over once the last files kept are measured too.
     mSizeTally->waitUntilCounted();
-    // Listing is done only now: the end of the session waits for every block written before this.
-    mFilesEnumerationDone = true;
-    postToSession([this] { listingFinished(); });
+    // Listing is done only now, and only on the main thread once it has taken every note the walk
+    // posted before this one (a selection gone, an item failed): an engine that ends meanwhile
+    // cannot end the session without them. The end also waits for every block written before this.
+    postToSession([this] {
+        mFilesEnumerationDone = true;
+        listingFinished();
+    });
 }
 
 void RuvoBackupManager::writeBatch(const QStringList &batch, const QString &parentFolder)
