@@ -59,6 +59,16 @@ QByteArray AnswerRun::elementText(const AnswerLine &line) const
     return (text + QStringLiteral("/>")).toUtf8();
 }
 
+std::optional<int> AnswerRun::beginAtRemote(std::optional<RemoteSpec> *remote)
+{
+    if (const std::optional<int> status = begin())
+        return status;
+    *remote = RemoteSpec::parse(mCommandLine.positionals().value(0));
+    if (!*remote)
+        return fail(QStringLiteral("txruvo error: invalid path (no remote USER@SERVER::home<path> given)"));
+    return std::nullopt;
+}
+
 int AnswerRun::fail(const QString &message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
@@ -70,4 +80,12 @@ int AnswerRun::finish() const
     if (const std::optional<int> status = mScenario.stopAfter(mLinesWritten))
         return *status;
     return mScenario.exitCode.value_or(0);
+}
+
+int AnswerRun::finishWithSummary(const QString &key, int count)
+{
+    const QString text = QString::number(count);
+    if (const std::optional<int> stop = write({QStringLiteral("summary"), {{key, text}}, {key, text}}))
+        return *stop;
+    return finish();
 }

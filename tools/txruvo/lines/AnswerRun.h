@@ -35,6 +35,9 @@ public:
     // Before the answer: writes the scenario's error text and checks the
     // credentials; the status to exit with when the run ends here.
     std::optional<int> begin();
+    // begin(), then the remote USER@SERVER::home<path> the first argument must name, into *remote;
+    // a first argument that names none ends the run as a failure.
+    std::optional<int> beginAtRemote(std::optional<RemoteSpec> *remote);
     // One answer line, unless the scenario ends the run before it; then the
     // status to exit with.
     std::optional<int> write(const AnswerLine &line);
@@ -45,6 +48,9 @@ public:
     int fail(const QString &message);
     // The status of a run that answered.
     int finish() const;
+    // The closing line `<summary key="count"/>` (the column `count` in bracketed lines), then
+    // the status of a run that answered, unless the scenario ends the run before it.
+    int finishWithSummary(const QString &key, int count);
 
 private:
     QByteArray elementText(const AnswerLine &line) const;

@@ -53,12 +53,10 @@ std::optional<QString> removeItem(const DriveLayout &layout, const VersionShelf 
 
 int DeleteOperation::run()
 {
-    if (const std::optional<int> status = mRun.begin())
+    std::optional<RemoteSpec> remote;
+    if (const std::optional<int> status = mRun.beginAtRemote(&remote))
         return *status;
     const CommandLine &commandLine = mRun.commandLine();
-    const std::optional<RemoteSpec> remote = RemoteSpec::parse(commandLine.positionals().value(0));
-    if (!remote)
-        return mRun.fail(QStringLiteral("txruvo error: invalid path (no remote USER@SERVER::home<path> given)"));
     const QString computerFolder = folderPath(remote->path);
     const QString dataRoot = folderPath(commandLine.value(QStringLiteral("--portable-dest")));
     struct stat status
@@ -107,10 +105,5 @@ int DeleteOperation::run()
         if (stop)
             return *stop;
     }
-    const QString count = QString::number(deleted);
-    if (const std::optional<int> stop = mRun.write({QStringLiteral("summary"),
-                                                    {{QStringLiteral("tot_items_deleted"), count}},
-                                                    {QStringLiteral("tot_items_deleted"), count}}))
-        return *stop;
-    return mRun.finish();
+    return mRun.finishWithSummary(QStringLiteral("tot_items_deleted"), deleted);
 }

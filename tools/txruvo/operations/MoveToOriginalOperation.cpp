@@ -82,12 +82,10 @@ MoveToOriginalOperation::Result MoveToOriginalOperation::moveBack(const QString 
 
 int MoveToOriginalOperation::run()
 {
-    if (const std::optional<int> status = mRun.begin())
+    std::optional<RemoteSpec> remote;
+    if (const std::optional<int> status = mRun.beginAtRemote(&remote))
         return *status;
     const CommandLine &commandLine = mRun.commandLine();
-    const std::optional<RemoteSpec> remote = RemoteSpec::parse(commandLine.positionals().value(0));
-    if (!remote)
-        return mRun.fail(QStringLiteral("txruvo error: invalid path (no remote USER@SERVER::home<path> given)"));
     QString error;
     const std::optional<ListFile> list = ListFile::read(commandLine.value(QStringLiteral("--files-from")), &error);
     if (!list)
@@ -129,10 +127,5 @@ int MoveToOriginalOperation::run()
                 {QStringLiteral("item"), {{QStringLiteral("op"), op}, {QStringLiteral("fname"), line}}, {op, line}}))
             return *stop;
     }
-    const QString count = QString::number(moved);
-    if (const std::optional<int> stop = mRun.write({QStringLiteral("summary"),
-                                                    {{QStringLiteral("tot_items_moved"), count}},
-                                                    {QStringLiteral("tot_items_moved"), count}}))
-        return *stop;
-    return mRun.finish();
+    return mRun.finishWithSummary(QStringLiteral("tot_items_moved"), moved);
 }
