@@ -1,5 +1,6 @@
 #include "BackupPageShots.h"
 #include "DamagedComputerFolderFile.h"
+#include "SlowedEngine.h"
 
 #include "client/backup/localtree/LocalTreeConnection.h"
 #include "client/backup/now/BackupViewController.h"
@@ -17,7 +18,6 @@
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/EngineDriveNames.h"
 #include "platform/PathRoots.h"
-#include "platform/PropertyList.h"
 #include "platform/SidecarLock.h"
 
 #include <QComboBox>
@@ -150,6 +150,33 @@ void saveEngineErrorPicture(BackupPage &page, PictureAlerts &alerts, const Backu
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Backup Now at work and at its end, the stand-in engine reporting its files slowly enough for a
+// picture of the pane; false when the run never showed.
+bool saveRunningBackup(TXTabViewController &tabs, BackupPage &page, PictureAlerts &alerts,
+                       const BackupPagePictures &pictures)
+{
+    const SlowedEngine slowed(QStringLiteral("screenshots-scenario"));
+    bool finished = false;
+    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
+        if (alert.message.startsWith(QLatin1String("Backup operation has completed"))) {
+            pictures.saveWith("backup-page-finished", panel);
+            finished = true;
+        } else if (alert.message.contains(QLatin1String("volume"))) {
+            pictures.saveWith("backup-page-confirm", panel);
+        }
+    };
+    page.page()->backupButton()->click();
+    const ProgressPaneView &pane = *page.page()->progressPane();
+    if (!waitFor([&tabs] { return tabs.sidebar()->backupMiniProgressBox()->isVisible(); }))
+        return false;
+    tabs.sidebar()->backupMiniProgressBox()->click();
+    if (waitFor([&pane] { return pane.filePathLabel()->text().contains(QLatin1String("Holiday")); }))
+        pictures.save("backup-page-running");
+    waitFor([&finished] { return finished; }, std::chrono::seconds(120));
+    alerts.shown = nullptr;
+    return true;
+}
+
 }  // namespace
 
 int PictureAlerts::runModalAlert(const AlertRequest &alert)
@@ -198,30 +225,8 @@ void saveBackupPage(TXTabViewController &tabs, BackupPage &page, LocalTreeConnec
     cleanup.close();
     saveComputerFolderRefusal(page, alerts, pictures);
     saveScheduledJobRefusal(page, alerts, pictures);
-
-    // The stand-in engine reports its files slowly enough for a picture of the pane.
-    const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-scenario.plist");
-    PropertyList::write(scenario, QVariantMap{{QStringLiteral("lineDelayMs"), 1500}});
-    qputenv("TXRUVO_SCENARIO", QFile::encodeName(scenario));
-    bool finished = false;
-    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
-        if (alert.message.startsWith(QLatin1String("Backup operation has completed"))) {
-            pictures.saveWith("backup-page-finished", panel);
-            finished = true;
-        } else if (alert.message.contains(QLatin1String("volume"))) {
-            pictures.saveWith("backup-page-confirm", panel);
-        }
-    };
-    page.page()->backupButton()->click();
-    const ProgressPaneView &pane = *page.page()->progressPane();
-    if (!waitFor([&tabs] { return tabs.sidebar()->backupMiniProgressBox()->isVisible(); }))
+    if (!saveRunningBackup(tabs, page, alerts, pictures))
         return;
-    tabs.sidebar()->backupMiniProgressBox()->click();
-    if (waitFor([&pane] { return pane.filePathLabel()->text().contains(QLatin1String("Holiday")); }))
-        pictures.save("backup-page-running");
-    waitFor([&finished] { return finished; }, std::chrono::seconds(120));
-    qunsetenv("TXRUVO_SCENARIO");
-    alerts.shown = nullptr;
     saveEngineErrorPicture(page, alerts, pictures);
     saveDamagedSetPicture(page, tree, pictures);
 }

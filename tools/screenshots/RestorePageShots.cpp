@@ -1,4 +1,5 @@
 #include "RestorePageShots.h"
+#include "SlowedEngine.h"
 
 #include "client/backup/views/BackupPage.h"
 #include "client/backup/views/BackupPageView.h"
@@ -18,7 +19,6 @@
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "platform/PathRoots.h"
-#include "platform/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -112,9 +112,7 @@ void saveOperations(RestoreTab &restore, TreeViewNode *folder, const BackupPageP
     page.showIndexNotice(QString());
 
     // The engine lists slowly, so the running re-index can be pictured; the question is answered Yes.
-    const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-reindex-scenario.plist");
-    PropertyList::write(scenario, QVariantMap{{QStringLiteral("lineDelayMs"), 400}});
-    qputenv("TXRUVO_SCENARIO", QFile::encodeName(scenario));
+    const SlowedEngine slowed(QStringLiteral("screenshots-reindex-scenario"), std::chrono::milliseconds(400));
     ReIndexOperation &reIndex = restore.operations.reIndex();
     reIndex.reIndexDatabase();
     if (reIndex.isRunning())
@@ -132,7 +130,6 @@ void saveOperations(RestoreTab &restore, TreeViewNode *folder, const BackupPageP
         pictures.save("restore-page-rebuild-after-a-writer-died");
     waitUntil([&reIndex] { return !reIndex.isRunning(); }, std::chrono::seconds(120));
     pictures.save("restore-page-rebuilt");
-    qunsetenv("TXRUVO_SCENARIO");
 }
 
 }  // namespace
@@ -180,23 +177,22 @@ void saveRestorePage(TXTabViewController &tabs, RestoreTab &restore, PictureAler
     pictures.save("restore-page-tree");
 
     restore.page->destinationButton()->click();
-    const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-restore-scenario.plist");
-    PropertyList::write(scenario, QVariantMap{{QStringLiteral("lineDelayMs"), 1500}});
-    qputenv("TXRUVO_SCENARIO", QFile::encodeName(scenario));
-    bool finished = false;
-    alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
-        if (alert.message.startsWith(QLatin1String("Restore operation has been completed"))) {
-            pictures.saveWith("restore-page-finished", panel);
-            finished = true;
-        }
-    };
-    restore.page->restoreButton()->click();
-    const ProgressPaneView &pane = *restore.page->progressPane();
-    if (waitUntil([&pane] { return pane.filePathLabel()->text().contains(QLatin1String("Report")); }))
-        pictures.save("restore-page-running");
-    waitUntil([&finished] { return finished; }, std::chrono::seconds(120));
-    qunsetenv("TXRUVO_SCENARIO");
-    alerts.shown = nullptr;
+    {
+        const SlowedEngine slowed(QStringLiteral("screenshots-restore-scenario"));
+        bool finished = false;
+        alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
+            if (alert.message.startsWith(QLatin1String("Restore operation has been completed"))) {
+                pictures.saveWith("restore-page-finished", panel);
+                finished = true;
+            }
+        };
+        restore.page->restoreButton()->click();
+        const ProgressPaneView &pane = *restore.page->progressPane();
+        if (waitUntil([&pane] { return pane.filePathLabel()->text().contains(QLatin1String("Report")); }))
+            pictures.save("restore-page-running");
+        waitUntil([&finished] { return finished; }, std::chrono::seconds(120));
+        alerts.shown = nullptr;
+    }
     saveOperations(restore, folder, pictures);
 }
 

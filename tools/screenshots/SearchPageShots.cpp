@@ -1,4 +1,5 @@
 #include "SearchPageShots.h"
+#include "SlowedEngine.h"
 
 #include "client/browser/views/RestoreTab.h"
 #include "client/browser/views/SearchPageView.h"
@@ -7,12 +8,9 @@
 #include "client/common/views/ProgressPaneView.h"
 #include "client/shell/views/sidebar/Sidebar.h"
 #include "client/shell/views/sidebar/TXTabViewController.h"
-#include "platform/PathRoots.h"
-#include "platform/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,9 +33,7 @@ void saveSearchPage(TXTabViewController &tabs, SearchTab &search, PictureAlerts 
         model.setData(model.index(row, SearchTableModel::NameColumn), Qt::Checked, Qt::CheckStateRole);
     pictures.save("search-page-results");
 
-    const QString scenario = PathRoots::temporaryRoot() + QStringLiteral("/screenshots-search-scenario.plist");
-    PropertyList::write(scenario, QVariantMap{{QStringLiteral("lineDelayMs"), 1500}});
-    qputenv("TXRUVO_SCENARIO", QFile::encodeName(scenario));
+    const SlowedEngine slowed(QStringLiteral("screenshots-search-scenario"));
     bool finished = false;
     alerts.shown = [&](const AlertRequest &alert, QWidget *panel) {
         if (alert.message.startsWith(QLatin1String("Restore operation has been completed"))) {
@@ -56,6 +52,5 @@ void saveSearchPage(TXTabViewController &tabs, SearchTab &search, PictureAlerts 
     }
     waitForPicture(
         kSearchPageName, [&finished] { return finished; }, std::chrono::seconds(120));
-    qunsetenv("TXRUVO_SCENARIO");
     alerts.shown = nullptr;
 }
