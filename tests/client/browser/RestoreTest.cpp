@@ -11,6 +11,7 @@
 #include "client/browser/search/SearchResults.h"
 #include "client/browser/tree/RemoteTreeController.h"
 #include "client/browser/versions/VersionBrowser.h"
+#include "client/common/progress/ProgressView.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/transfer/ProgressReport.h"
@@ -265,6 +266,14 @@ public:
     bool controlsHidden = false;
     QString shownDestination;
     bool paneShown = false;
+};
+
+// A pane that keeps what it was last told to show.
+class ShownPane : public ProgressView
+{
+public:
+    void showProgressState(const ProgressPaneState &state) override { shown = state; }
+    ProgressPaneState shown;
 };
 
 class RestoreControllerTest : public SandboxFixture
@@ -579,6 +588,38 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
     EXPECT_TRUE(host.reports[0].sessionLogFilePath.contains("/Restore/"));
     EXPECT_TRUE(QFileInfo::exists(host.reports[0].sessionLogFilePath + ".summary"));
     EXPECT_EQ(workspace.opened, QStringList{controller->restoreDestination()});
+}
+
+// A restore's pane never shows the last one's end, whichever page starts it: the pane it is
+// handed starts afresh at once, before the session says it has started.
+TEST_F(RestoreControllerTest, ANewRestoresPaneStartsAfreshOnEitherPage)
+{
+    ShownPane restorePane;
+    ShownPane searchPane;
+    FakeRestoreView searchView;
+    controller->setView(&view, &restorePane);
+    controller->setSearchView(&searchView, &searchPane);
+    checkAFile();
+    alerts.answers = {1, 1};  // proceed; "View" at the end
+    controller->RstoreFileFromServer();
+    controller->operationDidStart(driver);
+    controller->operationDidReceiveData(
+        {{ProgressReport::Percentage, "100"}, {ProgressReport::Filename, "/a.txt"}, {ProgressReport::Filesize, "10 B"}},
+        driver);
+    controller->operationDidFinishSuccessfully(driver);
+    ASSERT_EQ(controller->progressViewController().state().status, "Restore completed successfully");
+
+    SearchResults results;
+    SearchRestore restore(results, *controller);
+    results.append({searchRow("/Office/a/x.txt")});
+    results.toggleCheckBoxState(0);
+    alerts.answers = {1};  // proceed into the default folder
+    restore.DownloadButton();
+    ASSERT_EQ(driver->starts, 2);
+    EXPECT_EQ(searchPane.shown.status, "Preparing file list...");
+    EXPECT_EQ(searchPane.shown.filePath, "");
+    EXPECT_EQ(searchPane.shown.elapsedTime, "");
+    EXPECT_EQ(searchPane.shown.level, 0);
 }
 
 // No estimate from the first bytes alone; "View" without a file viewer shows the folder's path.

@@ -240,7 +240,8 @@ void RestoreController::beginRunOf(Page page)
 {
     mRunningPage = page;
     mRateMeasured = false;
-    mProgressViewController.setEstimatedTime(QString());
+    // The pane starts afresh before it shows: never with the last run's end and file.
+    mProgressViewController.onOperationStart();
     if (ProgressView *pane = mPages[pageIndex(page)].pane)
         mProgressViewController.setView(pane);
 }
@@ -250,7 +251,6 @@ void RestoreController::beginRunOf(Page page)
 void RestoreController::versionRestoreDidStart(Page page)
 {
     beginRunOf(page);
-    mProgressViewController.onOperationStart();
     mProgressViewController.setHiddenPauseButton(true);
     // Both pages wait for its end.
     forEachView([](RestoreView &view) {

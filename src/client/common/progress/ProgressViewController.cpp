@@ -24,6 +24,7 @@ ProgressViewController::ProgressViewController(Timings timings, QObject *parent)
 void ProgressViewController::setView(ProgressView *view)
 {
     mView = view;
+    mDirty = true;
     refreshView();
 }
 
@@ -158,6 +159,7 @@ void ProgressViewController::onOperationStart()
         state.paused = false;
         state.pauseButtonHidden = state.stopButtonHidden = true;
         state.percentageText.clear();
+        state.level = 0;
     });
 }
 

@@ -33,7 +33,8 @@ public:
 
     void setDelegate(ProgressViewDelegateProtocol *delegate) { mDelegateObject = delegate; }
     ProgressViewDelegateProtocol *delegate() const { return mDelegateObject; }
-    // The widgets; none: the state is only kept.
+    // The widgets, drawn at once with the whole state (never left showing what they showed
+    // before); none: the state is only kept.
     void setView(ProgressView *view);
     ProgressView *view() const { return mView; }
 
@@ -62,7 +63,7 @@ public:
     void showTransfer(const ProgressReport &report, const QString &status);
     void startIndeterminateProgressIndicator();
     void stopIndeterminateProgressIndicator();
-    // A new operation: texts emptied, "Preparing file list...", running, buttons hidden.
+    // A new operation: texts emptied, the bar empty, "Preparing file list...", running, buttons hidden.
     void onOperationStart();
     void setHidden(bool hidden);
     bool isHidden() const { return mState.hidden; }

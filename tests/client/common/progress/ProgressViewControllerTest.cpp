@@ -51,6 +51,7 @@ TEST(ProgressViewControllerTest, PauseTogglesAndANewOperationStartsRunning)
     EXPECT_TRUE(pane.state().stopButtonHidden);
     EXPECT_EQ(pane.state().speed, "");
     EXPECT_EQ(pane.state().percentageText, "");
+    EXPECT_EQ(pane.state().level, 0);
     EXPECT_EQ(pane.state().status, "Preparing file list...");
 
     pane.stop();
@@ -96,6 +97,22 @@ TEST(ProgressViewControllerTest, ManyUpdatesAreDrawnOncePerInterval)
     EXPECT_EQ(view.shown.filePath, "/file/999");
     EXPECT_EQ(view.shown.percentageText, "99.9 %");
     EXPECT_DOUBLE_EQ(view.shown.level, 99.9);
+}
+
+// A view handed over is drawn at once with the whole state, changed lately or not: it never keeps
+// what it showed before.
+TEST(ProgressViewControllerTest, AViewHandedOverIsDrawnAtOnce)
+{
+    ProgressViewController pane(ProgressViewController::Timings{std::chrono::milliseconds(30)});
+    CountingView first;
+    pane.setView(&first);
+    pane.setFilePath("/file/1");
+    pane.refreshView();
+    CountingView second;
+    second.shown.filePath = "what it showed before";
+    pane.setView(&second);
+    EXPECT_EQ(second.draws, 1);
+    EXPECT_EQ(second.shown.filePath, "/file/1");
 }
 
 }  // namespace
