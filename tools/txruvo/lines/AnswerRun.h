@@ -48,8 +48,9 @@ public:
     int fail(const QString &message);
     // The status of a run that answered.
     int finish() const;
-    // The closing line `<summary key="count"/>` (the column `count` in bracketed lines), then
-    // the status of a run that answered, unless the scenario ends the run before it.
+    // The closing summary line, the count under `key` (the key and the count as two columns in
+    // bracketed lines), then the status of a run that answered, unless the scenario ends the run
+    // before it.
     int finishWithSummary(const QString &key, int count);
 
 private:
