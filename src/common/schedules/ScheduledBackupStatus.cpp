@@ -81,6 +81,10 @@ BackupNowClaim claimForBackupNow(const QString &userName)
     // account's stored items under way keeps Backup Now from starting, and one that begins after the
     // claim finds it named, so that the gate holds the change.
     StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(userName);
+    // Another claim holds it for its moment only: one that ended before the lock could be had shared
+    // is no change under way, and this claim tries again rather than tell a change that is not there.
+    if (!start.lock && start.busy && StoredItemsChangeLock::forChange(userName).lock)
+        start = StoredItemsChangeLock::forJobStart(userName);
     if (!start.lock) {
         // Changes hold it shared, a job's claim exclusive: the one that keeps it tells what to say.
         if (start.busy)

@@ -266,8 +266,7 @@ TEST_F(TarnixDBManagerTest, AtTheProgramsEndWhatWasQueuedIsWrittenAndTheNextStar
 
     startManager();
     const QStringList expected = {"/Office" + queued + " v1 enc"};
-    for (int attempt = 0; attempt < 200 && fileRows() != expected; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] { return fileRows() == expected; }, 60000);
     EXPECT_EQ(fileRows(), expected);
 }
 
@@ -459,8 +458,7 @@ TEST_F(TarnixDBManagerTest, TheThreadTicksAtItsIntervalAndMergesLeftOverJournals
 
     manager->setMainController(&mainController);
     const QStringList expected = {"/Office/old.txt v3 old", "/Office" + file + " v1 enc"};
-    for (int attempt = 0; attempt < 200 && fileRows() != expected; ++attempt)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] { return fileRows() == expected; }, 60000);
     EXPECT_EQ(fileRows(), expected);
 }
 

@@ -249,10 +249,11 @@ TEST_F(DriveKindsTest, ModesTheDriveCannotKeepTravelInTheMarker)
     EXPECT_EQ(modeOf(older + source("/Docs/private.txt")), mode_t(0640));
 }
 
-// On a drive that folds case the first name of a folder is stored and each
-// later one that folds onto it fails with its reason, a folder's name as a
-// file's, again at the next run, and between two runs storing at once; the
-// stored copy is never replaced.
+// On a drive that folds case the first name of a folder's files is stored and
+// each later one that folds onto it fails with its reason, again at the next
+// run; of two folders whose names fold together, or two runs storing at once,
+// one is stored and the other fails naming it (the run's threads take the two
+// folders at once, so either may be first); the stored copy is never replaced.
 TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
 {
     ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
@@ -272,7 +273,7 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
         QString kept;        // what the drive holds of the two
     } cases[] = {
         {"two files", {"/one/Report.txt", "/one/report.txt"}, {}, "/one/Report.txt"},
-        {"two folders", {"/two/Docs/a.txt", "/two/docs/b.txt"}, {}, "/two/Docs/a.txt"},
+        {"two folders", {"/two/Docs/a.txt", "/two/docs/b.txt"}, {}, {}},
         // Each run names its copies together at its end: both have looked before either names one.
         {"two runs at once", {"/three/Report.txt"}, {"/three/report.txt"}, {}},
     };
@@ -325,7 +326,8 @@ TEST_F(DriveKindsTest, ANameThatFoldsOntoAStoredOneFailsWithItsReason)
             }
             EXPECT_EQ(::stored(drive() + source(stored.first())), stored.first().toUtf8());
             const QString failed = all.at(1 - all.indexOf(stored.first()));
-            const QString beside = c.name == QStringLiteral("two folders") ? "/two/Docs" : stored.first();
+            const QString beside =
+                c.name == QStringLiteral("two folders") ? QFileInfo(stored.first()).path() : stored.first();
             EXPECT_EQ(errors, reason(failed, beside));
             QStringList reported;
             for (const auto &line : std::as_const(lines))
