@@ -108,10 +108,7 @@ void RuvoBackupManager::didEndCalculation()
     // Listing is done only now, and only on the main thread once it has taken every note the walk
     // posted before this one (a selection gone, an item failed): an engine that ends meanwhile
     // cannot end the session without them. The end also waits for every block written before this.
-    postToSession([this] {
-        mFilesEnumerationDone = true;
-        listingFinished();
-    });
+    postToSession([this] { listingFinished(); });
 }
 
 void RuvoBackupManager::writeBatch(const QStringList &batch, const QString &parentFolder)
@@ -168,6 +165,7 @@ void RuvoBackupManager::blockWritten(long blockNumber)
 
 void RuvoBackupManager::listingFinished()
 {
+    mFilesEnumerationDone = true;
     if (!isRestore)
         notify([](RuvoBackupRestoreHandlerProtocol &d) { d.backupsetSizeCalculationDidFinishSuccessfully(); });
     dispatchBlocks();

@@ -58,7 +58,6 @@ void RuvoBackupManager::restoreListingFinished()
     // A pick that resolved to nothing brings nothing back: no success, whatever else comes back.
     if (const qsizetype unresolved = mRestoreSelection->unresolvedPicks(); unresolved > 0)
         mEnd.note(Cause::PicksUnresolved, unresolvedPicksText(unresolved, mRestoreSelection->pickCount()));
-    mFilesEnumerationDone = true;
     if (!mIsBackupCancel) {
         const quint64 bytes = mTotalBytes;
         notify([bytes](RuvoBackupRestoreHandlerProtocol &d) { d.operationDidFinishFileListGeneration(bytes); });

@@ -78,7 +78,6 @@ ProgressPaneView::ProgressPaneView(ProgressViewController &controller, QWidget *
     connect(mPauseButton, &QPushButton::clicked, this, [&controller] { controller.pause(); });
     connect(mStopButton, &QPushButton::clicked, this, [&controller] { controller.stop(); });
     controller.setView(this);
-    showProgressState(controller.state());
 }
 
 void ProgressPaneView::showProgressState(const ProgressPaneState &state)
