@@ -1,5 +1,6 @@
 #include "common/utility/QLUtility.h"
 #include "common/volumes/DriveFolders.h"
+#include "platform/ShellWord.h"
 #include "platform/VolumeFacts.h"
 #include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
@@ -310,9 +311,9 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIs
         ASSERT_EQ(OtherUser::run({"chmod", QString::number(mode, 8), brand}), 0);
         EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
         EXPECT_TRUE(error.contains(brand + " belongs to another user (") && error.contains("user id 65534") &&
-                    error.contains("chown root " + brand) &&
-                    error.contains("you can move it aside, as the folder it lies in is yours (mv " + brand + ' ' +
-                                   brand + ".aside)"))
+                    error.contains("chown root " + ShellWord::quoted(brand)) &&
+                    error.contains("you can move it aside, as the folder it lies in is yours (mv " +
+                                   ShellWord::quoted(brand) + ' ' + ShellWord::quoted(brand + ".aside") + ")"))
             << error.toStdString();
         EXPECT_TRUE(QDir(brand).isEmpty()) << "nothing is made in it";
         EXPECT_EQ(modeOf(brand), mode) << "another user's folder is left as it is";
@@ -356,7 +357,7 @@ TEST_F(DriveFoldersTest, EachRefusalNamesItsLevelWhoseItIsAndWhoClearsIt)
          [](const QString &drive) { ASSERT_EQ(::chmod(QFile::encodeName(drive).constData(), 0777), 0); },
          [](const QString &drive) {
              return QStringList{"the drive's folder " + drive + " is root's and can be changed by another user",
-                                "an administrator may make it sticky (chmod +t " + drive + ")"};
+                                "an administrator may make it sticky (chmod +t " + ShellWord::quoted(drive) + ")"};
          }},
         {"another user's link at the brand folder's name",
          [&](const QString &drive) {
@@ -367,7 +368,7 @@ TEST_F(DriveFoldersTest, EachRefusalNamesItsLevelWhoseItIsAndWhoClearsIt)
              return QStringList{"the drive's shared backup folder " + drive +
                                 "/TarnixVidezud is not a folder but a link, another user's (user id 4242): that "
                                 "user or an administrator can remove it (rm " +
-                                drive + "/TarnixVidezud)"};
+                                ShellWord::quoted(drive + "/TarnixVidezud") + ")"};
          }},
         {"root's file at the brand folder's name",
          [](const QString &drive) {
@@ -389,7 +390,7 @@ TEST_F(DriveFoldersTest, EachRefusalNamesItsLevelWhoseItIsAndWhoClearsIt)
              return QStringList{"your backup folder " + userFolderIn(drive) +
                                 " is not a folder but a link, another user's (user id 4242): that user or an "
                                 "administrator can remove it (rm " +
-                                userFolderIn(drive) + ")"};
+                                ShellWord::quoted(userFolderIn(drive)) + ")"};
          }},
         {"the user's own link at the user folder's name",
          [&](const QString &drive) {
@@ -401,8 +402,8 @@ TEST_F(DriveFoldersTest, EachRefusalNamesItsLevelWhoseItIsAndWhoClearsIt)
          },
          [&](const QString &drive) {
              return QStringList{"your backup folder " + userFolderIn(drive) +
-                                " is not a folder but a link, yours: you can remove it (rm " + userFolderIn(drive) +
-                                ")"};
+                                " is not a folder but a link, yours: you can remove it (rm " +
+                                ShellWord::quoted(userFolderIn(drive)) + ")"};
          }},
         {"root's user folder others may write in",
          [&](const QString &drive) {
@@ -414,7 +415,7 @@ TEST_F(DriveFoldersTest, EachRefusalNamesItsLevelWhoseItIsAndWhoClearsIt)
              return QStringList{"your backup folder " + userFolderIn(drive) +
                                 " is root's and can be changed by another user: an administrator may close it to "
                                 "others (chmod go-w " +
-                                userFolderIn(drive) + ")"};
+                                ShellWord::quoted(userFolderIn(drive)) + ")"};
          }},
         {"a third user's user folder",
          [&](const QString &drive) {
