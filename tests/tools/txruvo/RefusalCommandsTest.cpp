@@ -26,8 +26,8 @@ mode_t modeOf(const QString &path)
 QStringList entriesOf(const QString &folder)
 {
     QStringList entries;
-    for (const QString &name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                      QDir::NoDotAndDotDot))
+    for (const QString &name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         entries << name + ' ' + QString::number(modeOf(folder + '/' + name), 8);
     return entries;
 }
@@ -71,9 +71,8 @@ TEST(RefusalCommandsTest, AnOfferedCommandPastedIntoAShellActsOnItsPathAlone)
         bool folder;                   // a folder stands at the odd path, not a file
         std::function<void()> expect;  // what the commands did to it
     } cases[] = {
-        {"a file where a folder belongs",
-         DriveRefusal::ofNonFolder("restored", odd, "a file", "another user's", "you"), false,
-         [&] { EXPECT_FALSE(QFileInfo::exists(odd)); }},
+        {"a file where a folder belongs", DriveRefusal::ofNonFolder("restored", odd, "a file", "another user's", "you"),
+         false, [&] { EXPECT_FALSE(QFileInfo::exists(odd)); }},
         {"a file at the item's name", DriveRefusal::ofStanding("restored", odd, "a file", "yours", "you", false), false,
          [&] { EXPECT_FALSE(QFileInfo::exists(odd)); }},
         {"a folder at the item's name", DriveRefusal::ofStanding("restored", odd, "a folder", "yours", "you", true),
@@ -117,10 +116,12 @@ TEST(RefusalCommandsTest, AnOfferedCommandPastedIntoAShellActsOnItsPathAlone)
 // administrator may; the user's own is the user's to close.
 TEST(RefusalCommandsTest, AFolderTheUserCannotChangeIsLeftToAnAdministrator)
 {
-    const QString root = DriveRefusal::ofOpenFolder("restored", "/srv/x", "root, user id 0", 0777, false).reasonFor("/a");
+    const QString root =
+        DriveRefusal::ofOpenFolder("restored", "/srv/x", "root, user id 0", 0777, false).reasonFor("/a");
     EXPECT_TRUE(root.contains("not sticky): an administrator may close it to them (chmod go-w /srv/x)"))
         << root.toStdString();
-    const QString own = DriveRefusal::ofOpenFolder("restored", "/srv/x", "ann, user id 1000", 0777, true).reasonFor("/a");
+    const QString own =
+        DriveRefusal::ofOpenFolder("restored", "/srv/x", "ann, user id 1000", 0777, true).reasonFor("/a");
     EXPECT_TRUE(own.contains("not sticky): close it to them (chmod go-w /srv/x)")) << own.toStdString();
 }
 

@@ -1,8 +1,8 @@
 #include "txruvo/account/SlowHash.h"
 
 #include <QByteArray>
-#include <QtGlobal>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -22,9 +22,9 @@ QByteArray digestOf(const QString &value, const QByteArray &salt, int rounds)
 {
     const QByteArray secret = value.toUtf8();
     QByteArray digest(kDigestBytes, Qt::Uninitialized);
-    if (::PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                            int(salt.size()), rounds, ::EVP_sha256(), kDigestBytes,
-                            reinterpret_cast<unsigned char *>(digest.data())) != 1)
+    if (::PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                            reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), rounds,
+                            ::EVP_sha256(), kDigestBytes, reinterpret_cast<unsigned char *>(digest.data())) != 1)
         return {};
     return digest;
 }
@@ -92,7 +92,8 @@ bool matches(const QString &hash, const QString &value)
     if (!parts)
         return false;
     const QByteArray digest = digestOf(value, parts->salt, parts->rounds);
-    return digest.size() == kDigestBytes && ::CRYPTO_memcmp(digest.constData(), parts->digest.constData(), kDigestBytes) == 0;
+    return digest.size() == kDigestBytes &&
+           ::CRYPTO_memcmp(digest.constData(), parts->digest.constData(), kDigestBytes) == 0;
 }
 
 }  // namespace SlowHash
