@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 
+#include "support/EventLoopWait.h"
 #include "support/OtherUser.h"
 
 #include <QDir>
