@@ -132,10 +132,9 @@ FileSystemKind FileSystemKind::ofType(unsigned long type, const QString &mountTy
     return FileSystemKind(familyOf(type), type, mountType, mountOptions, shownMode);
 }
 
-FileSystemKind::Replacing FileSystemKind::replacing() const
+bool FileSystemKind::keepsFilesWritten() const
 {
-    return mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat") ? Replacing::InPlace
-                                                                                    : Replacing::ByRename;
+    return !(mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat"));
 }
 
 bool FileSystemKind::keepsOwners() const

@@ -9,7 +9,8 @@
 // and for a FUSE drive (whose driver statfs cannot tell) from the mount table.
 // The one table of file-system types: the backup's walk asks whether it is a local disk to enter,
 // the engine whether it keeps Unix times, modes and exact names without a probe, the index whether
-// its files may be mapped into memory, and a refusal whether the drive keeps owners at all.
+// its files may be mapped into memory, and a refusal whether the drive keeps owners at all, or
+// what is written to it.
 class FileSystemKind
 {
 public:
@@ -35,17 +36,11 @@ public:
     // The same from the folder's row of the mount table (/proc/self/mountinfo).
     static FileSystemKind ofMountRow(unsigned long type, const QByteArray &row, mode_t shownMode);
 
-    // How a copy takes the place of a file already at a name on this drive.
-    enum class Replacing
-    {
-        ByRename,  // renamed over it, in one step
-        InPlace    // written into the file at the name, which stays as it is
-    };
-    // By rename wherever the driver renames soundly, the kernel's FAT driver included; in place
-    // only through fusefat, which cannot put a long name back into the entries a removed name
-    // freed where they span three of a folder's clusters, and loses both files when a rename
-    // meets that.
-    Replacing replacing() const;
+    // Whether the driver keeps what is written to a file: false for FAT through fusefat (at every
+    // cluster size), which loses a page written to a file opened again and grown, or rewritten in
+    // the middle, and may lose both files when a rename meets a long name it cannot place again.
+    // Nothing is stored there (a backup's drive, a restore's folder); reading from it is sound.
+    bool keepsFilesWritten() const;
 
     Family family() const { return mFamily; }
     // A local disk's, or one that keeps what a disk keeps (tmpfs, overlay): nanosecond times,

@@ -259,25 +259,24 @@ TEST_F(IndexFolderPlaceTest, AnIndexAnEarlierVersionLeftOnAnExfatDriveIsMovedAnd
         << traced.toStdString();
 }
 
-// A FUSE drive may fault on a write through a shared memory map (fusefat does): there the index
-// keeps its rollback journal, and no open maps a log, not even of an index an earlier version
-// left there in write-ahead logging (its stray "-shm" beside it), nor of one whose last rows a
-// local disk kept in the log (on exFAT; fusefat refuses the truncation that folds a log in).
-// Made, merged into, closed and opened again, whole.
+// A FUSE drive may fault on a write through a shared memory map: there the index keeps its
+// rollback journal, and no open maps a log, not even of an index an earlier version left there in
+// write-ahead logging (its stray "-shm" beside it), whether its last rows were folded in or a
+// local disk kept them in the log. Made, merged into, closed and opened again, whole.
 TEST_F(IndexFolderPlaceTest, TheIndexOnAFuseDriveIsWrittenAndOpenedAgainWithoutASharedMemoryMap)
 {
     const struct
     {
         DriveImage::FileSystem fileSystem;
         bool rowsInTheLog;
-    } cases[] = {{DriveImage::FileSystem::Fat32, false}, {DriveImage::FileSystem::Exfat, true}};
+    } cases[] = {{DriveImage::FileSystem::Exfat, false}, {DriveImage::FileSystem::Exfat, true}};
     for (const auto &c : cases) {
-        SCOPED_TRACE(DriveImage::name(c.fileSystem));
-        const DriveImage drive(c.fileSystem, root() + "/" + DriveImage::name(c.fileSystem),
-                               c.fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
+        SCOPED_TRACE(c.rowsInTheLog ? "rows in the log" : "log folded in");
+        const QString name = QString(DriveImage::name(c.fileSystem)) + (c.rowsInTheLog ? "-log" : "");
+        const DriveImage drive(c.fileSystem, root() + "/" + name, "uid=0,umask=022");
         ASSERT_TRUE(drive.isMounted()) << qPrintable(drive.reason());
         // An index in write-ahead logging, as a local disk keeps it.
-        mFolder = root() + "/local-" + DriveImage::name(c.fileSystem);
+        mFolder = root() + "/local-" + name;
         ASSERT_TRUE(QDir().mkpath(mFolder));
         ASSERT_NO_FATAL_FAILURE(addFiles({"/d/a.txt"}));
         FMDatabase holder(mainIndexPath());

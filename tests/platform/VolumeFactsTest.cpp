@@ -86,7 +86,8 @@ TEST_F(VolumeFactsTest, ADriveMountedForAnotherUserNamesTheOptionThatMountsItFor
 
 // What statfs cannot tell of a FUSE drive the mount table does: that it keeps no owners, and
 // whether its driver leaves every local user past the modes it shows (fusefat mounted for every
-// user checks none; exfat-fuse adds the kernel's checks). None of them backs a shared memory map.
+// user checks none; exfat-fuse adds the kernel's checks). None of them backs a shared memory map,
+// and fusefat, however mounted, does not keep what is written.
 TEST_F(VolumeFactsTest, TheMountTableTellsWhatAFuseDriveKeepsAndWhomItLetsIn)
 {
     using FileSystem = DriveImage::FileSystem;
@@ -117,20 +118,21 @@ TEST_F(VolumeFactsTest, TheMountTableTellsWhatAFuseDriveKeepsAndWhomItLetsIn)
         EXPECT_EQ(kind.readableByOtherUsers(), drive.readableByOthers);
         EXPECT_FALSE(kind.keepsOwners());
         EXPECT_FALSE(kind.backsSharedMemory());
+        EXPECT_EQ(kind.keepsFilesWritten(), drive.fileSystem != FileSystem::Fat32);
     }
     const FileSystemKind local = FileSystemKind::ofPath(root());
     EXPECT_TRUE(local.keepsOwners());
+    EXPECT_TRUE(local.keepsFilesWritten());
     EXPECT_FALSE(local.openToOtherUsers());
     EXPECT_FALSE(local.readableByOtherUsers());
     EXPECT_TRUE(local.backsSharedMemory());
 }
 
-// Each drive's row of the mount table decides how a copy replaces another there (by rename
-// wherever the driver renames soundly: the kernel's FAT driver too; in place through fusefat
-// only) and whether its backups are told open to other users of the computer.
-TEST_F(VolumeFactsTest, EachMountTableRowGivesTheReplaceStrategyAndTheOpenToOthersNotice)
+// Each drive's row of the mount table decides whether its driver keeps what is written (every
+// driver but fusefat: the kernel's FAT driver too) and whether its backups are told open to other
+// users of the computer.
+TEST_F(VolumeFactsTest, EachMountTableRowTellsWhetherItsDriverKeepsFilesAndTheOpenToOthersNotice)
 {
-    using Replacing = FileSystemKind::Replacing;
     constexpr unsigned long kExt4 = 0xEF53;
     constexpr unsigned long kMsdos = 0x4d44;
     constexpr unsigned long kFuse = 0x65735546;
@@ -144,41 +146,40 @@ TEST_F(VolumeFactsTest, EachMountTableRowGivesTheReplaceStrategyAndTheOpenToOthe
         unsigned long type;
         QByteArray row;
         mode_t shownMode;
-        Replacing replacing;
+        bool keepsFilesWritten;
         bool openToOthers;
         bool readableByOthers;
     } cases[] = {
-        {"ext4", kExt4, row("ext4", "/dev/sdb1", "rw"), 0755, Replacing::ByRename, false, false},
+        {"ext4", kExt4, row("ext4", "/dev/sdb1", "rw"), 0755, true, false, false},
         {"vfat as a desktop mounts it", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,gid=1000,fmask=0022,dmask=0022"),
-         0755, Replacing::ByRename, false, true},
-        {"vfat private", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,gid=1000,fmask=0077,dmask=0077"), 0700,
-         Replacing::ByRename, false, false},
+         0755, true, false, true},
+        {"vfat private", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,gid=1000,fmask=0077,dmask=0077"), 0700, true,
+         false, false},
         {"vfat, files private, folders open", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,fmask=0177,dmask=0022"),
-         0755, Replacing::ByRename, false, false},
-        {"fusefat for its user", kFuse, row("fuse.fusefat", "fusefat", "rw,user_id=1000,group_id=1000"), 0700,
-         Replacing::InPlace, false, false},
+         0755, true, false, false},
+        {"fusefat for its user", kFuse, row("fuse.fusefat", "fusefat", "rw,user_id=1000,group_id=1000"), 0700, false,
+         false, false},
         {"fusefat for every user", kFuse, row("fuse.fusefat", "fusefat", "rw,user_id=0,group_id=0,allow_other"), 0700,
-         Replacing::InPlace, true, false},
+         false, true, false},
         {"fusefat for every user, modes checked", kFuse,
-         row("fuse.fusefat", "fusefat", "rw,user_id=0,group_id=0,default_permissions,allow_other"), 0700,
-         Replacing::InPlace, false, false},
+         row("fuse.fusefat", "fusefat", "rw,user_id=0,group_id=0,default_permissions,allow_other"), 0700, false, false,
+         false},
         {"exfat-fuse, umask 022", kFuse,
          row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,default_permissions,allow_other,blksize=4096"), 0755,
-         Replacing::ByRename, false, true},
+         true, false, true},
         {"exfat-fuse, umask 077", kFuse,
          row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,default_permissions,allow_other,blksize=4096"), 0700,
-         Replacing::ByRename, false, false},
+         true, false, false},
         {"exfat-fuse for its user only", kFuse,
-         row("fuseblk", "/dev/loop1", "rw,user_id=1000,group_id=1000,default_permissions,blksize=4096"), 0755,
-         Replacing::ByRename, false, false},
+         row("fuseblk", "/dev/loop1", "rw,user_id=1000,group_id=1000,default_permissions,blksize=4096"), 0755, true,
+         false, false},
         {"exfat-fuse for every user, no checks", kFuse,
-         row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,allow_other,blksize=4096"), 0700, Replacing::ByRename,
-         true, false},
+         row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,allow_other,blksize=4096"), 0700, true, true, false},
     };
     for (const auto &drive : cases) {
         SCOPED_TRACE(drive.name);
         const FileSystemKind kind = FileSystemKind::ofMountRow(drive.type, drive.row, drive.shownMode);
-        EXPECT_EQ(kind.replacing(), drive.replacing);
+        EXPECT_EQ(kind.keepsFilesWritten(), drive.keepsFilesWritten);
         EXPECT_EQ(kind.openToOtherUsers(), drive.openToOthers);
         EXPECT_EQ(kind.readableByOtherUsers(), drive.readableByOthers);
     }

@@ -20,7 +20,7 @@
 
 // Folders whose names differ only by letter case, backed up through the session
 // driver with its two engines at once onto the drives users have. A drive that
-// folds case (exFAT, FAT32) holds one name for both: whichever engine makes its
+// folds case (exFAT) holds one name for both: whichever engine makes its
 // folder first stores its file, the other file fails naming that folder, and
 // the index lists what the drive holds; ext4 stores both.
 
@@ -39,7 +39,7 @@ class SessionCaseFoldTest : public SandboxFixture, public testing::WithParamInte
 {
 public:
     using FileSystem = DriveImage::FileSystem;
-    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat, FileSystem::Fat32};
+    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat};
 
 protected:
     static constexpr int kRounds = 20;

@@ -1200,31 +1200,28 @@ TEST_F(SessionEndToEndTest, TheIndexLearnsAFileDeletedBeforeItsTick)
     EXPECT_EQ(readText(target() + changedFile()), content);
 }
 
-// The drives users have: a real ext4 drive, a real exFAT drive and a real
-// FAT32 drive (both through FUSE, as Debian mounts them), each mounted once for
-// these tests, every test in a folder of its own on them. exFAT and FAT32 fold
-// letter case, keep whole seconds (FAT32 two) and no modes, and FAT32 through
-// FUSE gives a file moved between folders the time of the move; the sessions
-// on them end as they do on ext4, but for what such a drive cannot hold, which
-// fails with its reason.
+// The drives users have: a real ext4 drive and a real exFAT drive (through
+// FUSE, as Debian mounts one), each mounted once for these tests, every test in
+// a folder of its own on them. exFAT folds letter case and keeps whole seconds
+// and no modes; the sessions on it end as they do on ext4, but for what such a
+// drive cannot hold, which fails with its reason.
 class SessionOnDrivesTest : public SessionEndToEndTest
 {
 protected:
     using FileSystem = DriveImage::FileSystem;
-    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat, FileSystem::Fat32};
+    static constexpr FileSystem kFileSystems[] = {FileSystem::Ext4, FileSystem::Exfat};
 
     void SetUp() override
     {
         SessionEndToEndTest::SetUp();
-        // Names a drive cannot hold at all (exFAT: quote, angle brackets; FAT32 through FUSE: any
-        // character beyond ASCII) are not what these tests are about: the test of such names tells them.
+        // Names a drive cannot hold at all (exFAT: quote, angle brackets) are not what these tests
+        // are about: the test of such names tells them.
         for (const QString &file : treeFiles())
-            if (file.contains(u'"') ||
-                std::any_of(file.begin(), file.end(), [](QChar c) { return c.unicode() > 0x7F; }))
+            if (file.contains(u'"'))
                 QFile::remove(file);
     }
 
-    static bool isFat(FileSystem fileSystem) { return fileSystem != FileSystem::Ext4; }
+    static bool foldsCase(FileSystem fileSystem) { return fileSystem != FileSystem::Ext4; }
 
     static void SetUpTestSuite()
     {
@@ -1334,7 +1331,7 @@ protected:
     static inline std::unique_ptr<DriveImage> sDrives[std::size(kFileSystems)];
 };
 
-// A backup of two names that differ only by letter case: on exFAT and FAT32 the
+// A backup of two names that differ only by letter case: on exFAT the
 // first is stored, the second fails as a file with its reason and is counted,
 // and the index lists only what is on the drive; ext4 stores both.
 TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
@@ -1343,7 +1340,7 @@ TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
     const QStringList pair = makeCasePair();
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const bool folds = isFat(fileSystem);
+        const bool folds = foldsCase(fileSystem);
         const QStringList stored = backUpCountingFailures(fileSystem, folds ? 1 : 0);
         if (folds) {
             // The first of the pair in the list keeps its place; the other names it.
@@ -1357,11 +1354,10 @@ TEST_F(SessionOnDrivesTest, ACasePairIsStoredWhereTheDriveCanHoldBoth)
     }
 }
 
-// A backup of names exFAT or FAT32 cannot hold (a character it refuses in the
-// file's name or in a folder's): there each fails once with that cause, never
-// as a missing file or a bare refusal, and the rest is stored and indexed; ext4
-// stores them all, and exFAT what only FAT32 through FUSE refuses (a character
-// beyond ASCII).
+// A backup of names exFAT cannot hold (a character it refuses in the file's
+// name or in a folder's): there each fails once with that cause, never as a
+// missing file or a bare refusal, and the rest is stored and indexed (a
+// character beyond ASCII too); ext4 stores them all.
 TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
@@ -1369,7 +1365,7 @@ TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
     {
         QString path;
         QString refused;
-        bool fat32Only;
+        bool exfatHolds;
     } odd[] = {
         {tree() + "/odd/a:b.txt", "the name a:b.txt holds ':'", false},
         {tree() + "/odd/why?", "the name why? holds '?'", false},
@@ -1385,9 +1381,7 @@ TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
     }
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const auto refuses = [&](const auto &file) {
-            return fileSystem == FileSystem::Fat32 || (fileSystem == FileSystem::Exfat && !file.fat32Only);
-        };
+        const auto refuses = [&](const auto &file) { return fileSystem == FileSystem::Exfat && !file.exfatHolds; };
         const QStringList stored =
             backUpCountingFailures(fileSystem, std::count_if(std::begin(odd), std::end(odd), refuses));
         const QString events = delegate.events.join(" | ");
@@ -1402,8 +1396,8 @@ TEST_F(SessionOnDrivesTest, NamesTheDriveCannotHoldFailOnceWithTheirCause)
     }
 }
 
-// Unchanged files are found unchanged on every drive (FAT32's too, whose driver
-// resets a moved file's time): three re-backups copy nothing and make no
+// Unchanged files are found unchanged on every drive (exFAT's too, which keeps
+// times coarsely): three re-backups copy nothing and make no
 // version, nor does a change of mode alone; after a real change, five
 // unchanged re-backups keep the older version.
 TEST_F(SessionOnDrivesTest, UnchangedFilesAreNeitherCopiedNorVersionedAgain)
@@ -1447,8 +1441,8 @@ TEST_F(SessionOnDrivesTest, UnchangedFilesAreNeitherCopiedNorVersionedAgain)
 
 // A same-size change within the second a drive keeps, and one between two times
 // before 1980, is stored and versioned on every drive, and found unchanged
-// after: the source's exact time decides, not the copy's. FAT32 cannot hold a
-// time before 1980, which the session log says once a session.
+// after: the source's exact time decides, not the copy's. Both drives keep a
+// time before 1980, so the session log tells of no time lost.
 TEST_F(SessionOnDrivesTest, ASameSizeChangeTheDrivesTimesCannotTellIsStoredAndVersioned)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
@@ -1489,14 +1483,13 @@ TEST_F(SessionOnDrivesTest, ASameSizeChangeTheDrivesTimesCannotTellIsStoredAndVe
         const QString log = QString::fromUtf8(readText(delegate.sessionFile));
         const QString notice = "This drive does not keep the modification times of the files stored on it (" +
                                destination + "): their copies there show other times";
-        // Once in each of the two sessions that stored a time before 1980.
-        EXPECT_EQ(log.count(notice), fileSystem == FileSystem::Fat32 ? 2 : 0) << log.toStdString();
+        EXPECT_EQ(log.count(notice), 0) << log.toStdString();
         delegate.sessionFile.clear();
     }
 }
 
-// A restore of two names that differ only by case into a folder on exFAT or
-// FAT32 restores the first and fails the second with its reason, writing over
+// A restore of two names that differ only by case into a folder on exFAT
+// restores the first and fails the second with its reason, writing over
 // nothing; on ext4 both come back.
 TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
 {
@@ -1508,7 +1501,7 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
     mergeIndex();
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const bool folds = isFat(fileSystem);
+        const bool folds = foldsCase(fileSystem);
         const QString into = volumeOn(fileSystem) + "/restored";
         restoreDelegate.endStates.clear();
         restoreDelegate.events.clear();
@@ -1536,9 +1529,8 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
     }
 }
 
-// The account record is kept on every drive, FUSE exFAT's and FAT32's too (no
-// hard links, no exclusive rename there, and FAT32 refuses to be given a mode),
-// and a later run with another password is refused.
+// The account record is kept on every drive, FUSE exFAT's too (no hard links,
+// no exclusive rename there), and a later run with another password is refused.
 TEST_F(SessionOnDrivesTest, TheAccountRecordIsKeptAndChecked)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());

@@ -30,7 +30,10 @@ namespace {
 int runSession(const CommandLine &commandLine, const Scenario &scenario, OperationKind kind)
 {
     SessionRun session(commandLine, scenario);
-    if (const std::optional<SessionRun::Stop> stop = session.prepare())
+    const bool stores =
+        kind == OperationKind::Backup || kind == OperationKind::ThumbnailUpload || kind == OperationKind::LogUpload;
+    if (const std::optional<SessionRun::Stop> stop =
+            session.prepare(stores ? SessionRun::DriveUse::Stores : SessionRun::DriveUse::Reads))
         return stop->exitStatus;
     switch (kind) {
     case OperationKind::Backup:

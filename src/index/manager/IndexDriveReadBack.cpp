@@ -1,9 +1,12 @@
 #include "index/manager/IndexDriveReadBack.h"
 
+#include "platform/FileSystemKind.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <cerrno>
@@ -14,59 +17,166 @@
 
 namespace {
 
-// The database's page: smaller than the cluster of most FAT drives of real size.
+// The database's page, and how many of them the try writes: enough that the file spans several
+// clusters of any FAT drive, as an index soon does.
 constexpr int kIndexPageBytes = 1024;
+constexpr int kPagesTried = 12;
+constexpr int kMiddlePage = kPagesTried / 2;
 
 std::atomic<int> gReadBackProbes{0};
 
-int retriedOnInterrupt(const auto &call)
+const QString kNextStep = QStringLiteral(
+    "Back up to another drive, or have this drive mounted by the system's own FAT driver (vfat) rather than a "
+    "FUSE driver: the README says how.");
+
+long retriedOnInterrupt(const auto &call)
 {
-    int result = 0;
+    long result = 0;
     do
-        result = int(call());
+        result = long(call());
     while (result < 0 && errno == EINTR);
     return result;
 }
 
-bool writeSyncedPage(int fd, const QByteArray &page)
+QString errorText() { return QString::fromLocal8Bit(strerror(errno)); }
+
+// The content of a page as written: one letter per page, another once rewritten.
+QByteArray pageContent(int page, bool rewritten)
 {
-    return retriedOnInterrupt([&] { return ::pwrite(fd, page.constData(), size_t(page.size()), 0); }) == page.size() &&
-           retriedOnInterrupt([&] { return ::fdatasync(fd); }) == 0;
+    return QByteArray(kIndexPageBytes, char((rewritten ? 'a' : 'A') + page));
 }
 
-// What the file gives back at its start through the descriptor; the error's text when it fails.
-QByteArray readFirstPage(int fd, QString *error)
-{
-    QByteArray page(kIndexPageBytes, '\0');
-    const int read = retriedOnInterrupt([&] { return ::pread(fd, page.data(), size_t(page.size()), 0); });
-    if (read < 0) {
-        *error = QString::fromLocal8Bit(strerror(errno));
-        return {};
-    }
-    page.truncate(read);
-    return page;
-}
-
-QString whatCameBack(const QByteArray &page)
+QString whatCameBack(const QByteArray &page, int number)
 {
     if (page.isEmpty())
         return QStringLiteral("nothing");
     if (page.count('\0') == page.size())
         return QStringLiteral("zeros");
+    if (page.size() < kIndexPageBytes)
+        return QStringLiteral("%1 bytes of its %2").arg(page.size()).arg(kIndexPageBytes);
+    for (int other = 0; other < kPagesTried; ++other) {
+        if (other != number && (page == pageContent(other, false) || page == pageContent(other, true)))
+            return QStringLiteral("page %1's bytes").arg(other + 1);
+    }
+    if (page == pageContent(number, false))
+        return QStringLiteral("the bytes its rewrite replaced");
     return QStringLiteral("other bytes");
 }
 
-QString driveRefusalText(const QString &indexFolder, const QString &what)
+// One try of the drive, in a file of its own in the folder: each step opens the file anew, as
+// the database does for each program and each transaction. Every failure is told as the end of
+// a sentence about "a page of the index written to <folder>".
+class PageTry
 {
-    return QStringLiteral(
-               "The backup drive does not give back what is written to it: a page of the index written to %1 "
-               "%2. Backups stored on this drive could not be listed or restored, so none is stored. Back up to "
-               "another drive, or have this drive mounted by the system's own FAT driver (vfat) rather than a "
-               "FUSE driver.")
-        .arg(indexFolder, what);
+public:
+    // The file `name` was made empty in the folder; it is removed when the try ends.
+    PageTry(int folderFd, QByteArray name)
+        : mFolder(folderFd)
+        , mName(std::move(name))
+    {}
+    ~PageTry() { ::unlinkat(mFolder, mName.constData(), 0); }
+    PageTry(const PageTry &) = delete;
+    PageTry &operator=(const PageTry &) = delete;
+
+    std::optional<QString> run()
+    {
+        // Grown page by page, each in a file opened again.
+        for (int page = 0; page < kPagesTried; ++page) {
+            if (std::optional<QString> failed = writeAndRead(page, false))
+                return failed;
+        }
+        if (std::optional<QString> failed = writeAndRead(kMiddlePage, true))
+            return failed;
+        return readAllAgain();
+    }
+
+private:
+    UniqueFd open(int flags) const
+    {
+        return UniqueFd(::openat(mFolder, mName.constData(), flags | O_NOFOLLOW | O_CLOEXEC));
+    }
+
+    QByteArray readPage(int fd, int page, QString *error) const
+    {
+        QByteArray bytes(kIndexPageBytes, '\0');
+        const long read = retriedOnInterrupt(
+            [&] { return ::pread(fd, bytes.data(), size_t(bytes.size()), off_t(page) * kIndexPageBytes); });
+        if (read < 0) {
+            *error = errorText();
+            return {};
+        }
+        bytes.truncate(read);
+        return bytes;
+    }
+
+    // Writes the page into the file opened anew, syncs it and reads it back through that descriptor.
+    std::optional<QString> writeAndRead(int page, bool rewrite) const
+    {
+        const UniqueFd fd = open(O_RDWR);
+        const QByteArray content = pageContent(page, rewrite);
+        const QString which = rewrite ? QStringLiteral("rewritten in the middle of the file")
+                                      : QStringLiteral("as page %1 of a file opened again").arg(page + 1);
+        if (!fd.isValid() ||
+            retriedOnInterrupt([&] {
+                return ::pwrite(fd.get(), content.constData(), size_t(content.size()), off_t(page) * kIndexPageBytes);
+            }) != content.size() ||
+            retriedOnInterrupt([&] { return ::fdatasync(fd.get()); }) != 0)
+            return QStringLiteral("%1 could not be written (%2)").arg(which, errorText());
+        QString error;
+        const QByteArray back = readPage(fd.get(), page, &error);
+        if (!error.isEmpty())
+            return QStringLiteral("%1 could not be read again (%2)").arg(which, error);
+        if (back != content)
+            return QStringLiteral("%1 came back as %2 when read again").arg(which, whatCameBack(back, page));
+        return std::nullopt;
+    }
+
+    // Every page, read from the file opened once more.
+    std::optional<QString> readAllAgain() const
+    {
+        const UniqueFd fd = open(O_RDONLY);
+        if (!fd.isValid())
+            return QStringLiteral("could not be opened again (%1)").arg(errorText());
+        for (int page = 0; page < kPagesTried; ++page) {
+            QString error;
+            const QByteArray back = readPage(fd.get(), page, &error);
+            if (!error.isEmpty())
+                return QStringLiteral("as page %1 could not be read once the file was opened again (%2)")
+                    .arg(page + 1)
+                    .arg(error);
+            if (back != pageContent(page, page == kMiddlePage))
+                return QStringLiteral("as page %1 came back as %2 once the file was opened again")
+                    .arg(page + 1)
+                    .arg(whatCameBack(back, page));
+        }
+        return std::nullopt;
+    }
+
+    const int mFolder;
+    const QByteArray mName;
+};
+
+// The nearest folder of the path that stands: the index folder itself, or before a first backup
+// the folder it will be made in.
+QString nearestStandingFolder(const QString &path)
+{
+    QString folder = QDir::cleanPath(path);
+    while (!QFileInfo(folder).isDir() && !QFileInfo(folder).isRoot() && folder.contains(u'/'))
+        folder = QFileInfo(folder).path();
+    return folder;
 }
 
 }  // namespace
+
+std::optional<QString> IndexDriveReadBack::driverRefusal(const QString &indexFolder)
+{
+    if (indexFolder.isEmpty() || FileSystemKind::ofPath(nearestStandingFolder(indexFolder)).keepsFilesWritten())
+        return std::nullopt;
+    return QStringLiteral("The backup drive cannot keep backups: %1 lies on a FAT drive mounted through fusefat, a "
+                          "FUSE driver that loses what is written to a file opened again, so backups stored there "
+                          "could not be listed or restored, and none is stored. %2")
+        .arg(indexFolder, kNextStep);
+}
 
 std::optional<QString> IndexDriveReadBack::refusal(const QString &indexFolder)
 {
@@ -76,31 +186,14 @@ std::optional<QString> IndexDriveReadBack::refusal(const QString &indexFolder)
         return std::nullopt;
     const QByteArray name =
         QStringLiteral(".readback-%1-%2").arg(::getpid()).arg(gReadBackProbes.fetch_add(1)).toUtf8();
-    UniqueFd file(::openat(folder.get(), name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!file.isValid())
+    if (!UniqueFd(::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+             .isValid())
         return std::nullopt;
-
-    const QByteArray first(kIndexPageBytes, 'A');
-    const QByteArray second(kIndexPageBytes, 'B');
-    QString error;
-    std::optional<QString> what;
-    if (!writeSyncedPage(file.get(), first)) {
-        what = QStringLiteral("could not be written (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
-    } else if (const QByteArray back = readFirstPage(file.get(), &error); back != first) {
-        what = error.isEmpty() ? QStringLiteral("came back as %1 when read again").arg(whatCameBack(back))
-                               : QStringLiteral("could not be read again (%1)").arg(error);
-    } else if (!writeSyncedPage(file.get(), second)) {
-        what = QStringLiteral("could not be rewritten (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
-    } else {
-        file.reset(::openat(folder.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        const QByteArray reopened = file.isValid() ? readFirstPage(file.get(), &error) : QByteArray();
-        if (reopened != second)
-            what = QStringLiteral("and rewritten came back as %1 once the file was opened again")
-                       .arg(reopened == first ? QStringLiteral("the page it replaced") : whatCameBack(reopened));
-    }
-    file.reset();
-    ::unlinkat(folder.get(), name.constData(), 0);
+    const std::optional<QString> what = PageTry(folder.get(), name).run();
     if (!what)
         return std::nullopt;
-    return driveRefusalText(indexFolder, *what);
+    return QStringLiteral("The backup drive does not give back what is written to it: a page of the index written "
+                          "to %1 %2. Backups stored on this drive could not be listed or restored, so none is "
+                          "stored. %3")
+        .arg(indexFolder, *what, kNextStep);
 }

@@ -210,9 +210,13 @@ std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &accou
 std::optional<QString> TarnixDBManager::driveRefusal()
 {
     const std::optional<IndexContext> context = currentContext();
+    if (!context || !context->isUsable())
+        return std::nullopt;
+    // A driver that cannot keep files is refused before anything is made on its drive.
+    if (std::optional<QString> refused = IndexDriveReadBack::driverRefusal(context->indexFolder))
+        return refused;
     // Where the folder cannot be made, the journals fail with their own reason, told at the end.
-    if (!context || !context->isUsable() || !hasDataRoot(*context) ||
-        !IndexFiles::ensureIndexFolder(context->indexFolder, nullptr))
+    if (!hasDataRoot(*context) || !IndexFiles::ensureIndexFolder(context->indexFolder, nullptr))
         return std::nullopt;
     return IndexDriveReadBack::refusal(context->indexFolder);
 }

@@ -108,9 +108,10 @@ public:
     // the run's rows lie in journals ("" when there is no index to list them); none, with the reason,
     // when the note cannot be made.
     std::optional<QString> noteBackupNowStarts(const QString &account, QString *error = nullptr);
-    // Why the drive cannot keep this index (it does not give back what is written to it:
-    // IndexDriveReadBack), asked of the drive before a backup stores anything; none when it can, or
-    // when there is no index to ask for. Makes the index folder, as the first journal would.
+    // Why the drive cannot keep this index (its driver does not keep files, or it does not give back
+    // what is written to it: IndexDriveReadBack), asked of the drive before a backup stores
+    // anything; none when it can, or when there is no index to ask for. Past the driver's check,
+    // makes the index folder, as the first journal would.
     std::optional<QString> driveRefusal();
 
     // Ends the thread after one last tick, so that nothing queued so far is

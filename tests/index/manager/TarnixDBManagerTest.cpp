@@ -11,6 +11,7 @@
 #include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
 #include "index/manager/BackupNowNote.h"
+#include "index/manager/IndexDriveReadBack.h"
 #include "index/manager/IndexGate.h"
 #include "index/manager/IndexWriters.h"
 #include "index/rebuild/ReindexBuilder.h"
@@ -710,75 +711,92 @@ TEST_F(TarnixDBManagerTest, AClaimKeepsAnotherAccountsLiveNoteAndTakesADeadOnesO
     EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(own));
 }
 
-// On FAT32 through fusefat, which faults on a write through a shared memory map, the index is
-// made, written, closed and opened again by one manager after another, as the client does at
-// each start: every stored file is listed and no journal is left behind.
-TEST_F(TarnixDBManagerTest, TheIndexIsMadeWrittenAndOpenedAgainOnFat32)
+// On each drive a backup may be kept on (ext4, and exFAT through FUSE, which backs no shared
+// memory map), of a stick's size and mounted for the user, eight starts of the index's manager
+// each take forty stored files, as eight backups would: after each, the main index lists every
+// row stored so far, no journal waits and nothing failed.
+TEST_F(TarnixDBManagerTest, EveryRowStoredOverSeveralStartsIsListedAfterEachOnEachAcceptedDrive)
 {
-    // The drive is mounted on an empty folder, as a desktop mounts one.
-    ASSERT_TRUE(emptyFolder(volumes() + "/Backup"));
-    const DriveImage image(DriveImage::FileSystem::Fat32, volumes() + "/Backup");
-    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
-    ASSERT_TRUE(QDir().mkpath(dataRoot()));
-    QStringList expected;
-    for (const QString name : {"Docs/first.txt", "Docs/second.txt"}) {
-        SCOPED_TRACE(name.toStdString());
-        startManager().addBackedUpFile(backedUp(localFile(name)));
-        tickAndWait();
-        EXPECT_EQ(manager->mergeFailure(), QString());
-        manager.reset();
-        expected << "/Office" + home() + "/" + name + " v1 enc";
-        EXPECT_EQ(fileRows(), expected);
-        EXPECT_TRUE(FinishedJournals::namesOldestFirst(indexFolder()).isEmpty());
+    using FileSystem = DriveImage::FileSystem;
+    constexpr int kStarts = 8;
+    constexpr int kFilesPerStart = 40;
+    for (const FileSystem fileSystem : {FileSystem::Ext4, FileSystem::Exfat}) {
+        SCOPED_TRACE(DriveImage::name(fileSystem));
+        ASSERT_TRUE(emptyFolder(volumes() + "/Backup"));
+        const DriveImage image(fileSystem, volumes() + "/Backup", DriveImage::userDriveOptions(fileSystem),
+                               DriveImage::kRealSizeMiB);
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        ASSERT_TRUE(QDir().mkpath(dataRoot()));
+        QStringList expected;
+        for (int start = 0; start < kStarts; ++start) {
+            SCOPED_TRACE(start);
+            startManager();
+            EXPECT_EQ(manager->driveRefusal(), std::nullopt);
+            for (int i = 0; i < kFilesPerStart; ++i) {
+                const BackedUpFile file = docsFile(start * kFilesPerStart + i, 3);
+                manager->addBackedUpFile(file);
+                expected << "/Office" + file.filename + " v1 enc";
+            }
+            tickAndWait();
+            EXPECT_EQ(manager->mergeFailure(), QString());
+            EXPECT_EQ(manager->takeWriteFailure(), std::nullopt);
+            manager.reset();
+            EXPECT_EQ(fileRows(), expected);
+            EXPECT_TRUE(FinishedJournals::namesOldestFirst(indexFolder()).isEmpty());
+        }
     }
 }
 
-// A stick of real size mounted for its user: where the drive's driver loses a page smaller than its
-// cluster (FAT32 with 4 KiB clusters through fusefat), the drive is refused for backups with what to
-// do, and a journal written there anyway is a failed update, noted for a rebuild from the drive; on
-// every other drive the index takes the rows and nothing is refused.
-TEST_F(TarnixDBManagerTest, ADriveThatDoesNotGiveBackWhatTheIndexWritesIsRefusedAndItsJournalsFailAloud)
+// A drive whose driver loses what is written to a file opened again (FAT32 through fusefat, with
+// 512-byte clusters on a small image and 4 KiB ones on a stick of real size) is refused for backups
+// by its kind, before anything is made there, with what to do; the read-back, which stays as the
+// guard for any other driver, would catch it too, as it writes the way the index does. Ext4 and
+// exFAT are refused by neither, and their index takes the rows.
+TEST_F(TarnixDBManagerTest, ADriveWhoseDriverCannotKeepFilesIsRefusedAndTheReadBackCatchesItToo)
 {
     using FileSystem = DriveImage::FileSystem;
     struct Drive
     {
         FileSystem fileSystem;
         int sizeMiB;
-        bool keepsIndex;
+        bool refused;
     };
     for (const Drive drive :
-         {Drive{FileSystem::Ext4, DriveImage::kRealSizeMiB, true},
-          Drive{FileSystem::Exfat, DriveImage::kRealSizeMiB, true},
-          Drive{FileSystem::Fat32, DriveImage::kRealSizeMiB, false}, Drive{FileSystem::Fat32, 64, true}}) {
+         {Drive{FileSystem::Ext4, DriveImage::kRealSizeMiB, false},
+          Drive{FileSystem::Exfat, DriveImage::kRealSizeMiB, false},
+          Drive{FileSystem::Fat32, DriveImage::kRealSizeMiB, true}, Drive{FileSystem::Fat32, 64, true}}) {
         SCOPED_TRACE(std::string(DriveImage::name(drive.fileSystem)) + " of " + std::to_string(drive.sizeMiB) + " MiB");
         ASSERT_TRUE(emptyFolder(volumes() + "/Backup"));
         const DriveImage image(drive.fileSystem, volumes() + "/Backup", DriveImage::userDriveOptions(drive.fileSystem),
                                drive.sizeMiB);
         ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
-        ASSERT_TRUE(QDir().mkpath(dataRoot()));
 
         startManager();
         const std::optional<QString> refusal = manager->driveRefusal();
-        EXPECT_EQ(refusal.has_value(), !drive.keepsIndex) << qPrintable(refusal.value_or(QString()));
+        EXPECT_EQ(refusal.has_value(), drive.refused) << qPrintable(refusal.value_or(QString()));
+        // Asked of the drive before the index folder is made there.
+        EXPECT_EQ(QFileInfo::exists(indexFolder()), !drive.refused);
         if (refusal) {
-            EXPECT_TRUE(refusal->contains("another drive") && refusal->contains("vfat")) << qPrintable(*refusal);
+            EXPECT_EQ(*refusal, "The backup drive cannot keep backups: " + indexFolder() +
+                                    " lies on a FAT drive mounted through fusefat, a FUSE driver that loses what is "
+                                    "written to a file opened again, so backups stored there could not be listed or "
+                                    "restored, and none is stored. Back up to another drive, or have this drive "
+                                    "mounted by the system's own FAT driver (vfat) rather than a FUSE driver: the "
+                                    "README says how.");
+            const QString folder = image.mountPoint() + "/tried";
+            ASSERT_TRUE(QDir().mkpath(folder));
+            const std::optional<QString> readBack = IndexDriveReadBack::refusal(folder);
+            EXPECT_TRUE(readBack && readBack->contains("opened again")) << qPrintable(readBack.value_or("none"));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList()) << "the try leaves nothing";
+            manager.reset();
+            continue;
         }
         EXPECT_TRUE(QDir(indexFolder()).entryList(QDir::Files | QDir::Hidden).filter("readback").isEmpty());
-
         manager->addBackedUpFile(backedUp(localFile("Docs/stored.txt")));
-        manager->writeQueuedRowsNow();
-        ASSERT_TRUE(waitUntil([this] { return !manager->holdsRowsOnlyHere(); }, 60000));
-        const std::optional<QString> failure = manager->takeWriteFailure();
-        EXPECT_EQ(failure.has_value(), !drive.keepsIndex) << qPrintable(failure.value_or(QString()));
-        EXPECT_FALSE(manager->takeWriteFailure().has_value()) << "a failure is told once";
-        EXPECT_EQ(manager->look(kUser).unlistedFilesReason.has_value(), !drive.keepsIndex);
-        manager->waitForWriters();
+        tickAndWait();
+        EXPECT_EQ(manager->takeWriteFailure(), std::nullopt);
         manager.reset();
-        if (drive.keepsIndex) {
-            EXPECT_EQ(fileRows(), QStringList{"/Office" + home() + "/Docs/stored.txt v1 enc"});
-        } else {
-            EXPECT_TRUE(failure->contains(indexFolder())) << qPrintable(*failure);
-        }
+        EXPECT_EQ(fileRows(), QStringList{"/Office" + home() + "/Docs/stored.txt v1 enc"});
     }
 }
 

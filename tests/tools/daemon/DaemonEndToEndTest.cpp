@@ -1254,15 +1254,13 @@ TEST_F(DaemonIndexTest, AJobsRowsLeftToAnotherProgramsMergeReachTheIndexOnceItLe
     EXPECT_EQ(daemon.stop(), 0);
 }
 
-// On a FUSE FAT32 drive (fusefat), which faults on a write through a shared memory map, and on
-// exFAT, the job's merge makes the index there and folds every job's rows into it.
-TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
+// On an exFAT drive through FUSE, which backs no shared memory map, the job's merge makes the
+// index there and folds every job's rows into it.
+TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnAFuseDrive)
 {
-    for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Fat32, DriveImage::FileSystem::Exfat}) {
-        SCOPED_TRACE(DriveImage::name(fileSystem));
+    {
         ASSERT_TRUE(emptyFolder(drive()));
-        const DriveImage image(fileSystem, drive(),
-                               fileSystem == DriveImage::FileSystem::Exfat ? "uid=0,umask=022" : "");
+        const DriveImage image(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=022");
         ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
         DaemonProgram daemon;
         ASSERT_TRUE(daemon.start());
@@ -1279,17 +1277,24 @@ TEST_F(DaemonIndexTest, AJobsMergeMakesAndFillsTheIndexOnFuseDrives)
     }
 }
 
-// A stick of real size mounted for the user through fusefat loses a page smaller than its 4 KiB
-// cluster, which the index's database reads back: the job is refused before anything is stored,
-// and the monitor and the session log say why and what to do. exFAT of the same size takes the
-// job, and its index lists it.
-TEST_F(DaemonIndexTest, AJobOnADriveThatDoesNotGiveBackWhatIsWrittenIsRefusedBeforeAnythingIsStored)
+// A FAT drive mounted for the user through fusefat, which loses what is written to a file opened
+// again at every cluster size (a small one of 512-byte clusters, a stick of real size of 4 KiB):
+// the job is refused before anything is stored, and the monitor and the session log say why and
+// what to do. exFAT of the same size takes the job, and its index lists it.
+TEST_F(DaemonIndexTest, AJobOnADriveWhoseDriverCannotKeepFilesIsRefusedBeforeAnythingIsStored)
 {
     ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
-    for (const DriveImage::FileSystem fileSystem : {DriveImage::FileSystem::Fat32, DriveImage::FileSystem::Exfat}) {
-        SCOPED_TRACE(DriveImage::name(fileSystem));
+    const struct
+    {
+        DriveImage::FileSystem fileSystem;
+        int sizeMiB;
+    } drives[] = {{DriveImage::FileSystem::Fat32, 64},
+                  {DriveImage::FileSystem::Fat32, DriveImage::kRealSizeMiB},
+                  {DriveImage::FileSystem::Exfat, DriveImage::kRealSizeMiB}};
+    for (const auto &[fileSystem, sizeMiB] : drives) {
+        SCOPED_TRACE(std::string(DriveImage::name(fileSystem)) + " of " + std::to_string(sizeMiB) + " MiB");
         ASSERT_TRUE(emptyFolder(drive()));
-        const DriveImage image(fileSystem, drive(), DriveImage::userDriveOptions(fileSystem), DriveImage::kRealSizeMiB);
+        const DriveImage image(fileSystem, drive(), DriveImage::userDriveOptions(fileSystem), sizeMiB);
         ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
         DaemonProgram daemon;
         ASSERT_TRUE(daemon.start());
@@ -1303,11 +1308,11 @@ TEST_F(DaemonIndexTest, AJobOnADriveThatDoesNotGiveBackWhatIsWrittenIsRefusedBef
         ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
         const QVariantMap notice = waitForNoticeMap(daemon, told);
         const QString error = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
-        EXPECT_TRUE(error.contains("does not give back what is written to it") && error.contains("another drive") &&
-                    error.contains("vfat"))
+        EXPECT_TRUE(error.contains("cannot keep backups") && error.contains("fusefat") &&
+                    error.contains("another drive") && error.contains("vfat") && error.contains("README"))
             << error.toStdString();
         const QString log = readText(notice.value(DesktopNotificationKeys::kSessionLogPath).toString());
-        EXPECT_TRUE(log.contains("Scheduled backup failed") && log.contains("does not give back what is written"))
+        EXPECT_TRUE(log.contains("Scheduled backup failed") && log.contains("cannot keep backups"))
             << log.toStdString();
         EXPECT_EQ(daemon.stop(), 0);
         for (const QString &entry : entriesBelow(drive()))
@@ -1345,53 +1350,6 @@ TEST_F(DaemonIndexTest, AJobWhoseRowsTheIndexCannotTakeFailsWithTheReason)
     EXPECT_TRUE(log.contains("Scheduled backup failed") && log.contains("the index could not take the rows"))
         << log.toStdString();
     EXPECT_EQ(daemon.stop(), 0);
-}
-
-// On FAT32 through fusefat, which will not grow a file by ftruncate, an index left with rows in
-// its write-ahead log (written on a disk that shares the log, or by a writer that died) cannot
-// take its log back: each job that backs up there fails with the reason, told in the monitor
-// and in the session log, and its rows wait in journals. The next daemon's merge of them at its
-// start fails the same way, and is told in the monitor too.
-TEST_F(DaemonIndexTest, AJobAndTheNextStartsMergeFailWhenTheIndexCannotTakeBackItsLogOnFat32)
-{
-    ASSERT_NO_FATAL_FAILURE(listenAsMonitor());
-    ASSERT_TRUE(emptyFolder(drive()));
-    const DriveImage image(DriveImage::FileSystem::Fat32, drive());
-    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
-    DaemonProgram daemon;
-    ASSERT_TRUE(daemon.start());
-    ASSERT_NO_FATAL_FAILURE(runJob(daemon));
-    ASSERT_TRUE(journals().isEmpty()) << journals().join(", ").toStdString();
-
-    const QTemporaryDir disk;
-    const QString copy = disk.filePath("index");
-    ASSERT_TRUE(QFile::copy(mainIndex(), copy));
-    {
-        FMDatabase index(copy);
-        ASSERT_TRUE(index.open() && index.setWal());
-        auto checkpoints = index.executeQuery("PRAGMA wal_autocheckpoint = 0");
-        ASSERT_TRUE(checkpoints && checkpoints->next());
-        ASSERT_TRUE(index.executeUpdate("CREATE TABLE bulk(b BLOB)"));
-        ASSERT_TRUE(index.executeUpdate("INSERT INTO bulk VALUES (zeroblob(1000000))"));
-        // The file and its log as they lie while the writer is still open.
-        ASSERT_TRUE(QFile::remove(mainIndex()) && QFile::copy(copy, mainIndex()) &&
-                    QFile::copy(copy + "-wal", mainIndex() + "-wal"));
-    }
-    writeText(tree() + "/docs 0/later.txt", "later");
-    ASSERT_NO_FATAL_FAILURE(runJobTheIndexRefuses(daemon));
-    EXPECT_EQ(daemon.stop(), 0);
-    const QStringList left = journals();
-    EXPECT_FALSE(left.isEmpty()) << "they wait for the next merge";
-
-    const qsizetype told = messagesOfType(IPCMessageType::DesktopNotification).size();
-    DaemonProgram next;
-    ASSERT_TRUE(next.start());
-    const QString error = waitForNotice(next, told);
-    EXPECT_TRUE(error.startsWith("The index of the backup drive of ann was not brought up to date: the backed-up "
-                                 "files are on the drive, but its index could not take them"))
-        << error.toStdString();
-    EXPECT_EQ(next.stop(), 0);
-    EXPECT_EQ(journals(), left);
 }
 
 // Another local user who keeps planting links at every name of the index folder (a link

@@ -415,27 +415,34 @@ TEST_F(BackupTest, SyncModeStoresBelowTheBaseWithoutVersions)
     EXPECT_FALSE(QDir(drive() + "/alice.ver").exists());
 }
 
-// On a drive mounted for every user with no checks of modes (FAT through FUSE with allow_other),
-// a session's backup tells once what any other user of the computer can do there: read and move
-// the backups, and make the next job rebuild the index or start a full backup.
-TEST_F(BackupTest, ADriveOpenToEveryUserIsToldWithWhatOthersCanDoThere)
+// A drive that keeps no modes, mounted so that every file shows one that lets others read (exFAT
+// with umask 022), is told once by a session's backup; one that keeps its files to the user is not.
+// (No driver here mounts for every user without checking modes: exfat-fuse adds the checks, and
+// fusefat is refused as a backup drive; the mount-table test covers that notice.)
+TEST_F(BackupTest, ADriveOthersCanReadIsToldOnce)
 {
-    ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
-    const DriveImage image(DriveImage::FileSystem::Fat32, volumes() + "/BackupDrive", "allow_other");
-    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
-    ASSERT_TRUE(QDir().mkpath(drive()));
+    const struct
+    {
+        const char *options;
+        int told;
+    } cases[] = {{"uid=0,umask=022,allow_other", 1}, {"uid=0,umask=077", 0}};
     writeText(source("/a.txt"), "alpha");
-    writeList({source("/a.txt")});
-    const Run result = run(backupVector());
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(stored(drive() + source("/a.txt")), "alpha");
-    EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer can read and move the backups on "
-                                  "this drive"),
-              1)
-        << qPrintable(result.errors);
-    EXPECT_TRUE(result.errors.contains("Another user can also make the next job rebuild the index or start a full "
-                                       "backup, by a note beside the index or by renaming the backup folder"))
-        << qPrintable(result.errors);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+        const DriveImage image(DriveImage::FileSystem::Exfat, volumes() + "/BackupDrive", c.options);
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        ASSERT_TRUE(QDir().mkpath(drive()));
+        writeList({source("/a.txt")});
+        const Run result = run(backupVector());
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(stored(drive() + source("/a.txt")), "alpha");
+        EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer can read the backups on this "
+                                      "drive (" +
+                                      drive() + ": it keeps no modes of its own"),
+                  c.told)
+            << qPrintable(result.errors);
+    }
 }
 
 }  // namespace

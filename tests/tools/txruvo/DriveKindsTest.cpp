@@ -109,7 +109,6 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
     } cases[] = {
         {FileSystem::Ext4, nanoseconds(1), true, false, true, {}},
         {FileSystem::Exfat, std::chrono::seconds(1), false, true, true, "uid=0,umask=022"},
-        {FileSystem::Fat32, std::chrono::seconds(2), false, true, false, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(DriveImage::name(c.fileSystem));
@@ -147,7 +146,7 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         EXPECT_EQ(traits.sameTime({1, 0}, {315532800, 0}), !c.keepsEarlyTimes);
 
         // A record kept without replacing anything: a hard link on ext4, the whole draft renamed onto
-        // a claim of the name on FUSE exFAT and FAT32 (which refuses to be given a mode).
+        // a claim of the name on FUSE exFAT.
         const UniqueFd folder(::open(QFile::encodeName(drive.mountPoint()).constData(), O_PATH | O_DIRECTORY));
         QString error;
         EXPECT_EQ(PrivateFile::writeAt(folder.get(), "record", "first\n", false, &error), PrivateFile::Placed::Written)
@@ -170,13 +169,53 @@ TEST_F(DriveKindsTest, TheProbeLearnsWhatEachDriveKeeps)
         // Another item at the name is never replaced.
         EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/record", drive.mountPoint() + "/Docs"),
                   QString::fromLocal8Bit(std::strerror(EEXIST)));
-        if (c.fileSystem != FileSystem::Fat32) {  // fusefat gives a folder no new spelling (EPERM)
-            EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/Docs", drive.mountPoint() + "/docs"),
-                      QString());
-            EXPECT_TRUE(QDir(drive.mountPoint()).entryList(QDir::Dirs).contains("docs"));
-            EXPECT_FALSE(QDir(drive.mountPoint()).entryList(QDir::Dirs).contains("Docs"));
+        EXPECT_EQ(NoReplaceRename::renameNoReplace(drive.mountPoint() + "/Docs", drive.mountPoint() + "/docs"),
+                  QString());
+        EXPECT_TRUE(QDir(drive.mountPoint()).entryList(QDir::Dirs).contains("docs"));
+        EXPECT_FALSE(QDir(drive.mountPoint()).entryList(QDir::Dirs).contains("Docs"));
+    }
+}
+
+// FAT through fusefat loses what is written to a file opened again, at every cluster size: a
+// backup to such a drive (a small image of 512-byte clusters and a stick of real size, mounted
+// for the user as a desktop mounts one) is refused before anything is written there, saying why
+// and what to do, and the next backup is refused alike. Files read from such a drive as a
+// backup's sources are stored as from any other.
+TEST_F(DriveKindsTest, ADriverThatCannotKeepFilesIsRefusedAsABackupDriveAndReadAsASource)
+{
+    writeText(source("/a.txt"), "alpha");
+    for (const int sizeMiB : {64, DriveImage::kRealSizeMiB}) {
+        SCOPED_TRACE(sizeMiB);
+        ASSERT_TRUE(QDir(volumes() + "/BackupDrive").removeRecursively());
+        const DriveImage image(FileSystem::Fat32, volumes() + "/BackupDrive",
+                               DriveImage::userDriveOptions(FileSystem::Fat32), sizeMiB);
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        ASSERT_TRUE(QDir().mkpath(drive()));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            writeList({source("/a.txt")});
+            const Run refused = run(backupVector());
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_EQ(refused.errors, "txruvo error: this drive cannot keep backups (" + drive() +
+                                          ": FAT mounted through fusefat, a FUSE driver that loses what is written "
+                                          "to a file opened again): back up to another drive, or have this drive "
+                                          "mounted by the system's own FAT driver (vfat), as the README says\n");
+            EXPECT_TRUE(refused.output.isEmpty());
+            EXPECT_EQ(filesBelow(image.mountPoint()), QStringList()) << "nothing is written there";
         }
     }
+
+    // The backup drive a plain folder of the system disk again.
+    ASSERT_TRUE(QDir().mkpath(drive()));
+    const DriveImage sources(FileSystem::Fat32, root() + "/fat-sources",
+                             DriveImage::userDriveOptions(FileSystem::Fat32), 64);
+    ASSERT_TRUE(sources.isMounted()) << qPrintable(sources.reason());
+    const QString onFat = sources.mountPoint() + "/notes.txt";
+    writeText(onFat, "kept on a stick");
+    writeList({onFat});
+    const Run backup = run(backupVector());
+    EXPECT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+    EXPECT_EQ(backup.completed().value(onFat).value("trf_type"), "FULL");
+    EXPECT_EQ(stored(drive() + onFat), "kept on a stick");
 }
 
 // A Unix disk is known to keep everything by its type, but for a folder that folds
@@ -438,7 +477,7 @@ TEST_F(DriveKindsTest, NamesTheDriveCannotHoldFailWithTheirCause)
     }
 }
 
-// An engine killed as the account record's name appears (on FUSE drives the name is claimed
+// An engine killed as the account record's name appears (on a FUSE drive the name is claimed
 // empty before the whole record is renamed onto it) leaves no record that blocks: every next run
 // of the account backs up, and the record it keeps then holds the account to its key.
 TEST_F(DriveKindsTest, AnEngineKilledAsTheRecordIsNamedLeavesNoRecordThatBlocks)
@@ -447,9 +486,8 @@ TEST_F(DriveKindsTest, AnEngineKilledAsTheRecordIsNamedLeavesNoRecordThatBlocks)
     const QString a = source("/a.txt");
     writeText(a, "alpha");
     writeCredentials("secret", "k1");
-    for (const FileSystem fileSystem : {FileSystem::Fat32, FileSystem::Exfat}) {
-        SCOPED_TRACE(DriveImage::name(fileSystem));
-        const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
+    {
+        const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Exfat);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         for (int round = 0; round < 20; ++round) {
             SCOPED_TRACE(round);
@@ -473,7 +511,7 @@ TEST_F(DriveKindsTest, AnEngineKilledAsTheRecordIsNamedLeavesNoRecordThatBlocks)
 // empty: the next run stores what the marker lacks, and every item the drive holds restores.
 TEST_F(DriveKindsTest, AnEngineKilledAsAMarkerIsNamedLeavesEveryItemRestorable)
 {
-    for (const FileSystem fileSystem : {FileSystem::Ext4, FileSystem::Fat32, FileSystem::Exfat}) {
+    for (const FileSystem fileSystem : {FileSystem::Ext4, FileSystem::Exfat}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
@@ -579,10 +617,10 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
     }
 }
 
-// A drive that keeps times coarsely (exFAT to the second, FAT32 to two seconds and from 1980
-// on) keeps each file's exact time in its marker: a restore gives that time back, to the
-// nanosecond, the current item's and a version's alike, so a file restored over its source is
-// found unchanged by the next backup, which copies nothing and keeps the oldest version.
+// A drive that keeps times coarsely (exFAT to the second) keeps each file's exact time in its
+// marker: a restore gives that time back, to the nanosecond, the current item's and a version's
+// alike, so a file restored over its source is found unchanged by the next backup, which copies
+// nothing and keeps the oldest version.
 TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
 {
     constexpr int kBackups = 6;
@@ -608,8 +646,8 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
     QStringList list;
     for (const auto &file : files)
         list << source(file.path);
-    for (const FileSystem fileSystem : {FileSystem::Exfat, FileSystem::Fat32}) {
-        SCOPED_TRACE(DriveImage::name(fileSystem));
+    {
+        const FileSystem fileSystem = FileSystem::Exfat;
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
         writeList(list);
@@ -662,12 +700,11 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
     }
 }
 
-// Names of 248 to 255 bytes, eight in one folder: on FAT32 through its FUSE driver (an image of
-// 512-byte clusters, where such a name's entries span three of the folder's clusters), exFAT
-// and ext4, each is stored, each change is versioned past the versions kept, the drive lists them
-// all, and both the current items and their oldest versions come back, onto a FAT32 drive too.
-// Two runs at once store such names into one folder of a FAT32 drive: both complete, and each
-// file holds its own content; a name longer than the drive takes fails saying so, with its length.
+// Names of 248 to 255 bytes, eight in one folder: on exFAT and ext4, each is stored, each change
+// is versioned past the versions kept (every shift a rename), the drive lists them all, and both
+// the current items and their oldest versions come back, onto an exFAT drive too. Two runs at once
+// store such names into one folder of an exFAT drive: both complete, and each file holds its own
+// content.
 TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
 {
     const auto longNames = [this](const QString &folder, const QString &tag) {
@@ -688,10 +725,10 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
     constexpr int kVersions = DriveLayout::kMaxVersions;
     constexpr int kRounds = kVersions + 2;
     const QStringList files = longNames("/Long", "a");
-    // Restored onto a FAT32 drive as well.
-    const DriveImage fatTarget(FileSystem::Fat32, root() + "/fat-target");
-    ASSERT_TRUE(fatTarget.isMounted()) << qPrintable(fatTarget.reason());
-    for (const FileSystem fileSystem : {FileSystem::Fat32, FileSystem::Exfat, FileSystem::Ext4}) {
+    // Restored onto an exFAT drive as well.
+    const DriveImage exfatTarget(FileSystem::Exfat, root() + "/exfat-target", "uid=0,umask=022");
+    ASSERT_TRUE(exfatTarget.isMounted()) << qPrintable(exfatTarget.reason());
+    for (const FileSystem fileSystem : {FileSystem::Exfat, FileSystem::Ext4}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
@@ -716,11 +753,11 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
         expected.sort();
         EXPECT_EQ(listed, expected);
 
-        const QString target = fatTarget.mountPoint() + "/restored-" + DriveImage::name(fileSystem);
+        const QString target = exfatTarget.mountPoint() + "/restored-" + DriveImage::name(fileSystem);
         writeList(restoreLinesOf(backup, files));
         const Run restored = run(restoreVector("//", target));
         EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
-        const QString older = fatTarget.mountPoint() + "/older-" + DriveImage::name(fileSystem);
+        const QString older = exfatTarget.mountPoint() + "/older-" + DriveImage::name(fileSystem);
         writeList(restoreLinesOf(backup, files, "_QLVER001"));
         const Run restoredVersions = run(restoreVector("//", older));
         EXPECT_TRUE(restoredVersions.errors.isEmpty()) << qPrintable(restoredVersions.errors);
@@ -733,15 +770,12 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
     }
 
     // Two runs at once, each with names of its own in one folder.
-    const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
+    const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Exfat);
     ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
     const QStringList first = longNames("/Shared", "a");
     const QStringList second = longNames("/Shared", "b");
     writeRound(first + second, 1);
-    // A name that looks like bookkeeping is stored with a suffix, which makes it longer than FAT takes.
-    const QString tooLong = source("/Shared/" + QString(249, u'z') + "_.chk");
-    writeText(tooLong, "refused");
-    writeList(first + QStringList{tooLong});
+    writeList(first);
     writeList(second, "SourceB");
     const std::unique_ptr<QProcess> firstRun = start(backupVector());
     const std::unique_ptr<QProcess> secondProcess = start(secondRun(backupVector()));
@@ -749,69 +783,10 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
     ASSERT_TRUE(secondProcess->waitForFinished(30000));
     EXPECT_EQ(firstResult.exitCode, 0);
     EXPECT_EQ(secondProcess->exitCode(), 0);
-    EXPECT_EQ(firstResult.errors, "IOERROR: [" + tooLong + "], : Operation not permitted (" + tooLong +
-                                      " cannot be stored on this drive: it refused the name " +
-                                      QFileInfo(tooLong).fileName() + "_.usr (259 bytes))\n");
-    EXPECT_EQ(readText(operation() + "/ErrorData_1.txt"), "");
+    EXPECT_EQ(firstResult.failures(), "");
+    EXPECT_EQ(withoutNotices(readText(operation() + "/ErrorData_1.txt")), "");
     for (const QString &file : first + second)
         EXPECT_EQ(stored(drive() + file), stored(file)) << qPrintable(file);
-}
-
-// On FAT32 a changed file is written into its stored copy: a run killed once it emptied the
-// marker, before the copy is written, leaves an item that reads as not stored while its version
-// restores, and that the next run stores again, keeping the version the killed run put aside;
-// both come back.
-TEST_F(DriveKindsTest, AnEngineKilledAsItWritesIntoAStoredFileLeavesItRestorable)
-{
-    const std::unique_ptr<DriveImage> image = mountDrive(FileSystem::Fat32);
-    ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
-    const QString file = source("/Kill/" + QString(250, u'k'));
-    writeText(file, "first");
-    writeList({file});
-    const Run first = run(backupVector());
-    ASSERT_EQ(first.exitCode, 0);
-
-    writeText(file, "second");
-    const QString release = root() + "/release";
-    writeText(release, "");
-    setScenario({{"holdInPlace", true}, {"holdFile", release}});
-    const std::unique_ptr<QProcess> killed = start(backupVector());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
-    ::kill(pid_t(killed->processId()), SIGKILL);
-    ASSERT_TRUE(killed->waitForFinished(20000));
-    QFile::remove(release);
-    mScenarioPath.clear();
-
-    // Meanwhile the item reads as not stored, with the reason, and the version put aside,
-    // whose own marker is whole, restores.
-    writeList(restoreLinesOf(first, {file}));
-    const Run item = run(restoreVector("//", root() + "/meanwhile"));
-    EXPECT_TRUE(item.errors.contains("is empty or damaged")) << qPrintable(item.errors);
-    EXPECT_TRUE(stored(root() + "/meanwhile" + file).isNull());
-    writeList(restoreLinesOf(first, {file}, "_QLVER001"));
-    const Run version = run(restoreVector("//", root() + "/meanwhile"));
-    EXPECT_TRUE(version.errors.isEmpty()) << qPrintable(version.errors);
-    EXPECT_EQ(stored(root() + "/meanwhile" + file), "first");
-    writeList({file});
-
-    const Run next = run(backupVector());
-    ASSERT_EQ(next.exitCode, 0) << qPrintable(next.errors);
-    EXPECT_TRUE(next.errors.isEmpty()) << qPrintable(next.errors);
-    EXPECT_EQ(next.completed().value(file).value("file_ver"), "2");
-    EXPECT_EQ(stored(drive() + file), "second");
-    const struct
-    {
-        const char *suffix;
-        QByteArray content;
-    } restores[] = {{"", "second"}, {"_QLVER001", "first"}};
-    for (const auto &restore : restores) {
-        SCOPED_TRACE(restore.suffix);
-        const QString target = root() + "/restored" + restore.suffix;
-        writeList(restoreLinesOf(next, {file}, restore.suffix));
-        const Run restored = run(restoreVector("//", target));
-        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
-        EXPECT_EQ(stored(target + file), restore.content);
-    }
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ protected:
         const CommandLine commandLine(vector(kind).mid(1));
         const Scenario scenario;
         SessionRun session(commandLine, scenario, timings, sync);
-        if (const std::optional<SessionRun::Stop> stop = session.prepare())
+        if (const std::optional<SessionRun::Stop> stop =
+                session.prepare(kind == Kind::Backup ? SessionRun::DriveUse::Stores : SessionRun::DriveUse::Reads))
             return stop->exitStatus;
         if (kind == Kind::Backup)
             return BackupOperation(session, BackupOperation::Kind::Items).run();

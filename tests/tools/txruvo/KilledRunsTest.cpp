@@ -17,10 +17,10 @@ namespace {
 using FileSystem = DriveImage::FileSystem;
 
 constexpr int kKills = 20;
-constexpr FileSystem kDrives[] = {FileSystem::Fat32, FileSystem::Exfat, FileSystem::Ext4};
+constexpr FileSystem kDrives[] = {FileSystem::Exfat, FileSystem::Ext4};
 
-// The engine killed at chosen moments of its work on a drive of real size (FAT32 through
-// fusefat, exFAT through exfat-fuse, ext4): whatever a kill cuts short, no torn bytes are ever
+// The engine killed at chosen moments of its work on a drive of real size (exFAT through
+// exfat-fuse, ext4): whatever a kill cuts short, no torn bytes are ever
 // restored or left at the user's name, nothing of the killed run is left after the next one,
 // and every whole copy restores.
 class KilledRunsTest : public EngineHarness
@@ -50,9 +50,10 @@ protected:
     }
 };
 
-// A kill while the oldest version is dropped (each slot written over the one below on FAT, one
-// rename each elsewhere) never leaves a slot that is counted as a version with torn bytes; the
-// next backup drops a torn slot rather than shift it down, and every version restores whole.
+// A kill while the oldest version is dropped (one rename per slot) never leaves a slot that is
+// counted as a version with torn bytes; after the next backup the versions and the item are the
+// contents stored, oldest first, each once: none whole is lost or listed twice, nothing of the
+// killed run is left, and every version restores whole.
 TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
 {
     for (const FileSystem fileSystem : kDrives) {
@@ -75,6 +76,16 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
         const QString versions = drive() + "/alice.ver" + QFileInfo(file).path();
         const DriveLayout layout(drive(), true);
         const VersionShelf shelf(layout);
+        // Which of the contents written each version and the item hold, oldest first (-1: none of them).
+        const auto kept = [&] {
+            QList<qsizetype> contents;
+            for (int slot = 1; slot <= DriveLayout::kMaxVersions; ++slot) {
+                if (shelf.isVersion(relative, slot))
+                    contents << written.indexOf(stored(layout.versionPath(relative, slot)));
+            }
+            return contents << written.indexOf(stored(drive() + file));
+        };
+        QList<qsizetype> before = kept();
         Run last;
         for (int round = 0; round < kKills; ++round) {
             SCOPED_TRACE(round);
@@ -85,9 +96,22 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
                     EXPECT_TRUE(isOneOf(stored(layout.versionPath(relative, slot)), written)) << "slot " << slot;
                 }
             }
+            const qsizetype killedContent = written.size() - 1;
             change(7 + 2 * round);
             last = run(backupVector());
             ASSERT_EQ(last.exitCode, 0) << qPrintable(last.errors);
+            // The killed run's content, where it was stored, then the next one's; the oldest beyond
+            // the versions kept dropped.
+            const QList<qsizetype> after = kept();
+            QList<qsizetype> expected = before;
+            if (after.contains(killedContent))
+                expected << killedContent;
+            expected << written.size() - 1;
+            expected = expected.mid(std::max<qsizetype>(0, expected.size() - (DriveLayout::kMaxVersions + 1)));
+            EXPECT_EQ(after, expected);
+            before = after;
+            EXPECT_EQ(QDir(drive() + "/.txruvo-tmp").entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList());
             // After a whole run every slot on the drive is a whole version: none torn is kept.
             for (int slot = 1; slot <= DriveLayout::kMaxVersions; ++slot) {
                 const QByteArray kept = stored(layout.versionPath(relative, slot));
@@ -112,8 +136,8 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
 }
 
 // A kill while a restore writes over the user's file leaves that file as it was or as restored,
-// never torn, once the next restore into the folder has run (on FAT, where the copy is written
-// into the file, the next run puts the user's file back); nothing of the killed run stays there.
+// never torn (the copy is renamed over it); once the next restore into the folder has run,
+// nothing of the killed run stays there.
 TEST_F(KilledRunsTest, AKillAtARestoreOverAnExistingFileLeavesItWhole)
 {
     for (const FileSystem fileSystem : kDrives) {
@@ -135,8 +159,6 @@ TEST_F(KilledRunsTest, AKillAtARestoreOverAnExistingFileLeavesItWhole)
         const QString atUsersName = target + '/' + QFileInfo(file).fileName();
         for (int round = 0; round < kKills; ++round) {
             SCOPED_TRACE(round);
-            // Made afresh: fusefat cannot rewrite a file opened to be truncated.
-            QFile::remove(atUsersName);
             writeText(atUsersName, usersContent);
             writeList({restoreLineOf(backup, file)});
             ASSERT_NO_FATAL_FAILURE(killAfterChanges(restoreVector("//", target, false), target, 1 + round % 10));

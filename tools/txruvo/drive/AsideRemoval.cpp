@@ -26,7 +26,8 @@ bool AsideRemoval::removeIf(const Posix::FolderEntry &entry, const QString &asid
     struct stat moved
     {};
     const UniqueFd fd(::open(aside.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.isValid() && ::fstat(fd.get(), &moved) == 0 && removable(moved) && ::unlink(aside.constData()) == 0)
+    if (fd.isValid() && ::fstat(fd.get(), &moved) == 0 && removable(fd.get(), moved) &&
+        ::unlink(aside.constData()) == 0)
         return true;
     putBack(aside, entry);
     return false;

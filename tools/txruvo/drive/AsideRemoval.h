@@ -16,9 +16,9 @@
 // what another run named there meanwhile.
 namespace AsideRemoval {
 
-// What decides, from the status of what was moved aside (opened, a link not
-// followed), whether it goes.
-using Judge = std::function<bool(const struct stat &moved)>;
+// What decides, from what was moved aside (opened as `fd`, a link not followed,
+// never waiting on a FIFO) and its status, whether it goes.
+using Judge = std::function<bool(int fd, const struct stat &moved)>;
 
 // Moves `entry` to `asidePath` and removes it there when `removable` says so;
 // whether it was removed. What is kept goes back to its name.

@@ -142,7 +142,7 @@ void ClaimJournal::settle(int stagingFd, const QString &journalName, const QStri
     forEachUnnamedClaim(
         stagingFd, journalName, dataRoot, [&asidePath](int folderFd, const QByteArray &name, const QString &) {
             AsideRemoval::removeIf({folderFd, name}, asidePath(),
-                                   [&](const struct stat &claim) { return isAsMade(folderFd, name, claim); });
+                                   [&](int, const struct stat &claim) { return isAsMade(folderFd, name, claim); });
         });
     ::unlinkat(stagingFd, QFile::encodeName(journalName).constData(), 0);
 }

@@ -34,7 +34,6 @@ QStringList foldersDownTo(const QString &relativePath)
 Drive::Drive(const QString &root, const DriveTraits &traits, Naming naming)
     : mRoot(root)
     , mTraits(traits)
-    , mReplacing(FileSystemKind::ofPath(root).replacing())
     , mNaming(std::move(naming))
 {}
 
@@ -228,23 +227,14 @@ Drive::Answer Drive::claim(const QString &relativePath, const std::optional<Posi
         ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (claimed.isValid())
         return {};
-    // Any other trouble is met when the copy is named, but a name the drive refuses.
-    if (errno != EEXIST) {
-        const std::optional<DriveRefusal> refused = namingRefusal(errno, relativePath);
-        return refused ? Answer{refused} : Answer{};
-    }
+    // Any other trouble is met when the copy is named.
+    if (errno != EEXIST)
+        return {};
     const QString folder = folderOf(relativePath);
     const std::optional<QString> standing = standingName(folder, Posix::fileName(relativePath));
     if (standing && *standing != Posix::fileName(relativePath))
         return {caseRefusal(folder, *standing)};
     return {};
-}
-
-std::optional<DriveRefusal> Drive::namingRefusal(int error, const QString &relativePath) const
-{
-    if (error != EPERM || !mTraits.isFat())
-        return std::nullopt;
-    return DriveRefusal::ofName(mNaming.verb, Posix::fileName(relativePath));
 }
 
 void Drive::release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
@@ -253,7 +243,7 @@ void Drive::release(const QString &relativePath, const std::optional<Posix::Fold
         return;
     AsideRemoval::removeIf(at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))}),
                            mNaming.asidePath(),
-                           [](const struct stat &claim) { return S_ISREG(claim.st_mode) && claim.st_size == 0; });
+                           [](int, const struct stat &claim) { return S_ISREG(claim.st_mode) && claim.st_size == 0; });
     QMutexLocker locker(&mLock);
     const auto listed = mListed.find(folderOf(relativePath));
     if (listed != mListed.end())

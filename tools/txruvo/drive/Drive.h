@@ -4,8 +4,6 @@
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/run/Posix.h"
 
-#include "platform/FileSystemKind.h"
-
 #include <QHash>
 #include <QMutex>
 #include <QSet>
@@ -85,14 +83,6 @@ public:
 
     // New names are claimed (claim()) before a copy is named: on a drive that folds case.
     bool claimsNames() const { return mTraits.foldsCase(); }
-    // Whether a copy is written into the file at its name (the claim, or the stored file it
-    // replaces), whose name entry stays as it is, rather than renamed over it: where the driver
-    // cannot rename soundly (FileSystemKind::replacing), as the mount table tells of the root's
-    // drive when the drive is opened.
-    bool replacesInPlace() const { return mReplacing == FileSystemKind::Replacing::InPlace; }
-    // Why the drive did not take a name it was given, where it tells no more than `error`: FAT
-    // through FUSE answers EPERM for a name it refuses (too long, or one it cannot place).
-    std::optional<DriveRefusal> namingRefusal(int error, const QString &relativePath) const;
 
     // The folder at the path below the root, found there or made with `mode`
     // when missing (its parent stands); `made` tells whether this call made it.
@@ -152,7 +142,6 @@ private:
 
     const QString mRoot;
     const DriveTraits mTraits;
-    const FileSystemKind::Replacing mReplacing;
     const Naming mNaming;
     QMutex mLock;
     QSet<QString> mStandingFolders;         // found standing in exactly their spelling

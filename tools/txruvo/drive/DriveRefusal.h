@@ -23,13 +23,6 @@ public:
     {
         return {verb, QStringLiteral("on this drive: ") + why};
     }
-    // name: the item's name on the drive, which the drive refused to take (FAT through FUSE
-    // answers "Operation not permitted" for a name too long for it, or one it cannot place).
-    static DriveRefusal ofName(const QString &verb, const QString &name)
-    {
-        return {verb,
-                QStringLiteral("on this drive: it refused the name %1 (%2 bytes)").arg(name).arg(name.toUtf8().size())};
-    }
     // standingPath: the other spelling standing there, as the user knows it.
     static DriveRefusal ofCase(const QString &verb, const QString &standingPath)
     {

@@ -55,8 +55,6 @@ public:
     bool recordsSourceTimes() const { return mRecordsSourceTimes; }
     bool keepsModes() const { return mKeepsModes; }
     bool foldsCase() const { return mFoldsCase; }
-    // Whether the drive is FAT proper: it folds case and cannot hold times before 1980 (exFAT can).
-    bool isFat() const { return mFoldsCase && !mKeepsEarlyTimes; }
     // Why the drive cannot hold a name on the path, as the end of an error text:
     // ("/a/b:c/d") -> "the name b:c holds ':', which no name there may hold"; none when it can.
     std::optional<QString> nameRefusalOn(QStringView path) const;

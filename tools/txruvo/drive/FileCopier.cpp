@@ -2,8 +2,6 @@
 
 #include "txruvo/run/Posix.h"
 
-#include "platform/UniqueFd.h"
-
 #include <algorithm>
 
 #include <cerrno>
@@ -250,28 +248,6 @@ bool FileCopier::commit(const Posix::FolderEntry &final)
     if (mUnnamed >= 0 || mLinkAtCommit)
         return commitUnnamed(final);
     return rename(final);
-}
-
-bool FileCopier::commitInPlace(const Posix::FolderEntry &final)
-{
-    if (mLinkAtCommit || mLinkText)
-        return commit(final);
-    const UniqueFd copy(mUnnamed >= 0
-                            ? ::dup(mUnnamed)
-                            : ::open(Posix::native(mTemporaryPath).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!copy.isValid())
-        return failDestination(errno);
-    const UniqueFd target(::openat(final.folderFd, final.name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!target.isValid())
-        return failDestination(errno);
-    if (!Posix::copyAll(copy.get(), target.get()))
-        return failDestination(errno);
-    const mode_t mode = mMode.value_or(mSourceStatus.st_mode & 07777);
-    if ((!mLeaveMode && ::fchmod(target.get(), mode) != 0) || ::futimens(target.get(), copyTimes().values) != 0 ||
-        ::fsync(target.get()) != 0)
-        return failDestination(errno);
-    discard();
-    return true;
 }
 
 bool FileCopier::commitUnnamed(const Posix::FolderEntry &final)

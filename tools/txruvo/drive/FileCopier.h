@@ -72,10 +72,6 @@ public:
     bool copyInto(const Posix::FolderEntry &folder, TemporaryName temporaryName, const ChunkCallback &onChunk);
     // Gives the copy its real name, replacing what stood there.
     bool commit(const Posix::FolderEntry &final);
-    // Writes the copy into the file that stands at `final`, whose name stays as it is (on FAT, where
-    // a name cannot be given back in every case once it was removed): its bytes, mode and times,
-    // made durable before the copy is dropped. A link is named as commit() names it.
-    bool commitInPlace(const Posix::FolderEntry &final);
     // Whether the named copy at `final` (its status in *named) keeps the modification time it was
     // given, as the drive keeps times. One the drive dropped when it was named (FAT through FUSE
     // gives a file moved between folders the time of the move) is given again, and *named is

@@ -180,14 +180,14 @@ bool Markers::writeItem(const Posix::FolderEntry &marker, const QByteArray &cont
                         const std::function<QString()> &draftPath)
 {
     const struct timespec stamp = fingerprint(content);
-    return draftPath ? writeByRename(marker, content, draftPath(), &stamp) : Posix::writeSmall(marker, content, &stamp);
+    return writeByRename(marker, content, draftPath(), &stamp);
 }
 
 bool Markers::writeVersion(const QString &markerVersionPath, const QByteArray &content,
                            const std::function<QString()> &draftPath)
 {
     const Posix::FolderEntry marker{AT_FDCWD, Posix::native(markerVersionPath)};
-    return draftPath ? writeByRename(marker, content, draftPath()) : Posix::writeSmall(marker, content);
+    return writeByRename(marker, content, draftPath());
 }
 
 bool Markers::holdsContent(const struct stat &status, const QByteArray &content)

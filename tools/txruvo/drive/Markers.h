@@ -36,14 +36,12 @@ QByteArray itemContent(const ItemRecord &record);
 // Writes an item marker whose modification time is a fingerprint of its
 // content, so that a later run can tell the marker holds what it expects
 // from its status alone, without opening it (an unchanged file's cost).
-// With `draftPath` (a fresh name of the run's own on the same drive, where the drive renames
-// soundly), written there and renamed onto the marker, so that a kill never leaves it empty
-// beside a whole copy; without, written in place.
-bool writeItem(const Posix::FolderEntry &marker, const QByteArray &content,
-               const std::function<QString()> &draftPath = {});
+// Written at `draftPath` (a fresh name of the run's own on the same drive) and renamed onto the
+// marker, so that a kill never leaves it empty beside a whole copy.
+bool writeItem(const Posix::FolderEntry &marker, const QByteArray &content, const std::function<QString()> &draftPath);
 // Writes a version's marker, as writeItem() writes an item's (no fingerprint).
 bool writeVersion(const QString &markerVersionPath, const QByteArray &content,
-                  const std::function<QString()> &draftPath = {});
+                  const std::function<QString()> &draftPath);
 // Whether a marker, as lstat saw it, holds `content`: its size and its
 // fingerprint agree. A marker written otherwise, or copied without its
 // time, just needs to be read.

@@ -1,22 +1,21 @@
 #include "txruvo/drive/ScratchFolder.h"
 
+#include "txruvo/drive/AsideRemoval.h"
 #include "txruvo/drive/RunLock.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/OwnFile.h"
 #include "platform/StoredItemNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <utility>
@@ -25,54 +24,60 @@ namespace {
 
 const QLatin1String kScratchPrefix(StoredItemNames::kEnginePrefix);
 const QLatin1String kScratchLockSuffix(".lock");
-const char *const kScratchAsideSuffix = ".aside";
 const char *const kScratchPartSuffix = ".part";
+const QByteArray kPartNote("part\t");
 constexpr qsizetype kScratchNotesBytes = 64 << 20;
 
-// The file at a path below the folder, reached without following a link on the way.
-UniqueFd openBeneath(int folderFd, const QString &path, int flags)
+// "<pid>-<8 hex digits>", then "-<n>" and at most one character (a probe's) before ".part", or
+// ".lock". The names of an older engine carry no run that a lock could tell dead, and are left alone.
+const QRegularExpression &runName()
 {
-    struct open_how how
-    {};
-    how.flags = quint64(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    const QString below = path.startsWith(u'/') ? path.mid(1) : path;
-    const QByteArray relative = below.isEmpty() ? QByteArray(".") : Posix::native(below);
-    return UniqueFd(int(::syscall(SYS_openat2, folderFd, relative.constData(), &how, sizeof how)));
+    static const QRegularExpression kRunName(u'^' + QRegularExpression::escape(kScratchPrefix) +
+                                             QStringLiteral("([0-9]+-[0-9a-f]{8})(?:\\.lock|-([0-9]+).?\\.part)$"));
+    return kRunName;
 }
 
-// Copies the whole of one open file into another, with its times, made durable.
-bool copyWholeFile(int from, int to)
+// The number of a run's file ("-<n>"), -1 for its lock.
+int numberOf(const QByteArray &name)
 {
-    struct stat status
-    {};
-    if (::fstat(from, &status) != 0 || !Posix::copyAll(from, to))
-        return false;
-    const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    return ::futimens(to, times) == 0 && ::fsync(to) == 0;
+    const QRegularExpressionMatch match = runName().match(QFile::decodeName(name));
+    return match.hasMatch() && match.hasCaptured(2) ? match.captured(2).toInt() : -1;
+}
+
+// The whole of a file open for reading, up to `limit` bytes.
+QByteArray readAll(int fd, qsizetype limit)
+{
+    QByteArray bytes;
+    char buffer[8192];
+    ssize_t got = 0;
+    while (bytes.size() < limit && (got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
 }
 
 }  // namespace
 
-ScratchFolder::ScratchFolder(int folderFd, const QString &run)
+ScratchFolder::ScratchFolder(int folderFd, const QString &run, const QString &shownFolder, Tell tell)
     : mFolder(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     , mRun(run)
+    , mShownFolder(shownFolder)
+    , mTell(std::move(tell))
 {}
 
 ScratchFolder::~ScratchFolder()
 {
     if (mLock.isValid())
-        ::unlinkat(mFolder.get(), QFile::encodeName(kScratchPrefix + mRun + kScratchLockSuffix).constData(), 0);
+        ::unlinkat(mFolder.get(), lockName(mRun).constData(), 0);
 }
 
 QString ScratchFolder::runOf(const QString &name)
 {
-    // "<pid>-<8 hex digits>": the names of an older engine carry no run that a lock could tell
-    // dead, and are left alone. A probe's names hold one character more before the suffix.
-    static const QRegularExpression kRunName(
-        u'^' + QRegularExpression::escape(kScratchPrefix) +
-        QStringLiteral("([0-9]+-[0-9a-f]{8})(?:\\.lock|-[0-9]+.?\\.(?:part|aside))$"));
-    const QRegularExpressionMatch match = kRunName.match(name);
+    const QRegularExpressionMatch match = runName().match(name);
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
@@ -88,22 +93,31 @@ bool ScratchFolder::takeLock()
 {
     QMutexLocker locker(&mNotesLock);
     if (!mLock.isValid())
-        mLock = RunLock::take(mFolder.get(), QFile::encodeName(kScratchPrefix + mRun + kScratchLockSuffix));
+        mLock = RunLock::take(mFolder.get(), lockName(mRun));
     return mLock.isValid();
 }
 
 QString ScratchFolder::newPath()
 {
-    // Without the lock the name is made all the same, and the trouble met there.
-    takeLock();
-    return QStringLiteral("/proc/self/fd/%1/%2")
-        .arg(mFolder.get())
-        .arg(QFile::decodeName(fileName(mCounter.fetchAndAddRelaxed(1), kScratchPartSuffix)));
+    // Without the lock the name is made all the same, and the trouble met there; without its note
+    // a later run leaves it, and tells it.
+    const int number = mCounter.fetchAndAddRelaxed(1);
+    if (takeLock()) {
+        QMutexLocker locker(&mNotesLock);
+        const QByteArray note = kPartNote + QByteArray::number(number) + '\n';
+        [[maybe_unused]] const ssize_t written = ::write(mLock.get(), note.constData(), size_t(note.size()));
+    }
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(mFolder.get()).arg(QFile::decodeName(fileName(number)));
 }
 
-QByteArray ScratchFolder::fileName(int number, const char *suffix) const
+QByteArray ScratchFolder::lockName(const QString &run) const
 {
-    return QFile::encodeName(kScratchPrefix + mRun) + '-' + QByteArray::number(number) + suffix;
+    return QFile::encodeName(kScratchPrefix + run + kScratchLockSuffix);
+}
+
+QByteArray ScratchFolder::fileName(int number) const
+{
+    return QFile::encodeName(kScratchPrefix + mRun) + '-' + QByteArray::number(number) + kScratchPartSuffix;
 }
 
 void ScratchFolder::settleDeadRuns()
@@ -117,99 +131,62 @@ void ScratchFolder::settleDeadRuns()
         }
         ::closedir(listing);
     }
-    for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run) {
-        const QByteArray lockName = QFile::encodeName(kScratchPrefix + run.key() + kScratchLockSuffix);
-        UniqueFd lock;
-        if (!RunLock::hasEnded(mFolder.get(), lockName, &lock))
-            continue;
-        // What the dead run wrote over is put back before its asides go.
-        if (lock.isValid())
-            undo(run.key(), Posix::readSmall(Posix::FolderEntry{mFolder.get(), lockName}, kScratchNotesBytes)
-                                .value_or(QByteArray()));
-        for (const QByteArray &name : run.value()) {
-            if (name != lockName)
-                ::unlinkat(mFolder.get(), name.constData(), 0);
-        }
-        if (lock.isValid())
-            ::unlinkat(mFolder.get(), lockName.constData(), 0);
-    }
+    for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run)
+        settleRun(run.key(), run.value());
 }
 
-void ScratchFolder::undo(const QString &run, const QByteArray &notes)
+void ScratchFolder::settleRun(const QString &run, const QList<QByteArray> &names)
 {
-    // "write <n> <aside|new> <path>" before a guarded write, "done <n>" after it.
-    QHash<QByteArray, QList<QByteArray>> pending;
-    for (const QByteArray &line : notes.split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() == 4 && fields.at(0) == "write")
-            pending.insert(fields.at(1), fields);
-        else if (fields.size() == 2 && fields.at(0) == "done")
-            pending.remove(fields.at(1));
-    }
-    for (const QList<QByteArray> &write : std::as_const(pending))
-        undoWrite(QFile::encodeName(kScratchPrefix + run) + '-' + write.at(1) + kScratchAsideSuffix,
-                  write.at(2) == "new", QFile::decodeName(write.at(3)));
-}
-
-void ScratchFolder::undoWrite(const QByteArray &aside, bool newFile, const QString &target)
-{
-    if (newFile) {
-        // Unfinished, never the user's: a file only this write made.
-        const UniqueFd folder = openBeneath(mFolder.get(), Posix::parentOf(target), O_RDONLY | O_DIRECTORY);
-        struct stat status
-        {};
-        const QByteArray name = Posix::native(Posix::fileName(target));
-        if (folder.isValid() && ::fstatat(folder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode))
-            ::unlinkat(folder.get(), name.constData(), 0);
+    const QByteArray lock = lockName(run);
+    const RunLock::Found found = RunLock::find(mFolder.get(), lock);
+    if (found.state == RunLock::Found::State::Alive)
         return;
+    const QSet<int> noted = found.state == RunLock::Found::State::Ended ? notedNumbers(found.lock.get()) : QSet<int>();
+    for (const QByteArray &name : names) {
+        if (name == lock)
+            continue;
+        if (noted.contains(numberOf(name)))
+            removeOwn(name);
+        else
+            leave(name);
     }
-    const UniqueFd from(::openat(mFolder.get(), aside.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    const UniqueFd to = openBeneath(mFolder.get(), target, O_WRONLY);
-    if (from.isValid() && to.isValid())
-        copyWholeFile(from.get(), to.get());
+    if (found.state == RunLock::Found::State::Ended)
+        removeOwn(lock, &found.status);
+    else if (found.state == RunLock::Found::State::NotOwn)
+        leave(lock);
 }
 
-bool ScratchFolder::note(const QByteArray &line)
+QSet<int> ScratchFolder::notedNumbers(int lockFd)
 {
-    QMutexLocker locker(&mNotesLock);
-    const QByteArray whole = line + '\n';
-    return ::write(mLock.get(), whole.constData(), size_t(whole.size())) == whole.size();
-}
-
-std::optional<ScratchFolder::Guard> ScratchFolder::guard(const QString &target, bool exists)
-{
-    if (!takeLock())
-        return std::nullopt;
-    const Guard guard{mCounter.fetchAndAddRelaxed(1), target, exists};
-    const QByteArray number = QByteArray::number(guard.number);
-    if (exists) {
-        // Whole and durable before it is noted: only a noted aside is ever put back.
-        const QByteArray aside = fileName(guard.number, kScratchAsideSuffix);
-        const UniqueFd from = openBeneath(mFolder.get(), target, O_RDONLY);
-        const UniqueFd to(
-            ::openat(mFolder.get(), aside.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!from.isValid() || !to.isValid() || !copyWholeFile(from.get(), to.get())) {
-            const int error = errno;
-            if (to.isValid())
-                ::unlinkat(mFolder.get(), aside.constData(), 0);
-            errno = error;
-            return std::nullopt;
-        }
+    QSet<int> numbers;
+    for (const QByteArray &line : readAll(lockFd, kScratchNotesBytes).split('\n')) {
+        bool read = false;
+        const int number = line.startsWith(kPartNote) ? line.mid(kPartNote.size()).toInt(&read) : -1;
+        if (read)
+            numbers.insert(number);
     }
-    if (!note("write\t" + number + '\t' + (exists ? "aside" : "new") + '\t' + Posix::native(target)))
-        return std::nullopt;
-    return guard;
+    return numbers;
 }
 
-void ScratchFolder::done(const Guard &guard)
+void ScratchFolder::removeOwn(const QByteArray &name, const struct stat *lock)
 {
-    note("done\t" + QByteArray::number(guard.number));
-    ::unlinkat(mFolder.get(), fileName(guard.number, kScratchAsideSuffix).constData(), 0);
+    const bool removed =
+        AsideRemoval::removeIf({mFolder.get(), name}, newPath(), [lock](int fd, const struct stat &moved) {
+            return OwnFile::isOwn(fd) && (!lock || (moved.st_dev == lock->st_dev && moved.st_ino == lock->st_ino));
+        });
+    if (!removed)
+        leave(name);
 }
 
-void ScratchFolder::abandon(const Guard &guard)
+void ScratchFolder::leave(const QByteArray &name)
 {
-    undoWrite(fileName(guard.number, kScratchAsideSuffix), !guard.exists, guard.target);
-    done(guard);
+    struct stat status
+    {};
+    // Gone meanwhile: nothing stands there to tell.
+    if (!mTell || ::fstatat(mFolder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    mTell(QStringLiteral("txruvo notice: %1 was left as it is: %2, %3, which no run of this engine is known to "
+                         "have left there")
+              .arg(QDir::cleanPath(mShownFolder + u'/' + QFile::decodeName(name)), OwnFile::kindText(status),
+                   OwnFile::whoseText(status)));
 }

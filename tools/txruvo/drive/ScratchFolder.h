@@ -5,24 +5,31 @@
 #include <QAtomicInt>
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 
-#include <optional>
+#include <functional>
+
+#include <sys/stat.h>
 
 // A folder where a restore keeps its temporary copies, beside the files it restores. Each run
-// holds a lock file there while it has files there (".txruvo-<run>.lock", RunLock) and names its copies
-// ".txruvo-<run>-<n>.part"; a run that starts using the folder removes what runs that died left
-// there. Where a copy is written into the file at its name (Drive::replacesInPlace), a kill
-// could leave that file torn, so the write is guarded: the user's file it writes over is first
-// copied aside (".txruvo-<run>-<n>.aside"), and each guarded write is noted in the lock file
-// with the path it writes (a new file as well), then noted done once its copy is whole. A run
-// that finds a dead run's write not done puts the user's file back from its aside, or removes
-// the new file the dead run left unfinished.
+// holds a lock file there while it has files there (".txruvo-<run>.lock", RunLock) and names its
+// copies ".txruvo-<run>-<n>.part", noting each number in its lock file before the name is given
+// out. A run that starts using the folder removes what runs that died left there, and only what it
+// can prove such a run made: a dead run's lock must be the user's own regular file, judged on its
+// descriptor, and a file goes only when that lock notes its number and it is the user's own
+// regular file, judged on its descriptor once moved aside. Anything else of the engine's names is
+// left as it is and told once, with what it is and whose: a folder others may write in may hold
+// names this user never made.
 class ScratchFolder
 {
 public:
-    // The folder open as `folderFd` (an O_PATH descriptor will do); `run` names this run's files.
-    ScratchFolder(int folderFd, const QString &run);
+    // How a file left as it is gets told (a notice of the run's, which fails nothing).
+    using Tell = std::function<void(const QString &notice)>;
+
+    // The folder open as `folderFd` (an O_PATH descriptor will do), shown to the user as
+    // `shownFolder`; `run` names this run's files.
+    ScratchFolder(int folderFd, const QString &run, const QString &shownFolder, Tell tell);
     // Removes the lock file: this run leaves nothing for another to settle.
     ~ScratchFolder();
     ScratchFolder(const ScratchFolder &) = delete;
@@ -31,39 +38,33 @@ public:
     // Settles what dead runs left; errno is set when the folder cannot be opened.
     bool open();
     // A fresh temporary path in the folder, once this run holds its lock there (taken at the first
-    // name it needs, so that a run that names nothing there leaves nothing, even killed).
+    // name it needs, so that a run that names nothing there leaves nothing, even killed) and
+    // noted there.
     QString newPath();
 
-    // A guarded write into the file at a path below the folder.
-    struct Guard
-    {
-        int number = 0;
-        QString target;
-        bool exists = false;
-    };
-    // Before a copy is written into the file at `target`: the user's file there copied aside
-    // (`exists`), or a new file (the run's claim) noted. None, with errno, when it cannot be.
-    std::optional<Guard> guard(const QString &target, bool exists);
-    // The copy is whole in its file: the guard goes.
-    void done(const Guard &guard);
-    // The copy could not be written whole: the user's file is put back (a new file removed), and the guard goes.
-    void abandon(const Guard &guard);
-
-    // The run names of the folder's files: ".txruvo-<run>-<n>.part" and the like, and ".txruvo-<run>.lock".
+    // The run names of the folder's files: ".txruvo-<run>-<n>.part" (a probe's with one character
+    // more before the suffix) and ".txruvo-<run>.lock".
     static QString runOf(const QString &name);
 
 private:
     bool takeLock();
     void settleDeadRuns();
-    // Puts back what the dead run's lock file notes as written but not done.
-    void undo(const QString &run, const QByteArray &notes);
-    // Puts back the user's file at `target` from `aside`, or removes the new file there.
-    void undoWrite(const QByteArray &aside, bool newFile, const QString &target);
-    QByteArray fileName(int number, const char *suffix) const;
-    bool note(const QByteArray &line);
+    // Settles the dead run's files (`names`, its lock's but) as its lock file allows.
+    void settleRun(const QString &run, const QList<QByteArray> &names);
+    // The numbers of the files the run whose lock is open as lockFd noted.
+    static QSet<int> notedNumbers(int lockFd);
+    // Removes the entry when, moved aside, it is the user's own regular file (and, with `lock`,
+    // that very file); otherwise leaves it and tells it.
+    void removeOwn(const QByteArray &name, const struct stat *lock = nullptr);
+    // Tells once that the entry was left as it is, with what it is and whose.
+    void leave(const QByteArray &name);
+    QByteArray lockName(const QString &run) const;
+    QByteArray fileName(int number) const;
 
     UniqueFd mFolder;
     const QString mRun;
+    const QString mShownFolder;
+    const Tell mTell;
     UniqueFd mLock;
     QMutex mNotesLock;
     QAtomicInt mCounter;

@@ -51,10 +51,13 @@ QHash<QString, QStringList> namesByRunIn(int folderFd, const QString &ownRun)
     return namesByRun;
 }
 
-// Whether the run has ended (RunLock::hasEnded).
+// Whether the run has ended: its lock file is gone, or is the user's own and held by no process
+// (then `lock` holds it, locked). Anything else at the lock's name keeps the run's files.
 bool hasEnded(int folderFd, const QString &run, UniqueFd *lock)
 {
-    return RunLock::hasEnded(folderFd, QFile::encodeName(run + kLockSuffix), lock);
+    RunLock::Found found = RunLock::find(folderFd, QFile::encodeName(run + kLockSuffix));
+    *lock = std::move(found.lock);
+    return found.state == RunLock::Found::State::Ended || found.state == RunLock::Found::State::Gone;
 }
 
 }  // namespace

@@ -5,14 +5,12 @@
 #include "txruvo/run/Posix.h"
 
 #include "platform/StoredItemNames.h"
-#include "platform/UniqueFd.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 VersionShelf::VersionShelf(const DriveLayout &layout)
@@ -112,14 +110,23 @@ QHash<QString, int> VersionShelf::slotsInFolder(const QString &relativeFolder) c
     return slotsByName;
 }
 
-int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem,
+int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerContent,
                          const std::function<QString()> &markerDraft) const
 {
     if (folderMayHaveVersions(Posix::parentOf(relativePath)))
         dropUnreadableSlots(relativePath);
     int used = count(relativePath);
+    // A run killed after it linked the item into its slot, before its copy was named, left the
+    // item shelved already: linked again it would be two versions. Its marker version is written
+    // where that run died before it.
+    if (used > 0 && isTheItem(relativePath, used)) {
+        const QString markerVersion = mLayout.markerVersionPath(relativePath, used);
+        if (!Posix::exists(markerVersion))
+            Markers::writeVersion(markerVersion, markerContent, markerDraft);
+        return used;
+    }
     if (used == DriveLayout::kMaxVersions) {
-        if (!(keepItem ? makeRoomInPlace(relativePath) : makeRoom(relativePath)))
+        if (!makeRoom(relativePath))
             return -1;
         used = DriveLayout::kMaxVersions - 1;
     }
@@ -131,16 +138,21 @@ int VersionShelf::shelve(const QString &relativePath, const QByteArray &markerCo
         QMutexLocker locker(&mLock);
         mFoldersWithVersions.insert(Posix::parentOf(relativePath), true);
     }
-    const QString itemPath = mLayout.itemPath(relativePath);
-    // A copy written into its slot is no version until its marker version is written after it.
-    const QString markerVersion = mLayout.markerVersionPath(relativePath, slot);
-    if (keepItem && !Posix::writeSmall(markerVersion, {}))
+    if (!Posix::linkOrMove(mLayout.itemPath(relativePath), versionPath))
         return -1;
-    if (!(keepItem ? copyItem(itemPath, versionPath, used == DriveLayout::kMaxVersions - 1)
-                   : Posix::linkOrMove(itemPath, versionPath)))
-        return -1;
-    Markers::writeVersion(markerVersion, markerContent, markerDraft);
+    Markers::writeVersion(mLayout.markerVersionPath(relativePath, slot), markerContent, markerDraft);
     return slot;
+}
+
+bool VersionShelf::isTheItem(const QString &relativePath, int slot) const
+{
+    struct stat item
+    {};
+    struct stat version
+    {};
+    return Posix::lstatPath(mLayout.itemPath(relativePath), &item) &&
+           Posix::lstatPath(mLayout.versionPath(relativePath, slot), &version) && item.st_dev == version.st_dev &&
+           item.st_ino == version.st_ino;
 }
 
 bool VersionShelf::folderMayHaveVersions(const QString &relativeFolder) const
@@ -169,53 +181,4 @@ bool VersionShelf::makeRoom(const QString &relativePath) const
                     Posix::native(mLayout.markerVersionPath(relativePath, slot - 1)).constData());
     }
     return true;
-}
-
-bool VersionShelf::makeRoomInPlace(const QString &relativePath) const
-{
-    for (int slot = std::max(lowestFreeSlot(relativePath) + 1, 2); slot <= DriveLayout::kMaxVersions; ++slot) {
-        const QString from = mLayout.versionPath(relativePath, slot);
-        if (!Posix::exists(from))
-            continue;
-        // The slot below is torn until its copy is whole: its marker version vouches for nothing meanwhile.
-        const QString lowerMarker = mLayout.markerVersionPath(relativePath, slot - 1);
-        const std::optional<Markers::ItemRecord> marker =
-            Markers::readItem(mLayout.markerVersionPath(relativePath, slot));
-        if (!Posix::writeSmall(lowerMarker, {}) || !copyItem(from, mLayout.versionPath(relativePath, slot - 1), true))
-            return false;
-        if (marker)
-            Posix::writeSmall(lowerMarker, Markers::itemContent(*marker));
-    }
-    return true;
-}
-
-bool VersionShelf::copyItem(const QString &from, const QString &to, bool replace)
-{
-    const UniqueFd source(::open(Posix::native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status
-    {};
-    if (!source.isValid() || ::fstat(source.get(), &status) != 0)
-        return false;
-    // Made at its name, never renamed there (see Drive::replacesInPlace); its marker version,
-    // written after it, vouches for it.
-    bool copied = false;
-    bool made = false;
-    {
-        UniqueFd target(
-            ::open(Posix::native(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        made = target.isValid();
-        if (!made && errno == EEXIST && replace)
-            target.reset(::open(Posix::native(to).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-        if (!target.isValid())
-            return false;
-        const struct timespec times[2] = {status.st_atim, status.st_mtim};
-        copied = Posix::copyAll(source.get(), target.get()) && ::futimens(target.get(), times) == 0 &&
-                 ::fsync(target.get()) == 0;
-    }
-    if (copied || !made)
-        return copied;
-    const int error = errno;
-    ::unlink(Posix::native(to).constData());
-    errno = error;
-    return false;
 }

@@ -19,7 +19,7 @@ public:
     explicit VersionShelf(const DriveLayout &layout);
 
     // The highest slot in use, 0 for none. A slot whose marker version is empty or damaged is no
-    // version (a run killed as it wrote the slot in place left it so): not counted at the top.
+    // version: not counted at the top.
     int count(const QString &relativePath) const;
     // Whether the slot holds a version: its copy is there and its marker version, where there is
     // one, can be read (one that is missing leaves a whole copy that a rename put there).
@@ -43,11 +43,10 @@ public:
 
     // Puts the current item (and its marker content) into the next slot,
     // dropping the oldest when all five are in use. The item itself stays in
-    // place where the drive has hard links, and where `keepItem` asks it (its content is then
-    // copied into the slot). Returns the slots now in use, or -1 with errno set.
+    // place where the drive has hard links. Returns the slots now in use, or -1 with errno set.
     // `markerDraft`: where the marker version is drafted before it is named (Markers::writeVersion).
-    int shelve(const QString &relativePath, const QByteArray &markerContent, bool keepItem = false,
-               const std::function<QString()> &markerDraft = {}) const;
+    int shelve(const QString &relativePath, const QByteArray &markerContent,
+               const std::function<QString()> &markerDraft) const;
 
 private:
     // Whether the version folder has this stored folder at all; asked once
@@ -60,14 +59,10 @@ private:
     // Frees the top slot: the versions above the lowest free slot move down one; with none free,
     // the oldest is dropped.
     bool makeRoom(const QString &relativePath) const;
-    // makeRoom() where no name is renamed over another (Drive::replacesInPlace): each version's
-    // content is written into the slot below it, whose marker version is emptied first, so that
-    // a kill leaves a torn slot that is no version (its content lies whole in the slot below).
-    bool makeRoomInPlace(const QString &relativePath) const;
+    // Whether the slot holds the current item itself (a hard link to it).
+    bool isTheItem(const QString &relativePath, int slot) const;
     // The lowest slot without a copy, 0 when all are in use.
     int lowestFreeSlot(const QString &relativePath) const;
-    // Puts a copy of the file `from` at `to`: a new name, or, where `replace` allows, written into the file there.
-    static bool copyItem(const QString &from, const QString &to, bool replace = false);
 
     const DriveLayout &mLayout;
     mutable QMutex mLock;

@@ -233,7 +233,6 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
                         (::fstatat(marker.folderFd, marker.name.constData(), &markerStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
                          Markers::holdsContent(markerStatus, state.content));
         if (state.current) {
-            state.recorded = true;
             state.recordedMode = state.mode;
             state.recordedModified = state.modified;
             return state;
@@ -243,7 +242,6 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
     if (const std::optional<Markers::ItemRecord> record = Markers::readItem(marker)) {
         // Renamed by the client since, or written without its fingerprint (which a drive with
         // coarse times cannot keep: there, a marker that holds what it must is left as it is).
-        state.recorded = true;
         state.ownName = record->encName == state.encName;
         state.encName = record->encName;
         state.recordedMode = record->mode;
@@ -256,9 +254,7 @@ BackupWorker::MarkerState BackupWorker::markerStateOf(const Item &item, const Po
 
 std::function<QString()> BackupWorker::markerDraft() const
 {
-    // Where the drive renames soundly a marker is drafted in the staging folder and renamed into place.
-    if (mContext.storage().replacesInPlace())
-        return {};
+    // Drafted in the staging folder and renamed into place.
     return [&staging = mContext.staging()] { return staging.newPath(); };
 }
 
@@ -347,10 +343,7 @@ BackupWorker::PendingCopy BackupWorker::pendingCopy(FileCopier &copier, const It
     pending.folder = mFolder.stored;
     pending.name = Posix::native(storedName);
     pending.relativePath = joinPath(mFolder.storedRelativePath, storedName);
-    pending.inPlace = mContext.storage().replacesInPlace();
-    // A copy written in place that a kill cut short has an empty marker: it was never stored, and
-    // is no version to keep.
-    pending.shelve = exists && mContext.keepsVersions() && (marker.recorded || !pending.inPlace);
+    pending.shelve = exists && mContext.keepsVersions();
     // A new name on a drive without an exclusive rename is claimed before the copy takes it.
     pending.claims = !exists && mContext.storage().claimsNames();
     pending.markerContent =
@@ -375,30 +368,16 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
         }
         mRun.claimedName();
     }
-    if (pending.shelve &&
-        mContext.shelf().shelve(pending.relativePath, pending.shelvedMarker, pending.inPlace, markerDraft()) < 0) {
+    if (pending.shelve && mContext.shelf().shelve(pending.relativePath, pending.shelvedMarker, markerDraft()) < 0) {
         // The stored copy stays as it was; the new one is dropped with the batch.
         if (errno == ENOSPC)
             return driveFullAtCommit();
         mRun.report().fileError(pending.line, errno);
         return DurableBatch::Outcome::Failed;
     }
-    // Written in place, the stored file is torn until the copy is whole: its marker vouches for
-    // nothing meanwhile, so a kill leaves an item that reads as not stored.
-    if (pending.inPlace && !Posix::writeSmall(markerOf(stored), {})) {
-        mRun.report().fileError(pending.line, errno);
-        return DurableBatch::Outcome::Failed;
-    }
-    if (pending.inPlace)
-        mRun.writingInPlace();
-    if (!(pending.inPlace ? pending.copy->commitInPlace(stored) : pending.copy->commit(stored))) {
+    if (!pending.copy->commit(stored)) {
         if (pending.claims)
             mContext.storage().release(pending.relativePath);
-        if (const std::optional<DriveRefusal> refused =
-                mContext.storage().namingRefusal(pending.copy->error(), pending.relativePath)) {
-            mRun.report().fileError(pending.line, refused->reasonFor(pending.userPath));
-            return DurableBatch::Outcome::Failed;
-        }
         mCommitStop = mRun.copyFailed(pending.line, *pending.copy);
         return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     }
@@ -409,8 +388,7 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
             mContext.timeNotKept();
         pending.done->storedTime = storedStatus.st_mtime;
     }
-    if ((pending.inPlace || !pending.markerCurrent) &&
-        !Markers::writeItem(markerOf(stored), pending.markerContent, markerDraft())) {
+    if (!pending.markerCurrent && !Markers::writeItem(markerOf(stored), pending.markerContent, markerDraft())) {
         // The copy keeps no stamp: none vouches for a marker that is not there.
         if (errno == ENOSPC)
             return driveFullAtCommit();

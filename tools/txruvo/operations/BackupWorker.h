@@ -69,12 +69,11 @@ private:
     // What the item's marker holds, as far as this line is concerned.
     struct MarkerState
     {
-        QString encName;        // the name the item is known by
-        QByteArray content;     // what its marker must hold
-        bool current = false;   // it holds that already
-        bool recorded = false;  // it holds a record (not missing, nor left empty by a kill)
-        bool stamped = false;   // the stored copy's access time vouches for it
-        bool ownName = true;    // encName is its own name's, not one the client renamed it from
+        QString encName;       // the name the item is known by
+        QByteArray content;    // what its marker must hold
+        bool current = false;  // it holds that already
+        bool stamped = false;  // the stored copy's access time vouches for it
+        bool ownName = true;   // encName is its own name's, not one the client renamed it from
         // On a drive without modes: the source's mode the marker must hold, and the one it holds.
         std::optional<mode_t> mode;
         std::optional<mode_t> recordedMode;
@@ -93,7 +92,7 @@ private:
     // storedStatus: the stored copy's, null when there is none.
     MarkerState markerStateOf(const Item &item, const Posix::FolderEntry &stored,
                               const struct stat *storedStatus) const;
-    // Where a marker is drafted before it is named: none where the drive writes it in place.
+    // Where a marker is drafted before it is renamed onto its name: the staging folder.
     std::function<QString()> markerDraft() const;
     static Posix::FolderEntry markerOf(const Posix::FolderEntry &stored);
     // Whether the stored item holds what the source holds now.
@@ -109,9 +108,8 @@ private:
         std::shared_ptr<const OpenFolder> folder;
         QByteArray name;
         QString relativePath;
-        bool shelve = false;   // the stored copy becomes a version first
-        bool claims = false;   // the new name is claimed first
-        bool inPlace = false;  // the copy is written into the stored file (Drive::replacesInPlace)
+        bool shelve = false;  // the stored copy becomes a version first
+        bool claims = false;  // the new name is claimed first
         QByteArray markerContent;
         bool markerCurrent = false;
         QByteArray shelvedMarker;

@@ -108,7 +108,8 @@ ScratchFolder *RestoreOperation::scratchFolder(int folderFd, const QString &fold
     QMutexLocker locker(&mScratchFoldersLock);
     std::unique_ptr<ScratchFolder> &scratch = mScratchFolders[folder];
     if (!scratch) {
-        auto made = std::make_unique<ScratchFolder>(folderFd, mScratchRun);
+        auto made = std::make_unique<ScratchFolder>(folderFd, mScratchRun, joinPath(mTarget, folder),
+                                                    [this](const QString &notice) { mRun.report().error(notice); });
         if (!made->open())
             return nullptr;
         scratch = std::move(made);
@@ -336,12 +337,8 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     file.transferType = exists ? QStringLiteral("INCREMENTAL") : QStringLiteral("FULL");
     // Made in the folder held: a name it takes on the way is reached through the descriptor.
     const std::shared_ptr<const Drive::HeldFolder> folder = lane.folder;
-    // Where a copy is written into the file at its name (FAT), its temporary name is kept out of
-    // the folder: names that come and go there leave room that drive cannot give a long name again.
     // Taken as a copy is made in it: the run's lock there, and what dead runs left there settled.
-    const bool inPlace = mTargetStorage->replacesInPlace();
-    ScratchFolder *scratch =
-        inPlace ? scratchFolder(mTargetFd, QString()) : scratchFolder(folder->fd.get(), folder->relativePath);
+    ScratchFolder *scratch = scratchFolder(folder->fd.get(), folder->relativePath);
     if (!scratch) {
         mRun.report().fileError(item.line, errno);
         return std::nullopt;
@@ -354,31 +351,17 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, folder, scratch, line = item.line, relative = item.targetRelative, exists, inPlace] {
+    pending.commit = [this, copy, folder, line = item.line, relative = item.targetRelative, exists] {
         const Posix::FolderEntry target{folder->fd.get(), Posix::native(Posix::fileName(relative))};
-        // A copy written into the file at its name is guarded, so that a kill leaves the user's
-        // file whole (put back by the next run) and no unfinished new one.
-        const std::optional<ScratchFolder::Guard> guard = inPlace ? scratch->guard(relative, exists) : std::nullopt;
-        if (inPlace && !guard) {
-            mRun.report().fileError(line, errno);
-            return DurableBatch::Outcome::Failed;
-        }
         // Another run restoring into the same folder may have been first.
         if (const Drive::Answer claimed = exists ? Drive::Answer() : mTargetStorage->claim(relative, target);
             claimed.refusal) {
-            if (guard)
-                scratch->done(*guard);
             mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
-        if (inPlace ? copy->commitInPlace(target) : copy->commit(target)) {
-            if (guard)
-                scratch->done(*guard);
+        if (copy->commit(target))
             return DurableBatch::Outcome::Committed;
-        }
-        if (guard)
-            scratch->abandon(*guard);
-        else if (!exists)
+        if (!exists)
             mTargetStorage->release(relative, target);
         // What another user put at the name meanwhile is told for what it is.
         if (const Drive::Standing standing = mTargetStorage->holdStanding(relative, target); standing.refusal) {

@@ -5,6 +5,8 @@
 #include "txruvo/run/ExitStatus.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/FileSystemKind.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -49,7 +51,7 @@ DurableBatch::Rules SessionRun::openCopyBatchRules(int threads)
     return rules;
 }
 
-std::optional<SessionRun::Stop> SessionRun::prepare()
+std::optional<SessionRun::Stop> SessionRun::prepare(DriveUse use)
 {
     if (!mCommandLine.has(CommandLine::kOutputFile) || !mCommandLine.has(CommandLine::kErrorFile)) {
         std::fprintf(stderr, "txruvo error: invalid path (a session needs --o= and --e= files)\n");
@@ -71,6 +73,10 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
     mDataRootFd.reset(::open(Posix::native(mDataRoot).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!mDataRootFd.isValid() || !Posix::statPath(mDataRoot, &status) || !S_ISDIR(status.st_mode))
         return deviceNotConnected();
+    if (use == DriveUse::Stores) {
+        if (std::optional<Stop> refused = checkDriver())
+            return refused;
+    }
     if (std::optional<Stop> refused = checkCredentials())
         return refused;
     for (const QString &positional : mCommandLine.positionals()) {
@@ -89,6 +95,17 @@ std::optional<SessionRun::Stop> SessionRun::prepare()
         return fatal(QStringLiteral("txruvo error: invalid source path for operation (%1: %2)").arg(listPath, error));
     mList = std::move(*list);
     return std::nullopt;
+}
+
+std::optional<SessionRun::Stop> SessionRun::checkDriver()
+{
+    if (FileSystemKind::ofDescriptor(mDataRootFd.get()).keepsFilesWritten())
+        return std::nullopt;
+    return fatal(QStringLiteral("txruvo error: this drive cannot keep backups (%1: FAT mounted through fusefat, a "
+                                "FUSE driver that loses what is written to a file opened again): back up to another "
+                                "drive, or have this drive mounted by the system's own FAT driver (vfat), as the "
+                                "README says")
+                     .arg(mDataRoot));
 }
 
 std::optional<SessionRun::Stop> SessionRun::checkCredentials()

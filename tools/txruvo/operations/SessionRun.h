@@ -39,9 +39,17 @@ public:
     SessionRun(const CommandLine &commandLine, const Scenario &scenario, const EngineTimings &timings = {},
                DurableBatch::FileSystemSync sync = ::syncfs);
 
+    // Whether the run stores on the drive of its data root (a backup), or only reads there.
+    enum class DriveUse
+    {
+        Reads,
+        Stores
+    };
     // Opens the files, checks the vector, the drive and the credentials and
     // reads the list. On failure the reason is written and the exit status returned.
-    std::optional<Stop> prepare();
+    // A run that stores is refused, before it writes anything there, on a drive
+    // whose driver does not keep files (FileSystemKind::keepsFilesWritten).
+    std::optional<Stop> prepare(DriveUse use);
 
     const CommandLine &commandLine() const { return mCommandLine; }
     const QString &dataRoot() const { return mDataRoot; }
@@ -88,7 +96,6 @@ public:
     // A new copy's name is claimed and the copy not yet named: the scenario's hold there.
     void claimedName() const { mScenario.claimedName(); }
     // A stored file's marker is emptied and the copy not yet written into the file: the scenario's hold there.
-    void writingInPlace() const { mScenario.writingInPlace(); }
 
     RunReport &report() { return mReport; }
     // The credentials' notice, once prepared: the drive keeps no account record (Credentials::notice).
@@ -110,6 +117,8 @@ public:
 
 private:
     std::optional<Stop> checkCredentials();
+    // The refusal of a drive whose driver does not keep what is written, for a run that stores there.
+    std::optional<Stop> checkDriver();
     // Before each list entry: the scenario's early end, or the user's cancel.
     std::optional<Stop> beforeEntry(int index, Worker &worker);
     // The entry indexes of each folder, largest folder first.

@@ -78,7 +78,6 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
         scenario.transferRate = map.value(QStringLiteral("transferRate")).toDouble();
     scenario.crashAfterRemovals = map.value(QStringLiteral("crashAfterRemovals")).toInt();
     scenario.holdAtClaim = map.value(QStringLiteral("holdAtClaim")).toBool();
-    scenario.holdInPlace = map.value(QStringLiteral("holdInPlace")).toBool();
     return scenario;
 }
 
@@ -91,12 +90,6 @@ void Scenario::removedFiles(int removed) const
 void Scenario::claimedName() const
 {
     if (holdAtClaim)
-        hold();
-}
-
-void Scenario::writingInPlace() const
-{
-    if (holdInPlace)
         hold();
 }
 

@@ -2,13 +2,13 @@
 
 #include "support/DriveImage.h"
 
-// The backup drive is a real FAT32 (fusefat) or exFAT (exfat-fuse) image, as a user's stick
-// mounted through FUSE for the user who runs the client: neither backs a shared memory map. The
-// window's Backup Now makes and writes the index there, the daemon's job merges into it, and the
-// client closed and started again opens it once more: the program stays up, and the Restore page
-// lists what the drive keeps. A FAT32 stick of real size (4 KiB clusters) through fusefat does not
-// give back a page of the index as written: Backup Now is refused there before anything is stored,
-// with the reason and what to do.
+// The backup drive is a real exFAT (exfat-fuse) or FAT32 (fusefat) image, as a user's stick
+// mounted through FUSE for the user who runs the client: neither backs a shared memory map. On
+// exFAT the window's Backup Now makes and writes the index there, the daemon's job merges into it,
+// and the client closed and started again opens it once more: the program stays up, and the
+// Restore page lists what the drive keeps. fusefat loses what is written to a file opened again,
+// at every cluster size: Backup Now is refused there before anything is stored, with the reason
+// and what to do.
 namespace {
 
 using FileSystem = DriveImage::FileSystem;
@@ -112,9 +112,9 @@ TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgai
         ASSERT_NO_FATAL_FAILURE(backUp());
         ASSERT_FALSE(alerts.texts().isEmpty());
         const QString told = alerts.texts().last();
-        EXPECT_TRUE(told.startsWith("The backup was not started. The backup drive does not give back what is "
-                                    "written to it") &&
-                    told.contains("another drive") && told.contains("vfat"))
+        EXPECT_TRUE(told.startsWith("The backup was not started. The backup drive cannot keep backups") &&
+                    told.contains("fusefat") && told.contains("another drive") && told.contains("vfat") &&
+                    told.contains("README"))
             << alerts.texts().join(" | ").toStdString();
         EXPECT_EQ(storedFiles(source()), QStringList()) << "nothing is stored where the window could not show it";
         return;
@@ -146,10 +146,10 @@ TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgai
     ASSERT_NO_FATAL_FAILURE(expectTheListAsTheDrive(stored));
 }
 
-// FAT32 of 64 MiB has 512-byte clusters, which fusefat keeps whole.
+// FAT32 of 64 MiB has 512-byte clusters, of 300 MiB 4 KiB ones: fusefat keeps neither.
 INSTANTIATE_TEST_SUITE_P(Drives, IndexOnFuseDrivesInTheWindowTest,
                          testing::Values(Drive{FileSystem::Fat32, DriveImage::kRealSizeMiB, false},
-                                         Drive{FileSystem::Fat32, 64, true},
+                                         Drive{FileSystem::Fat32, 64, false},
                                          Drive{FileSystem::Exfat, DriveImage::kRealSizeMiB, true}),
                          [](const testing::TestParamInfo<Drive> &info) {
                              return std::string(DriveImage::name(info.param.fileSystem)) +
