@@ -62,7 +62,8 @@ QString driveRefusalText(const QString &indexFolder, const QString &what)
                "The backup drive does not give back what is written to it: a page of the index written to %1 "
                "%2. Backups stored on this drive could not be listed or restored, so none is stored. Back up to "
                "another drive, or have this drive mounted by the system's own FAT driver (vfat) rather than a "
-               "FUSE driver.")
+               "FUSE driver: the README, under \"No backup is stored on a FAT drive mounted through its FUSE "
+               "driver\", says how.")
         .arg(indexFolder, what);
 }
 
