@@ -122,7 +122,7 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
         << "no daemon runs to take it";
     EXPECT_EQ(readText(store->paths().archive), archive) << "nothing written";
 
-    // The daemon took the request and runs it: the next Backup now is not saved, and says so.
+    // The daemon took the request and runs it: the next Backup now is not started, and says why.
     store->writeSchedulerState("0");
     TarnixScheduleItem running = store->configuredSchedules().first();
     running.setStatus(TarnixScheduleItem::InProgress);
@@ -130,7 +130,7 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     std::optional<SidecarLock> daemon = holdDaemonLock(store->paths().archive);
     const ScheduledJobControl::Answer held = control->backupNow(storing(job()));
     EXPECT_EQ(held.result, BackupNow::NotSaved);
-    EXPECT_EQ(held.message, TarnixSchedulerController::kHeldBackMessage);
+    EXPECT_EQ(held.message, ScheduledJobControl::kJobRunsText);
     EXPECT_EQ(store->schedulerState(), "0");
 
     // The daemon died during the job: nothing runs it now, and Backup now is stored again, once. Pressed

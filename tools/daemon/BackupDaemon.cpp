@@ -16,6 +16,7 @@
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/texts/QLLocalizedString.h"
+#include "index/manager/IndexWriters.h"
 #include "session/errors/BackupEndRules.h"
 
 #include <QSet>
@@ -109,6 +110,9 @@ void BackupDaemon::recoverLeftovers()
         &error);
     if (!done)
         trace(QStringLiteral("Cannot read the schedules: %1").arg(error));
+    // Found before any program clears the entry, so its record is written once, here or by the ledger's look.
+    if (!killedInJobOf.isEmpty())
+        IndexWriters::scheduledJobInterrupted(killedInJobOf);
     clearScheduleEntry();
 }
 
@@ -118,8 +122,9 @@ void BackupDaemon::look(const QDateTime &now)
     const qint64 longestGap = std::max<qint64>(mTimings.missedAfter.count(), 60) +
                               std::chrono::duration_cast<std::chrono::seconds>(mTimings.poll).count();
     // While a job runs the daemon is watching, however long the job takes.
+    // What was missed is said job by job as it is skipped (claimDueJob): a job still in its time runs.
     if (!mRunning && mLastLook.isValid() && mLastLook.secsTo(now) > longestGap) {
-        trace(QStringLiteral("No scan since %1: what came due meanwhile was missed")
+        trace(QStringLiteral("No scan since %1: the machine slept or its clock moved")
                   .arg(mLastLook.toString(Qt::ISODate)));
         mWatchingSince = now;
     }
@@ -207,17 +212,23 @@ void BackupDaemon::startDueJob()
 
     DueClaim due;
     QString error;
+    bool unread = false;
     const bool read = ScheduleArchive::update(
         ScheduleArchive::path(),
-        [&](ScheduleArchive::Contents &contents) { return claimDueJob(contents.records, scan, due); }, &error);
-    // Traced once for each refusal, not at every scan while it lasts.
-    if (!read && error != mArchiveRefusal)
+        [&](ScheduleArchive::Contents &contents) { return claimDueJob(contents.records, scan, due); }, &error, &unread);
+    // Told once for each refusal, not at every scan while it lasts: no job runs until it is mended.
+    if (!read && error != mArchiveRefusal) {
         trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
+        notify(unread ? ScheduleArchive::unreadableText(ScheduleArchive::path(), error)
+                      : QStringLiteral("Scheduled backups do not run: the schedules file cannot be written (%1).")
+                            .arg(error));
+    }
     mArchiveRefusal = read ? QString() : error;
     if (!due.claimError.isEmpty() && due.claimError != mClaimRefusal)
         trace(QStringLiteral("No job starts: the status file cannot name it: %1").arg(due.claimError));
     mClaimRefusal = due.claimError;
     noteHeldByChange(due.heldByChange);
+    noteJobLocksHeld(due.lockHeldElsewhere);
     std::optional<TarnixScheduleItem> &claimed = due.job;
     mImmediateHeld = !claimed && scan.immediateRequested && !due.heldByChange.isEmpty();
     // A job named in the status plist whose record could not be marked In progress does not run.
@@ -277,6 +288,8 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
             due.claimError = claim.error;
             if (!claim.heldBy.isEmpty())
                 scan.busyUsers.insert(job.accountName());
+            if (claim.lockHeldElsewhere)
+                due.lockHeldElsewhere.insert(job.accountName());
             if (due.claimError.isEmpty())
                 continue;
             return changed;  // the status plist cannot be written: no job starts at this scan
@@ -362,10 +375,18 @@ void BackupDaemon::noteHeldByChange(const QMap<QString, QString> &held)
     mHeldByChange = held;
 }
 
+void BackupDaemon::noteJobLocksHeld(const QSet<QString> &held)
+{
+    for (const QString &account : held - mJobLocksHeld)
+        tell(ScheduledBackupStatus::jobLockHeldElsewhereText(account));
+    mJobLocksHeld = held;
+}
+
 void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 {
     const QDateTime now = mClock();
     mLastLook = now;
+    // The archive knows no failed status: a failed run is Canceled, marked as failed for the list.
     const int status = result.end == ScheduledBackup::Result::End::Completed ? TarnixScheduleItem::Completed
                                                                              : TarnixScheduleItem::Canceled;
     const QString identity = mRunning->identity;
@@ -385,6 +406,7 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
                               for (TarnixScheduleItem &job : contents.records)
                                   if (job.scheduleIdentifier() == identity) {
                                       job.setStatus(status);
+                                      job.setLastRunFailed(result.end == ScheduledBackup::Result::End::Failed);
                                       ScheduleDateRules::advance(job, now);
                                       return true;
                                   }
@@ -475,12 +497,16 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
                                                  : QStringLiteral("The scheduled backup was stopped."));
     else if (result.end == ScheduledBackup::Result::End::Failed)
         payload.insert(DesktopNotificationKeys::kErrorMessage, failureText(result));
-    // What the selection left out is told at every end: beside the error, else in place of the next job.
-    if (!result.leftOut.isEmpty()) {
-        const QString &key = payload.contains(DesktopNotificationKeys::kErrorMessage)
-                                 ? DesktopNotificationKeys::kErrorMessage
-                                 : DesktopNotificationKeys::kStatusMessage;
+    // What the selection left out, and what the engines noticed about the user's backups, is told at every
+    // end: beside the error, else in place of the next job.
+    const QString &key = payload.contains(DesktopNotificationKeys::kErrorMessage)
+                             ? DesktopNotificationKeys::kErrorMessage
+                             : DesktopNotificationKeys::kStatusMessage;
+    if (!result.leftOut.isEmpty())
         payload.insert(key, LeftOutList::withLeftOut(payload.value(key).toString(), result.leftOut));
+    if (!result.notices.isEmpty()) {
+        const QString told = payload.value(key).toString();
+        payload.insert(key, (told.isEmpty() ? QString() : told + QStringLiteral("\n\n")) + result.notices.join(u'\n'));
     }
     if (!mRunning->notify)
         payload.insert(DesktopNotificationKeys::kShouldForceHide, QStringLiteral("YES"));
@@ -518,5 +544,10 @@ void BackupDaemon::trace(const QString &line) const
 void BackupDaemon::tell(const QString &why)
 {
     trace(why);
+    notify(why);
+}
+
+void BackupDaemon::notify(const QString &why)
+{
     send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
 }

@@ -87,7 +87,7 @@ private:
 
     void recoverLeftovers();
     // Notes the moment of a scan; a gap far longer than a poll means the
-    // machine slept (or the daemon was held): what came due in it was missed.
+    // machine slept (or the daemon was held, or the clock moved): what came due in it is missed.
     void look(const QDateTime &now);
     void resumeIndexMerges();
     // At an idle poll: the merges of the accounts whose job left its rows to another program's merge.
@@ -102,6 +102,7 @@ private:
         ScheduledBackupStatus::JobClaim claim;  // its entry and lock, when claimed
         std::optional<SidecarLock> startLock;   // held until the job is named in the status plist
         QMap<QString, QString> heldByChange;    // by account: why its jobs wait ("" while a change runs)
+        QSet<QString> lockHeldElsewhere;        // accounts whose job lock another program holds
         QString claimError;                     // why the status plist could not name the job
         bool notify = false;                    // the job, or one it serves, asks for a desktop notification
     };
@@ -116,6 +117,8 @@ private:
     std::optional<QVariantMap> readStatus(const QDateTime &now);
     // Traces each account whose jobs a change of its stored items newly holds (by account: why, "" for a change).
     void noteHeldByChange(const QMap<QString, QString> &held);
+    // Tells each account whose due job waits for the job lock another program holds, once while it lasts.
+    void noteJobLocksHeld(const QSet<QString> &held);
     void jobEnded(const ScheduledBackup::Result &result);
     // A merge after a job's end (or of journals earlier runs left) that left rows out of the account's
     // index: traced and told in the monitor, as a job's own merge that failed is.
@@ -134,6 +137,8 @@ private:
     void trace(const QString &line) const;
     // Traced, and told the monitor as an error notice.
     void tell(const QString &why);
+    // Told the monitor as an error notice.
+    void notify(const QString &why);
 
     Timings mTimings;
     Clock mClock;
@@ -151,6 +156,7 @@ private:
     QSet<QString> mKilledInJob;            // accounts whose job an earlier daemon left In progress
     QSet<QString> mMergesLeft;             // accounts whose job left its rows to another program's merge
     QMap<QString, QString> mHeldByChange;  // as the last scan found them
+    QSet<QString> mJobLocksHeld;           // as the last scan found them
     bool mImmediateHeld = false;           // an immediate request whose job a change held
     bool mStopping = false;
 };

@@ -250,6 +250,7 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     mResult.failureCount = mManager->failureFileCount();
     mResult.syncFileCount = mManager->syncFileCount();
     mResult.totalCount = long(mManager->filesConsideredforOp());
+    mResult.notices = mManager->notices();
     if (!indexFailure.isEmpty())
         return tellEnd(indexRefusalText(indexFailure, mResult.indexDamaged));
     // An account without a key of its own has none to type: its login is left as it is.

@@ -48,8 +48,9 @@ public:
             Failed
         };
         End end = End::Failed;
-        QString message;  // why it failed
-        QString leftOut;  // why the selection left a Time Machine list out ("" when it did not)
+        QString message;      // why it failed
+        QString leftOut;      // why the selection left a Time Machine list out ("" when it did not)
+        QStringList notices;  // the engines' notices about the user's backups, each once
         long successCount = 0;
         long failureCount = 0;
         long syncFileCount = 0;

@@ -36,6 +36,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace {
 
 void settle(int milliseconds = 150)
@@ -229,7 +231,18 @@ int main(int argc, char *argv[])
     settle();
     saved &= save(folder, QStringLiteral("monitor-12-status-daemon-stopped"), program.notificationWindow().grab());
     program.notificationWindow().hide();
-    ScheduleArchive::write(monitor.schedules().paths().archive, ScheduleArchive::Contents{});
+    // A FIFO in the schedules file's place: Show status says that no job runs, why, and what to do.
+    const QString archive = monitor.schedules().paths().archive;
+    QFile::remove(archive);
+    if (::mkfifo(QFile::encodeName(archive).constData(), 0600) == 0) {
+        program.controller().showStatusWindow();
+        settle();
+        saved &=
+            save(folder, QStringLiteral("monitor-12-status-schedules-unreadable"), program.notificationWindow().grab());
+        program.notificationWindow().hide();
+        QFile::remove(archive);
+    }
+    ScheduleArchive::write(archive, ScheduleArchive::Contents{});
 
     program.controller().viewLog();
     settle();

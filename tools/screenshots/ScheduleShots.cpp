@@ -147,6 +147,16 @@ int shoot(const QString &folder)
     ShotProgram::settle(kSettleTime);
     ok = ShotProgram::save(folder, QStringLiteral("schedule-window-daemon-stopped"), window.grab()) && ok;
 
+    // The job's last run failed: the list says so, where the archive keeps it as not completed.
+    if (auto failed = ScheduleArchive::read(store.paths().archive)) {
+        failed->records[0].setStatus(TarnixScheduleItem::Canceled);
+        failed->records[0].setLastRunFailed(true);
+        ScheduleArchive::write(store.paths().archive, *failed);
+    }
+    window.ReloadSchedules();
+    ShotProgram::settle(kSettleTime);
+    ok = ShotProgram::save(folder, QStringLiteral("schedule-window-last-run-failed"), window.grab()) && ok;
+
     // A cut schedules file: the window says why no job runs, and a tick of Immediate is refused.
     QFile archive(store.paths().archive);
     if (archive.open(QIODevice::ReadWrite))

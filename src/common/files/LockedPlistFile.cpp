@@ -36,9 +36,14 @@ QFileDevice::Permissions modeOf(const QString &path, QFileDevice::Permissions ne
     return info.permissions() & kReadWrite;
 }
 
+QString notWritten(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 not written: %2").arg(path, reason);
+}
+
 bool refuse(const QString &path, const QString &reason, QString *error)
 {
-    return ErrorSlot::refuse(error, QStringLiteral("%1 not written: %2").arg(path, reason));
+    return ErrorSlot::refuse(error, notWritten(path, reason));
 }
 
 std::optional<SidecarLock> writeLock(const QString &path, QString &reason)
@@ -214,9 +219,13 @@ bool updateUnderLock(const QString &path, const std::function<bool(Value &, QStr
         entries = startedAnew ? startedAnew() : Value();
     if (!entries)
         return refuse(path, reason + QStringLiteral("; the file is left as it is"), error);
+    // A change that declines answers its caller, which tells it where it is seen: no program warning (a
+    // daemon's claim declined at every poll while a backup runs would fill its standard error).
     QString refusal;
-    if (!change(*entries, refusal))
-        return refuse(path, refusal, error);
+    if (!change(*entries, refusal)) {
+        ErrorSlot::fill(error, notWritten(path, refusal));
+        return false;
+    }
     const QVariant changed = QVariant::fromValue(*entries);
     if (damaged ? !replaceDamaged(path, changed, newFileMode, reason)
                 : !replaceFile(path, changed, modeOf(path, newFileMode), reason))

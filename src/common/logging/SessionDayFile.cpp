@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
 #include <QtDebug>
 
 namespace SessionDayFile {
@@ -185,6 +186,54 @@ bool rewrite(const SessionLogsFolder &folder, const QString &dayKey, const Chang
         return refuse(path, QStringLiteral("it could not be removed"), error);
     }
     return replaceWhole(path, *changed, error);
+}
+
+namespace {
+
+QString untoldPath(const SessionLogsFolder &folder)
+{
+    return folder.logXmlFolder() + QStringLiteral("/interrupted.untold");
+}
+
+}  // namespace
+
+bool addUntold(const SessionLogsFolder &folder, const QString &account, const QString &text, QString *error)
+{
+    const std::optional<SidecarLock> lock = lockOf(folder, error);
+    if (!lock)
+        return false;
+    const QString path = untoldPath(folder);
+    const std::optional<QByteArray> contents = contentsOf(path, error);
+    if (!contents)
+        return false;
+    return replaceWhole(path, *contents + QUrl::toPercentEncoding(account) + ' ' + QUrl::toPercentEncoding(text) + '\n',
+                        error);
+}
+
+QStringList takeUntold(const SessionLogsFolder &folder, const QString &account, QString *error)
+{
+    const std::optional<SidecarLock> lock = lockOf(folder, error);
+    if (!lock)
+        return {};
+    const QString path = untoldPath(folder);
+    const std::optional<QByteArray> contents = contentsOf(path, error);
+    if (!contents)
+        return {};
+    QStringList texts;
+    QByteArray kept;
+    const QByteArray key = QUrl::toPercentEncoding(account) + ' ';
+    for (const QByteArray &line : contents->split('\n')) {
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(key))
+            texts << QUrl::fromPercentEncoding(line.mid(key.size()));
+        else
+            kept += line + '\n';
+    }
+    if (texts.isEmpty())
+        return {};
+    const bool rewritten = kept.isEmpty() ? QFile::remove(path) : replaceWhole(path, kept, error);
+    return rewritten ? texts : QStringList();
 }
 
 }  // namespace SessionDayFile

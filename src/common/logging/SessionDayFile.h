@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -12,8 +13,8 @@
 // The only door to the day files of session-log records ("LOGXML/MM-dd-yyyy.xml" in the
 // session-log folder), which the log viewers list. Writers: the client (a record for each
 // backup, restore, delete, rename and archive clean-up that ends, SessionLogXmlFile), the
-// backup daemon (one for each scheduled backup) and the log viewer's delete (the day
-// written again without the record).
+// backup daemon (one for each scheduled backup), whoever finds a backup dead (its "Interrupted"
+// record, InterruptedRunLog) and the log viewer's delete (the day written again without the record).
 //
 // Lock: every change is a read-modify-write under the exclusive sidecar lock of the LOGXML
 // folder ("LOGXML/.lock"), a file of its own because a change replaces the day file.
@@ -54,5 +55,13 @@ bool append(const SessionLogsFolder &folder, const QDate &day, const QString &re
 // new ones, empty to remove the file, none to leave it as it is.
 using Change = std::function<std::optional<QByteArray>(const QByteArray &contents)>;
 bool rewrite(const SessionLogsFolder &folder, const QString &dayKey, const Change &change, QString *error = nullptr);
+
+// The runs found dead that no window has told yet ("LOGXML/interrupted.untold", which the viewer does not
+// list): a line for each, of the account and the text to tell, percent-encoded, changed under the folder's
+// lock as the day files are. Adds one; false, with the reason, when it could not be written.
+bool addUntold(const SessionLogsFolder &folder, const QString &account, const QString &text, QString *error = nullptr);
+// The texts of the account's untold runs, oldest first, taken out of the file (told once); none when the file
+// cannot be read or rewritten (told at a later look).
+QStringList takeUntold(const SessionLogsFolder &folder, const QString &account, QString *error = nullptr);
 
 }  // namespace SessionDayFile

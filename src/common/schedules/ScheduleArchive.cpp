@@ -103,15 +103,29 @@ std::optional<Contents> load(const QString &path, QString *error)
     return readOrEmpty(path, error);
 }
 
-bool update(const QString &path, const std::function<bool(Contents &)> &edit, QString *error)
+bool update(const QString &path, const std::function<bool(Contents &)> &edit, QString *error, bool *unread)
 {
+    if (unread)
+        *unread = true;
     const auto lock = SidecarLock::acquire(path, SidecarLock::Mode::Exclusive, error);
     if (!lock)
         return false;
     auto contents = readOrEmpty(path, error);
     if (!contents)
         return false;
+    if (unread)
+        *unread = false;
     return !edit(*contents) || write(path, *contents, error);
+}
+
+QString unreadableText(const QString &path, const QString &reason)
+{
+    // Whatever stands there (a link, a FIFO, another user's file, a damaged archive) is moved, never opened:
+    // the folder is the user's own, so the user may rename it, and a missing file is an empty list.
+    return QStringLiteral("The schedules file cannot be read, so your scheduled backups do not run and no change to "
+                          "them can be saved (%1). To have them run again, move it aside (mv \"%2\" \"%2.old\") "
+                          "and set your jobs up again in the Scheduler.")
+        .arg(reason, path);
 }
 
 }  // namespace ScheduleArchive

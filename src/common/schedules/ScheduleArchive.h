@@ -42,7 +42,12 @@ std::optional<Contents> load(const QString &path, QString *error = nullptr);
 
 // Under the exclusive lock: re-reads the file (a missing one is empty), lets
 // `edit` change what it holds and writes it back when `edit` answers true.
-// False, with the reason, when the file could not be read or written.
-bool update(const QString &path, const std::function<bool(Contents &)> &edit, QString *error = nullptr);
+// False, with the reason, when the file could not be read or written; *unread tells which.
+bool update(const QString &path, const std::function<bool(Contents &)> &edit, QString *error = nullptr,
+            bool *unread = nullptr);
+
+// What the user is told while the file at `path` cannot be read, for `reason` (as read or load give it):
+// that no scheduled backup runs, and how to have them run again.
+QString unreadableText(const QString &path, const QString &reason);
 
 }  // namespace ScheduleArchive

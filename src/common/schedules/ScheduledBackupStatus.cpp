@@ -154,6 +154,7 @@ JobClaim claimForJob(const QString &userName)
             run.proof = RunLocks::scheduledJobs(ApplicationStatusFile::path()).take(userName, busy, &reason);
             if (run.proof)
                 return QString();
+            run.lockHeldElsewhere = busy;
             return busy ? QStringLiteral("a scheduled backup of %1 runs in another backup daemon").arg(userName)
                         : QStringLiteral("whether a scheduled backup of %1 runs cannot be told: its lock cannot be "
                                          "tried (%2)")
@@ -247,6 +248,21 @@ bool clearIfAbandoned(const SidecarLock &statusLock, const QString &userName)
 }
 
 bool isRunningFor(const QString &userName) { return runsFor(userName).scheduledBackup; }
+
+bool jobLockHeldElsewhere(const QString &userName)
+{
+    const std::optional<SidecarLock> statusLock = lockForLook("the scheduled backup's lock is not looked at:");
+    if (!statusLock || userName.isEmpty() || namesUser(userName))
+        return false;
+    return RunLocks::scheduledJobs(ApplicationStatusFile::path()).holder(userName) == RunLocks::Holder::Running;
+}
+
+QString jobLockHeldElsewhereText(const QString &userName)
+{
+    return QStringLiteral("The scheduled backups of %1 wait: another program holds their lock %2.lock (a second "
+                          "backup daemon of this user, or a program that opened it). They start once it lets go of it.")
+        .arg(userName, RunLocks::scheduledJobs(ApplicationStatusFile::path()).lockedPath(userName));
+}
 
 bool isRunningForAny(const QStringList &userNames)
 {

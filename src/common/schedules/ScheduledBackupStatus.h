@@ -42,11 +42,19 @@ bool endBackupNow(BackupNowClaim &run, QString *error = nullptr);
 struct JobClaim : ApplicationStatusFile::Claim
 {
     std::optional<SidecarLock> proof;  // held while the claim stands (none when not claimed)
+    bool lockHeldElsewhere = false;    // held: the job's lock is another program's
 };
 JobClaim claimForJob(const QString &userName);
 // The job's end: the "Schedule" entry removed, then its proof let go. Nothing for a claim not held. False,
 // with the reason, when the file could not be written.
 bool endJob(JobClaim &run, QString *error = nullptr);
+
+// Whether another program holds the lock of the user's scheduled jobs while no job of the daemon's claims it
+// (the "Schedule" entry does not name the user): looked at under the status plist's lock, under which a claim
+// takes it. The user's jobs wait meanwhile. False when it cannot be told.
+bool jobLockHeldElsewhere(const QString &userName);
+// What the user is told of it, with the lock's path and what ends the wait.
+QString jobLockHeldElsewhereText(const QString &userName);
 
 // Who runs a backup of the user now, both looked at in one step under the status plist's lock (the
 // index gate asks both): a scheduled job (as isRunningFor), the user's own Backup Now (as isBackupNowRunning).

@@ -58,6 +58,7 @@ TarnixScheduleItem TarnixScheduleItem::copy() const
     item.mScheduleTimeSettings = 0;
     item.mSelectedDaysForSchedule.clear();
     item.mIsBackupNow = false;
+    item.mLastRunFailed = false;
     item.mUnknownFields.clear();
     item.mScheduleIdentifier = newIdentifier();
     return item;
@@ -95,6 +96,8 @@ KeyedArchive::ArchivedObject TarnixScheduleItem::toArchivedObject() const
         fields.insert(kChosenTimeOfDay, mChosenTimeOfDay->toString(kTimeOfDayForm));
     if (mChosenDayOfMonth > 0)
         fields.insert(kChosenDayOfMonth, mChosenDayOfMonth);
+    if (mLastRunFailed)
+        fields.insert(kLastRunFailed, true);
     return {kClassName, fields};
 }
 
@@ -130,8 +133,10 @@ std::optional<TarnixScheduleItem> TarnixScheduleItem::fromArchivedObject(const K
     item.mScheduleIdentifier = f.value(kScheduleIdentifier).toString();
     const QTime chosen = QTime::fromString(f.value(kChosenTimeOfDay).toString(), kTimeOfDayForm);
     item.setChosenRun(chosen, f.value(kChosenDayOfMonth).toInt());
+    item.mLastRunFailed = f.value(kLastRunFailed).toBool();
     item.mUnknownFields = f;
-    for (const QString &key : archivedKeys() + QStringList{kScheduleIdentifier, kChosenTimeOfDay, kChosenDayOfMonth})
+    for (const QString &key :
+         archivedKeys() + QStringList{kScheduleIdentifier, kChosenTimeOfDay, kChosenDayOfMonth, kLastRunFailed})
         item.mUnknownFields.remove(key);
     return item;
 }

@@ -75,6 +75,9 @@ public:
     // move the ones after it.
     static inline const QString kChosenTimeOfDay = QStringLiteral("chosenTimeOfDay");
     static inline const QString kChosenDayOfMonth = QStringLiteral("chosenDayOfMonth");
+    // Also ours, written only when set: the job's last run failed. Its status stays Canceled, the value the
+    // archive's other readers know for a run that did not complete; the list tells the failure.
+    static inline const QString kLastRunFailed = QStringLiteral("lastRunFailed");
 
     static const QStringList &archivedKeys();  // the 22 keys above, in order
 
@@ -112,6 +115,8 @@ public:
     void setDisplayDesktopNotification(bool on) { mDisplayDesktopNotification = on; }
     bool shouldStartMissedScheduleBackup() const { return mShouldStartMissedScheduleBackup; }
     void setShouldStartMissedScheduleBackup(bool on) { mShouldStartMissedScheduleBackup = on; }
+    bool lastRunFailed() const { return mLastRunFailed; }
+    void setLastRunFailed(bool failed) { mLastRunFailed = failed; }
     bool sendEmailNotification() const { return mSendEmailNotification; }
     void setSendEmailNotification(bool on) { mSendEmailNotification = on; }
     QString userAtServer() const { return mUserAtServer; }
@@ -207,5 +212,6 @@ private:
     QString mScheduleIdentifier;
     std::optional<QTime> mChosenTimeOfDay;
     int mChosenDayOfMonth = 0;
+    bool mLastRunFailed = false;
     QVariantMap mUnknownFields;  // keys of newer or other writers, written back as read
 };

@@ -1,5 +1,6 @@
 #include "index/manager/BackupNowNote.h"
 
+#include "common/logging/InterruptedRunLog.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
@@ -7,6 +8,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QtDebug>
 
 namespace BackupNowNote {
 
@@ -48,9 +50,17 @@ Note readNote(const QString &indexPath)
             QStringLiteral("the note of a window's Backup Now cannot be read: %1").arg(content.reason)};
 }
 
-// What a dead client's note leaves: the index may lack what it stored. Told before the note goes.
+// What a dead client's note leaves: the index may lack what it stored, and its run told no end on the Log page.
+// Told before the note goes.
 void fold(const QString &indexPath, const Note &note)
 {
+    if (!note.account.isEmpty()) {
+        const QDateTime began = QDateTime::fromString(note.text.section(u' ', 1), Qt::ISODate);
+        QString error;
+        if (!InterruptedRunLog::write(note.account, InterruptedRunLog::Run::BackupNow, began, &error))
+            qWarning().noquote() << "the interrupted Backup Now of" << note.account
+                                 << "is not on the Log page:" << error;
+    }
     IndexHealth::unlistedFilesFound(
         indexPath, note.account.isEmpty()
                        ? note.text

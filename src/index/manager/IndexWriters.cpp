@@ -1,6 +1,7 @@
 #include "index/manager/IndexWriters.h"
 
 #include "common/files/ApplicationStatusFile.h"
+#include "common/logging/InterruptedRunLog.h"
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/journals/JournalFiles.h"
@@ -52,8 +53,10 @@ Answer look(const QString &account, const std::optional<IndexContext> &index)
             QStringLiteral("a writer of its journals ended before it finished %1").arg(journals.finished.join(u',')));
     // The dead runs' leavings are noted before the note they make is read.
     if (lock) {
-        if (ScheduledBackupStatus::clearIfAbandoned(*lock, account))
+        if (ScheduledBackupStatus::clearIfAbandoned(*lock, account)) {
             noteScheduledJobDied(*index);
+            scheduledJobInterrupted(account);
+        }
         BackupNowNote::noteIfLeft(*lock, indexPath);
     }
     answer.unlistedFilesReason = IndexHealth::unlistedFilesReason(indexPath);
@@ -73,6 +76,13 @@ bool noteBackupNowStarts(const QString &indexPath, const QString &account, QStri
 {
     const std::optional<SidecarLock> lock = ApplicationStatusFile::lock(error);
     return lock && BackupNowNote::started(*lock, indexPath, account, error);
+}
+
+void scheduledJobInterrupted(const QString &account)
+{
+    QString error;
+    if (!InterruptedRunLog::write(account, InterruptedRunLog::Run::ScheduledJob, QDateTime(), &error))
+        qWarning().noquote() << "the interrupted scheduled backup of" << account << "is not on the Log page:" << error;
 }
 
 void noteScheduledJobDied(const IndexContext &context)

@@ -18,6 +18,8 @@
 // | the daemon's scheduled job     | its job lock beside the status plist           | the "Schedule" entry          |
 // | a window's Backup Now          | its Backup Now lock beside the status plist    | its note beside the index     |
 //
+// A dead run also told no end: its "Interrupted" record goes on the Log page (InterruptedRunLog) as it is found.
+//
 // What a dead writer leaves is turned into the note that the index may lack files the drive holds
 // (IndexHealth::unlistedFilesFound) by whoever finds it first, so every gate holds and the index is
 // rebuilt from the drive. Every reader (the gate, the index manager's ticks and merges, the rebuild, a
@@ -49,6 +51,10 @@ std::optional<QString> unlistedFilesReason(const QString &indexPath);
 // A Backup Now's claim of the index (BackupNowNote::started), holding the account's Backup Now lock: a
 // dead client's note is told first, another account's live note is kept and the claim refused with why.
 bool noteBackupNowStarts(const QString &indexPath, const QString &account, QString *error = nullptr);
+
+// Writes the "Interrupted" record of the account's scheduled job that ended with its daemon, on the Log page
+// (InterruptedRunLog), by the one that found it so.
+void scheduledJobInterrupted(const QString &account);
 
 // Notes that a scheduled job of the context's account ended with its daemon (found so by the daemon that
 // started next).

@@ -7,6 +7,7 @@
 #include "common/messaging/DistributedNotificationNames.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/schedules/ScheduleDateRules.h"
+#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
@@ -336,22 +337,28 @@ QVariantMap TarnixMonitorController::statusDetails()
     mIsBusinessUser = plan == QuotaStatus::Plan::Business;
     QVariantMap details =
         QuotaStatus::constructDetailsforDesktopNotificationWindowForUser(user, QuotaStatus::readQuota(user), plan);
-    const QList<TarnixScheduleItem> records =
-        mContext.schedules().tarnixSchedulerDetailsForAllUsers().value_or(QList<TarnixScheduleItem>());
-    const auto next = ScheduleDateRules::nextScheduledItem(records, mClock());
-    details.insert(NotificationRules::kNextScheduledItem, next ? records[*next].scheduleTimeString() : QString());
+    // Schedules that cannot be read are no "no scheduled jobs": none of them runs, and the user is told why.
+    QString error;
+    const auto records = mContext.schedules().tarnixSchedulerDetailsForAllUsers(&error);
+    if (!records) {
+        details.insert(NotificationRules::kErrorMessage, mContext.schedules().archiveErrorText(error));
+        return details;
+    }
+    const auto next = ScheduleDateRules::nextScheduledItem(*records, mClock());
+    details.insert(NotificationRules::kNextScheduledItem, next ? (*records)[*next].scheduleTimeString() : QString());
     return details;
 }
 
 void TarnixMonitorController::showStatusWindow()
 {
     QVariantMap details = statusDetails();
-    // A job runs only while a daemon runs it: one that was killed told no end.
-    const TarnixSchedulerController &store = mContext.schedules();
-    if (const auto stopped = store.daemonStoppedText())
+    // A job runs only while the schedules can be read and a daemon runs it: one that was killed told no end.
+    if (const auto stopped = mContext.statusRefresh().schedulesStoppedText())
         details.insert(NotificationRules::kErrorMessage, *stopped);
-    else if (mIsOperationInProgress && store.isDaemonRunning())
+    else if (mIsOperationInProgress && mContext.schedules().isDaemonRunning())
         details.insert(NotificationRules::kStatusMessage, QLLocalizedString(TextKeys::kScheduledBackupInProgress));
+    else if (const QString user = StoredLoginDetails::lastUserName(); ScheduledBackupStatus::jobLockHeldElsewhere(user))
+        details.insert(NotificationRules::kErrorMessage, ScheduledBackupStatus::jobLockHeldElsewhereText(user));
     mDisplay.displayDesktopNotfn(true, mIsBusinessUser, details);
 }
 

@@ -64,8 +64,11 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
     if (!stored.item)
         return {BackupNow::NoBackupSet,
                 QLLocalizedString(QStringLiteral("Please login to the Tarnix and configure a backup set"))};
+    // What the user asked for is a backup: told as not started, and why.
+    if (stored.saved.result == TarnixSchedulerController::Saved::HeldBack)
+        return {BackupNow::NotSaved, QLLocalizedString(kJobRunsText)};
     if (!stored.saved.saved())
-        return {BackupNow::NotSaved, stored.saved.message};
+        return {BackupNow::NotSaved, QStringLiteral("The backup was not started: %1").arg(stored.saved.message)};
     mStore.writeSchedulerState(TarnixSchedulerController::kStateImmediate);
     return {BackupNow::Scheduled, stored.leftOut};
 }

@@ -26,6 +26,10 @@ public:
         static Paths fromTexts();
     };
 
+    // What Backup now tells while a scheduled job runs: its record is not stored meanwhile.
+    static inline const QString kJobRunsText = QStringLiteral(
+        "The backup was not started: a scheduled backup is in progress. Choose Backup now again when it has finished.");
+
     // Backup now's ends.
     enum class BackupNow
     {

@@ -53,7 +53,7 @@ std::optional<QString> StatusRefresh::schedulesStoppedText() const
 {
     QString error;
     if (!mStore.tarnixSchedulerDetailsForAllUsers(&error))
-        return TarnixSchedulerController::archiveErrorText(error);
+        return mStore.archiveErrorText(error);
     return mStore.daemonStoppedText();
 }
 

@@ -68,11 +68,9 @@ QList<TarnixScheduleItem> TarnixSchedulerController::tarnixSchedulerDetailsForUs
     return records;
 }
 
-QString TarnixSchedulerController::archiveErrorText(const QString &archiveError)
+QString TarnixSchedulerController::archiveErrorText(const QString &archiveError) const
 {
-    return QStringLiteral("The schedules file cannot be read, so your scheduled backups do not run and no change to "
-                          "them can be saved (%1).")
-        .arg(archiveError);
+    return ScheduleArchive::unreadableText(mPaths.archive, archiveError);
 }
 
 std::optional<QList<TarnixScheduleItem>>
@@ -278,7 +276,11 @@ bool TarnixSchedulerController::isInterrupted(const TarnixScheduleItem &record) 
 
 QString TarnixSchedulerController::statusString(const TarnixScheduleItem &record) const
 {
-    return isInterrupted(record) ? QLLocalizedString(kInterruptedStatus) : record.statusString();
+    if (isInterrupted(record))
+        return QLLocalizedString(kInterruptedStatus);
+    if (record.status() == TarnixScheduleItem::Canceled && record.lastRunFailed())
+        return QLLocalizedString(kLastRunFailedStatus);
+    return record.statusString();
 }
 
 std::optional<QString> TarnixSchedulerController::daemonStoppedText() const

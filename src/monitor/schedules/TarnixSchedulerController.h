@@ -67,6 +67,8 @@ public:
         QStringLiteral("The immediate backup has been scheduled, it will commence in a few seconds");
     // The status shown for a record left In progress by a daemon that is gone.
     static inline const QString kInterruptedStatus = QStringLiteral("Interrupted");
+    // ... for a record whose last run failed (stored as Canceled).
+    static inline const QString kLastRunFailedStatus = QStringLiteral("Last run failed");
 
     explicit TarnixSchedulerController(Paths paths = Paths::fromTexts());
 
@@ -80,7 +82,7 @@ public:
     // Why the last read found no usable archive although the file exists; empty otherwise.
     QString archiveError() const { return mArchiveError; }
     // What the user is told while the archive cannot be read, for the reason archiveError gives.
-    static QString archiveErrorText(const QString &archiveError);
+    QString archiveErrorText(const QString &archiveError) const;
     // The working records of one user.
     QList<TarnixScheduleItem> tarnixSchedulerDetailsForUser(const QString &userName) const;
     // The archive's records of all users; none, with the reason, when it cannot be read.
@@ -98,7 +100,8 @@ public:
     bool isRunning(const TarnixScheduleItem &record) const;
     // Whether the record was left In progress by a daemon that is gone.
     bool isInterrupted(const TarnixScheduleItem &record) const;
-    // The record's status as the user is told it: "Interrupted" for one In progress without a daemon.
+    // The record's status as the user is told it: "Interrupted" for one In progress without a daemon, "Last run
+    // failed" for one whose run failed.
     QString statusString(const TarnixScheduleItem &record) const;
     // What the user is told while no daemon runs the archive's jobs (none while a daemon runs,
     // and while the archive holds no job): why scheduled backups are stopped and what to do.

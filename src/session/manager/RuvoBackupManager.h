@@ -124,6 +124,7 @@ public:
 
     bool isExcludedFromBackupSet() const override { return mExcludedFilesCount > 0; }
     unsigned excludedFilesCount() const override { return mExcludedFilesCount; }
+    QStringList notices() const override { return mNoticesLogged; }
     // A run whose drive went away counts nothing as stored: what it stored is not at the data root.
     // Nor does it count an item that left the drive before the end.
     long succesFileCount() const override;

@@ -75,4 +75,7 @@ public:
     virtual bool isKeyRefused() const = 0;
     virtual bool isExcludedFromBackupSet() const = 0;
     virtual unsigned excludedFilesCount() const = 0;
+    // The engines' notices of the session about the user's backups (a drive others can read, a drive that
+    // keeps coarse times), each once, in the words the session log holds.
+    virtual QStringList notices() const = 0;
 };

@@ -243,6 +243,7 @@ public:
     bool isKeyRefused() const override { return false; }
     bool isExcludedFromBackupSet() const override { return false; }
     unsigned excludedFilesCount() const override { return 0; }
+    QStringList notices() const override { return {}; }
 
     QString source;
     QString destination;

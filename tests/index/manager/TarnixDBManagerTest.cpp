@@ -1,6 +1,8 @@
 #include "ManagerFixture.h"
 
 #include "common/files/ApplicationStatusFile.h"
+#include "common/logging/InterruptedRunLog.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/scheduler/BackupDaemonLock.h"
 #include "common/schedules/ScheduleArchive.h"
 #include "common/schedules/ScheduledBackupStatus.h"
@@ -579,6 +581,9 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
         {"a window's Backup Now killed mid-store", false, false, false, Window::Killed},
         {"a window's Backup Now that runs", false, false, false, Window::Runs},
     };
+    const QString today =
+        SessionLogsFolder::fromApplicationFiles().dayFilePath(SessionLogsFolder::dayKey(QDate::currentDate()));
+    int interrupted = 0;  // the records of dead runs on the Log page
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TarnixDBManager &index = startManager();
@@ -613,6 +618,18 @@ TEST_F(TarnixDBManagerTest, AWriterThatDiedIsNotedAtTheNextTickAndHoldsTheGateUn
         EXPECT_EQ(ApplicationStatusFile::read().contains(schedule), c.daemonRuns) << "a dead daemon's entry goes";
         EXPECT_EQ(QFileInfo::exists(mainIndexPath() + ".backupnow"), c.window == Window::Runs)
             << "a dead window's note is turned into the note of unlisted files";
+        // A dead run told no end: its record is on the Log page, and the next window tells it once.
+        const bool runDied = !alive && (c.entryLeft || c.window == Window::Killed);
+        interrupted += runDied;
+        EXPECT_EQ(QString::fromUtf8(readText(today)).count("<status>Interrupted</status>"), interrupted);
+        const QStringList untold = InterruptedRunLog::takeUntold(kUser);
+        EXPECT_EQ(untold.size(), runDied ? 1 : 0) << untold.join('\n').toStdString();
+        if (runDied && !untold.isEmpty()) {
+            EXPECT_TRUE(untold.first().startsWith(c.entryLeft ? "Your last scheduled backup did not finish"
+                                                              : "Your last Backup Now (started "))
+                << untold.first().toStdString();
+        }
+        EXPECT_EQ(InterruptedRunLog::takeUntold(kUser), QStringList()) << "told once";
         if (alive) {
             ASSERT_TRUE(ApplicationStatusFile::setEntry(schedule, QString()));
             BackupNowNote::ended(mainIndexPath());

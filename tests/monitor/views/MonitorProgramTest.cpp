@@ -8,6 +8,7 @@
 #include "common/schedules/ScheduleArchive.h"
 #include "common/utility/QLUtility.h"
 #include "monitor/app/MonitorMenuTags.h"
+#include "monitor/control/ScheduledJobControl.h"
 #include "monitor/notify/NotificationRules.h"
 #include "monitor/views/ExcludeViewController.h"
 #include "monitor/views/GeneralViewController.h"
@@ -21,6 +22,7 @@
 #include "platform/PathStandardizer.h"
 #include "support/DaemonLock.h"
 #include "support/DaemonProgram.h"
+#include "tools/daemon/SchedulesInPlace.h"
 
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
@@ -405,6 +407,35 @@ TEST_F(MonitorProgramTest, StatusWindowSummarisesTheAccount)
     EXPECT_EQ(notification().nextJobText(), "Scheduled backup is in progress");
 }
 
+// Schedules that cannot be read run no job: Show status says so and what to do, as the tool tip does, never
+// that there are no jobs; once the file is whole the next job is told again.
+TEST_F(MonitorProgramTest, StatusWindowTellsSchedulesThatCannotBeRead)
+{
+    const auto daemonLock = holdDaemonLock(store().paths().archive);
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    const QString archive = store().paths().archive;
+    const QString whole = root() + "/whole-schedules";
+    ASSERT_TRUE(QFile::copy(archive, whole));
+    startMonitor();
+    for (const SchedulesInPlace &thing : thingsInTheSchedulesPlace()) {
+        SCOPED_TRACE(thing.name);
+        ASSERT_TRUE(QFile::remove(archive));
+        ASSERT_TRUE(thing.make(archive, whole));
+        menuItem("Show status")->trigger();
+        const QString told = notification().nextJobText();
+        EXPECT_TRUE(told.startsWith("The schedules file cannot be read, so your scheduled backups do not run"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(thing.told)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("move it aside (mv \"%1\" \"%1.old\")").arg(archive)))
+            << told.toStdString();
+        ASSERT_TRUE(QFile::remove(archive));
+        ASSERT_TRUE(QFile::copy(whole, archive));
+    }
+    menuItem("Show status")->trigger();
+    EXPECT_EQ(notification().nextJobText(), "Your next scheduled backup will start on " + daily.scheduleTimeString());
+}
+
 TEST_F(MonitorProgramTest, StatusWithADamagedQuotaRecordSaysTheQuotaIsUnknown)
 {
     const QString record = QDir::cleanPath(PathTemplate::fillTemplate(QLLocalizedString("UserDetailsPath"), {"ann"}));
@@ -543,7 +574,7 @@ TEST_F(MonitorProgramTest, ADaemonKilledDuringAJobFreesTheEditorAndBackupNowAndS
     EXPECT_FALSE(window->panelMissedBox()->isEnabled());
     EXPECT_EQ(window->noteText()->text(), SchedulePanelRules::kInProgressNote);
     menuItem("Backup now")->trigger();
-    EXPECT_TRUE(alertText().contains(TarnixSchedulerController::kHeldBackMessage)) << alertText().toStdString();
+    EXPECT_TRUE(alertText().contains(ScheduledJobControl::kJobRunsText)) << alertText().toStdString();
 
     ASSERT_TRUE(daemon.killWithEngine());
 

@@ -85,6 +85,12 @@ void BackupSessionLog::failed(const QString &errorText, int failureFileCount, co
     toSummary(errorText);
 }
 
+void BackupSessionLog::noticesToSummary(const QStringList &notices)
+{
+    for (const QString &notice : notices)
+        toSummary(notice);
+}
+
 void BackupSessionLog::failedSessionEnded(const QString &endTime)
 {
     toLog(QStringLiteral("End Time: %1\n").arg(endTime));

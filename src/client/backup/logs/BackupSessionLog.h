@@ -45,6 +45,8 @@ public:
     void failedSessionEnded(const QString &endTime);
     void cancelled(const QString &endTime, const Counts &counts);
     void overQuota(const QString &endTime);
+    // The engines' notices about the user's backups, each a line of the summary, where the end is read.
+    void noticesToSummary(const QStringList &notices);
 
     // The report of the backup for the day file; after an over-quota end it
     // counts no file as already present.

@@ -289,6 +289,7 @@ bool BackupViewController::claimBackupRun()
             // Nothing is stored where the index could not list it.
             if (const std::optional<QString> refusal = mMainController.indexDriveRefusal()) {
                 endClaim();
+                logRefusal(*refusal);
                 alert(QStringLiteral("The backup was not started. %1").arg(*refusal));
                 return false;
             }

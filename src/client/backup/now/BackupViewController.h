@@ -134,7 +134,10 @@ private:
     void restoreControls();
     void scheduleQuota();
     void report(const QString &endTime);
-    // The end's message with the "View Log" button; nothing when there is no message.
+    // A Backup Now refused before its engine started: its Failure record on the Log page, with the reason in its
+    // session log, as a scheduled job's refusal has.
+    void logRefusal(const QString &reason);
+    // The end's message with the "View Log" button, and the engines' notices; nothing when there is no message.
     void offerLog(const QString &message);
     void runFollowUp();
     void endSession(const QString &status);

@@ -6,6 +6,7 @@
 #include "common/account/User.h"
 #include "common/backupset/LeftOutList.h"
 #include "common/logging/OnlineLogController.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
@@ -122,13 +123,33 @@ void BackupViewController::report(const QString &endTime)
         mMainController.sendSessionLogInformation(mSessionLog->report(endTime, counts()));
 }
 
+void BackupViewController::logRefusal(const QString &reason)
+{
+    const QString time = QLUtility::getSessionLogTime();
+    OnlineLogController &onlineLog = OnlineLogController::SharedOnlineLogController();
+    onlineLog.setOperationStartTime(time);
+    onlineLog.setOperationStatus(QStringLiteral("Failure"));
+    mSessionFilePath = SessionLogsFolder::fromApplicationFiles().newSessionLogPath(QStringLiteral("Backup"),
+                                                                                   QDateTime::currentDateTime());
+    mSessionLog = std::make_unique<BackupSessionLog>(mSessionFilePath, mSyncUpLogger);
+    mSessionLog->operationDidStart(mMainController.userObject().filesUserName(), time, mCurrentDestinationDrive, {});
+    mSessionLog->failed(reason, 0, {});
+    mSessionLog->failedSessionEnded(time);
+    mMainController.sendSessionLogInformation(mSessionLog->report(time, {}));
+}
+
 void BackupViewController::offerLog(const QString &text)
 {
     if (text.isEmpty())
         return;
+    // What the engines noticed about the user's backups (a drive others can read, coarse times) is told
+    // where the end is read: in the alert and the summary, not in the session log alone.
+    const QStringList notices = mDriver->notices();
+    if (mSessionLog)
+        mSessionLog->noticesToSummary(notices);
     AlertRequest message;
     message.title = QLLocalizedString(FileKeys::kApplicationName);
-    message.message = text;
+    message.message = notices.isEmpty() ? text : text + QStringLiteral("\n\n") + notices.join(u'\n');
     message.defaultButton = QStringLiteral("View Log");
     message.alternateButton = QStringLiteral("OK");
     if (mAlerts.runModalAlert(message) == AlertPresenter::kAnswerDefault)

@@ -5,6 +5,7 @@
 #include "client/browser/tree/RemoteTreeController.h"
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
+#include "common/logging/InterruptedRunLog.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/texts/QLLocalizedString.h"
 #include "engine/controllers/IndexUserName.h"
@@ -102,6 +103,10 @@ bool ReIndexOperation::checkIndexNow(const std::optional<QString> &unlistedFiles
     // Backup Now is found here too, when no gate has asked since.
     const std::optional<RebuildReason> reason =
         reasonToRebuild(indexPath, unlistedFiles ? unlistedFiles : IndexWriters::unlistedFilesReason(indexPath));
+    // The backups found dead since a window last told them (by this look, or by the daemon): told once.
+    if (const QStringList interrupted = InterruptedRunLog::takeUntold(host.userObject().filesUserName());
+        !interrupted.isEmpty())
+        mActivity.inform(interrupted.join(QStringLiteral("\n\n")));
     if (!reason)
         return false;
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(

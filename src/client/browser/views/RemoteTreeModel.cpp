@@ -1,5 +1,6 @@
 #include "client/browser/views/RemoteTreeModel.h"
 
+#include "client/browser/search/SearchRowRules.h"
 #include "client/browser/tree/RemoteTreeController.h"
 #include "client/browser/tree/RemoteTreeRules.h"
 #include "client/common/tree/TreeViewNode.h"
@@ -110,8 +111,11 @@ QVariant RemoteTreeModel::data(const QModelIndex &index, int role) const
             return RemoteTreeRules::shownName(node.relativePath(), mAccount());
         case SizeColumn:
             return node.getFileSize();
-        case DateColumn:
-            return node.getModificationDate();
+        case DateColumn: {
+            // In the form the Search page shows; a form it does not know shows as stored.
+            const QString shown = SearchRowRules::displayDate(node.getModificationDate());
+            return shown.isNull() ? node.getModificationDate() : shown;
+        }
         case VersionColumn:
             return node.getFileVersion();
         default:

@@ -41,6 +41,7 @@ public:
         kDuration,
         kStatus,
         kFiles,
+        kAccount,  // whose run: one computer user's sessions of several accounts share the page
         kDelete,
         kColumnCount
     };
@@ -83,6 +84,8 @@ public:
             return record.status;
         case kFiles:
             return record.files;
+        case kAccount:
+            return record.uname;
         default:
             return {};
         }
@@ -92,9 +95,13 @@ public:
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const QStringList titles = {QObject::tr("Operation"), QObject::tr("Date & Time"),
-                                           QObject::tr("Duration"),  QObject::tr("Status"),
-                                           QObject::tr("Files"),     QString()};
+        static const QStringList titles = {QObject::tr("Operation"),
+                                           QObject::tr("Date & Time"),
+                                           QObject::tr("Duration"),
+                                           QObject::tr("Status"),
+                                           QObject::tr("Files"),
+                                           QObject::tr("Account"),
+                                           QString()};
         return titles.value(section);
     }
 
@@ -141,6 +148,8 @@ bool recordLess(const LogNode &a, const LogNode &b, int column)
         return compareNumbers(a.duration, b.duration) < 0;
     case LogRecordsModel::kFiles:
         return compareNumbers(a.files, b.files) < 0;
+    case LogRecordsModel::kAccount:
+        return a.uname < b.uname;
     default:
         return a.status < b.status;
     }

@@ -279,7 +279,7 @@ void ScheduleWindow::ReloadSchedules()
     // Why no scheduled backup runs: the archive cannot be read, or no daemon runs its jobs.
     const QString archiveError = mActions.store().archiveError();
     const QString stopped = archiveError.isEmpty() ? mActions.store().daemonStoppedText().value_or(QString())
-                                                   : TarnixSchedulerController::archiveErrorText(archiveError);
+                                                   : mActions.store().archiveErrorText(archiveError);
     mStoppedNote->setText(stopped);
     mStoppedNote->setVisible(!stopped.isEmpty());
     {

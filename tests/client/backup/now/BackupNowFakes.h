@@ -20,6 +20,7 @@ class FakeBackupMainController : public BackupViewMainController
 public:
     bool isReIndexInProgress() const override { return reIndexing; }
     QString currentDestinationDrive() const override { return volumeName; }
+    std::optional<QString> indexDriveRefusal() override { return driveRefusal; }
     std::optional<QString> chosenComputerFolder(QString *error) const override
     {
         if (!computerFolder && error)
@@ -57,6 +58,7 @@ public:
     }
 
     QStringList refusedKeys;
+    std::optional<QString> driveRefusal;
     IndexGate::Writers writers;
     bool reIndexing = false;
     bool rowsOnlyHere = false;  // the session's rows are in no journal of the drive yet
@@ -108,9 +110,11 @@ public:
     long failureFileCount() const override { return failed; }
     bool isKeyRefused() const override { return keyRefused; }
     bool isExcludedFromBackupSet() const override { return false; }
+    QStringList notices() const override { return noticesGiven; }
     unsigned excludedFilesCount() const override { return 0; }
 
     QString userName;
+    QStringList noticesGiven;
     BackupRequest backup;  // the last backup started
     bool keyRefused = false;
     QString executor;

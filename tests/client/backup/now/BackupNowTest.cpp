@@ -405,6 +405,57 @@ TEST_F(BackupNowTest, EachEndRestoresTheControlsAndReportsTheSession)
     }
 }
 
+// The engines' notices about the user's backups are told where the end is read, at a success as at a
+// failure: in the end's alert and the summary the Log page shows, each once.
+TEST_F(BackupNowTest, TheEnginesNoticesAreInTheEndsAlertAndSummary)
+{
+    const QStringList notices{"Other users of this computer can read the backups on this drive (umask=022).",
+                              "This drive does not keep the modification times of the files stored on it."};
+    for (const bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds ? "success" : "failure");
+        fresh();
+        startBackup();
+        driver->noticesGiven = notices;
+        alerts.answers = {0};
+        if (succeeds)
+            controller->operationDidFinishSuccessfully(nullptr);
+        else
+            controller->operationDidFailWithError("engine died", nullptr);
+        ASSERT_EQ(alerts.texts().size(), 1);
+        EXPECT_TRUE(alerts.texts().first().endsWith("\n\n" + notices.join('\n')))
+            << alerts.texts().first().toStdString();
+        const QString summary = QString::fromUtf8(readText(controller->mBackupSessionFilePath() + ".summary"));
+        for (const QString &notice : notices)
+            EXPECT_EQ(summary.count(notice), 1) << summary.toStdString();
+        // The next session may start within the same second, under the same name.
+        QFile::remove(controller->mBackupSessionFilePath() + ".summary");
+    }
+}
+
+// A Backup Now the drive refuses before anything is stored is on the Log page as a failure, with the
+// reason in its session log, as a scheduled job's refusal is.
+TEST_F(BackupNowTest, ARefusedBackupNowHasAFailureRecordWithItsReason)
+{
+    const QString why = "The drive's kind (fuse) cannot keep the index.";
+    main.driveRefusal = why;
+    alerts.answers = {1};
+    controller->backupNow();
+    EXPECT_EQ(driver->starts, 0);
+    EXPECT_EQ(alerts.texts().last(), "The backup was not started. " + why);
+    ASSERT_EQ(main.reports.size(), 1);
+    EXPECT_EQ(main.reports[0].operation, "Backup");
+    EXPECT_EQ(main.reports[0].totalFileCount, 0);
+    EXPECT_EQ(OnlineLogController::SharedOnlineLogController().operationStatus(), "Failure");
+    EXPECT_TRUE(QString::fromUtf8(readText(main.reports[0].sessionLogFilePath)).contains(why));
+    EXPECT_TRUE(QString::fromUtf8(readText(main.reports[0].sessionLogFilePath + ".summary")).contains(why));
+
+    // Once the drive is taken, the next Backup Now starts and its end is its own record.
+    main.driveRefusal.reset();
+    alerts.answers = {1};
+    controller->backupNow();
+    EXPECT_EQ(driver->starts, 1);
+}
+
 // The session ended on the engine's verdict on the key: the end names it, and the private-key
 // page is asked for. A failure whose text only mentions the phrase asks for nothing.
 TEST_F(BackupNowTest, OnlyTheEnginesVerdictOnTheKeyAsksForTheKey)

@@ -2,6 +2,7 @@
 
 #include "client/shell/views/frame/TXMainWindow.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
@@ -188,6 +189,33 @@ TEST_F(IndexInTheWindowTest, ARebuildEndedByClosingTheWindowKeepsTheIndexAndTheN
     folder = sourceRow();
     ASSERT_TRUE(folder.isValid()) << shownRows().toStdString();
     EXPECT_TRUE(rowNamed(rowNamed(folder, "docs"), "a.txt").isValid()) << shownRows().toStdString();
+}
+
+// A Backup Now killed with its window left its note beside the index and no end: the next window finds it
+// dead, writes its Interrupted record on the Log page, says once that it did not finish, and rebuilds.
+TEST_F(IndexInTheWindowTest, ABackupNowKilledWithItsWindowIsOnTheLogPageAndToldOnceByTheNextWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    restoreTab.reset();
+    client.reset();
+    // As the killed window left it: its note, whose lock the kernel let go with it.
+    const QDateTime began = QDateTime::currentDateTime().addSecs(-60);
+    writeText(mainIndex() + ".backupnow", "demo\nbegun " + began.toString(Qt::ISODate).toUtf8());
+    alerts.shown.clear();
+    openWithRestoreTab();
+    client->shell.windows().tabViewController()->displayRestoreView();
+    const QString told = "Your last Backup Now (started ";
+    ASSERT_TRUE(waitUntil([&] { return !alerts.texts().filter(told).isEmpty(); }, 60000))
+        << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !operations().reIndex().isRunning(); }, 60000));
+    operations().refresh();
+    ASSERT_TRUE(waitUntil([&] { return listedAgain(); }, 20000));
+    EXPECT_EQ(alerts.texts().filter(told).size(), 1) << alerts.texts().join('\n').toStdString();
+    const QString day = QString::fromUtf8(readText(
+        SessionLogsFolder::fromApplicationFiles().dayFilePath(SessionLogsFolder::dayKey(QDate::currentDate()))));
+    EXPECT_EQ(day.count("<status>Interrupted</status>"), 1) << day.toStdString();
+    EXPECT_TRUE(day.contains("<uname>demo</uname>\n    <status>Interrupted</status>")) << day.toStdString();
 }
 
 // A client's first look at an index whose key this program has not derived yet (as at every start) leaves the

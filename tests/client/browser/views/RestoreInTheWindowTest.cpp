@@ -116,6 +116,9 @@ TEST_F(RestoreInTheWindowTest, CheckedItemsComeBackByteForByteAndTheSessionIsLog
     checkRow(rowNamed(folder, "two.bin"));
     checkRow(rowNamed(folder, "Photos"));
     EXPECT_EQ(rowNamed(folder, "Photos").siblingAtColumn(RemoteTreeModel::SizeColumn).data().toString(), "-");
+    // Dates in the form the other pages show ("MM/dd/yyyy HH:mm:ss").
+    const QString date = rowNamed(folder, "one.txt").siblingAtColumn(RemoteTreeModel::DateColumn).data().toString();
+    EXPECT_TRUE(QDateTime::fromString(date, "MM/dd/yyyy HH:mm:ss").isValid()) << date.toStdString();
 
     RestorePageView &page = *restoreTab->page;
     page.destinationButton()->click();

@@ -8,9 +8,11 @@
 #include "common/categories/QuellonExtension.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
+
 #include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "support/WebServiceStandIn.h"
+#include <QPushButton>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,7 +62,9 @@ TEST_F(ClientShellTest, TheLoginFormLogsTheUserIn)
     ASSERT_TRUE(waitUntil([&] { return shell.mainController().isLoggedIn(); }))
         << form->mErrorLabel->text().toStdString();
     EXPECT_FALSE(login.isFloatingWindowVisible());
-    EXPECT_EQ(shell.windows().tabViewController()->loginButton()->text(), "demo");
+    const QPushButton *pill = shell.windows().tabViewController()->loginButton();
+    EXPECT_EQ(pill->text(), "demo");
+    EXPECT_GE(pill->width(), pill->sizeHint().width()) << "the whole name shows";
     EXPECT_EQ(shell.windows().loggedInUserName(), "demo");
     EXPECT_NE(shell.mainController().dbManager(), nullptr);
 

@@ -1,5 +1,6 @@
 #include "desktop/logs/views/LogViewController.h"
 #include "common/logging/SessionLogsFolder.h"
+#include "desktop/kit/views/DraggableTableView.h"
 #include "desktop/logs/LogPeriodStore.h"
 #include "desktop/logs/LogViewRules.h"
 #include "support/EventLoopWait.h"
@@ -33,15 +34,15 @@ protected:
         viewer = std::make_unique<LogViewController>(*folder, alerts, hooks, LogViewController::Timings{0ms});
     }
 
-    // A day file with one backup record whose session log is logFile.
-    void writeDay(const QDate &day, const QString &logFile)
+    // A day file with one backup record of the account whose session log is logFile.
+    void writeDay(const QDate &day, const QString &logFile, const QString &account = "ann")
     {
         const QString key = SessionLogsFolder::dayKey(day);
         const QString record =
-            QStringLiteral("<record><datetime>Dec 01, 2026 10:00:00 AM</datetime><status>Success</status>"
-                           "<files>3</files><optype>1</optype><logfile>%1</logfile><logname>%2</logname>"
-                           "</record>")
-                .arg(logFile, key);
+            QStringLiteral("<record><datetime>Dec 01, 2026 10:00:00 AM</datetime><uname>%3</uname>"
+                           "<status>Success</status><files>3</files><optype>1</optype><logfile>%1</logfile>"
+                           "<logname>%2</logname></record>")
+                .arg(logFile, key, account);
         writeText(folder->dayFilePath(key),
                   ("<?xml version=\"1.0\" encoding=\"utf-8\"?><records>" + record + "</records>").toUtf8());
     }
@@ -107,6 +108,26 @@ TEST_F(LogViewControllerTest, LastWeekShowsEightDaysWithTodayNewestFirst)
     viewer->DisplayLogsFrom(2);
     waitForRecords(9);
     EXPECT_EQ(viewer->records().size(), 9) << "from the beginning: every day file";
+}
+
+// One computer user's sessions of several accounts share the page: each row names its account.
+TEST_F(LogViewControllerTest, EachRowNamesItsAccount)
+{
+    const QDate today = QDate::currentDate();
+    writeDay(today, root() + "/log-ann", "ann");
+    writeDay(today.addDays(-1), root() + "/log-bob", "bob");
+    viewer->DisplayLogsFrom(0);
+    waitForRecords(2);
+    const QAbstractItemModel *model = viewer->tableView()->model();
+    int accountColumn = -1;
+    for (int column = 0; column < model->columnCount(); ++column)
+        if (model->headerData(column, Qt::Horizontal).toString() == "Account")
+            accountColumn = column;
+    ASSERT_GE(accountColumn, 0);
+    QStringList accounts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        accounts << model->index(row, accountColumn).data().toString();
+    EXPECT_EQ(accounts, (QStringList{"ann", "bob"}));
 }
 
 TEST_F(LogViewControllerTest, AChosenPeriodOnlyTakesEffectWhenItsNotificationComesBack)

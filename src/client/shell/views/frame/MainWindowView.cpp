@@ -14,6 +14,7 @@ void MainWindowView::setEnableViews(bool enabled) { mWindows.sidebar()->setContr
 void MainWindowView::setLoginButtonTitle(const QString &title)
 {
     mWindows.tabViewController()->loginButton()->setText(title);
+    mWindows.mainWindow()->placeTitleBarViews();
 }
 
 void MainWindowView::setWindowTitle(const QString &title)

@@ -60,6 +60,7 @@ void TXMainWindow::setContentView(QWidget *view)
 void TXMainWindow::addViewToTitleBar(QWidget *view, double x)
 {
     view->setParent(this);
+    view->ensurePolished();
     view->adjustSize();
     const int viewX =
         int(CustomViewGeometry::titleBarViewX(width() - mWindowButtons->sizeHint().width(), view->width()));
@@ -77,6 +78,8 @@ void TXMainWindow::placeTitleBarViews()
     mWindowButtons->raise();
     const int contentWidth = width() - buttons.width();
     for (const TitleBarView &placed : std::as_const(mTitleBarViews)) {
+        // Sized with its style sheet's padding, which a view not yet polished leaves out.
+        placed.view->ensurePolished();
         placed.view->adjustSize();
         const int x = placed.followsRightEdge
                           ? int(CustomViewGeometry::titleBarViewX(contentWidth, placed.view->width()))

@@ -32,6 +32,8 @@ public:
     // right edge, keeping that distance (asked for in the right half) or its
     // distance to the left edge. The x asked for does not move the view.
     void addViewToTitleBar(QWidget *view, double x);
+    // Sizes and places the title strip's views again, after one changed its text: none is cut short.
+    void placeTitleBarViews();
     double heightOfTitleBar() const { return kTitleStripHeight; }
 
 signals:
@@ -43,8 +45,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeTitleBarViews();
-
     struct TitleBarView
     {
         QWidget *view;

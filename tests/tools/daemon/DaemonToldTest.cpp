@@ -1,0 +1,229 @@
+// What the daemon tells the user where the user looks: the schedules file's refusals and the end of a job
+// in the Scheduler's list.
+
+#include "tools/daemon/SchedulesInPlace.h"
+#include "daemon/BackupDaemon.h"
+#include "tools/daemon/DaemonFixture.h"
+
+#include "common/messaging/DesktopNotificationKeys.h"
+#include "common/files/ApplicationStatusFile.h"
+#include "common/files/RunLocks.h"
+#include "common/schedules/ScheduledBackupStatus.h"
+#include "platform/PropertyList.h"
+#include "session/SessionTestSupport.h"
+#include "support/DaemonLock.h"
+#include "support/DriveImage.h"
+#include "support/EventLoopWait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DaemonToldTest : public DaemonFixture
+{
+protected:
+    void SetUp() override
+    {
+        DaemonFixture::SetUp();
+        timings.poll = std::chrono::hours(1);  // the test ticks
+        timings.session = fastTimings();
+        timings.index.tickInterval = std::chrono::hours(1);
+        listenAsMonitor();
+        ASSERT_TRUE(messenger.setupConnection(
+            QStringLiteral("RefusalDaemon"),
+            MessageSendingModule::monitorName(QLUtility::machineID(), MessageSendingModule::loginName())));
+        daemon = std::make_unique<BackupDaemon>(
+            timings, [this] { return now; }, &messenger);
+        daemonLock = holdDaemonLock(store().paths().archive);
+        ASSERT_TRUE(daemonLock);
+    }
+    void TearDown() override
+    {
+        daemon.reset();
+        daemonLock.reset();
+        DaemonFixture::TearDown();
+    }
+
+    QStringList notices() const
+    {
+        QStringList texts;
+        for (const QVariant &payload : messagesOfType(IPCMessageType::DesktopNotification))
+            texts << payload.toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
+        return texts;
+    }
+
+    QDateTime now;
+    BackupDaemon::Timings timings;
+    MessageSendingModule messenger;
+    std::unique_ptr<BackupDaemon> daemon;
+    std::optional<SidecarLock> daemonLock;
+};
+
+// While the schedules file cannot be used no job runs, and one notice for each refusal says why and what
+// to do, not one at every scan.
+TEST_F(DaemonToldTest, EachRefusalOfTheSchedulesFileIsToldOnceWithItsNextStep)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    const QString archive = store().paths().archive;
+    const QString whole = root() + "/whole-schedules";
+    ASSERT_TRUE(QFile::copy(archive, whole));
+    now = at.addSecs(-3600);
+    daemon->start();
+
+    const QList<SchedulesInPlace> things = thingsInTheSchedulesPlace();
+    for (qsizetype i = 0; i < things.size(); ++i) {
+        SCOPED_TRACE(things[i].name);
+        ASSERT_TRUE(QFile::remove(archive));
+        ASSERT_TRUE(things[i].make(archive, whole));
+        for (int scan = 0; scan < 3; ++scan) {
+            now = at.addSecs(-3000 + i * 60 + scan * 5);
+            daemon->tick();
+            EXPECT_FALSE(daemon->isRunningJob());
+        }
+        ASSERT_TRUE(waitUntil([&] { return notices().size() > i; })) << notices().join('\n').toStdString();
+        const QString told = notices().value(i);
+        EXPECT_TRUE(told.startsWith("The schedules file cannot be read, so your scheduled backups do not run"))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(things[i].told)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QStringLiteral("move it aside (mv \"%1\" \"%1.old\")").arg(archive)))
+            << told.toStdString();
+        ASSERT_TRUE(QFile::remove(archive));
+        ASSERT_TRUE(QFile::copy(whole, archive));
+    }
+    // Whole again: the job runs, and no refusal was told twice (the notices come in order, the job's end last).
+    now = at.addSecs(5);
+    daemon->tick();
+    ASSERT_TRUE(waitUntil([&] { return !daemon->isRunningJob(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return notices().size() == things.size() + 1; }, 20000))
+        << notices().join('\n').toStdString();
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    EXPECT_EQ(notices().filter("The schedules file cannot be read").size(), things.size());
+}
+
+// The clock put right past a job's time: a job still in its time runs and nothing is said to be missed; one
+// past it is said missed, by its time, and does not run.
+TEST_F(DaemonToldTest, AClockPutRightSaysWhatWasMissedOrNothing)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-3 * 3600);
+    daemon->start();
+    for (const int late : {5, 600}) {
+        SCOPED_TRACE(late);
+        QFile::remove(QLLocalizedString("DaemonTraceFilePath"));
+        now = at.addDays(late == 5 ? 0 : 1).addSecs(late);
+        daemon->tick();
+        ASSERT_TRUE(waitUntil([&] { return !daemon->isRunningJob(); }, 60000));
+        const QString trace = daemonTrace();
+        EXPECT_TRUE(trace.contains("the machine slept or its clock moved")) << trace.toStdString();
+        if (late == 5) {
+            EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+            EXPECT_FALSE(trace.contains("missed", Qt::CaseInsensitive)) << trace.toStdString();
+        } else {
+            EXPECT_TRUE(trace.contains("Missed the job of ann at " + at.addDays(1).toString(Qt::ISODate)))
+                << trace.toStdString();
+        }
+        now = now.addSecs(-4 * 3600);  // the clock set back again, far from the next run
+        daemon->tick();
+    }
+}
+
+QStringList gWarnings;  // what the program warned of while a test listened
+
+// A job lock another program holds keeps the account's job waiting: the daemon tells it once, the status
+// window can tell it while it lasts, and no poll writes a warning; once the lock is let go the job runs.
+TEST_F(DaemonToldTest, AJobLockHeldByAnotherProgramIsToldOnceAndTheJobRunsWhenItGoes)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    bool busy = false;
+    std::optional<SidecarLock> held = RunLocks::scheduledJobs(ApplicationStatusFile::path()).take("ann", busy);
+    ASSERT_TRUE(held);
+    now = at.addSecs(-60);
+    daemon->start();
+    gWarnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg || type == QtCriticalMsg)
+                gWarnings << text;
+        });
+    for (int scan = 0; scan < 4; ++scan) {
+        now = at.addSecs(5 + scan * 5);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob());
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(gWarnings, QStringList()) << "no warning at each poll";
+    EXPECT_TRUE(ScheduledBackupStatus::jobLockHeldElsewhere("ann"));
+    const QString told = ScheduledBackupStatus::jobLockHeldElsewhereText("ann");
+    EXPECT_TRUE(told.contains(RunLocks::scheduledJobs(ApplicationStatusFile::path()).lockedPath("ann") + ".lock"));
+    ASSERT_TRUE(waitUntil([&] { return notices().contains(told); })) << notices().join('\n').toStdString();
+
+    held.reset();
+    EXPECT_FALSE(ScheduledBackupStatus::jobLockHeldElsewhere("ann"));
+    now = at.addSecs(30);
+    daemon->tick();
+    ASSERT_TRUE(waitUntil([&] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    ASSERT_TRUE(waitUntil([&] { return notices().size() >= 2; })) << "the job's end is told after the wait";
+    EXPECT_EQ(notices().count(told), 1);
+}
+
+// A failed run keeps the status the archive's readers know (Canceled) and the list tells it as failed, not
+// as cancelled; the next run that completes is Completed again.
+TEST_F(DaemonToldTest, AFailedJobIsListedAsFailedUntilARunCompletes)
+{
+    const QString failing = tree() + "/refused.txt";
+    writeText(failing, "x");
+    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{{"failFiles", QVariantMap{{failing, "Permission denied"}}}}));
+    qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "a failed run" : "a run that completes");
+        if (!fails)
+            QFile::remove(failing);
+        now = now.addDays(fails ? 0 : 1).addSecs(65);
+        daemon->tick();
+        ASSERT_TRUE(daemon->isRunningJob());
+        ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+        const std::optional<TarnixScheduleItem> ran = archived(daily);
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(ran->status(), fails ? TarnixScheduleItem::Canceled : TarnixScheduleItem::Completed);
+        EXPECT_EQ(ran->lastRunFailed(), fails);
+        EXPECT_EQ(store().statusString(*ran), fails ? "Last run failed" : "Completed");
+    }
+}
+
+// What the engine notices about the user's backups (an exFAT drive that shows every file readable by all) is
+// told in the job's end notification, where the end is read, not only in its session log.
+TEST_F(DaemonToldTest, TheEnginesNoticeIsInTheJobsEndNotification)
+{
+    const DriveImage image(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=022");
+    ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+    now = at.addSecs(-60);
+    daemon->start();
+    now = at.addSecs(5);
+    daemon->tick();
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    ASSERT_TRUE(waitUntil([this] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }));
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    const QString told = messagesOfType(IPCMessageType::DesktopNotification)
+                             .last()
+                             .toMap()
+                             .value(DesktopNotificationKeys::kStatusMessage)
+                             .toString();
+    EXPECT_TRUE(told.startsWith("Other users of this computer can read the backups on this drive")) << told.toStdString();
+}
+
+}  // namespace
