@@ -14,7 +14,6 @@
 #include "common/scheduler/SchedulerPauseFiles.h"
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
-#include "common/scheduler/StoredItemsChangeLock.h"
 #include "common/texts/QLLocalizedString.h"
 #include "index/manager/IndexWriters.h"
 #include "session/errors/BackupEndRules.h"
@@ -233,7 +232,7 @@ void BackupDaemon::startDueJob()
     mImmediateHeld = !claimed && scan.immediateRequested && !due.heldByChange.isEmpty();
     // A job named in the status plist whose record could not be marked In progress does not run.
     if (claimed && !read) {
-        endJob(due.claim);
+        endJob(*due.run, nullptr);
         claimed.reset();
     }
     if (!claimed)
@@ -243,7 +242,7 @@ void BackupDaemon::startDueJob()
     mRunning->identity = claimed->scheduleIdentifier();
     mRunning->userName = claimed->accountName();
     mRunning->notify = due.notify;
-    mRunning->claim = std::move(due.claim);
+    mRunning->run = std::move(due.run);
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
         QStringLiteral("Scheduled backup of %1 started").arg(mRunning->userName), true);
@@ -251,8 +250,8 @@ void BackupDaemon::startDueJob()
     send(IPCMessage::kRunStart, IPCMessageType::ClientRunState);
     send(QLLocalizedString(TextKeys::kScheduledBackupInProgress), IPCMessageType::ToolTip);
     mRunning->backup = std::make_unique<ScheduledBackup>(
-        ScheduledBackup::Job{mRunning->userName, claimed->scheduleType()}, mTimings.session, mTimings.index,
-        [this](const ScheduledBackup::Result &result) { jobEnded(result); });
+        ScheduledBackup::Job{mRunning->userName, claimed->scheduleType()}, *mRunning->run, mTimings.session,
+        mTimings.index, [this](const ScheduledBackup::Result &result) { jobEnded(result); });
     mPoll.setInterval(std::min(mTimings.poll, mTimings.runningPoll));
     mRunning->backup->start();
 }
@@ -273,17 +272,15 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
             changed = true;
             continue;
         }
-        // While the client deletes or renames stored items of the account, a job would store
-        // files beside that change, and the index would part from the drive: it waits.
-        StoredItemsChangeLock::Attempt start = StoredItemsChangeLock::forJobStart(job.accountName());
-        if (!start.lock) {
-            due.heldByChange.insert(job.accountName(), start.busy ? QString() : start.error);
+        // A change of the account's stored items, the user's own backup or a job of the account in another
+        // daemon holds it.
+        auto run = std::make_unique<IndexWriterRun>(IndexWriterRun::Writer::ScheduledJob);
+        IndexWriterRun::Claim claim = run->claim(job.accountName());
+        if (claim.heldByChange) {
+            due.heldByChange.insert(job.accountName(), claim.error);
             scan.busyUsers.insert(job.accountName());
             continue;
         }
-        // Named in the status plist in one locked step with the look at the user's own backup:
-        // a Backup Now that starts meanwhile finds the job named, or this job finds it.
-        ScheduledBackupStatus::JobClaim claim = ScheduledBackupStatus::claimForJob(job.accountName());
         if (!claim.claimed) {
             due.claimError = claim.error;
             if (!claim.heldBy.isEmpty())
@@ -296,8 +293,8 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         }
         if (!claim.cleared.isEmpty())
             trace(QStringLiteral("The status file named %1; the entry is cleared").arg(claim.cleared));
-        due.startLock = std::move(start.lock);
-        due.claim = std::move(claim);
+        due.startLock = std::move(claim.changeHold);
+        due.run = std::move(run);
         job.ensureIdentifier();
         job.setStatus(TarnixScheduleItem::InProgress);
         mRerun.remove(job.scheduleIdentifier());
@@ -394,8 +391,7 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
     // that the client lets through once the entry is gone finds them waiting, never only in this
     // memory, and never in a journal being renamed as the client looks (a second sign beside the name).
     // When the daemon is ending they are written at once, and merged at its next start.
-    mRunning->backup->handOverIndex(mStopping);
-    endJob(mRunning->claim);  // before the record's end, so that whoever sees that end finds no job running
+    endJob(*mRunning->run, mRunning->backup->index());  // before the record's end: whoever sees it finds no job
     // A job the daemon's own end cut short stays In progress, as a killed daemon's does: the next start runs it
     // again, and the monitor tells it interrupted meanwhile.
     const bool runsAgain = mRunning->cutByProgramEnd && result.end == ScheduledBackup::Result::End::Canceled;
@@ -523,10 +519,10 @@ void BackupDaemon::clearScheduleEntry()
         trace(QStringLiteral("Cannot write the status file"));
 }
 
-void BackupDaemon::endJob(ScheduledBackupStatus::JobClaim &claim)
+void BackupDaemon::endJob(IndexWriterRun &run, TarnixDBManager *index)
 {
     QString error;
-    if (!ScheduledBackupStatus::endJob(claim, &error))
+    if (!run.endWhenWritten(index, mStopping, &error))
         trace(QStringLiteral("Cannot write the status file: %1").arg(error));
 }
 

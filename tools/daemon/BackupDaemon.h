@@ -8,8 +8,8 @@
 #include "platform/SidecarLock.h"
 
 #include "common/messaging/IPCMessageType.h"
-#include "common/schedules/ScheduledBackupStatus.h"
 #include "index/manager/IndexManagerTimings.h"
+#include "index/manager/IndexWriterRun.h"
 #include "session/manager/SessionTimings.h"
 
 #include <QDateTime>
@@ -79,8 +79,8 @@ private:
         QString userName;  // the account's login name, the name of its files
         bool notify = false;
         bool stopAsked = false;
-        bool cutByProgramEnd = false;           // stopped by the daemon's own end (SIGTERM, a logout), not by a request
-        ScheduledBackupStatus::JobClaim claim;  // the "Schedule" entry and the job's lock, until the job's end
+        bool cutByProgramEnd = false;         // stopped by the daemon's own end (SIGTERM, a logout), not by a request
+        std::unique_ptr<IndexWriterRun> run;  // the "Schedule" entry and the job's lock, until the job's end
         std::unique_ptr<ScheduledBackup> backup;
         std::unique_ptr<QuotaRefresh> quota;  // once the backup has ended
     };
@@ -99,7 +99,7 @@ private:
     struct DueClaim
     {
         std::optional<TarnixScheduleItem> job;  // the job claimed: In progress and named in the status plist
-        ScheduledBackupStatus::JobClaim claim;  // its entry and lock, when claimed
+        std::unique_ptr<IndexWriterRun> run;    // its entry and lock, when claimed
         std::optional<SidecarLock> startLock;   // held until the job is named in the status plist
         QMap<QString, QString> heldByChange;    // by account: why its jobs wait ("" while a change runs)
         QSet<QString> lockHeldElsewhere;        // accounts whose job lock another program holds
@@ -127,8 +127,10 @@ private:
     void tellEnd(const ScheduledBackup::Result &result, const QuotaRefresh::Outcome &quota);
     // At the start: the entry a daemon killed during a job left.
     void clearScheduleEntry();
-    // A job's end (or a claim whose record could not be marked): its entry removed, then its lock let go.
-    void endJob(ScheduledBackupStatus::JobClaim &claim);
+    // A job's end (or a claim whose record could not be marked, without an index): once what the job stored
+    // lies in finished journals of the drive, its entry removed, then its lock let go. When the daemon is
+    // ending, they are written at once, and merged at its next start.
+    void endJob(IndexWriterRun &run, TarnixDBManager *index);
     QVariantMap notification(const ScheduledBackup::Result &result,
                              const std::optional<QuotaStatus::Quota> &quota) const;
     // A failed job's notice: why it failed, as Backup Now tells it.

@@ -18,6 +18,7 @@
 #include "common/volumes/DriveFolders.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "engine/controllers/ControllerTexts.h"
+#include "index/manager/IndexWriterRun.h"
 #include "index/manager/IndexWriters.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/MachineFacts.h"
@@ -28,9 +29,10 @@
 #include <QFileInfo>
 #include <QTimer>
 
-ScheduledBackup::ScheduledBackup(Job job, SessionTimings sessionTimings, IndexManagerTimings indexTimings,
-                                 Finished finished)
+ScheduledBackup::ScheduledBackup(Job job, IndexWriterRun &run, SessionTimings sessionTimings,
+                                 IndexManagerTimings indexTimings, Finished finished)
     : mJob(std::move(job))
+    , mRun(run)
     , mIndexTimings(indexTimings)
     , mFinished(std::move(finished))
     , mIndexQueue(*this)
@@ -91,8 +93,7 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     useIndexOn(user, volume);
     mIndex = std::make_unique<TarnixDBManager>(mIndexTimings);
     mIndex->setMainController(this);
-    // Nothing is stored where the index could not list it.
-    return mIndex->driveRefusal();
+    return mRun.checkDrive(mIndex.get());
 }
 
 void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
@@ -104,17 +105,6 @@ void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
     files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
 }
 
-void ScheduledBackup::handOverIndex(bool programEnds)
-{
-    if (!mIndex)
-        return;
-    if (programEnds)
-        mIndex->stopAtSafePoint();
-    else
-        mIndex->stopDBOperation();
-    mIndex->waitUntilWritten();
-}
-
 QString ScheduledBackup::mergeFailure()
 {
     if (!mIndex)
@@ -122,7 +112,7 @@ QString ScheduledBackup::mergeFailure()
     // The run's rows are handed over and merged here, unless another program's merge or rebuild
     // holds the index: that one takes them, and the end does not wait for it.
     mIndex->yieldToOtherMerges();
-    handOverIndex(false);
+    mIndex->stopAndWaitUntilWritten(false);
     mIndex->waitForWriters();
     mResult.indexDamaged = mIndex->mergeFoundIndexDamaged();
     mResult.mergeLeftToOthers = mIndex->mergeLeftToOtherMerge();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class IndexWriterRun;
 class PrivateKeyCheck;
 class TarnixDBManager;
 
@@ -62,7 +63,10 @@ public:
     };
     using Finished = std::function<void(const Result &)>;
 
-    ScheduledBackup(Job job, SessionTimings sessionTimings, IndexManagerTimings indexTimings, Finished finished);
+    // The run is the job's as a writer of the account's index, claimed: it checks the drive before the
+    // session starts, and ends once the job is over (not owned).
+    ScheduledBackup(Job job, IndexWriterRun &run, SessionTimings sessionTimings, IndexManagerTimings indexTimings,
+                    Finished finished);
     ~ScheduledBackup() override;
 
     // What a merge that left a run's rows out of the index tells, with why: a damaged index takes them
@@ -81,11 +85,9 @@ public:
     void pause(bool paused);
     bool isPaused() const { return mPaused; }
 
-    // Once the run has ended: stops its index manager and waits until what the run stored lies
-    // in finished journal files of the drive, where the client sees that rows wait. At the
-    // program's end (programEnds) they are written without the pauses and waits that serve a
-    // program that goes on, and their merge is left to the next start.
-    void handOverIndex(bool programEnds);
+    // The index manager the run stores into (none when it could not start), for the end of the job's
+    // run as a writer of the index (IndexWriterRun::endWhenWritten).
+    TarnixDBManager *index() { return mIndex.get(); }
     // The run's index manager, stopped once its end was told: it writes what the run
     // stored and merges it without the run, which may go first. None when the run had none.
     std::unique_ptr<TarnixDBManager> releaseIndex();
@@ -154,6 +156,7 @@ private:
     };
 
     Job mJob;
+    IndexWriterRun &mRun;
     IndexManagerTimings mIndexTimings;
     Finished mFinished;
     User mAccount;

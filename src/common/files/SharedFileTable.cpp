@@ -39,7 +39,7 @@ QList<SharedFile> declarations()
          .damage = "any text but \"0\" reads as backup mode (traced)"},
         {.key = "ApplicationStatusPath",
          .owner = "common/files/ApplicationStatusFile",
-         .writers = {"client/backup/now/BackupViewController", "tools/daemon/BackupDaemon",
+         .writers = {"index/manager/IndexWriterRun", "tools/daemon/BackupDaemon",
                      "common/schedules/ScheduledBackupStatus", "monitor/control/ScheduledJobControl",
                      "index/manager/IndexWriters", "uninstaller/removal/UninstallPlan",
                      "tools/screenshots/BackupPageShots"},
@@ -152,7 +152,7 @@ QList<SharedFile> declarations()
         {.key = "StoredItemsChangeLockPath",
          .owner = "common/scheduler/StoredItemsChangeLock",
          .writers = {"client/common/pages/PageHost"},
-         .readers = {"tools/daemon/BackupDaemon", "common/schedules/ScheduledBackupStatus"},
+         .readers = {"index/manager/IndexWriterRun", "common/schedules/ScheduledBackupStatus"},
          .lock = "the file is the lock (\"<file>.lock\"): held shared by each change of stored items the client runs, "
                  "taken exclusive without waiting by the daemon to claim a job of the account and by the client to "
                  "claim a Backup Now of it",

@@ -25,6 +25,8 @@
 // rebuilt from the drive. Every reader (the gate, the index manager's ticks and merges, the rebuild, a
 // Backup Now's claim) asks here once and gets one answer, looked at under the status plist's lock, under
 // which the runs' locks are taken and tried: no run claims, and no dead one's leavings are taken, meanwhile.
+// A run's own life, from its claim to its end, is one object that the window and the daemon hold
+// (IndexWriterRun).
 namespace IndexWriters {
 
 using Runs = ScheduledBackupStatus::Runs;

@@ -47,6 +47,15 @@ TarnixDBManager::~TarnixDBManager()
 {
     stopDBOperation();
     waitUntilStopped();
+    tellRowsHandedOver();
+    // What is left was taken in after the stop: it is never written.
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard lock(mWrittenLock);
+        waiting.swap(mHandOverWaiters);
+    }
+    for (const auto &handedOver : waiting)
+        handedOver(false);
 }
 
 void TarnixDBManager::setMainController(QLApplicationDelegate *mainController)
@@ -196,15 +205,19 @@ bool TarnixDBManager::hasDataRoot(const IndexContext &context)
            DriveFolders::makeDataRoot(context.backupPath);
 }
 
-std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &account, QString *error)
+std::optional<QString> TarnixDBManager::noteBackupNowStarts(const QString &account, const QStringList &notedBefore,
+                                                            QString *error)
 {
     const std::optional<IndexContext> context = currentContext();
     if (!context || !context->isUsable() || !hasDataRoot(*context))
         return QString();
-    if (!IndexFiles::ensureIndexFolder(context->indexFolder, error) ||
-        !IndexWriters::noteBackupNowStarts(context->mainIndexPath(), account, error))
+    if (!IndexFiles::ensureIndexFolder(context->indexFolder, error))
         return std::nullopt;
-    return context->mainIndexPath();
+    const QString indexPath = context->mainIndexPath();
+    // Noted again, the run's own note would be taken for a dead client's.
+    if (!notedBefore.contains(indexPath) && !IndexWriters::noteBackupNowStarts(indexPath, account, error))
+        return std::nullopt;
+    return indexPath;
 }
 
 std::optional<QString> TarnixDBManager::driveRefusal()
@@ -274,14 +287,51 @@ bool TarnixDBManager::queuesHoldRows()
     return !mFilesToDelete.isEmpty();
 }
 
+void TarnixDBManager::stopAndWaitUntilWritten(bool programEnds)
+{
+    if (programEnds)
+        stopAtSafePoint();
+    else
+        stopDBOperation();
+    waitUntilWritten();
+}
+
 bool TarnixDBManager::holdsRowsOnlyHere()
 {
-    // In the order a batch moves (the queues, the hand-over, the unwritten batches), so that none
-    // moving meanwhile is missed.
-    if (queuesHoldRows() || mHandingOver > 0)
-        return true;
     std::lock_guard lock(mWrittenLock);
-    return mBatchesUnwritten > 0;
+    return holdsRowsOnlyHereLocked();
+}
+
+bool TarnixDBManager::holdsRowsOnlyHereLocked()
+{
+    // In the order a batch moves (the queues, the hand-over, the unwritten batches), so that none
+    // moving meanwhile is missed; a batch is counted unwritten under this lock before its hand-over ends.
+    return queuesHoldRows() || mHandingOver > 0 || mBatchesUnwritten > 0;
+}
+
+void TarnixDBManager::whenRowsHandedOver(std::function<void(bool handedOver)> handedOver)
+{
+    {
+        std::lock_guard lock(mWrittenLock);
+        if (holdsRowsOnlyHereLocked()) {
+            mHandOverWaiters.push_back(std::move(handedOver));
+            return;
+        }
+    }
+    handedOver(true);
+}
+
+void TarnixDBManager::tellRowsHandedOver()
+{
+    std::vector<std::function<void(bool)>> waiting;
+    {
+        std::lock_guard lock(mWrittenLock);
+        if (mHandOverWaiters.empty() || holdsRowsOnlyHereLocked())
+            return;
+        waiting.swap(mHandOverWaiters);
+    }
+    for (const auto &handedOver : waiting)
+        handedOver(true);
 }
 
 void TarnixDBManager::batchTaken()
@@ -304,6 +354,7 @@ void TarnixDBManager::batchWritten(const IndexContext &context, const std::optio
             mWriteFailure = failure;
     }
     mWritten.notify_all();
+    tellRowsHandedOver();
 }
 
 void TarnixDBManager::writeQueuedRowsNow()
@@ -409,6 +460,7 @@ void TarnixDBManager::updaterTimer()
         });
     }
     --mHandingOver;
+    tellRowsHandedOver();  // a tick that found nothing to take ends the hand-over a waiter counted
     if (newRows) {
         // Their merge takes the kept journals along.
         mTicksBeforeRetry = 0;

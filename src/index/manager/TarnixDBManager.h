@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class DataBaseWrapper;
 class QLApplicationDelegate;
@@ -106,8 +107,10 @@ public:
     // Notes beside the index the files are listed in that the account's Backup Now, whose lock this
     // program holds, begins to store (IndexWriters::noteBackupNowStarts): the index's path, whose note goes once
     // the run's rows lie in journals ("" when there is no index to list them); none, with the reason,
-    // when the note cannot be made.
-    std::optional<QString> noteBackupNowStarts(const QString &account, QString *error = nullptr);
+    // when the note cannot be made. The index folder is readied, and the drive's folders above it checked,
+    // every time; a run that goes on under its claim keeps the notes it made (`notedBefore`, those indexes' paths).
+    std::optional<QString> noteBackupNowStarts(const QString &account, const QStringList &notedBefore = {},
+                                               QString *error = nullptr);
     // Why the drive cannot keep this index (its driver does not keep files, or it does not give back
     // what is written to it: IndexDriveReadBack), asked of the drive before a backup stores
     // anything; none when it can, or when there is no index to ask for. Past the driver's check,
@@ -140,11 +143,18 @@ public:
     // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
     // which also waits for the merge.
     void waitUntilWritten();
+    // Stops (stopAtSafePoint when the program ends, else stopDBOperation) and waits until written.
+    void stopAndWaitUntilWritten(bool programEnds);
     // Whether rows taken in so far are still in this process only: queued, being handed over, or in a
     // batch that lies in no finished journal of the drive yet (where every process would see them
-    // wait). A run that others must count as a writer until its rows are seen ends once this is
-    // false. Any thread; it does not wait.
+    // wait). Any thread; it does not wait.
     bool holdsRowsOnlyHere();
+    // Calls `handedOver` once, as soon as no row taken in so far is held in this process only (see
+    // holdsRowsOnlyHere): at once when none is, else on the thread that wrote the last of them. A run
+    // that others must count as a writer until its rows are seen ends then. Rows the manager never
+    // writes (taken in after its stop) are not waited for past its end: `handedOver` is then called
+    // with false. Any thread.
+    void whenRowsHandedOver(std::function<void(bool handedOver)> handedOver);
 
     // The index entries of the archive cleanup: for an index path that stands
     // for a folder on this machine, every file and folder the index holds
@@ -200,6 +210,10 @@ private:
     void batchTaken();
     // The batch lies in a finished journal, or failed to (why: noted beside the index, kept for takeWriteFailure).
     void batchWritten(const IndexContext &context, const std::optional<QString> &failure);
+    // Under mWrittenLock: as holdsRowsOnlyHere.
+    bool holdsRowsOnlyHereLocked();
+    // Calls those waiting for the rows to be handed over once none is held here (whenRowsHandedOver).
+    void tellRowsHandedOver();
     // Writes the batches waiting on disk, oldest first, while writers hold less than the bound.
     void writeSpilled(const IndexContext &context);
     // Under mStateLock: hands the tick's files to a writer, through a spill file when writers hold enough.
@@ -241,6 +255,7 @@ private:
     std::condition_variable mWritten;
     int mBatchesUnwritten = 0;             // guarded by mWrittenLock: taken from the queues, in no finished journal yet
     std::optional<QString> mWriteFailure;  // guarded by mWrittenLock: the first since takeWriteFailure
+    std::vector<std::function<void(bool)>> mHandOverWaiters;  // guarded by mWrittenLock: see whenRowsHandedOver
     std::mutex mSpillLock;
     std::deque<QString> mSpilled;  // guarded by mSpillLock: batches waiting on disk, oldest first
     std::mutex mMergeStateLock;

@@ -9,16 +9,13 @@
 #include "common/account/DisconnectMarker.h"
 #include "common/account/User.h"
 #include "common/backupset/BackupSetFiles.h"
-#include "common/files/ApplicationStatusFile.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/SessionLogsFolder.h"
-#include "common/schedules/ScheduledBackupStatus.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextKeys.h"
 #include "common/utility/QLUtility.h"
 #include "desktop/alerts/AlertPresenter.h"
-#include "index/manager/BackupNowNote.h"
 #include "platform/VolumeFacts.h"
 
 #include <QDateTime>
@@ -46,9 +43,6 @@ BackupViewController::BackupViewController(BackupViewMainController &mainControl
 {
     mProgressViewController.setDelegate(this);
     mProgressViewController.setHidden(true);
-    mClaimEnd.setSingleShot(true);
-    mClaimEnd.setInterval(mTimings.claimEndPoll);
-    connect(&mClaimEnd, &QTimer::timeout, this, &BackupViewController::endClaimOnceRowsWritten);
     backupInitialise();
 }
 
@@ -56,12 +50,10 @@ BackupViewController::~BackupViewController()
 {
     // The program ends. As at a session's end, the claim goes only once the session's rows lie in the
     // drive's journals; the driver goes first, with whatever it still reports.
-    if (mBackupNowRun.proof) {
+    if (mRun.stands()) {
         mDriver.reset();
-        if (mMainController.indexHoldsRowsOnlyHere())
-            mMainController.writeIndexRowsForProgramEnd();
+        mRun.endWhenWritten(mMainController.indexManager(), true);
     }
-    endClaim();
 }
 
 void BackupViewController::backupInitialise()
@@ -265,68 +257,28 @@ std::optional<QStringList> BackupViewController::selectionOrDefaultSet(const QSt
 
 bool BackupViewController::claimBackupRun()
 {
-    const QString userName = mMainController.userObject().filesUserName();
-    // The last session's claim still waits for its rows to reach the drive's journals: this session goes
-    // on under it, as nothing of the user's could start meanwhile.
-    if (mBackupNowRun.proof && mBackupNowRun.userName == userName) {
-        mClaimEnd.stop();
-        return true;
-    }
-    endClaim();
     // The monitor, the daemon and every window's index gate learn from the status file that this user's
     // backup runs, while the lock kept with the claim shows this client alive; the claim looks at a
     // scheduled job, another window's backup and a change of the user's stored items in the same locked
     // step, so that never two run.
-    ScheduledBackupStatus::BackupNowClaim run = ScheduledBackupStatus::claimForBackupNow(userName);
-    const ApplicationStatusFile::Claim &claim = run.claim;
-    if (claim.claimed) {
-        mBackupNowRun = std::move(run);
-        // Noted beside the index before the engine stores a byte: should this client die before its rows
-        // lie in the drive's journals, whoever finds the note knows the index may lack what it stored.
-        QString error;
-        if (const std::optional<QString> note = mMainController.noteBackupNowStarts(userName, &error)) {
-            mBackupNowNote = *note;
-            // Nothing is stored where the index could not list it.
-            if (const std::optional<QString> refusal = mMainController.indexDriveRefusal()) {
-                endClaim();
-                logRefusal(*refusal);
-                alert(QStringLiteral("The backup was not started. %1").arg(*refusal));
-                return false;
-            }
-            return true;
-        }
-        endClaim();
-        alert(QStringLiteral("The backup was not started: the note that keeps the index of your backup drive "
-                             "whole should this window end during the backup cannot be made (%1).")
-                  .arg(error));
+    const IndexWriterRun::Claim claim = mRun.claim(mMainController.userObject().filesUserName());
+    if (!claim.claimed) {
+        alert(claim.heldBy.isEmpty()
+                  ? QStringLiteral("The backup was not started: the backup status file cannot be written (%1).")
+                        .arg(claim.error)
+                  : QLLocalizedString(claim.heldBy));
         return false;
     }
-    alert(claim.heldBy.isEmpty()
-              ? QStringLiteral("The backup was not started: the backup status file cannot be written (%1).")
-                    .arg(claim.error)
-              : QLLocalizedString(claim.heldBy));
-    return false;
-}
-
-void BackupViewController::endClaimOnceRowsWritten()
-{
-    if (mMainController.indexHoldsRowsOnlyHere())
-        mClaimEnd.start();
-    else
-        endClaim();
-}
-
-void BackupViewController::endClaim()
-{
-    mClaimEnd.stop();
-    // A note whose rows are still in this process only stays: once the claim's lock is let go, it is
-    // found left, and the index is rebuilt from the drive.
-    if (!mBackupNowNote.isEmpty() && !mMainController.indexHoldsRowsOnlyHere())
-        BackupNowNote::ended(mBackupNowNote);
-    mBackupNowNote.clear();
-    QString error;
-    if (!ScheduledBackupStatus::endBackupNow(mBackupNowRun, &error))
-        qWarning().noquote() << "the backup's name stays in the status file until the next look:" << error;
+    // Whether it took the claim or goes on under the last session's, the drive is asked now: it may have
+    // been changed since.
+    TarnixDBManager *index = mMainController.indexManager();
+    if (const std::optional<QString> refusal = mRun.checkDrive(index)) {
+        mRun.endOnceRowsHandedOver(index);
+        logRefusal(*refusal);
+        alert(QStringLiteral("The backup was not started. %1").arg(*refusal));
+        return false;
+    }
+    return true;
 }
 
 void BackupViewController::startSession(SessionDriver::BackupRequest request)

@@ -4,14 +4,13 @@
 #include "client/common/progress/ProgressViewController.h"
 #include "client/common/progress/ProgressViewDelegateProtocol.h"
 #include "common/logging/QLBackupProgressLogger.h"
-#include "common/schedules/ScheduledBackupStatus.h"
+#include "index/manager/IndexWriterRun.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
 #include "session/manager/SessionDriver.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -28,8 +27,6 @@ struct BackupViewTimings
     // From the end of a backup or cleanup to the quota's new measurement.
     std::chrono::milliseconds quotaDelay{5000};
     ProgressPaneTimings progress;
-    // How often an ended backup looks whether its rows lie in the drive's journals, to let its claim go.
-    std::chrono::milliseconds claimEndPoll{100};
 };
 
 // The Backup tab: Backup Now with its checks and questions, the start of one
@@ -119,12 +116,9 @@ private:
     // The saved set and the Time Machine list; none, the user told why, when one cannot be read.
     std::optional<QStringList> readableSelection();
     // Names this user's backup in the status file, unless a scheduled backup of the user, another
-    // window's Backup Now of the user or a change of the user's stored items runs (told).
+    // window's Backup Now of the user or a change of the user's stored items runs, and checks the drive
+    // (told when refused).
     bool claimBackupRun();
-    // The claim goes once the session's rows have left this process for the drive's journals: until
-    // then another window's index gate would find no writer of them.
-    void endClaimOnceRowsWritten();
-    void endClaim();
     void startSession(SessionDriver::BackupRequest request);
 
     void alert(const QString &text, const QString &title = {}, const QString &image = {});
@@ -156,9 +150,10 @@ private:
     QLBackupProgressLogger mSyncUpLogger;
     std::unique_ptr<BackupSessionLog> mSessionLog;
     QString mSessionFilePath;
-    ScheduledBackupStatus::BackupNowClaim mBackupNowRun;  // while the status file names this client's backup
-    QTimer mClaimEnd;                                     // the next look whether the claim may go
-    QString mBackupNowNote;  // the index whose note tells of this client's Backup Now while the claim stands
+    // The session's run as a writer of the drive's index: its claim stands until the session's rows have
+    // left this process for the drive's journals, as until then another window's index gate would find no
+    // writer of them.
+    IndexWriterRun mRun{IndexWriterRun::Writer::BackupNow};
     QString mBackupSetFilePath;
     QString mCurrentDestinationDrive;
     QStringList mSelection;

@@ -166,7 +166,7 @@ void BackupViewController::endSession(const QString &status)
 {
     OnlineLogController::SharedOnlineLogController().setOperationStatus(status);
     mMainController.indexQueuedFilesNow();
-    endClaimOnceRowsWritten();
+    mRun.endOnceRowsHandedOver(mMainController.indexManager());
 }
 
 void BackupViewController::operationDidFinishSuccessfully(SessionDriver *)

@@ -33,32 +33,6 @@ void MainControllerBackupHost::indexQueuedFilesNow()
         index->updaterTimer();
 }
 
-bool MainControllerBackupHost::indexHoldsRowsOnlyHere()
-{
-    TarnixDBManager *index = mMainController.dbManager();
-    return index && index->holdsRowsOnlyHere();
-}
-
-void MainControllerBackupHost::writeIndexRowsForProgramEnd()
-{
-    if (TarnixDBManager *index = mMainController.dbManager()) {
-        index->stopAtSafePoint();
-        index->waitUntilWritten();
-    }
-}
-
-std::optional<QString> MainControllerBackupHost::noteBackupNowStarts(const QString &account, QString *error)
-{
-    TarnixDBManager *index = mMainController.dbManager();
-    return index ? index->noteBackupNowStarts(account, error) : QString();
-}
-
-std::optional<QString> MainControllerBackupHost::indexDriveRefusal()
-{
-    TarnixDBManager *index = mMainController.dbManager();
-    return index ? index->driveRefusal() : std::nullopt;
-}
-
 TarnixDBManager *MainControllerBackupHost::indexManager() { return mMainController.dbManager(); }
 
 std::optional<QStringList> MainControllerBackupHost::getAllEntriesFromMainDBWithPathLike(const QString &indexPath,

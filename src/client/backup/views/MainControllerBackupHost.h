@@ -24,10 +24,8 @@ public:
     void setBackupMiniProgressHidden(bool hidden) override;
     void setBackupMiniPercentage(const QString &text) override;
     void indexQueuedFilesNow() override;
-    bool indexHoldsRowsOnlyHere() override;
-    void writeIndexRowsForProgramEnd() override;
-    std::optional<QString> noteBackupNowStarts(const QString &account, QString *error) override;
-    std::optional<QString> indexDriveRefusal() override;
+    // The index manager of the current drive, when there is one: Backup Now's and the queue's.
+    TarnixDBManager *indexManager() override;
     // The Restore page's refresh guide, at the next showing of the Restore tab.
     void setDisplayRefreshGuide(bool shown) override;
     void calQuota() override;
@@ -38,8 +36,5 @@ public:
     void addFileToDelete(const QString &indexPath) override;
 
 private:
-    // The index manager of the current drive, when there is one.
-    TarnixDBManager *indexManager() override;
-
     TXTabViewController &mTabs;
 };

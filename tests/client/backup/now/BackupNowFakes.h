@@ -49,20 +49,13 @@ public:
     }
     IndexGate::Writers indexWriters() const override { return writers; }
     QString indexAccount() const override { return "tester"; }
-    bool indexHoldsRowsOnlyHere() override { return rowsOnlyHere; }
-    void writeIndexRowsForProgramEnd() override
-    {
-        if (onWritingRowsForProgramEnd)
-            onWritingRowsForProgramEnd();
-        rowsOnlyHere = false;
-    }
+    TarnixDBManager *indexManager() override { return index; }
 
     QStringList refusedKeys;
     std::optional<QString> driveRefusal;
     IndexGate::Writers writers;
     bool reIndexing = false;
-    bool rowsOnlyHere = false;  // the session's rows are in no journal of the drive yet
-    std::function<void()> onWritingRowsForProgramEnd;
+    TarnixDBManager *index = nullptr;  // the drive's index manager, when a test gives one
     QString volumeName;
     std::optional<QString> computerFolder = "/Studio";  // none: the setting cannot be read
     QString computerFolderRefusal = "The computer folder setting cannot be read.";

@@ -3,6 +3,7 @@
 #include "client/backup/now/BackupViewController.h"
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/ApplicationStatusFile.h"
+#include "common/files/IndexFolderPlace.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/OnlineLogController.h"
 #include "common/login/UserFiles.h"
@@ -10,7 +11,11 @@
 #include "common/transfer/ProgressReport.h"
 #include "common/utility/QLUtility.h"
 #include "engine/controllers/ControllerTexts.h"
+#include "index/journals/FinishedJournals.h"
+#include "index/manager/TarnixDBManager.h"
 #include "platform/PropertyList.h"
+#include "support/EventLoopWait.h"
+#include "support/FakeApplicationDelegate.h"
 #include "support/SandboxFixture.h"
 #include "support/SelectionCases.h"
 
@@ -18,8 +23,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +91,31 @@ protected:
     }
 
     QString drivePath() const { return volumes() + '/' + kDrive; }
+
+    // The drive's index manager of the account, as the client makes one after a login; its ticks are the test's.
+    TarnixDBManager &startIndex()
+    {
+        bool changed = false;
+        TXSupportFileManager::txFileManager().setDestinationDrive(kDrive, &changed);
+        indexOwner.account.setUserName("alice");
+        indexOwner.backupPath = drivePath() + "/TarnixVidezud/alice";
+        IndexManagerTimings timings;
+        timings.tickInterval = std::chrono::hours(1);
+        index = std::make_unique<TarnixDBManager>(timings);
+        index->setMainController(&indexOwner);
+        main.index = index.get();
+        return *index;
+    }
+    QString notePath() const
+    {
+        return IndexFolderPlace::privateFolder(indexOwner.backupPath + "/.index") + "/alice.qlenc.backupnow";
+    }
+    BackedUpFile storedFile() const
+    {
+        BackedUpFile file{home() + "/Documents/a.txt", QString(), "1", "fid", "/Studio", "enc"};
+        file.chosenComputerFolder = "/Studio";
+        return file;
+    }
     QString setPath() const { return root() + "/BackupSet.plist"; }
     void saveSet(const QStringList &paths) { ASSERT_TRUE(PropertyList::write(setPath(), QVariant(paths))); }
 
@@ -102,6 +135,8 @@ protected:
     FakeBackupTree tree;
     FakeSessionDriver *driver = nullptr;
     QList<SessionDriver::Setup> setups;
+    FakeApplicationDelegate indexOwner;
+    std::unique_ptr<TarnixDBManager> index;
     std::unique_ptr<BackupViewController> controller;
 };
 
@@ -481,45 +516,59 @@ TEST_F(BackupNowTest, OnlyTheEnginesVerdictOnTheKeyAsksForTheKey)
 
 // Every window's index gate counts a Backup Now as a writer while its claim stands: the end gives the
 // claim back only once the session's rows have left this process for the drive's journals, and a
-// Backup Now pressed meanwhile goes on under it. Another account's claim is never touched.
-TEST_F(BackupNowTest, TheClaimIsGivenBackOnceTheSessionsRowsLieInTheDrivesJournals)
+// Backup Now pressed meanwhile goes on under it. Each such Backup Now asks the drive again before the
+// engine starts: a user folder another user took since the last session is refused. Another account's
+// claim is never touched.
+TEST_F(BackupNowTest, ABackupNowUnderTheLastClaimChecksTheDriveAndTheClaimGoesOnceTheRowsAreHandedOver)
 {
     ScheduledBackupStatus::BackupNowClaim other = ScheduledBackupStatus::claimForBackupNow("bob");
     ASSERT_TRUE(other.claim.claimed);
+    TarnixDBManager &index = startIndex();
     startBackup();
-    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("alice"));
-    main.rowsOnlyHere = true;
+    ASSERT_TRUE(QFileInfo::exists(notePath())) << "noted before the engine starts";
+    index.addBackedUpFile(storedFile());
     controller->operationDidCancel(nullptr);
-    runEventsFor(std::chrono::milliseconds(300));
     EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("alice")) << "its rows are in this process only";
 
+    const QByteArray userFolder = QFile::encodeName(drivePath() + "/TarnixVidezud/alice");
+    ASSERT_EQ(::chown(userFolder.constData(), 4242, 4242), 0);
+    alerts.answers = {1};
+    controller->backupNow();
+    EXPECT_EQ(driver->starts, 1) << "the engine is not started";
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    const QString told = alerts.texts().last();
+    EXPECT_TRUE(told.startsWith("The backup was not started.")) << told.toStdString();
+    EXPECT_TRUE(told.contains(QFile::decodeName(userFolder) + " belongs to another user")) << told.toStdString();
+    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("alice")) << "the last session's rows still wait";
+    EXPECT_TRUE(QFileInfo::exists(notePath())) << "the claim keeps its note";
+
+    ASSERT_EQ(::chown(userFolder.constData(), ::geteuid(), ::getegid()), 0);
+    alerts.shown.clear();
     alerts.answers = {1};
     controller->backupNow();
     ASSERT_EQ(driver->starts, 2) << alerts.texts().join('\n').toStdString();
     controller->operationDidStart(nullptr);
     controller->operationDidCancel(nullptr);
-    main.rowsOnlyHere = false;
-    QDeadlineTimer patience(std::chrono::minutes(1));
-    while (ScheduledBackupStatus::isBackupNowRunning("alice") && !patience.hasExpired())
-        runEventsFor(std::chrono::milliseconds(10));
-    EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("alice"));
+    EXPECT_TRUE(ScheduledBackupStatus::isBackupNowRunning("alice"));
+    index.updaterTimer();  // the rows go to a journal of the drive
+    EXPECT_TRUE(waitUntil([] { return !ScheduledBackupStatus::isBackupNowRunning("alice"); }, 60000));
+    EXPECT_FALSE(QFileInfo::exists(notePath()));
     EXPECT_EQ(ApplicationStatusFile::names(ApplicationStatusFile::read(), "Interactive"), QStringList{"bob"});
     EXPECT_TRUE(ScheduledBackupStatus::endBackupNow(other));
 }
 
 // Closing the window mid-session: the program ends with the session's rows still queued; they are written into
-// the drive's journals before the claim goes.
+// the drive's journals before the claim and the note go.
 TEST_F(BackupNowTest, ClosingTheWindowGivesTheClaimBackOnlyOnceTheSessionsRowsAreWritten)
 {
+    TarnixDBManager &index = startIndex();
     startBackup();
-    main.rowsOnlyHere = true;
-    QList<bool> claimedWhileWritten;
-    main.onWritingRowsForProgramEnd = [&] {
-        claimedWhileWritten << ScheduledBackupStatus::isBackupNowRunning("alice");
-    };
+    index.addBackedUpFile(storedFile());
     controller.reset();
-    EXPECT_EQ(claimedWhileWritten, QList<bool>{true});
     EXPECT_FALSE(ScheduledBackupStatus::isBackupNowRunning("alice"));
+    EXPECT_FALSE(QFileInfo::exists(notePath()));
+    EXPECT_FALSE(FinishedJournals::mergeableOldestFirst(QFileInfo(notePath()).path()).isEmpty())
+        << "the rows wait in a journal of the drive";
 }
 
 TEST_F(BackupNowTest, ADisconnectKeepsBackupNowOffAfterTheEnd)

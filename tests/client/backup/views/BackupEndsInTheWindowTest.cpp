@@ -115,7 +115,9 @@ TEST_F(BackupEndsInTheWindowTest, TheEnginesOwnErrorEndsBackupNowAtOnceInItsWord
         QString told;
         bool keyFileOpenToOthers = false;
         QVariantMap scenario = {};
-        // How the end begins: a user folder of another user's is refused before the engine starts.
+        // How the end begins: a user folder of another user's is refused before the engine starts, whether
+        // this Backup Now took a claim of its own or went on under the last one's, whose rows may still be
+        // handed over to the drive's journals.
         QString opening = QStringLiteral("Backup operation has failed");
     };
     const Case cases[] = {
