@@ -124,8 +124,11 @@ function(tx_add_test name)
   if(ARG_OWN_PROCESS_TABLE)
     set(command ${TX_OWN_PROCESS_TABLE} ${command})
   endif()
+  # The stand-in engine hashes an account's secrets with far fewer rounds than its own in the many
+  # runs of the tests (its account record names the rounds each hash took).
   set(environment TX_RESOURCES=${TX_RESOURCE_DIR} TX_BIN_DIR=${CMAKE_BINARY_DIR}/bin
-    QT_QPA_PLATFORM=offscreen TX_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${TX_SANITIZER_ENVIRONMENT})
+    QT_QPA_PLATFORM=offscreen TX_SOURCE_DIR=${PROJECT_SOURCE_DIR} TXRUVO_ACCOUNT_HASH_ROUNDS=1000
+    ${TX_SANITIZER_ENVIRONMENT})
   foreach(filter ${ARG_ALONE})
     string(REGEX REPLACE "[^A-Za-z0-9_.]+" "_" entry "${name}_${filter}")
     tx_register_test(${entry} "${command};--gtest_filter=${filter}" "${environment}" ${ARG_OWN_PROCESS_TABLE})

@@ -156,7 +156,7 @@ UniqueFd openSharedFolder(const QString &folder, QString *error)
                                    VolumeFacts::mountedForAnotherUser(folder, info));
         return {};
     }
-    if ((info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX)) {
+    if (OwnFile::othersMayChange(fd.get(), info)) {
         ErrorSlot::fill(error, QStringLiteral("the index folder %1 lets other users remove its files").arg(folder));
         return {};
     }

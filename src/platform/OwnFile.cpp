@@ -5,16 +5,21 @@
 #include "platform/UniqueFd.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
+#include <acl/libacl.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +72,55 @@ bool isPrivateGroup(gid_t gid)
     if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &groupFound) != 0 || !groupFound)
         return false;
     return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]);
+}
+
+// The /proc link of a descriptor: it names the very file or folder held, a path descriptor's too,
+// for the calls that take a path alone.
+QByteArray procPathOf(int fd) { return "/proc/self/fd/" + QByteArray::number(fd); }
+
+struct AccessListFree
+{
+    void operator()(void *object) const { ::acl_free(object); }
+};
+using AccessList = std::unique_ptr<std::remove_pointer_t<acl_t>, AccessListFree>;
+
+// Whether one entry of an access list lets a user other than this one and root write: a named user's,
+// a named group's or the owning group's (`owningGroup`) but this user's private group. The mask is
+// not looked at here: where a list has one, it is the folder's group bits.
+bool letsAnotherWrite(acl_entry_t entry, gid_t owningGroup)
+{
+    acl_tag_t tag = ACL_UNDEFINED_TAG;
+    acl_permset_t permissions = nullptr;
+    if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permissions) != 0)
+        return true;
+    if (::acl_get_perm(permissions, ACL_WRITE) != 1)
+        return false;
+    if (tag == ACL_GROUP_OBJ)
+        return !isPrivateGroup(owningGroup);
+    if (tag != ACL_USER && tag != ACL_GROUP)
+        return false;
+    const std::unique_ptr<void, AccessListFree> qualifier(::acl_get_qualifier(entry));
+    if (!qualifier)
+        return true;
+    if (tag == ACL_GROUP)
+        return !isPrivateGroup(*static_cast<const gid_t *>(qualifier.get()));
+    const uid_t user = *static_cast<const uid_t *>(qualifier.get());
+    return user != ::geteuid() && user != 0;
+}
+
+// Whether the group class of the folder open at fd lets a user other than this one and root write,
+// its group bits showing write: by its access list, which a folder without one shows made of its mode
+// bits alone; where the list cannot be read, by its owning group.
+bool groupClassLetsOthersWrite(int fd, gid_t owningGroup)
+{
+    const AccessList list(::acl_get_file(procPathOf(fd).constData(), ACL_TYPE_ACCESS));
+    if (!list)
+        return !isPrivateGroup(owningGroup);
+    acl_entry_t entry = nullptr;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(list.get(), which, &entry) == 1; which = ACL_NEXT_ENTRY)
+        if (letsAnotherWrite(entry, owningGroup))
+            return true;
+    return false;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -155,11 +209,11 @@ bool isOwnFolder(int fd, struct stat *status)
 
 bool hasTrustedOwner(const struct stat &status) { return status.st_uid == 0 || status.st_uid == ::geteuid(); }
 
-bool othersMayChange(const struct stat &folder)
+bool othersMayChange(int fd, const struct stat &folder)
 {
     if (folder.st_mode & S_ISVTX)
         return false;
-    return (folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && !isPrivateGroup(folder.st_gid));
+    return (folder.st_mode & S_IWOTH) || ((folder.st_mode & S_IWGRP) && groupClassLetsOthersWrite(fd, folder.st_gid));
 }
 
 QString ownerText(const struct stat &status)
@@ -183,6 +237,17 @@ QString standingAt(const QString &path)
         .arg(info.st_mode & 07777, 4, 8, QChar(u'0'));
 }
 
+QString removerOf(const QString &path)
+{
+    const QFileInfo place(path);
+    const UniqueFd folder(::open(QFile::encodeName(place.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat info
+    {};
+    if (folder.isValid())
+        ::fstatat(folder.get(), QFile::encodeName(place.fileName()).constData(), &info, AT_SYMLINK_NOFOLLOW);
+    return removerText(info, folder.get());
+}
+
 QString kindText(const struct stat &status)
 {
     // What a refusal calls each kind of entry; any other is a special file (a device, a socket).
@@ -203,19 +268,25 @@ QString whoseText(const struct stat &status)
     return QStringLiteral("another user's (%1)").arg(ownerText(status));
 }
 
-QString removerText(const struct stat &status, bool ownsFolder)
+QString removerText(const struct stat &status, int folderFd)
 {
-    if (ownsFolder || status.st_uid == ::geteuid())
+    struct stat folder
+    {};
+    // The kernel's own check of this user's rights in the folder, its access list included.
+    const bool mayWrite = ::fstat(folderFd, &folder) == 0 &&
+                          ::faccessat(AT_FDCWD, procPathOf(folderFd).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    const uid_t self = ::geteuid();
+    // The folder's owner may open it to themselves first.
+    const bool ownsFolder = S_ISDIR(folder.st_mode) && folder.st_uid == self;
+    const bool stickyKeeps = (folder.st_mode & S_ISVTX) && self != 0 && folder.st_uid != self && status.st_uid != self;
+    if (ownsFolder || (mayWrite && !stickyKeeps))
         return QStringLiteral("you");
-    if (status.st_uid == 0)
+    if (status.st_uid == 0 || status.st_uid == self)
         return QStringLiteral("an administrator");
     return QStringLiteral("that user or an administrator");
 }
 
-bool setMode(int fd, mode_t mode)
-{
-    return ::chmod(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), mode) == 0;
-}
+bool setMode(int fd, mode_t mode) { return ::chmod(procPathOf(fd).constData(), mode) == 0; }
 
 Content read(const QString &path, qint64 limit)
 {

@@ -38,11 +38,14 @@ bool isOwnFolder(int fd, struct stat *status = nullptr);
 // Whether the owner of what the status describes is one no other user can be: this user or root.
 bool hasTrustedOwner(const struct stat &status);
 
-// Whether a user other than this one and root may add, rename or remove entries in the folder the
-// status describes: group or others may write in it and it is not sticky (a sticky folder keeps
-// each entry its owner's). Group write counts but for this user's private group (named as the
-// user, with no other member), which a umask of 002 gives every folder.
-bool othersMayChange(const struct stat &folder);
+// Whether a user other than this one and root may add, rename or remove entries in the folder open
+// at fd (an O_PATH descriptor will do), whose status is given: group or others may write in it and it
+// is not sticky (a sticky folder keeps each entry its owner's). Group write counts but for this user's
+// private group (named as the user, with no other member), which a umask of 002 gives every folder.
+// Where the folder has an access list, its group bits are the list's mask: then any entry for a named
+// user, a named group or the owning group (but this user, root and the private group) that grants
+// write within the mask counts.
+bool othersMayChange(int fd, const struct stat &folder);
 
 // Who owns what the status describes, as told to the user: "ann, user id 1000", or the id alone.
 QString ownerText(const struct stat &status);
@@ -52,13 +55,15 @@ QString ownerText(const struct stat &status);
 QString kindText(const struct stat &status);
 // whose it is ("yours", "root's", "another user's (ann, user id 1000)"),
 QString whoseText(const struct stat &status);
-// and who can remove it from the folder it lies in: "you" where it is this user's or that folder is
-// (`ownsFolder`: a folder's owner may remove any entry in it, sticky or not), "an administrator"
-// for root's, else "that user or an administrator".
-QString removerText(const struct stat &status, bool ownsFolder);
+// and who can remove it from the folder open at folderFd (an O_PATH descriptor will do): "you" where
+// this user owns that folder, or may write in it and, when it is sticky, owns the entry; else "an
+// administrator" for root's or this user's own, and "that user or an administrator" for another's.
+QString removerText(const struct stat &status, int folderFd);
 // What stands at the path, told without opening it (kindText, ownerText): "a FIFO of ann, user id 1000,
 // mode 0644"; "nothing" when nothing does. For a reason that says whose a refused file is.
 QString standingAt(const QString &path);
+// Who can remove what stands at the path (removerText), told without opening it.
+QString removerOf(const QString &path);
 
 // Gives what stands open at fd (an O_PATH descriptor will do) the permission bits: a path
 // descriptor takes no fchmod, but its /proc link names the very file or folder it holds. False

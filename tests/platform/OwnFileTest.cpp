@@ -2,6 +2,9 @@
 
 #include "platform/UniqueFd.h"
 
+#include "support/AccessList.h"
+#include "support/OtherUser.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -127,6 +130,8 @@ TEST(OwnFileTest, OnlyThisUsersFolderIsOwnAndOnlyThisUserOrRootIsTrusted)
 // sticky bit, but for group write where the group is this user's own private one (umask 002).
 TEST(OwnFileTest, OthersMayChangeAFolderTheyMayWriteThatIsNotSticky)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     const struct
     {
         mode_t mode;
@@ -136,13 +141,63 @@ TEST(OwnFileTest, OthersMayChangeAFolderTheyMayWriteThatIsNotSticky)
         {0755, kOtherUid, false}, {0700, kOtherUid, false},   {0777, ::getegid(), true}, {0757, ::getegid(), true},
         {0775, kOtherUid, true},  {0775, ::getegid(), false}, {01777, kOtherUid, false}, {01770, kOtherUid, false},
     };
+    int made = 0;
     for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << c.mode << " group " << std::dec << c.group);
+        const QByteArray path = QFile::encodeName(dir.filePath(QString::number(++made)));
+        ASSERT_EQ(::mkdir(path.constData(), 0700), 0);
+        // Only root may give a folder a group it is not in, as CI runs.
+        if (::chown(path.constData(), uid_t(-1), c.group) != 0 && ::geteuid() != 0)
+            continue;
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        const UniqueFd fd(::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat folder
         {};
-        folder.st_mode = S_IFDIR | c.mode;
-        folder.st_uid = ::geteuid();
-        folder.st_gid = c.group;
-        EXPECT_EQ(OwnFile::othersMayChange(folder), c.othersMayChange) << std::oct << c.mode << " group " << c.group;
+        ASSERT_EQ(::fstat(fd.get(), &folder), 0);
+        EXPECT_EQ(OwnFile::othersMayChange(fd.get(), folder), c.othersMayChange);
+    }
+}
+
+// A folder of the user's that an access list shares with another user is not the user's alone
+// where an entry lets that user write (within the list's mask, which chmod sets), whatever its
+// mode bits show: the verdict is what the other user can do, tried as that user.
+TEST(OwnFileTest, AFolderAnAccessListLetsAnotherUserWriteInIsNotTheUsersAlone)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OtherUser::openPathTo(dir.path());
+    const QString other = QString::number(OtherUser::kUid);
+    const struct
+    {
+        const char *name;
+        QString list;  // the folder's access list; "" leaves it a plain 0700 folder
+        bool othersMayChange;
+    } cases[] = {
+        {"a plain 0700 folder", {}, false},
+        {"shared with a user who may write", "u::rwx,u:" + other + ":rwx,g::---,m::rwx,o::---", true},
+        {"shared with a user who may read", "u::rwx,u:" + other + ":r-x,g::---,m::r-x,o::---", false},
+        {"shared with that user's group", "u::rwx,g::---,g:" + other + ":rwx,m::rwx,o::---", true},
+        {"a write entry the mask takes back", "u::rwx,u:" + other + ":rwx,g::---,m::r-x,o::---", false},
+        {"an entry for this user alone", "u::rwx,u:" + QString::number(::geteuid()) + ":rwx,g::---,m::rwx,o::---",
+         false},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::number(++made));
+        const QByteArray native = QFile::encodeName(path);
+        ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+        const QString listError = c.list.isEmpty() ? QString() : AccessList::set(path, c.list);
+        ASSERT_TRUE(listError.isEmpty()) << qPrintable(listError);
+        const bool otherWrote = OtherUser::run({"touch", path + "/planted"}) == 0;
+        ASSERT_EQ(otherWrote, c.othersMayChange) << "the other user's own try";
+        const UniqueFd fd(::open(native.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat folder
+        {};
+        ASSERT_EQ(::fstat(fd.get(), &folder), 0);
+        EXPECT_EQ(OwnFile::othersMayChange(fd.get(), folder), c.othersMayChange)
+            << "mode " << std::oct << (folder.st_mode & 07777);
     }
 }
 

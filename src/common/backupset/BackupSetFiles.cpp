@@ -10,6 +10,7 @@
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -58,10 +60,12 @@ QString refusedListReason(const QString &path, const OwnFile::Content &file)
 // Why a list file, read as this user's own, may still hold another user's paths; none when it cannot.
 std::optional<QString> openListReason(const QString &path, const OwnFile::Content &file)
 {
+    const UniqueFd folderFd(
+        ::open(QFile::encodeName(QFileInfo(path).path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat folder
     {};
-    const bool folderOpen = ::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &folder) != 0 ||
-                            ((folder.st_mode & S_IWOTH) && !(folder.st_mode & S_ISVTX));
+    const bool folderOpen = !folderFd.isValid() || ::fstat(folderFd.get(), &folder) != 0 ||
+                            OwnFile::othersMayChange(folderFd.get(), folder);
     if ((file.mode & S_IWOTH) || folderOpen)
         return QStringLiteral("%1 can be changed by other users").arg(path);
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
 #include "platform/PropertyList.h"
+#include "platform/ShellWord.h"
 #include "platform/SidecarLock.h"
 
 #include <QFile>
@@ -91,9 +92,9 @@ bool replaceDamaged(const QString &path, const QVariant &entries, QFileDevice::P
                               .arg(::getpid())
                               .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
     const auto stays = [&](const QString &why) {
-        reason += QStringLiteral("; it could not be set aside (%1), so it stays: rename or remove it (mv \"%2\" "
-                                 "\"%2.old\")")
-                      .arg(why, path);
+        reason += QStringLiteral("; it could not be set aside (%1), so it stays: %2 can rename or remove it (mv %3 %4)")
+                      .arg(why, OwnFile::removerOf(path), ShellWord::quoted(path),
+                           ShellWord::quoted(path + QStringLiteral(".old")));
         return false;
     };
     QString writeError;

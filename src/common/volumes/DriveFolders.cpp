@@ -5,6 +5,7 @@
 #include "platform/ErrorSlot.h"
 #include "platform/OwnFile.h"
 #include "platform/PathRoots.h"
+#include "platform/ShellWord.h"
 #include "platform/UniqueFd.h"
 #include "platform/VolumeFacts.h"
 
@@ -92,8 +93,8 @@ QString notAFolderText(int folderFd, const QString &name, const QString &path, s
     if (::fstat(entry.get(), &info) != 0 || S_ISDIR(info.st_mode))
         return QStringLiteral("%1 cannot be opened").arg(named);
     return QStringLiteral("%1 is not a folder but %2, %3: %4 can remove it (rm %5), then back up again")
-        .arg(named, OwnFile::kindText(info), OwnFile::whoseText(info),
-             OwnFile::removerText(info, OwnFile::isOwnFolder(folderFd)), path);
+        .arg(named, OwnFile::kindText(info), OwnFile::whoseText(info), OwnFile::removerText(info, folderFd),
+             ShellWord::quoted(path));
 }
 
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
@@ -123,9 +124,10 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made, bool
     const bool othersWrite = info.st_mode & (S_IWGRP | S_IWOTH);
     const bool sticky = info.st_mode & S_ISVTX;
     const QString named = levelText(path, level);
+    const QString shellPath = ShellWord::quoted(path);
     const QString movesAside = ownsFolderAbove ? QStringLiteral("you can move it aside, as the folder it lies in is "
-                                                                "yours (mv %1 %1.aside), or ")
-                                                     .arg(path)
+                                                                "yours (mv %1 %2), or ")
+                                                     .arg(shellPath, ShellWord::quoted(path + QStringLiteral(".aside")))
                                                : QString();
     if (level == Level::Volume || level == Level::Brand) {
         if (level == Level::Brand && own && made)
@@ -136,13 +138,13 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made, bool
             return QStringLiteral("%1 belongs to another user (%2), who may move any folder in it, yours too: "
                                   "%3that user or an administrator may give it to root (chown root %4), "
                                   "else back up to another drive")
-                .arg(named, OwnFile::ownerText(info), movesAside, path);
+                .arg(named, OwnFile::ownerText(info), movesAside, shellPath);
         if (own || sticky || !othersWrite)
             return {};
         return QStringLiteral("%1 is root's and can be changed by another user (open to all without the sticky "
                               "bit, it lets any user move the folders in it, yours too): an administrator may make "
                               "it sticky (chmod +t %2), else back up to another drive")
-            .arg(named, path);
+            .arg(named, shellPath);
     }
     if (!OwnFile::hasTrustedOwner(info)) {
         const QString mounted = VolumeFacts::mountedForAnotherUser(path, info);
@@ -163,8 +165,8 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made, bool
         return {};
     return QStringLiteral("%1 is root's and can be changed by another user: an administrator may %2, else back up "
                           "to another drive")
-        .arg(named, level == Level::Deeper ? QStringLiteral("make it sticky (chmod +t %1)").arg(path)
-                                           : QStringLiteral("close it to others (chmod go-w %1)").arg(path));
+        .arg(named, level == Level::Deeper ? QStringLiteral("make it sticky (chmod +t %1)").arg(shellPath)
+                                           : QStringLiteral("close it to others (chmod go-w %1)").arg(shellPath));
 }
 
 // The level of a folder on a drive; none above the volume's folder or off a drive.

@@ -39,6 +39,7 @@
 #include "monitor/editor/ScheduleEditorRules.h"
 #include "platform/PathRoots.h"
 #include "platform/ProcessTable.h"
+#include "platform/ShellWord.h"
 #include "platform/SidecarLock.h"
 #include "session/SessionTestSupport.h"
 #include "support/DaemonLock.h"
@@ -487,7 +488,8 @@ TEST_F(DaemonEndToEndTest, WhateverStandsInTheStatusFilesPlaceHoldsNoProgramAndI
     EXPECT_FALSE(refused.claim.claimed);
     const QString error = refused.claim.error;
     EXPECT_TRUE(error.contains(fifo.told)) << error.toStdString();
-    EXPECT_TRUE(error.contains(QStringLiteral("rename or remove it (mv \"%1\"").arg(status))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("can rename or remove it (mv %1 ").arg(ShellWord::quoted(status))))
+        << error.toStdString();
     EXPECT_EQ(error.count("left as it is"), 0) << error.toStdString();
     EXPECT_EQ(typeAt(status), S_IFIFO) << "left where it was";
 }

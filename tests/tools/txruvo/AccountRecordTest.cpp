@@ -2,9 +2,13 @@
 
 #include "support/OtherUser.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +128,75 @@ TEST_F(AccountRecordTest, AnEmptyRecordAKillLeftIsReplacedByTheNextRun)
     const Run refused = backUpWithKey("k2");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.errors.startsWith(kVerdict)) << qPrintable(refused.errors);
+}
+
+// The record keeps each value as a salted, slow hash that names its rounds: the product's 600,000
+// where no test asks fewer, and never the same hash twice for one value. An older engine's plain
+// SHA-256, or a hash of fewer rounds, still holds the account to its values, and the next run that
+// carries the right ones keeps the current hash in its place; a wrong one leaves it as it was.
+TEST_F(AccountRecordTest, TheRecordKeepsASaltedSlowHashAndTakesAnOlderFormOverAtTheRightValues)
+{
+    static const QRegularExpression kHashes(R"(^password=pbkdf2-sha256\$(\d+)\$[0-9a-f]{32}\$[0-9a-f]{64}\n)"
+                                            R"(key=pbkdf2-sha256\$(\d+)\$[0-9a-f]{32}\$[0-9a-f]{64}\n$)");
+    const auto roundsKept = [&] {
+        const QRegularExpressionMatch kept = kHashes.match(QString::fromLatin1(stored(record())));
+        return kept.hasMatch() && kept.captured(1) == kept.captured(2)
+                   ? kept.captured(1)
+                   : QStringLiteral("not kept: ") + QString::fromLatin1(stored(record()));
+    };
+    const char *const kRounds = "TXRUVO_ACCOUNT_HASH_ROUNDS";
+    const QByteArray testRounds = qgetenv(kRounds);
+    ASSERT_FALSE(testRounds.isEmpty()) << "the tests ask fewer rounds";
+    const auto backUpWithRounds = [&](const QByteArray &rounds) {
+        rounds.isEmpty() ? qunsetenv(kRounds) : qputenv(kRounds, rounds);
+        const Run result = backUpWithKey("k1");
+        qputenv(kRounds, testRounds);
+        return result;
+    };
+
+    ASSERT_EQ(backUpWithRounds({}).exitCode, 0);
+    EXPECT_EQ(roundsKept(), "600000");
+    const QByteArray first = stored(record());
+    ASSERT_TRUE(QFile::remove(record()));
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    EXPECT_EQ(roundsKept(), QString::fromLatin1(testRounds));
+    const QList<QByteArray> firstLines = first.split('\n');
+    for (const QByteArray &line : stored(record()).split('\n'))
+        EXPECT_TRUE(line.isEmpty() || !firstLines.contains(line)) << "a salt of its own: " << line.constData();
+
+    const auto plain = [](const QByteArray &kind, const QByteArray &value) {
+        return kind +
+               QCryptographicHash::hash("txruvo account alice\n" + kind + value, QCryptographicHash::Sha256).toHex() +
+               '\n';
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+    } olderForms[] = {
+        {"an older engine's plain SHA-256",
+         [&] { writeText(record(), plain("password=", "secret") + plain("key=", "k1")); }},
+        {"a hash of fewer rounds",
+         [&] {
+             ASSERT_TRUE(QFile::remove(record()));
+             ASSERT_EQ(backUpWithRounds("10").exitCode, 0);
+             ASSERT_EQ(roundsKept(), "10");
+         }},
+    };
+    for (const auto &older : olderForms) {
+        SCOPED_TRACE(older.name);
+        older.arrange();
+        const QByteArray before = stored(record());
+        const Run refused = backUpWithKey("k2");
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.errors.startsWith(kVerdict + " (private key is not this account's)"))
+            << qPrintable(refused.errors);
+        EXPECT_EQ(stored(record()), before) << "a wrong value changes nothing";
+        const Run accepted = backUpWithKey("k1");
+        EXPECT_EQ(accepted.exitCode, 0) << qPrintable(accepted.errors);
+        EXPECT_EQ(roundsKept(), QString::fromLatin1(testRounds));
+        EXPECT_TRUE(backUpWithKey("k2").errors.startsWith(kVerdict)) << "the current hash holds the account";
+    }
 }
 
 // Group and other bits (every file on a drive without Unix modes shows them)

@@ -6,6 +6,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -323,6 +326,61 @@ TEST_F(BackupTest, BadEntriesGetPerFileErrorsAndTheRestIsStored)
     EXPECT_EQ(stored(storedPath(good)), "ok");
     EXPECT_FALSE(QFile::exists(drive() + root() + "/escape.txt"));
     EXPECT_FALSE(QFile::exists(drive() + source("/rel.txt")));
+}
+
+// A folder marker a kill left empty reads as none: the next backup gives the folder its identifier.
+// Anything else at the marker's name that holds none (a damaged marker, a folder) is never taken for
+// one nor replaced: the folder's item fails, telling what stands there and how to clear it, and once
+// that is done as told, the next backup goes through.
+TEST_F(BackupTest, ADamagedFolderMarkerIsToldWithWhatStandsThereAndAnEmptyOneIsMadeAnew)
+{
+    const QString a = source("/Docs/a.txt");
+    writeText(a, "alpha");
+    writeList({a});
+    ASSERT_EQ(run(backupVector()).exitCode, 0);
+    const QString marker = storedPath(source("/Docs")) + "/.txruvo-folder_.chk";
+    ASSERT_TRUE(QFileInfo(marker).isFile());
+    const struct
+    {
+        const char *name;
+        std::function<void()> damage;
+        QString told;  // what the item's error says stands there; "" when the backup goes through
+    } cases[] = {
+        {"an empty marker", [&] { writeText(marker, ""); }, {}},
+        {"a damaged marker", [&] { writeText(marker, "folder_i"); }, "(a file of "},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(marker + "/inside")); }, "(a folder of "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::remove(marker));
+        c.damage();
+        writeText(a, QByteArray("changed by ") + c.name);
+        writeList({a});
+        const Run damaged = run(backupVector());
+        EXPECT_EQ(damaged.exitCode, 0);
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(damaged.errors.isEmpty()) << qPrintable(damaged.errors);
+            EXPECT_FALSE(damaged.completed()[a]["folder_id"].isEmpty());
+            EXPECT_TRUE(stored(marker).startsWith("folder_id=")) << stored(marker).constData();
+            continue;
+        }
+        const QString told = "IOERROR: [" + a + "], : Operation not permitted (" + a + " cannot be stored beside " +
+                             marker + ", which stands where its folder's marker belongs and is not one " + c.told;
+        EXPECT_TRUE(damaged.errors.startsWith(told)) << qPrintable(damaged.errors);
+        const QString clears = "you can move it aside (mv " + marker + ' ' + marker + ".damaged)";
+        EXPECT_TRUE(damaged.errors.contains(clears)) << qPrintable(damaged.errors);
+        EXPECT_TRUE(damaged.lines().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(marker)) << "left as it is";
+        QProcess shell;
+        shell.start("sh", {"-c", clears.section('(', 1).chopped(1)});
+        ASSERT_TRUE(shell.waitForFinished());
+        ASSERT_EQ(shell.exitCode(), 0);
+        const Run cleared = run(backupVector());
+        EXPECT_TRUE(cleared.errors.isEmpty()) << qPrintable(cleared.errors);
+        EXPECT_EQ(stored(storedPath(a)), QByteArray("changed by ") + c.name);
+        const QString aside = marker + ".damaged";
+        ASSERT_TRUE(QFileInfo(aside).isDir() ? QDir(aside).removeRecursively() : QFile::remove(aside));
+    }
 }
 
 TEST_F(BackupTest, FolderLinksOnTheDriveAreNotFollowed)

@@ -1,5 +1,7 @@
 #include "EngineHarness.h"
 
+#include "support/AccessList.h"
+#include "support/EventLoopWait.h"
 #include "support/OtherUser.h"
 
 #include <QDir>
@@ -665,6 +667,51 @@ TEST_F(RestoreTest, OnlyTheUsersOwnFileAtTheItemsNameIsInSyncOrReplaced)
         EXPECT_EQ(again.completed().value(original).value("trf_type"), "FILE IN SYNC");
         if (!inPlace) {
             ASSERT_TRUE(QFile::remove(at));
+        }
+    }
+}
+
+// A folder of the user's that an access list lets another user write in is not the user's alone,
+// though its mode shows no one else may: a restore through it refuses each item, naming the folder,
+// and leaves nothing there. One whose list lets that user only read is the user's, and the item
+// comes back through it.
+TEST_F(RestoreTest, AFolderAnAccessListLetsAnotherUserWriteInIsNeverRestoredThrough)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    writeList(backUp({{"/tree/a.txt", "alpha"}}));
+    const QString other = QString::number(OtherUser::kUid);
+    const struct
+    {
+        const char *name;
+        QString list;
+        bool refused;
+    } cases[] = {
+        {"shared for reading", "u::rwx,u:" + other + ":r-x,g::---,m::r-x,o::---", false},
+        {"shared for writing", "u::rwx,u:" + other + ":rwx,g::---,m::rwx,o::---", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString into = root() + "/" + QString::fromLatin1(c.name).replace(' ', '-');
+        // Every restored path starts with the sandbox's first folder: the shared folder stands there.
+        const QString shared = into + '/' + root().section('/', 1, 1);
+        ASSERT_TRUE(QDir().mkpath(shared));
+        setMode(shared, 0700);
+        const QString listError = AccessList::set(shared, c.list);
+        ASSERT_TRUE(listError.isEmpty()) << qPrintable(listError);
+        const Run restored = run(restoreVector("//", into));
+        EXPECT_EQ(restored.exitCode, 0);
+        if (c.refused) {
+            EXPECT_EQ(restored.errors.count("in " + shared +
+                                            ", a folder of root, user id 0, that other users may "
+                                            "change (mode 0770, not sticky): close it to them (chmod go-w " +
+                                            shared + ")"),
+                      1)
+                << qPrintable(restored.errors);
+            EXPECT_TRUE(restored.lines().isEmpty()) << restored.output.constData();
+            EXPECT_FALSE(QFileInfo::exists(into + source("/tree")));
+        } else {
+            EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+            EXPECT_EQ(stored(into + source("/tree/a.txt")), "alpha");
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "txruvo/account/AccountRecord.h"
 
+#include "txruvo/account/SlowHash.h"
 #include "txruvo/drive/UserFolderFiles.h"
 #include "txruvo/run/Posix.h"
 
@@ -16,19 +17,22 @@ namespace {
 const QString kPasswordLine = QStringLiteral("password=");
 const QString kKeyLine = QStringLiteral("key=");
 
-// A SHA-256 fingerprint as the record holds it: 64 lower-case hexadecimal digits.
-bool isFingerprint(const QString &text)
+// An older engine's fingerprint, a plain SHA-256: 64 lower-case hexadecimal digits.
+bool isPlainFingerprint(const QString &text)
 {
     static const QString kDigits = QStringLiteral("0123456789abcdef");
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](QChar c) { return kDigits.contains(c); });
 }
 
+bool isFingerprint(const QString &text) { return SlowHash::isHash(text) || isPlainFingerprint(text); }
+
 }  // namespace
 
-AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user)
+AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user, int rounds)
     : mFolder(folder)
     , mUser(user.toLower())
     , mName(EngineDriveNames::accountRecordName(user))
+    , mRounds(rounds)
 {}
 
 AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
@@ -66,24 +70,32 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
         return Outcome::Trouble;
     }
     Fingerprints fingerprints = recorded.fingerprints.value_or(Fingerprints{});
-    const auto compare = [&](const std::optional<QString> &value, QString &stored, const QString &kind) {
-        if (!value)
-            return true;
-        const QString given = fingerprint(kind, *value);
-        if (stored.isEmpty()) {
-            stored = given;
-            return true;
-        }
-        return stored == given;
-    };
     const Fingerprints before = fingerprints;
-    if (!compare(password, fingerprints.password, kPasswordLine)) {
-        *why = QStringLiteral("password is not this account's");
-        return Outcome::PasswordMismatch;
-    }
-    if (!compare(key, fingerprints.key, kKeyLine)) {
-        *why = QStringLiteral("private key is not this account's");
-        return Outcome::KeyMismatch;
+    const struct
+    {
+        const std::optional<QString> &value;
+        QString &stored;
+        const QString &kind;
+        const char *refusal;
+        Outcome mismatch;
+    } values[] = {
+        {password, fingerprints.password, kPasswordLine, "password is not this account's", Outcome::PasswordMismatch},
+        {key, fingerprints.key, kKeyLine, "private key is not this account's", Outcome::KeyMismatch},
+    };
+    for (const auto &v : values) {
+        if (!v.value)
+            continue;
+        switch (compare(v.kind, *v.value, v.stored, mayRecord)) {
+        case Match::Same:
+            break;
+        case Match::Other:
+            *why = QString::fromLatin1(v.refusal);
+            return v.mismatch;
+        case Match::Failed:
+            *why = QStringLiteral("account record %1: no hash of the %2 could be made")
+                       .arg(files.pathOf(mName), v.kind.chopped(1));
+            return Outcome::Trouble;
+        }
     }
     const bool learned = before.password != fingerprints.password || before.key != fingerprints.key;
     const bool older = recorded.fingerprints && !recorded.inUserFolder;
@@ -107,7 +119,24 @@ AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &passwo
     return Outcome::Accepted;
 }
 
-QString AccountRecord::fingerprint(const QString &kind, const QString &value) const
+AccountRecord::Match AccountRecord::compare(const QString &kind, const QString &value, QString &stored,
+                                            bool mayRecord) const
+{
+    if (!stored.isEmpty()) {
+        const bool plain = isPlainFingerprint(stored);
+        if (plain ? stored != plainFingerprint(kind, value) : !SlowHash::matches(stored, value))
+            return Match::Other;
+        if (!plain && SlowHash::roundsOf(stored) >= mRounds)
+            return Match::Same;
+    }
+    if (!mayRecord)
+        return Match::Same;
+    // None yet, or an older or weaker one of the right value: the current form takes its place.
+    stored = SlowHash::make(value, mRounds);
+    return stored.isEmpty() ? Match::Failed : Match::Same;
+}
+
+QString AccountRecord::plainFingerprint(const QString &kind, const QString &value) const
 {
     const QByteArray text = (QStringLiteral("txruvo account ") + mUser + u'\n' + kind + value).toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());

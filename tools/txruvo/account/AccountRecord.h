@@ -10,7 +10,7 @@ class UserFolderFiles;
 
 // What the engine knows of an account on one drive, as the storage service
 // would: fingerprints of the password and the private key its runs there
-// carried, kept in the user folder the runs use as
+// carried (each a slow, salted hash: SlowHash), kept in the user folder the runs use as
 // "<user folder>/.txruvo-account-<user>" (mode 0600; the user's name in lower
 // case, percent-encoded). The first run that carries a value records it;
 // every later run that carries one must carry the same. Only this local
@@ -21,6 +21,9 @@ class UserFolderFiles;
 // An older engine's record beside the user folders
 // ("<brand folder>/.txruvo-account-<user>") still serves when it is this
 // user's, and is moved into the user folder by the next run that may record.
+// An older engine's fingerprint (a plain SHA-256) still holds the account, and
+// the next run that may record and carries the right value keeps the slow
+// hash in its place, as it does for a hash of fewer rounds than its own.
 class AccountRecord
 {
 public:
@@ -33,7 +36,8 @@ public:
         Unrecorded  // accepted, but the record could not be kept: why names the file and the reason
     };
 
-    AccountRecord(const BrandFolders::UserFolder &folder, const QString &user);
+    // rounds: those of the hash a value newly recorded gets (SlowHash::kDefaultRounds but in tests).
+    AccountRecord(const BrandFolders::UserFolder &folder, const QString &user, int rounds);
 
     // Compares the values a run carries (none: it carries none) with the
     // record; with mayRecord, a value the record lacks is recorded. Why a
@@ -56,7 +60,17 @@ private:
         bool emptyLeft = false;  // an empty file at the name in the user folder, to be replaced
     };
 
-    QString fingerprint(const QString &kind, const QString &value) const;
+    // How a value compares with what the record holds of it.
+    enum class Match
+    {
+        Same,
+        Other,
+        Failed  // no hash could be made of it
+    };
+    // Compares the value with the stored fingerprint; with mayRecord, records it where there is none
+    // and puts it in the current form where the stored one is older or weaker.
+    Match compare(const QString &kind, const QString &value, QString &stored, bool mayRecord) const;
+    QString plainFingerprint(const QString &kind, const QString &value) const;
     Recorded load(const UserFolderFiles &files, bool mayRecord) const;
     Recorded parse(const QString &path, const QByteArray &content, bool inUserFolder) const;
     QString serialize(const Fingerprints &fingerprints) const;
@@ -64,4 +78,5 @@ private:
     BrandFolders::UserFolder mFolder;
     QString mUser;
     QString mName;
+    int mRounds;
 };

@@ -123,9 +123,10 @@ Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::opt
     if (!OwnFile::hasTrustedOwner(status))
         return Walk::failed(
             {DriveRefusal::ofForeignFolder(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status))});
-    if (OwnFile::othersMayChange(status))
-        return Walk::failed({DriveRefusal::ofOpenFolder(mNaming.verb, mNaming.shownPath(relativePath),
-                                                        OwnFile::ownerText(status), mode_t(status.st_mode & 07777))});
+    if (OwnFile::othersMayChange(level.get(), status))
+        return Walk::failed(
+            {DriveRefusal::ofOpenFolder(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status),
+                                        mode_t(status.st_mode & 07777), OwnFile::isOwnFolder(level.get()))});
     if (const Answer stands = folderStands(relativePath, *made, true); !stands.done())
         return Walk::failed(stands);
     return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{relativePath, std::move(level)})};
@@ -144,7 +145,7 @@ std::optional<DriveRefusal> Drive::levelRefusal(int parentFd, const QString &rel
     if (S_ISLNK(status.st_mode))
         return DriveRefusal::ofLink(mNaming.verb, shown, OwnFile::ownerText(status));
     return DriveRefusal::ofNonFolder(mNaming.verb, shown, OwnFile::kindText(status), OwnFile::whoseText(status),
-                                     OwnFile::removerText(status, OwnFile::isOwnFolder(parentFd)));
+                                     OwnFile::removerText(status, parentFd));
 }
 
 Drive::Standing Drive::holdStanding(const QString &relativePath, const Posix::FolderEntry &at) const
@@ -164,9 +165,9 @@ Drive::Standing Drive::holdStanding(const QString &relativePath, const Posix::Fo
     const bool ownLink = verdict == OwnFile::Verdict::NotRegular && S_ISLNK(status.st_mode);
     if (verdict == OwnFile::Verdict::Own || verdict == OwnFile::Verdict::SecondName || ownLink)
         return standing;
-    standing.refusal = DriveRefusal::ofStanding(
-        mNaming.verb, mNaming.shownPath(relativePath), OwnFile::kindText(status), OwnFile::whoseText(status),
-        OwnFile::removerText(status, OwnFile::isOwnFolder(at.folderFd)), S_ISDIR(status.st_mode));
+    standing.refusal = DriveRefusal::ofStanding(mNaming.verb, mNaming.shownPath(relativePath),
+                                                OwnFile::kindText(status), OwnFile::whoseText(status),
+                                                OwnFile::removerText(status, at.folderFd), S_ISDIR(status.st_mode));
     standing.fd.reset();
     return standing;
 }

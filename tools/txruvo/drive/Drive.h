@@ -80,6 +80,9 @@ public:
 
     Drive(const QString &root, const DriveTraits &traits, Naming naming);
 
+    // What an item cannot be, as its refusals tell it ("stored", "restored").
+    const QString &verb() const { return mNaming.verb; }
+
     // New names are claimed (claim()) before a copy is named: on a drive that folds case.
     bool claimsNames() const { return mTraits.foldsCase(); }
     // Whether a copy is written into the file at its name (the claim, or the stored file it

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ShellWord.h"
+
 #include <QString>
 
 #include <sys/types.h>
@@ -43,13 +45,16 @@ public:
                                      "there: that user or an administrator may remove it, or choose another folder")
                           .arg(folderPath, owner)};
     }
-    // mode: the folder's permission bits.
-    static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, const QString &owner, mode_t mode)
+    // mode: the folder's permission bits; ownFolder: it is the user's, not root's, so the user may change it.
+    static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, const QString &owner, mode_t mode,
+                                     bool ownFolder)
     {
+        const QString path = ShellWord::quoted(folderPath);
         return {verb, QStringLiteral("in %1, a folder of %2, that other users may change (mode %3, not sticky): "
-                                     "close it to them (chmod go-w %1) or make it sticky (chmod +t %1), or choose "
+                                     "%4close it to them (chmod go-w %5) or make it sticky (chmod +t %5), or choose "
                                      "another folder")
-                          .arg(folderPath, owner, QString::number(mode, 8).rightJustified(4, u'0'))};
+                          .arg(folderPath, owner, QString::number(mode, 8).rightJustified(4, u'0'),
+                               ownFolder ? QString() : QStringLiteral("an administrator may "), path)};
     }
     // linkPath: the link standing where a folder of the path would, as the user knows it.
     static DriveRefusal ofLink(const QString &verb, const QString &linkPath, const QString &owner)
@@ -64,19 +69,34 @@ public:
     static DriveRefusal ofNonFolder(const QString &verb, const QString &path, const QString &kind, const QString &whose,
                                     const QString &remover)
     {
-        return {verb, QStringLiteral("through %1, %2, %3, where a folder belongs: %4 can remove it (rm %1), or "
+        return {verb, QStringLiteral("through %1, %2, %3, where a folder belongs: %4 can remove it (rm %5), or "
                                      "choose another folder")
-                          .arg(path, kind, whose, remover)};
+                          .arg(path, kind, whose, remover, ShellWord::quoted(path))};
     }
     // What stands at the item's own name and is not the user's own file or link: never counted as
     // the item, never written through. path: that name, as the user knows it.
     static DriveRefusal ofStanding(const QString &verb, const QString &path, const QString &kind, const QString &whose,
                                    const QString &remover, bool isFolder)
     {
-        const QString clears = isFolder ? QStringLiteral("%1 can move it aside (mv %2 %2.aside)")
-                                        : QStringLiteral("%1 can remove it (rm %2)");
+        const QString clears =
+            isFolder ? QStringLiteral("%1 can move it aside (mv %2 %3)")
+                           .arg(remover, ShellWord::quoted(path), ShellWord::quoted(path + QStringLiteral(".aside")))
+                     : QStringLiteral("%1 can remove it (rm %2)").arg(remover, ShellWord::quoted(path));
         return {verb, QStringLiteral("over %1, %2, which stands at its name: %3, or choose another folder")
-                          .arg(kind, whose, clears.arg(remover, path))};
+                          .arg(kind, whose, clears)};
+    }
+
+    // What stands where the marker of the item's folder belongs and is not one (a marker holding no
+    // folder identifier, a folder, a link): never taken for one, nor replaced, as it may be the user's.
+    // markerPath: its path on the drive; standing: OwnFile::standingAt; remover: OwnFile::removerOf.
+    static DriveRefusal ofDamagedMarker(const QString &verb, const QString &markerPath, const QString &standing,
+                                        const QString &remover)
+    {
+        return {verb, QStringLiteral("beside %1, which stands where its folder's marker belongs and is not one "
+                                     "(%2): %3 can move it aside (mv %4 %5), and the next backup makes the marker "
+                                     "anew")
+                          .arg(markerPath, standing, remover, ShellWord::quoted(markerPath),
+                               ShellWord::quoted(markerPath + QStringLiteral(".damaged")))};
     }
 
     QString reasonFor(const QString &itemPath) const

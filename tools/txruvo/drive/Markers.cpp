@@ -4,6 +4,7 @@
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QRandomGenerator>
@@ -40,11 +41,6 @@ struct timespec fingerprint(const QByteArray &content)
         hash *= 0x100000001b3ULL;
     }
     return {time_t(hash >> 34), long((hash & 0x3fffffffULL) % 1000000000ULL)};
-}
-
-QString folderMarkerPath(const QString &folder)
-{
-    return joinPath(folder, QLatin1String(DriveLayout::kFolderMarkerName));
 }
 
 const QString kFolderIdKey = QStringLiteral("folder_id");
@@ -101,7 +97,7 @@ QByteArray folderContent(const QString &id, const std::optional<Markers::FolderA
 
 std::optional<QHash<QString, QString>> folderMarkerFields(const QString &folder)
 {
-    const std::optional<QByteArray> content = Posix::readSmall(folderMarkerPath(folder), kMarkerBytes);
+    const std::optional<QByteArray> content = Posix::readSmall(Markers::folderMarkerPath(folder), kMarkerBytes);
     if (!content)
         return std::nullopt;
     return parseFields(*content);
@@ -126,10 +122,15 @@ bool writeByRename(const Posix::FolderEntry &target, const QByteArray &content, 
 // Puts `content` in place of the folder's marker in one rename.
 bool replaceFolderMarker(const QString &folder, const QByteArray &content, const QString &draft)
 {
-    return writeByRename({AT_FDCWD, Posix::native(folderMarkerPath(folder))}, content, draft);
+    return writeByRename({AT_FDCWD, Posix::native(Markers::folderMarkerPath(folder))}, content, draft);
 }
 
 }  // namespace
+
+QString Markers::folderMarkerPath(const QString &folder)
+{
+    return joinPath(folder, QLatin1String(DriveLayout::kFolderMarkerName));
+}
 
 QString Markers::encodeName(const QString &name) { return encodeName(name.toUtf8()); }
 
@@ -224,7 +225,7 @@ std::optional<Markers::FolderAttributes> Markers::readFolderAttributes(const QSt
 }
 
 std::optional<QString> Markers::ensureFolderId(const QString &folder, const std::function<QString()> &draftPath,
-                                               const std::optional<FolderAttributes> &attributes)
+                                               const std::optional<FolderAttributes> &attributes, QString *damage)
 {
     // The engines of a session storing into one folder at once make and read its marker one at a
     // time, so that they agree on one identifier: a drive without hard links (FUSE exFAT, FAT)
@@ -232,10 +233,13 @@ std::optional<QString> Markers::ensureFolderId(const QString &folder, const std:
     // marker is missing (and a FAT drive through FUSE does not survive two at once whole). Held
     // until the identifier is read; made all the same where the folder cannot be locked.
     const UniqueFd folderLock = Posix::lockedFolder(folder);
-    if (const std::optional<QHash<QString, QString>> fields = folderMarkerFields(folder)) {
-        const QString existing = fields->value(kFolderIdKey);
+    const QString marker = folderMarkerPath(folder);
+    const std::optional<QByteArray> content = Posix::readSmall(marker, kMarkerBytes);
+    if (content) {
+        const QHash<QString, QString> fields = parseFields(*content);
+        const QString existing = fields.value(kFolderIdKey);
         if (!existing.isEmpty()) {
-            if (attributes && folderAttributesIn(*fields) != attributes &&
+            if (attributes && folderAttributesIn(fields) != attributes &&
                 !replaceFolderMarker(folder, folderContent(existing, attributes), draftPath()))
                 return std::nullopt;
             return existing;
@@ -243,14 +247,26 @@ std::optional<QString> Markers::ensureFolderId(const QString &folder, const std:
     }
     // Random identifiers need no counter shared between engines or drives.
     const QString id = QString::number(QRandomGenerator::system()->generate64(), 16);
-    const QString marker = folderMarkerPath(folder);
     const QString draft = draftPath();
     if (!Posix::writeSmall(draft, folderContent(id, attributes)))
         return std::nullopt;
-    // A link does not replace a marker another engine put there meanwhile.
-    const bool placed = Posix::linkOrMove(draft, marker);
+    // A link does not replace a marker another engine put there meanwhile. An empty one, which a kill
+    // left as it was made, holds no identifier and reads as none: it is replaced, the engines taking
+    // turns here.
+    const bool emptyLeft = content && content->isEmpty();
+    const bool placed = emptyLeft ? ::rename(Posix::native(draft).constData(), Posix::native(marker).constData()) == 0
+                                  : Posix::linkOrMove(draft, marker);
+    const int placeError = errno;
     ::unlink(Posix::native(draft).constData());
-    if (!placed && errno != EEXIST)
+    if (!placed && placeError != EEXIST) {
+        errno = placeError;
         return std::nullopt;
-    return readFolderId(folder);
+    }
+    if (std::optional<QString> placedId = readFolderId(folder))
+        return placedId;
+    // Something else stands at the marker's name: never taken for a marker, nor replaced.
+    if (damage)
+        *damage = OwnFile::standingAt(marker);
+    errno = EEXIST;
+    return std::nullopt;
 }

@@ -81,8 +81,14 @@ std::optional<FolderAttributes> readFolderAttributes(const QString &folder);
 // (drafted at a path draftPath gives, on the same drive; asked only then).
 // Two engines making it at once agree on the first one written. With
 // `attributes`, the marker records them too; an existing marker is
-// replaced (keeping its identifier) only when it records others.
+// replaced (keeping its identifier) only when it records others. An empty
+// marker (a kill left it so) is none. Where something else stands at the
+// marker's name (a damaged marker, a folder, a link), none, with errno
+// EEXIST and what stands there (OwnFile::standingAt) in *damage.
 std::optional<QString> ensureFolderId(const QString &folder, const std::function<QString()> &draftPath,
-                                      const std::optional<FolderAttributes> &attributes = std::nullopt);
+                                      const std::optional<FolderAttributes> &attributes = std::nullopt,
+                                      QString *damage = nullptr);
+// The marker of a stored folder, where ensureFolderId looks for it.
+QString folderMarkerPath(const QString &folder);
 
 }  // namespace Markers

@@ -4,6 +4,7 @@
 #include "txruvo/run/Posix.h"
 
 #include "platform/FileSystemKind.h"
+#include "platform/OwnFile.h"
 #include "platform/StoredItemNames.h"
 
 #include <algorithm>
@@ -141,10 +142,14 @@ std::optional<QString> BackupContext::folderIdLocked(const QString &folder, std:
         if (attributes && mDrive.keepsModes() && Posix::lstatPath(folder, &status) && (status.st_mode & 07777) != mode)
             ::chmod(Posix::native(folder).constData(), mode);
     }
+    QString damage;
     std::optional<QString> id = Markers::ensureFolderId(
-        folder, [this] { return mStaging.newPath(); }, attributes);
+        folder, [this] { return mStaging.newPath(); }, attributes, &damage);
     if (id)
         mFolderIds.insert(folder, *id);
+    else if (!damage.isEmpty())
+        *refusal = DriveRefusal::ofDamagedMarker(mStorage->verb(), Markers::folderMarkerPath(folder), damage,
+                                                 OwnFile::removerOf(Markers::folderMarkerPath(folder)));
     return id;
 }
 

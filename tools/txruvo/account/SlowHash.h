@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The form in which the account record keeps a secret: PBKDF2-HMAC-SHA256 of
+// its UTF-8 bytes with a random salt of its own, written
+// "pbkdf2-sha256$<rounds>$<salt, hex>$<digest, hex>". The record may lie where
+// other users can read it (a drive without modes, open to all): each guess
+// then costs them the rounds, and no table of digests serves for two values.
+namespace SlowHash {
+
+// The rounds a new hash gets; a record names its own, so that one made with
+// fewer (a test's) still checks.
+inline constexpr int kDefaultRounds = 600000;
+// Test hook: the rounds a new hash gets instead, named by this variable, so
+// that the many runs of the tests do not each spend the product's.
+inline constexpr const char *kRoundsVariable = "TXRUVO_ACCOUNT_HASH_ROUNDS";
+
+// The rounds a new hash gets: kDefaultRounds, or those kRoundsVariable names.
+int roundsFromEnvironment();
+
+// A new hash of the value, with a fresh salt; "" when none could be made (no random bytes).
+QString make(const QString &value, int rounds);
+
+// Whether the text is a hash of this form, its rounds within the bounds a record may ask.
+bool isHash(const QString &text);
+
+// The rounds a hash of this form names.
+int roundsOf(const QString &hash);
+
+// Whether the hash (of this form) was made of the value.
+bool matches(const QString &hash, const QString &value);
+
+}  // namespace SlowHash
