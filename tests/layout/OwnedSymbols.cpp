@@ -76,11 +76,10 @@ QStringList ownersNotAsking(const QMap<QString, QSet<QString>> &symbolsOfObject,
 {
     QStringList stale;
     for (const Owned &fact : owned) {
-        const bool asked = std::any_of(symbolsOfObject.keyValueBegin(), symbolsOfObject.keyValueEnd(),
-                                       [&fact](const auto &object) {
-                                           return memberOf(object.first) == fact.ownerObject &&
-                                                  asks(object.second, fact.symbols);
-                                       });
+        const bool asked =
+            std::any_of(symbolsOfObject.keyValueBegin(), symbolsOfObject.keyValueEnd(), [&fact](const auto &object) {
+                return memberOf(object.first) == fact.ownerObject && asks(object.second, fact.symbols);
+            });
         if (!asked)
             stale.append(fact.fact);
     }

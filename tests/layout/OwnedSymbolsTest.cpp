@@ -42,9 +42,8 @@ TEST(OwnedSymbols, TheTreesRulesCatchEachPlantedObject)
     EXPECT_TRUE(OwnedSymbols::ownersNotAsking(symbols, OwnedSymbols::ofTheTree()).isEmpty());
 
     // An owner that asks nothing of its fact any more, or is gone, is stale.
-    const QMap<QString, QSet<QString>> ownersMoved{
-        {"src/platform/libtx_platform.a[FileSystemKind.cpp.o]", {"open"}},
-        {"src/platform/libtx_platform.a[NoReplace.cpp.o]", {"renameat2"}}};
+    const QMap<QString, QSet<QString>> ownersMoved{{"src/platform/libtx_platform.a[FileSystemKind.cpp.o]", {"open"}},
+                                                   {"src/platform/libtx_platform.a[NoReplace.cpp.o]", {"renameat2"}}};
     EXPECT_EQ(OwnedSymbols::ownersNotAsking(ownersMoved, OwnedSymbols::ofTheTree()),
               (QStringList{"the kind of file system", "a file placed without replacing another"}));
 }
