@@ -6,6 +6,7 @@
 #include "index/IndexRows.h"
 #include "index/IndexSchema.h"
 #include "index/sqlite/FMDatabase.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
 
 #include <QFile>
@@ -76,7 +77,7 @@ void IndexHealth::markDamageTold(const QString &indexPath)
 {
     if (IndexFiles::claimPrivateFile(indexPath + kToldSuffix, nullptr) &&
         IndexFiles::isOwnOrAbsent(indexPath + kNoteSuffix))
-        QFile::rename(indexPath + kNoteSuffix, indexPath + kToldSuffix);
+        NoReplaceRename::renameNoReplace(indexPath + kNoteSuffix, indexPath + kToldSuffix);
 }
 
 void IndexHealth::clearDamage(const QString &indexPath)

@@ -30,6 +30,23 @@ bool waitUntilReady(int fd, short events, Clock::time_point deadline)
     }
 }
 
+// After a call on the socket that moved nothing: whether to try again, as the call was interrupted or
+// the socket became ready before the deadline; false with the reason told otherwise.
+bool readyAgain(int fd, short events, Clock::time_point deadline, const QString &lateText, QString *error)
+{
+    if (errno == EINTR)
+        return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        *error = systemError();
+        return false;
+    }
+    if (!waitUntilReady(fd, events, deadline)) {
+        *error = lateText;
+        return false;
+    }
+    return true;
+}
+
 bool readExactly(int fd, char *data, qsizetype size, Clock::time_point deadline, QString *error)
 {
     qsizetype done = 0;
@@ -43,16 +60,8 @@ bool readExactly(int fd, char *data, qsizetype size, Clock::time_point deadline,
             *error = QStringLiteral("the other side closed the connection");
             return false;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            *error = systemError();
+        if (!readyAgain(fd, POLLIN, deadline, QStringLiteral("no answer in time"), error))
             return false;
-        }
-        if (!waitUntilReady(fd, POLLIN, deadline)) {
-            *error = QStringLiteral("no answer in time");
-            return false;
-        }
     }
     return true;
 }
@@ -83,16 +92,8 @@ bool writeAll(int fd, const QByteArray &bytes, Clock::time_point deadline, QStri
             done += count;
             continue;
         }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            *error = systemError();
+        if (!readyAgain(fd, POLLOUT, deadline, QStringLiteral("the message could not be delivered in time"), error))
             return false;
-        }
-        if (!waitUntilReady(fd, POLLOUT, deadline)) {
-            *error = QStringLiteral("the message could not be delivered in time");
-            return false;
-        }
     }
     return true;
 }

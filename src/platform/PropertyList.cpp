@@ -1,6 +1,7 @@
 #include "platform/PropertyList.h"
 #include "platform/ErrorSlot.h"
 #include "platform/PlistStructure.h"
+#include "platform/VariantKinds.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -101,19 +102,13 @@ QVariant toVariant(plist_t node, int depth, bool *tooDeep)
 
 plist_t fromVariant(const QVariant &value)
 {
+    if (VariantKinds::isWholeNumber(value))
+        return plist_new_uint(uint64_t(value.toLongLong()));
+    if (VariantKinds::isNumber(value))
+        return plist_new_real(value.toDouble());
     switch (value.typeId()) {
     case QMetaType::Bool:
         return plist_new_bool(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return plist_new_uint(uint64_t(value.toLongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return plist_new_real(value.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
         return plist_new_data(bytes.constData(), uint64_t(bytes.size()));

@@ -4,8 +4,8 @@
 
 namespace VariantKinds {
 
-// Whether a value holds a number of any width, whole or real.
-inline bool isNumber(const QVariant &value)
+// Whether a value holds a whole number of any width.
+inline bool isWholeNumber(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -14,12 +14,16 @@ inline bool isNumber(const QVariant &value)
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::ULong:
-    case QMetaType::Double:
-    case QMetaType::Float:
         return true;
     default:
         return false;
     }
+}
+
+// Whether a value holds a number of any width, whole or real.
+inline bool isNumber(const QVariant &value)
+{
+    return isWholeNumber(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
 }
 
 }  // namespace VariantKinds

@@ -1,10 +1,7 @@
 #include "IncludeRules.h"
 
 #include <QHash>
-#include <QQueue>
 #include <QRegularExpression>
-
-#include <algorithm>
 
 namespace {
 
@@ -48,56 +45,6 @@ QString commonFolderOf(const QString &pathUnderSrc)
 {
     const QStringList parts = pathUnderSrc.split('/');
     return parts.size() >= 3 && parts.first() == "common" ? parts.at(1) : QString();
-}
-
-// Folder -> folder it includes -> the includes that make the step.
-using FolderSteps = QMap<QString, QMap<QString, QStringList>>;
-
-FolderSteps commonFolderSteps(const QMap<QString, QStringList> &includesOfFile)
-{
-    FolderSteps steps;
-    for (auto file = includesOfFile.cbegin(); file != includesOfFile.cend(); ++file) {
-        const QString from = commonFolderOf(file.key());
-        if (from.isEmpty())
-            continue;
-        for (const QString &included : file.value()) {
-            const QString to = commonFolderOf(included);
-            if (!to.isEmpty() && to != from)
-                steps[from][to].append(QString("%1 includes %2").arg(file.key(), included));
-        }
-    }
-    return steps;
-}
-
-// The shortest way of steps from one folder to another, both ends included; empty when there is none.
-QStringList shortestWay(const FolderSteps &steps, const QString &from, const QString &to)
-{
-    QHash<QString, QString> cameFrom{{from, QString()}};
-    QQueue<QString> toVisit{{from}};
-    while (!toVisit.isEmpty()) {
-        const QString folder = toVisit.dequeue();
-        if (folder == to) {
-            QStringList way{to};
-            while (!cameFrom.value(way.first()).isEmpty())
-                way.prepend(cameFrom.value(way.first()));
-            return way;
-        }
-        for (const QString &next : steps.value(folder).keys()) {
-            if (!cameFrom.contains(next)) {
-                cameFrom.insert(next, folder);
-                toVisit.enqueue(next);
-            }
-        }
-    }
-    return {};
-}
-
-// The circle's folders (the first not repeated) turned to start at the first by name.
-QStringList startingAtFirstByName(QStringList circle)
-{
-    const auto first = std::min_element(circle.cbegin(), circle.cend());
-    std::rotate(circle.begin(), circle.begin() + (first - circle.cbegin()), circle.end());
-    return circle;
 }
 
 bool isWidgetsHeader(const QString &angleInclude, const QSet<QString> &widgetsHeaders)
@@ -212,29 +159,22 @@ QString internalFromOutside(const QString &file, const QString &included)
     return QString("%1 includes %2, internal to the layer %3").arg(file, included, layerOf(included));
 }
 
-QList<FolderCircle> commonFolderCircles(const QMap<QString, QStringList> &includesOfFile)
+QString commonFolderInclude(const QString &file, const QString &included, const QStringList &order)
 {
-    const FolderSteps steps = commonFolderSteps(includesOfFile);
-    QMap<QString, FolderCircle> circles;
-    for (auto from = steps.cbegin(); from != steps.cend(); ++from) {
-        for (const QString &to : from.value().keys()) {
-            const QStringList wayBack = shortestWay(steps, to, from.key());
-            if (wayBack.isEmpty())
-                continue;
-            QStringList folders = startingAtFirstByName(QStringList{from.key()} + wayBack.mid(0, wayBack.size() - 1));
-            folders.append(folders.first());
-            const QString path = folders.join(QStringLiteral(" → "));
-            if (circles.contains(path))
-                continue;
-            FolderCircle circle{path, {}};
-            for (qsizetype i = 0; i + 1 < folders.size(); ++i)
-                circle.because.append(QString("%1 → %2: %3")
-                                          .arg(folders.at(i), folders.at(i + 1),
-                                               steps.value(folders.at(i)).value(folders.at(i + 1)).join("; ")));
-            circles.insert(path, circle);
-        }
-    }
-    return circles.values();
+    const QString from = commonFolderOf(file);
+    const QString to = commonFolderOf(included);
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return {};
+    const qsizetype fromRow = order.indexOf(from);
+    const qsizetype toRow = order.indexOf(to);
+    if (fromRow < 0 || toRow < 0)
+        return QString("%1 includes %2, and the layout table does not list common/%3/")
+            .arg(file, included, fromRow < 0 ? from : to);
+    if (toRow > fromRow)
+        return QString("%1 includes %2: common/%3/ is listed below common/%4/, which includes only the folders "
+                       "listed above it")
+            .arg(file, included, to, from);
+    return {};
 }
 
 QString widgetsOutsideViews(const QString &file, const QString &angleInclude, const QSet<QString> &widgetsHeaders)

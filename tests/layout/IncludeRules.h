@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -57,18 +55,10 @@ QString internalFromOutside(const QString &file, const QString &included);
 // folders named "widgets" or "views" and in the programs' own main.cpp.
 QString widgetsOutsideViews(const QString &file, const QString &angleInclude, const QSet<QString> &widgetsHeaders);
 
-// A circle of includes among the concept folders of common/ (common/account, common/utility, ...).
-struct FolderCircle
-{
-    QString path;         // "account → utility → account", starting at its first folder by name
-    QStringList because;  // for each step, the includes that make it: "account → utility: common/account/User.h
-                          // includes common/utility/Guarded.h"
-};
-
-// The circles among the concept folders of common/, from the includes of each file (paths under
-// src/; files and includes outside common/ and includes inside one folder count for nothing).
-// Every include between two folders that lies on a circle shows in at least one of them: each is
-// the shortest circle through one such step. Sorted by path; none when the folders form a one-way order.
-QList<FolderCircle> commonFolderCircles(const QMap<QString, QStringList> &includesOfFile);
+// Why a file of common/ may not include the other ("" when it may): a concept folder of common/
+// (common/account, common/utility, ...) includes only the folders listed above it in `order`, the
+// README's layout table, so that they include each other in no circle. Both paths are under src/;
+// a file or include outside the concept folders, or one inside its own folder, may.
+QString commonFolderInclude(const QString &file, const QString &included, const QStringList &order);
 
 }  // namespace IncludeRules

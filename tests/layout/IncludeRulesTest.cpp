@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct Include
@@ -52,58 +54,64 @@ QSet<QString> widgetsHeaders()
     return names;
 }
 
+// A planted include and whether a rule refuses it.
+struct PlantedInclude
+{
+    const char *file;
+    const char *included;
+    bool violation;
+};
+
+void expectVerdicts(const QList<PlantedInclude> &cases,
+                    const std::function<QString(const QString &file, const QString &included)> &rule)
+{
+    for (const PlantedInclude &c : cases)
+        EXPECT_EQ(!rule(c.file, c.included).isEmpty(), c.violation) << c.file << " -> " << c.included;
+}
+
 TEST(IncludeRules, CheckerCatchesPlantedViolations)
 {
-    struct Case
-    {
-        const char *file;
-        const char *included;
-        bool violation;
-    };
-    const Case cases[] = {
-        {"platform/PathRoots.cpp", "common/texts/QLLocalizedString.h", true},
-        {"index/sqlite/FMDatabase.cpp", "index/TXDatabaseWrapper.h", true},
-        {"common/proxy/ProxyController.cpp", "engine/command/EngineArgumentsBuilder.h", true},
-        {"client/main.cpp", "monitor/Something.h", true},
-        {"desktop/logs/LogManager.cpp", "client/shell/main/TXMainController.h", true},
-        {"desktop/kit/views/TXTabView.cpp", "monitor/Menu.h", true},
-        {"monitor/main.cpp", "desktop/logs/views/LogViewController.h", false},
-        {"client/shell/main/TXMainController.cpp", "desktop/logs/LogManager.h", false},
-        {"desktop/logs/LogManager.cpp", "session/manager/RuvoBackupManager.h", false},
-        {"engine/command/EngineArgumentsBuilder.cpp", "index/sqlite/FMDatabase.h", false},
-        {"index/TXDatabaseWrapper.cpp", "index/sqlite/FMDatabase.h", false},
-        {"session/Driver.cpp", "platform/PathRoots.h", false},
-        {"common/texts/Brand.cpp", "common/utility/QLUtility.h", false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(!IncludeRules::upwardInclude(c.file, c.included).isEmpty(), c.violation)
-            << c.file << " -> " << c.included;
+    expectVerdicts(
+        {
+            {"platform/PathRoots.cpp", "common/texts/QLLocalizedString.h", true},
+            {"index/sqlite/FMDatabase.cpp", "index/TXDatabaseWrapper.h", true},
+            {"common/proxy/ProxyController.cpp", "engine/command/EngineArgumentsBuilder.h", true},
+            {"client/main.cpp", "monitor/Something.h", true},
+            {"desktop/logs/LogManager.cpp", "client/shell/main/TXMainController.h", true},
+            {"desktop/kit/views/TXTabView.cpp", "monitor/Menu.h", true},
+            {"monitor/main.cpp", "desktop/logs/views/LogViewController.h", false},
+            {"client/shell/main/TXMainController.cpp", "desktop/logs/LogManager.h", false},
+            {"desktop/logs/LogManager.cpp", "session/manager/RuvoBackupManager.h", false},
+            {"engine/command/EngineArgumentsBuilder.cpp", "index/sqlite/FMDatabase.h", false},
+            {"index/TXDatabaseWrapper.cpp", "index/sqlite/FMDatabase.h", false},
+            {"session/Driver.cpp", "platform/PathRoots.h", false},
+            {"common/texts/Brand.cpp", "common/utility/QLUtility.h", false},
+        },
+        IncludeRules::upwardInclude);
 
-    const Case clientCases[] = {
-        {"client/browser/RestoreController.cpp", "client/backup/now/BackupViewController.h", true},
-        {"client/backup/views/BackupPage.cpp", "client/browser/views/BrowserPage.h", true},
-        {"client/backup/now/BackupViewController.cpp", "client/common/progress/ProgressView.h", false},
-        {"client/backup/views/BackupPage.cpp", "client/shell/main/TXMainController.h", false},
-        {"client/backup/views/BackupPage.cpp", "client/common/destination/BackupDestination.h", false},
-        {"client/shell/views/frame/ClientShell.cpp", "client/backup/views/BackupPage.h", false},
-        {"client/main.cpp", "client/backup/views/BackupPage.h", false},
-        {"client/backup/now/BackupViewController.cpp", "desktop/logs/LogManager.h", false},
-    };
-    for (const Case &c : clientCases)
-        EXPECT_EQ(!IncludeRules::clientFeatureReach(c.file, c.included).isEmpty(), c.violation)
-            << c.file << " -> " << c.included;
+    expectVerdicts(
+        {
+            {"client/browser/RestoreController.cpp", "client/backup/now/BackupViewController.h", true},
+            {"client/backup/views/BackupPage.cpp", "client/browser/views/BrowserPage.h", true},
+            {"client/backup/now/BackupViewController.cpp", "client/common/progress/ProgressView.h", false},
+            {"client/backup/views/BackupPage.cpp", "client/shell/main/TXMainController.h", false},
+            {"client/backup/views/BackupPage.cpp", "client/common/destination/BackupDestination.h", false},
+            {"client/shell/views/frame/ClientShell.cpp", "client/backup/views/BackupPage.h", false},
+            {"client/main.cpp", "client/backup/views/BackupPage.h", false},
+            {"client/backup/now/BackupViewController.cpp", "desktop/logs/LogManager.h", false},
+        },
+        IncludeRules::clientFeatureReach);
 
-    const Case internalCases[] = {
-        {"engine/command/Runner.cpp", "index/sqlite/internal/Statement.h", true},
-        {"index/Merge.cpp", "index/sqlite/internal/Statement.h", true},
-        {"client/shell/Login.cpp", "common/proxy/internal/Reader.h", true},
-        {"index/sqlite/FMDatabase.cpp", "index/sqlite/internal/Statement.h", false},
-        {"common/proxy/ProxyController.cpp", "common/proxy/internal/Reader.h", false},
-        {"common/texts/Brand.cpp", "common/proxy/internal/Reader.h", false},
-    };
-    for (const Case &c : internalCases)
-        EXPECT_EQ(!IncludeRules::internalFromOutside(c.file, c.included).isEmpty(), c.violation)
-            << c.file << " -> " << c.included;
+    expectVerdicts(
+        {
+            {"engine/command/Runner.cpp", "index/sqlite/internal/Statement.h", true},
+            {"index/Merge.cpp", "index/sqlite/internal/Statement.h", true},
+            {"client/shell/Login.cpp", "common/proxy/internal/Reader.h", true},
+            {"index/sqlite/FMDatabase.cpp", "index/sqlite/internal/Statement.h", false},
+            {"common/proxy/ProxyController.cpp", "common/proxy/internal/Reader.h", false},
+            {"common/texts/Brand.cpp", "common/proxy/internal/Reader.h", false},
+        },
+        IncludeRules::internalFromOutside);
 
     const QSet<QString> widgets{"QWidget", "QPushButton"};
     EXPECT_FALSE(IncludeRules::widgetsOutsideViews("client/shell/Login.cpp", "QWidget", widgets).isEmpty());
@@ -171,27 +179,22 @@ TEST(IncludeRules, EngineRoomCheckerCatchesAnIncludeOfALaterRoom)
                            "| `drive/` | the drive |\n| `operations/` | operations |\n\nA room uses ...\n";
     const QStringList rooms = IncludeRules::engineRoomsOf(readme);
     ASSERT_EQ(rooms, QStringList({"run", "drive", "operations"}));
-    struct Case
-    {
-        const char *file;
-        const char *included;
-        bool violation;
-    };
-    const Case cases[] = {
-        {"txruvo/drive/Drive.cpp", "txruvo/run/Posix.h", false},
-        {"txruvo/drive/Drive.cpp", "txruvo/drive/DriveTraits.h", false},
-        {"txruvo/operations/Backup.cpp", "txruvo/drive/Drive.h", false},
-        {"txruvo/main.cpp", "txruvo/operations/Backup.h", false},
-        {"txruvo/drive/Drive.cpp", "platform/StoredItemNames.h", false},
-        {"daemon/main.cpp", "daemon/Runner.h", false},
-        {"txruvo/run/Posix.cpp", "txruvo/drive/Drive.h", true},
-        {"txruvo/drive/Drive.cpp", "txruvo/operations/SessionRun.h", true},
-        {"txruvo/drive/Drive.cpp", "txruvo/extra/Helper.h", true},
-        {"txruvo/extra/Helper.cpp", "txruvo/run/Posix.h", true},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(!IncludeRules::engineRoomInclude(c.file, c.included, rooms).isEmpty(), c.violation)
-            << c.file << " -> " << c.included;
+    expectVerdicts(
+        {
+            {"txruvo/drive/Drive.cpp", "txruvo/run/Posix.h", false},
+            {"txruvo/drive/Drive.cpp", "txruvo/drive/DriveTraits.h", false},
+            {"txruvo/operations/Backup.cpp", "txruvo/drive/Drive.h", false},
+            {"txruvo/main.cpp", "txruvo/operations/Backup.h", false},
+            {"txruvo/drive/Drive.cpp", "platform/StoredItemNames.h", false},
+            {"daemon/main.cpp", "daemon/Runner.h", false},
+            {"txruvo/run/Posix.cpp", "txruvo/drive/Drive.h", true},
+            {"txruvo/drive/Drive.cpp", "txruvo/operations/SessionRun.h", true},
+            {"txruvo/drive/Drive.cpp", "txruvo/extra/Helper.h", true},
+            {"txruvo/extra/Helper.cpp", "txruvo/run/Posix.h", true},
+        },
+        [&rooms](const QString &file, const QString &included) {
+            return IncludeRules::engineRoomInclude(file, included, rooms);
+        });
 }
 
 TEST(IncludeRules, EachRoomOfTheEngineUsesOnlyTheRoomsAboveIt)
@@ -225,62 +228,26 @@ TEST(IncludeRules, EveryIncludeOfTheTreePointsDownAndNamesItsLayer)
     }
 }
 
-TEST(IncludeRules, CircleCheckerReportsEachRingOfCommonFoldersAndNoOneWayChain)
+TEST(IncludeRules, OrderCheckerCatchesAnIncludeOfACommonFolderListedBelow)
 {
-    const QMap<QString, QStringList> includes{
-        // Two folders that include each other.
-        {"common/account/User.h", {"common/utility/Guarded.h", "common/account/ComputerFolder.h"}},
-        {"common/utility/QLUtilityMode.cpp", {"common/account/BackupModeFile.h", "platform/PathTemplate.h"}},
-        // Three folders in a ring.
-        {"common/logging/QLLogger.cpp", {"common/scheduler/SchedulerStatusFile.h"}},
-        {"common/scheduler/SchedulerPauseFiles.cpp", {"common/messaging/IPCMessage.h"}},
-        {"common/messaging/MessageSendingModule.cpp", {"common/logging/QLBackupProgressLogger.h"}},
-        // A one-way chain, also into a ring, and a higher layer that includes the ring.
-        {"common/backupset/BackupSetFiles.cpp", {"common/volumes/DriveFolders.h", "common/account/User.h"}},
-        {"common/volumes/DriveFolders.cpp", {"common/texts/FileKeys.h"}},
-        {"engine/Run.cpp", {"common/logging/QLLogger.h"}},
-    };
-    const QList<IncludeRules::FolderCircle> circles = IncludeRules::commonFolderCircles(includes);
-    ASSERT_EQ(circles.size(), 2);
-    EXPECT_EQ(circles.at(0).path, "account → utility → account");
-    EXPECT_EQ(
-        circles.at(0).because,
-        (QStringList{"account → utility: common/account/User.h includes common/utility/Guarded.h",
-                     "utility → account: common/utility/QLUtilityMode.cpp includes common/account/BackupModeFile.h"}));
-    EXPECT_EQ(circles.at(1).path, "logging → scheduler → messaging → logging");
-    EXPECT_EQ(circles.at(1).because.size(), 3);
-
-    QMap<QString, QStringList> oneWay = includes;
-    oneWay.remove("common/utility/QLUtilityMode.cpp");
-    oneWay.remove("common/messaging/MessageSendingModule.cpp");
-    EXPECT_TRUE(IncludeRules::commonFolderCircles(oneWay).isEmpty());
-}
-
-TEST(IncludeRules, TheConceptFoldersOfCommonIncludeEachOtherInNoCircle)
-{
-    QMap<QString, QStringList> includes;
-    for (const Include &include : includesUnder(QDir(sourceRoot()).filePath("common")))
-        if (include.quoted)
-            includes["common/" + include.file].append(include.target);
-    ASSERT_GT(includes.size(), 50) << "no sources found under " << sourceRoot().toStdString() << "/common";
-    for (const IncludeRules::FolderCircle &circle : IncludeRules::commonFolderCircles(includes))
-        ADD_FAILURE() << "the folders of common/ include each other in a circle: " << circle.path.toStdString()
-                      << "\n  " << circle.because.join("\n  ").toStdString()
-                      << "\ncut one step: move what it needs down, or let a higher folder pass it in";
-}
-
-TEST(IncludeRules, QtWidgetsOnlyInWidgetsAndViewsFolders)
-{
-    const QList<Include> includes = includesUnderSrc();
-    ASSERT_GT(includes.size(), 100) << "no sources found under " << sourceRoot().toStdString();
-    const QSet<QString> widgets = widgetsHeaders();
-    ASSERT_TRUE(widgets.contains("QWidget")) << "Qt Widgets headers not found in " << TX_QTWIDGETS_DIR;
-    for (const Include &include : includes) {
-        if (include.quoted)
-            continue;
-        const QString why = IncludeRules::widgetsOutsideViews(include.file, include.target, widgets);
-        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
-    }
+    const QStringList order{"texts", "utility", "transfer", "files"};
+    expectVerdicts(
+        {
+            {"common/transfer/ProgressReport.cpp", "common/utility/QLUtility.h", false},
+            {"common/files/Table.cpp", "common/texts/FileKeys.h", false},
+            {"common/files/Table.cpp", "common/files/Table.h", false},
+            {"common/files/Table.cpp", "platform/PathRoots.h", false},
+            {"engine/Run.cpp", "common/files/Table.h", false},
+            // An include of a folder listed below: with its step back, a circle.
+            {"common/utility/QLUtility.cpp", "common/transfer/ProgressReport.h", true},
+            {"common/texts/Brand.cpp", "common/files/Table.h", true},
+            // A folder the table does not list has no place in the order.
+            {"common/extra/Helper.cpp", "common/texts/FileKeys.h", true},
+            {"common/files/Table.cpp", "common/extra/Helper.h", true},
+        },
+        [&order](const QString &file, const QString &included) {
+            return IncludeRules::commonFolderInclude(file, included, order);
+        });
 }
 
 // The README's layout table is the map a newcomer reads first: it names every folder
@@ -299,6 +266,35 @@ QStringList foldersInReadmeTable()
     for (auto match = row.globalMatch(text.mid(start, end < 0 ? -1 : end - start)); start >= 0 && match.hasNext();)
         folders.append(match.next().captured(1));
     return folders;
+}
+
+TEST(IncludeRules, EachConceptFolderOfCommonIncludesOnlyTheFoldersListedAboveIt)
+{
+    QStringList order;
+    for (const QString &folder : foldersInReadmeTable())
+        if (folder.startsWith("common/"))
+            order.append(folder.section('/', 1));
+    ASSERT_GE(order.size(), 10) << "no folders of common/ found in README.md's layout table";
+    const QList<Include> includes = includesUnder(QDir(sourceRoot()).filePath("common"));
+    ASSERT_GT(includes.size(), 50) << "no sources found under " << sourceRoot().toStdString() << "/common";
+    for (const Include &include : includes) {
+        const QString why = IncludeRules::commonFolderInclude("common/" + include.file, include.target, order);
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
+}
+
+TEST(IncludeRules, QtWidgetsOnlyInWidgetsAndViewsFolders)
+{
+    const QList<Include> includes = includesUnderSrc();
+    ASSERT_GT(includes.size(), 100) << "no sources found under " << sourceRoot().toStdString();
+    const QSet<QString> widgets = widgetsHeaders();
+    ASSERT_TRUE(widgets.contains("QWidget")) << "Qt Widgets headers not found in " << TX_QTWIDGETS_DIR;
+    for (const Include &include : includes) {
+        if (include.quoted)
+            continue;
+        const QString why = IncludeRules::widgetsOutsideViews(include.file, include.target, widgets);
+        EXPECT_TRUE(why.isEmpty()) << why.toStdString();
+    }
 }
 
 TEST(IncludeRules, ReadmeListsEveryFolderInLayerOrder)

@@ -17,8 +17,8 @@ const QSet<QString> kStandInProtocolKeys{// web services
                                          "accstat", "acctype", "jspsrvr", "message", "password", "password_sync",
                                          "port", "pvtkey", "ruvosrvrip", "ruvowebsrvrip", "username", "username_sync",
                                          // engine output and scenario
-                                         "deleted", "filecount", "lineDelayMs", "mod_time", "op", "tot_items_deleted",
-                                         "totalquota", "usedquota",
+                                         "deleted", "filecount", "fname", "lineDelayMs", "mod_time", "op",
+                                         "tot_items_deleted", "totalquota", "trf_rate", "trf_type", "usedquota",
                                          // schedule records
                                          "status"};
 

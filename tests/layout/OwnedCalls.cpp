@@ -33,21 +33,26 @@ const QList<Owned> &ofTheTree()
          {kFileSystemKind}},
         // The mount table tells the kind of a drive statfs cannot (a FUSE drive).
         {QStringLiteral("the mount table"),
-         QStringLiteral(R"(^/proc/(?:self/|\d+/)?mount(?:s|info)$|^/etc/mtab$)"),
+         QStringLiteral(R"(^/proc/(?:(?:self|thread-self|\d+)/(?:task/\d+/)?)?mount(?:s|info|stats)$|^/etc/mtab$)"),
          {kFileSystemKind},
          In::Literals},
         {QStringLiteral("a file placed without replacing another"),
          QStringLiteral(R"(\brenameat2\b|\bRENAME_(?:NOREPLACE|EXCHANGE)\b|\bSYS_renameat2\b|)"
+                        // Qt's own move that replaces nothing: it tries renameat2, then a link, then a look
+                        // and a plain rename, and copies where those fail.
+                        R"(\bQ(?:File|Dir)\s*(?:::\s*rename|\([^;]*?\)\s*\.\s*rename)\s*\(|)"
                         // A link made, then its source unlinked, with no rename between: a move that replaces nothing.
                         R"(\blink(?:at)?\s*\([^;]*;(?:(?!\brename)[\s\S]){0,240}?\bunlink(?:at)?\s*\(|)"
-                        // A look whether the destination is there (asked of the name, of a QFileInfo of it, or
-                        // of access()), or a file made at it only where none stands (O_EXCL), then a rename
-                        // onto that same destination (the one of the four that was found).
-                        R"((?:\bexists\s*\(\s*([^()]+?)\s*\)|)"
-                        R"(\bQFileInfo\s*\(\s*([^()]+?)\s*\)\s*\.\s*exists\s*\(\s*\)|)"
+                        // A look whether the destination is there (asked of the name, of a QFile or QFileInfo of
+                        // it, of access() or of stat()), or a file made at it only where none stands (O_EXCL, or
+                        // Qt's NewOnly), then a rename onto that same destination.
+                        R"((?|\bexists\s*\(\s*([^()]+?)\s*\)|)"
+                        R"(\bQFile(?:Info)?\s*\(\s*([^()]+?)\s*\)\s*\.\s*exists\s*\(\s*\)|)"
                         R"(\baccess\s*\(\s*([^,()]+?)\s*,[^;]*?\)|)"
-                        R"(\bopen(?:at)?\s*\((?:[^,;()]+,\s*)?([^,;()]+?)\s*,[^;]*?\bO_EXCL\b))"
-                        R"([\s\S]{0,240}?\brename(?:at)?\s*\([^;]*?,\s*(?:\1|\2|\3|\4)\s*\))"),
+                        R"(\b[lf]?stat(?:at)?(?:64)?\s*\((?:[^,;()]+,\s*)?((?:[^,;()]|\(\))+?)\s*,[^;]*?\)|)"
+                        R"(\bopen(?:at)?\s*\((?:[^,;()]+,\s*)?((?:[^,;()]|\(\))+?)\s*,[^;]*?\bO_EXCL\b|)"
+                        R"(\bQFile\s*(?:\w+\s*)?[({]\s*([^(){};]+?)\s*[)}][\s\S]{0,160}?\bNewOnly\b))"
+                        R"([\s\S]{0,240}?\brename(?:at)?\s*\([^;]*?,\s*\1\s*\))"),
          {QStringLiteral("platform/NoReplaceRename.cpp")}},
         {QStringLiteral("whose a file is"),
          QStringLiteral(R"(\bstx?_uid\b|\bownerId\s*\(|)"

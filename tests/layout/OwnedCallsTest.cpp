@@ -63,6 +63,23 @@ TEST(OwnedCalls, TheTreesRulesCatchEachPlantedForm)
         {"const int claim = ::open(to, O_WRONLY | O_CREAT | O_EXCL, 0600);\n    ::close(claim);\n"
          "    return ::rename(from, to) == 0;",
          "a file placed without replacing another"},
+        // Qt's own move that replaces nothing, and the looks it takes before a plain rename.
+        {"return QFile::rename(journal, finished);", "a file placed without replacing another"},
+        {"return QDir().rename(from, to);", "a file placed without replacing another"},
+        {"if (QFile(to).exists()) return false;\n    return ::rename(from, to) == 0;",
+         "a file placed without replacing another"},
+        {"struct stat st {};\n    if (::lstat(to, &st) == 0) return false;\n    return ::rename(from, to) == 0;",
+         "a file placed without replacing another"},
+        {"if (::stat(to.constData(), &st) == 0) return false;\n"
+         "    return std::rename(from.constData(), to.constData()) == 0;",
+         "a file placed without replacing another"},
+        {"if (::fstatat(toFd, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return false;\n"
+         "    return ::renameat(fromFd, from, toFd, to) == 0;",
+         "a file placed without replacing another"},
+        {"QFile claim(to);\n    if (!claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;\n"
+         "    claim.close();\n    return ::rename(from, to) == 0;",
+         "a file placed without replacing another"},
+        {"QFile table(QStringLiteral(\"/proc/thread-self/mountinfo\"));", "the mount table"},
         {"return QString(\"%1/%2/%3.ver/%4\").arg(root, computer, user, rest);", "the version folder's suffix"},
         {"return QString(\"%1/%2/%3.ver%4\").arg(root, computer, user, rest);", "the version folder's suffix"},
         {"return user + QStringLiteral(\".ver\");", "the version folder's suffix"},
@@ -93,6 +110,13 @@ TEST(OwnedCalls, TheTreesRulesCatchEachPlantedForm)
         {"const QString alert = QStringLiteral(\"Your account is under maintenance. Try later.\");", ""},
         {"if (Posix::exists(from) && std::rename(from, to) != 0) return false;", ""},
         {"const int fd = ::open(draft, O_WRONLY | O_CREAT | O_EXCL, 0600);\n    ::rename(draft, path);", ""},
+        {"return NoReplaceRename::renameNoReplace(journal, finished).isEmpty();", ""},
+        {"if (QFile(from).exists()) return ::rename(from, to) == 0;", ""},
+        {"if (::lstat(from, &st) == 0 && S_ISREG(st.st_mode)) return ::rename(from, to) == 0;", ""},
+        {"QFile draft(temporary);\n    draft.open(QIODevice::WriteOnly | QIODevice::NewOnly);\n"
+         "    return ::rename(temporary, path) == 0;",
+         ""},
+        {"QFile status(QStringLiteral(\"/proc/thread-self/status\"));", ""},
         {"if (files.owner() == UserFolderFiles::Owner::Own) return true;", ""},
         {"QLUtility::exists(x); log(\"/Videzud.dmg\", \"yyyy-MM-dd\", \".version\", \"Reason: %1\");", ""},
     };

@@ -124,7 +124,12 @@ TEST(SessionEndCausesTest, CountedAndNamedCausesTellWhatTheyGathered)
     EXPECT_EQ(causes.text(Cause::SelectionMissing, false), "2 selected items no longer exist: /home/u/a, /home/u/b.");
     EXPECT_EQ(causes.deciding(false), Cause::SelectionMissing);
     EXPECT_FALSE(causes.stopsSession());
-    EXPECT_FALSE(causes.text(Cause::BlocksLost, false).isEmpty());
+    // A lost block of the file list is told over the missing selection, and the other files go on.
+    causes.note(Cause::BlocksLost);
+    EXPECT_EQ(causes.text(Cause::BlocksLost, false),
+              "Unable to continue the operation. Reason: the file list could not be written.");
+    EXPECT_EQ(causes.deciding(false), Cause::BlocksLost);
+    EXPECT_FALSE(causes.stopsSession());
 }
 
 TEST(SessionEndCausesTest, EachCauseKeepsItsFirstWordsAndTellsThem)

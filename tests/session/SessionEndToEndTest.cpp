@@ -1154,8 +1154,6 @@ TEST_F(SessionEndToEndTest, AMountBelowTheSelectionIsNamedAndNotBackedUp)
     expectDriveHoldsTree();
 }
 
-// A file backed up and deleted locally before the index's next tick still
-// enters the index: it can be restored (and offered for cleanup).
 // The index's folder on the drive takes no new file (made immutable after a first backup, as root
 // cannot be kept out otherwise): what the next backup stored is on the drive, but its end is a
 // failure that says why the index could not take the rows, never a success.
@@ -1185,6 +1183,8 @@ TEST_F(SessionEndToEndTest, ABackupWhoseRowsTheIndexCannotTakeEndsFailedWithTheR
     expectDriveHoldsTree();
 }
 
+// A file backed up and deleted locally before the index's next tick still
+// enters the index: it can be restored (and offered for cleanup).
 TEST_F(SessionEndToEndTest, TheIndexLearnsAFileDeletedBeforeItsTick)
 {
     startIndexManager();

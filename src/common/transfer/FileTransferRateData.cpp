@@ -1,15 +1,8 @@
 #include "common/transfer/FileTransferRateData.h"
 
-void FileTransferRateData::Data(QStringView value, QStringView key)
+const QList<FileTransferRateData::Field> &FileTransferRateData::fields()
 {
-    if (key == QLatin1String("trf_type"))
-        mFileTransferType = value.toString();
-    else if (key == QLatin1String("trf_rate"))
-        mFileTransferRate = value.toString();
-}
-
-void FileTransferRateData::ClearData()
-{
-    mFileTransferType.clear();
-    mFileTransferRate.clear();
+    static const QList<Field> fields{{u"trf_type", &FileTransferRateData::mFileTransferType},
+                                     {u"trf_rate", &FileTransferRateData::mFileTransferRate}};
+    return fields;
 }

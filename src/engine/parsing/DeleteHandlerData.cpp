@@ -1,18 +1,9 @@
 #include "engine/parsing/DeleteHandlerData.h"
 
-void DeleteHandlerData::Data(QStringView value, QStringView key)
+const QList<DeleteHandlerData::Field> &DeleteHandlerData::fields()
 {
-    if (key == u"op")
-        mOperationStatus = value.toString();
-    else if (key == u"fname")
-        mFileName = value.toString();
-    else if (key == u"tot_items_deleted")
-        mTotalItemsDeleted = value.toString();
-}
-
-void DeleteHandlerData::ClearData()
-{
-    mOperationStatus.clear();
-    mFileName.clear();
-    mTotalItemsDeleted.clear();
+    static const QList<Field> fields{{u"op", &DeleteHandlerData::mOperationStatus},
+                                     {u"fname", &DeleteHandlerData::mFileName},
+                                     {u"tot_items_deleted", &DeleteHandlerData::mTotalItemsDeleted}};
+    return fields;
 }

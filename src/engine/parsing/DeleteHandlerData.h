@@ -1,17 +1,14 @@
 #pragma once
 
-#include "common/transfer/DataHandler.h"
+#include "common/transfer/TextFieldsHandler.h"
 
 #include <QString>
 
 // One line of a delete run: what happened ("deleted") to which item, and the
 // closing count of deleted items. Fields are null until a line carries them.
-class DeleteHandlerData : public DataHandler
+class DeleteHandlerData : public TextFieldsHandler<DeleteHandlerData>
 {
 public:
-    void Data(QStringView value, QStringView key) override;
-    void ClearData() override;
-
     QString operationStatus() const { return mOperationStatus; }
     void setOperationStatus(const QString &value) { mOperationStatus = value; }
     QString fileName() const { return mFileName; }
@@ -20,6 +17,9 @@ public:
     void setTotalItemsDeleted(const QString &value) { mTotalItemsDeleted = value; }
 
 private:
+    friend TextFieldsHandler;
+    static const QList<Field> &fields();
+
     QString mOperationStatus;
     QString mFileName;
     QString mTotalItemsDeleted;

@@ -1,21 +1,10 @@
 #include "engine/parsing/PutBackData.h"
 
-void PutBackData::Data(QStringView value, QStringView key)
+const QList<PutBackData::Field> &PutBackData::fields()
 {
-    if (key == u"op")
-        mOp = value.toString();
-    else if (key == u"fname")
-        mFname = value.toString();
-    else if (key == u"tot_items_moved")
-        mTotItemsMoved = value.toString();
-    else if (key == u"op_end")
-        mOpEnd = value.toString();
-}
-
-void PutBackData::ClearData()
-{
-    mOp.clear();
-    mFname.clear();
-    mTotItemsMoved.clear();
-    mOpEnd.clear();
+    static const QList<Field> fields{{u"op", &PutBackData::mOp},
+                                     {u"fname", &PutBackData::mFname},
+                                     {u"tot_items_moved", &PutBackData::mTotItemsMoved},
+                                     {u"op_end", &PutBackData::mOpEnd}};
+    return fields;
 }

@@ -1,18 +1,15 @@
 #pragma once
 
-#include "common/transfer/DataHandler.h"
+#include "common/transfer/TextFieldsHandler.h"
 
 #include <QString>
 
 // One line of a move to the original place: the operation done ("moved",
 // "in_place") to which item, and the closing count of items moved. Fields
 // are null until a line carries them.
-class PutBackData : public DataHandler
+class PutBackData : public TextFieldsHandler<PutBackData>
 {
 public:
-    void Data(QStringView value, QStringView key) override;
-    void ClearData() override;
-
     QString op() const { return mOp; }
     void setOp(const QString &value) { mOp = value; }
     QString fname() const { return mFname; }
@@ -23,6 +20,9 @@ public:
     void setOpEnd(const QString &value) { mOpEnd = value; }
 
 private:
+    friend TextFieldsHandler;
+    static const QList<Field> &fields();
+
     QString mOp;
     QString mFname;
     QString mTotItemsMoved;

@@ -1,18 +1,11 @@
 #include "engine/parsing/QuotaHandlerData.h"
 
-void QuotaHandlerData::Data(QStringView value, QStringView key)
+const QList<QuotaHandlerData::Field> &QuotaHandlerData::fields()
 {
-    if (key == u"quota_used" || key == u"usedquota")
-        mUsedQuota = value.toString();
-    else if (key == u"files_count" || key == u"filecount")
-        mTotalFilesCount = value.toString();
-    else if (key == u"totalquota")
-        mTotalQuota = value.toString();
-}
-
-void QuotaHandlerData::ClearData()
-{
-    mUsedQuota.clear();
-    mTotalFilesCount.clear();
-    mTotalQuota.clear();
+    static const QList<Field> fields{{u"quota_used", &QuotaHandlerData::mUsedQuota},
+                                     {u"usedquota", &QuotaHandlerData::mUsedQuota},
+                                     {u"files_count", &QuotaHandlerData::mTotalFilesCount},
+                                     {u"filecount", &QuotaHandlerData::mTotalFilesCount},
+                                     {u"totalquota", &QuotaHandlerData::mTotalQuota}};
+    return fields;
 }

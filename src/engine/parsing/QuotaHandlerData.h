@@ -1,18 +1,15 @@
 #pragma once
 
-#include "common/transfer/DataHandler.h"
+#include "common/transfer/TextFieldsHandler.h"
 
 #include <QString>
 
 // The account's storage figures as the engine reports them, in either its
 // column form ("quota_used", "files_count") or its element form ("usedquota",
 // "filecount", "totalquota"). Fields are null until a line carries them.
-class QuotaHandlerData : public DataHandler
+class QuotaHandlerData : public TextFieldsHandler<QuotaHandlerData>
 {
 public:
-    void Data(QStringView value, QStringView key) override;
-    void ClearData() override;
-
     QString usedQuota() const { return mUsedQuota; }
     void setUsedQuota(const QString &value) { mUsedQuota = value; }
     QString totalFilesCount() const { return mTotalFilesCount; }
@@ -21,6 +18,9 @@ public:
     void setTotalQuota(const QString &value) { mTotalQuota = value; }
 
 private:
+    friend TextFieldsHandler;
+    static const QList<Field> &fields();
+
     QString mUsedQuota;
     QString mTotalFilesCount;
     QString mTotalQuota;

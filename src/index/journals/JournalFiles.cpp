@@ -326,14 +326,14 @@ bool JournalFiles::moveJournal(const QString &from, const QString &to)
         return false;
     // The journal first: a side file left behind by a stop between the two is settled later
     // (finishAbandoned); one moved ahead of its journal could be taken for a stray and removed.
-    if (!QFile::rename(from, to))
+    if (!NoReplaceRename::renameNoReplace(from, to).isEmpty())
         return false;
     const QStringList targets = IndexFiles::sideFilesOf(to);
     const QStringList sides = IndexFiles::sideFilesOf(from);
     for (qsizetype i = 0; i < sides.size(); ++i)
         if (QFileInfo::exists(sides[i]) && IndexFiles::isOwnOrAbsent(sides[i]) &&
             IndexFiles::claimPrivateFile(targets[i], nullptr))
-            QFile::rename(sides[i], targets[i]);
+            NoReplaceRename::renameNoReplace(sides[i], targets[i]);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/backup/localtree/TreeViewController.h"
 #include "client/common/tree/TreeViewNode.h"
+#include "desktop/kit/ColumnTitles.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -244,18 +245,9 @@ Qt::ItemFlags LocalTreeModel::flags(const QModelIndex &index) const
 
 QVariant LocalTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case FileNameColumn:
-        return QStringLiteral("  My Local");
-    case SizeColumn:
-        return QStringLiteral("Size");
-    case DateModifiedColumn:
-        return QStringLiteral("Date Modified");
-    default:
-        return {};
-    }
+    static const QStringList titles{QStringLiteral("  My Local"), QStringLiteral("Size"),
+                                    QStringLiteral("Date Modified")};
+    return ColumnTitles::headerData(titles, section, orientation, role);
 }
 
 QHash<int, QByteArray> LocalTreeModel::roleNames() const

@@ -1,6 +1,7 @@
 #include "client/backup/views/SetListModel.h"
 
 #include "client/backup/setlist/BackupsetViewController.h"
+#include "desktop/kit/ColumnTitles.h"
 
 #include <QFileIconProvider>
 
@@ -58,9 +59,7 @@ QVariant SetListModel::data(const QModelIndex &index, int role) const
 
 QVariant SetListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
     static const QStringList titles{QStringLiteral("Filename"), QStringLiteral("Size"),
                                     QStringLiteral("Date Modified")};
-    return section >= 0 && section < titles.size() ? QVariant(titles.at(section)) : QVariant();
+    return ColumnTitles::headerData(titles, section, orientation, role);
 }

@@ -51,15 +51,21 @@ void RuvoVersionSource::searchDidCancel(RuvoSearchController *search)
     MainThread::runInThreadOf(&mMainThreadContext, [this, search] { answerLookup(search, {}); });
 }
 
+template <class Controller, class Answer>
+void RuvoVersionSource::answerOnce(Controller *controller, std::shared_ptr<Controller> &held,
+                                   std::function<void(const Answer &)> &done, const Answer &answer)
+{
+    if (controller != held.get())
+        return;
+    // The controller is inside this call (or its worker still holds it): it goes afterwards.
+    MainThread::runInThreadOf(&mMainThreadContext, [finished = std::move(held)] {});
+    if (const std::function<void(const Answer &)> call = std::exchange(done, {}))
+        call(answer);
+}
+
 void RuvoVersionSource::answerLookup(RuvoSearchController *search, const Lookup &lookup)
 {
-    if (search != mSearch.get())
-        return;
-    // The search goes once its worker has let go of it, after this answer.
-    MainThread::runInThreadOf(&mMainThreadContext, [finished = std::move(mSearch)] {});
-    const std::function<void(const Lookup &)> done = std::exchange(mLookupDone, {});
-    if (done)
-        done(lookup);
+    answerOnce(search, mSearch, mLookupDone, lookup);
 }
 
 void RuvoVersionSource::listVersions(const ListRequest &request, std::function<void(const List &)> done)
@@ -89,11 +95,5 @@ void RuvoVersionSource::RuvoVersionHistoryDidFailWithError(const QString &error,
 
 void RuvoVersionSource::answerList(RuvoVersionHistoryController *controller, const List &list)
 {
-    if (controller != mHistory.get())
-        return;
-    // The controller is inside this call: it goes afterwards.
-    MainThread::runInThreadOf(&mMainThreadContext, [finished = std::move(mHistory)] {});
-    const std::function<void(const List &)> done = std::exchange(mListDone, {});
-    if (done)
-        done(list);
+    answerOnce(controller, mHistory, mListDone, list);
 }

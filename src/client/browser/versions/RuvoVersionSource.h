@@ -43,6 +43,11 @@ private:
                                                  const QList<FileSystemNode> &versions) override;
     void RuvoVersionHistoryDidFailWithError(const QString &error, RuvoVersionHistoryController *controller) override;
     void answerList(RuvoVersionHistoryController *controller, const List &list);
+    // The answer of the controller still held, given once to the one that asked; the controller
+    // is let go afterwards. A controller replaced since answers nobody.
+    template <class Controller, class Answer>
+    void answerOnce(Controller *controller, std::shared_ptr<Controller> &held,
+                    std::function<void(const Answer &)> &done, const Answer &answer);
 
     Fill mFill;
     QObject mMainThreadContext;

@@ -4,6 +4,7 @@
 #include "client/browser/tree/RemoteTreeController.h"
 #include "client/browser/tree/RemoteTreeRules.h"
 #include "client/common/tree/TreeViewNode.h"
+#include "desktop/kit/ColumnTitles.h"
 
 #include <QFileInfo>
 #include <QFont>
@@ -167,20 +168,9 @@ Qt::ItemFlags RemoteTreeModel::flags(const QModelIndex &index) const
 
 QVariant RemoteTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case NameColumn:
-        return QStringLiteral("  My Device");
-    case SizeColumn:
-        return QStringLiteral("Size");
-    case DateColumn:
-        return QStringLiteral("Date Modified");
-    case VersionColumn:
-        return QStringLiteral("Version");
-    default:
-        return QString();
-    }
+    static const QStringList titles{QString(), QStringLiteral("  My Device"), QStringLiteral("Size"),
+                                    QStringLiteral("Date Modified"), QStringLiteral("Version")};
+    return ColumnTitles::headerData(titles, section, orientation, role);
 }
 
 void RemoteTreeModel::childrenWillBeRemoved(const TreeViewNode &folder, int count)

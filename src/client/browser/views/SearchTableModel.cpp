@@ -2,6 +2,7 @@
 
 #include "client/browser/search/SearchController.h"
 #include "client/browser/search/SearchRowRules.h"
+#include "desktop/kit/ColumnTitles.h"
 
 #include <QFileInfo>
 
@@ -79,20 +80,8 @@ Qt::ItemFlags SearchTableModel::flags(const QModelIndex &index) const
 
 QVariant SearchTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case NameColumn:
-        return tr("Name");
-    case SizeColumn:
-        return tr("Size");
-    case VersionColumn:
-        return tr("File Version");
-    case DateColumn:
-        return tr("Modified date");
-    default:
-        return {};
-    }
+    return ColumnTitles::headerData({tr("Name"), tr("Size"), tr("File Version"), tr("Modified date")}, section,
+                                    orientation, role);
 }
 
 void SearchTableModel::rowsWillAppend(qsizetype first, qsizetype count)

@@ -1,6 +1,7 @@
 #include "client/browser/views/VersionPaneView.h"
 
 #include "client/browser/versions/VersionViewController.h"
+#include "desktop/kit/ColumnTitles.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -44,18 +45,7 @@ QVariant VersionTableModel::data(const QModelIndex &index, int role) const
 
 QVariant VersionTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return {};
-    switch (section) {
-    case VersionViewController::VersionsColumn:
-        return tr("Version");
-    case VersionViewController::SizeColumn:
-        return tr("Size");
-    case VersionViewController::ModColumn:
-        return tr("Date Modified");
-    default:
-        return {};
-    }
+    return ColumnTitles::headerData({tr("Version"), tr("Size"), tr("Date Modified")}, section, orientation, role);
 }
 
 void VersionTableModel::reload()

@@ -4,6 +4,7 @@
 
 #include "common/logging/SessionLogsFolder.h"
 #include "common/utility/QLUtility.h"
+#include "desktop/kit/ColumnTitles.h"
 #include "desktop/kit/views/ClientArtwork.h"
 #include "desktop/kit/views/DraggableTableView.h"
 #include "desktop/kit/views/ImageAndTextCell.h"
@@ -93,16 +94,11 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const QStringList titles = {QObject::tr("Operation"),
-                                           QObject::tr("Date & Time"),
-                                           QObject::tr("Duration"),
-                                           QObject::tr("Status"),
-                                           QObject::tr("Files"),
-                                           QObject::tr("Account"),
+        static const QStringList titles = {QObject::tr("Operation"), QObject::tr("Date & Time"),
+                                           QObject::tr("Duration"),  QObject::tr("Status"),
+                                           QObject::tr("Files"),     QObject::tr("Account"),
                                            QString()};
-        return titles.value(section);
+        return ColumnTitles::headerData(titles, section, orientation, role);
     }
 
 private:
