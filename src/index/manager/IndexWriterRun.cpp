@@ -55,6 +55,7 @@ IndexWriterRun::Claim IndexWriterRun::claimJob(const QString &account)
     // that starts meanwhile finds the job named, or this job finds it.
     ScheduledBackupStatus::JobClaim run = ScheduledBackupStatus::claimForJob(account);
     static_cast<ApplicationStatusFile::Claim &>(result) = run;
+    result.lockHeldElsewhere = run.lockHeldElsewhere;
     if (result.claimed) {
         mJob = std::move(run);
         mAccount = account;

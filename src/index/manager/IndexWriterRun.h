@@ -40,6 +40,8 @@ public:
         // The job waits for a change of the account's stored items (StoredItemsChangeLock): `error` says
         // why when it could not be told whether one runs.
         bool heldByChange = false;
+        // The job's lock is another program's (ScheduledBackupStatus::JobClaim).
+        bool lockHeldElsewhere = false;
         // A job's hold on the changes of stored items, kept by the caller until the job is named where a
         // change that begins looks for it.
         std::optional<SidecarLock> changeHold;
