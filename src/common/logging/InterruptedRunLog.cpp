@@ -12,7 +12,10 @@ namespace InterruptedRunLog {
 namespace {
 
 // The session-log time form of the Log page's records.
-QString sessionLogTime(const QDateTime &time) { return DateFormat::format(time, QStringLiteral("LL/dd/yyyy hh:mm:ss a")); }
+QString sessionLogTime(const QDateTime &time)
+{
+    return DateFormat::format(time, QStringLiteral("LL/dd/yyyy hh:mm:ss a"));
+}
 
 QString untoldText(Run run, const QString &startTime)
 {

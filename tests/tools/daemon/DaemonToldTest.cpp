@@ -1,13 +1,13 @@
 // What the daemon tells the user where the user looks: the schedules file's refusals and the end of a job
 // in the Scheduler's list.
 
-#include "tools/daemon/SchedulesInPlace.h"
 #include "daemon/BackupDaemon.h"
 #include "tools/daemon/DaemonFixture.h"
+#include "tools/daemon/SchedulesInPlace.h"
 
-#include "common/messaging/DesktopNotificationKeys.h"
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/RunLocks.h"
+#include "common/messaging/DesktopNotificationKeys.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "platform/PropertyList.h"
 #include "session/SessionTestSupport.h"
@@ -179,7 +179,8 @@ TEST_F(DaemonToldTest, AFailedJobIsListedAsFailedUntilARunCompletes)
 {
     const QString failing = tree() + "/refused.txt";
     writeText(failing, "x");
-    ASSERT_TRUE(PropertyList::write(scenarioFile(), QVariantMap{{"failFiles", QVariantMap{{failing, "Permission denied"}}}}));
+    ASSERT_TRUE(
+        PropertyList::write(scenarioFile(), QVariantMap{{"failFiles", QVariantMap{{failing, "Permission denied"}}}}));
     qputenv("TXRUVO_SCENARIO", scenarioFile().toUtf8());
     const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
     const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
@@ -223,7 +224,8 @@ TEST_F(DaemonToldTest, TheEnginesNoticeIsInTheJobsEndNotification)
                              .toMap()
                              .value(DesktopNotificationKeys::kStatusMessage)
                              .toString();
-    EXPECT_TRUE(told.startsWith("Other users of this computer can read the backups on this drive")) << told.toStdString();
+    EXPECT_TRUE(told.startsWith("Other users of this computer can read the backups on this drive"))
+        << told.toStdString();
 }
 
 }  // namespace

@@ -34,9 +34,10 @@ inline QList<SchedulesInPlace> thingsInTheSchedulesPlace()
     };
     // Only root may give a file away.
     if (::geteuid() == 0)
-        things.append({"another user's file", "belongs to another user", [](const QString &archive, const QString &whole) {
-                           return QFile::copy(whole, archive) &&
-                                  ::chown(QFile::encodeName(archive).constData(), OtherUser::kUid, OtherUser::kUid) == 0;
-                       }});
+        things.append(
+            {"another user's file", "belongs to another user", [](const QString &archive, const QString &whole) {
+                 return QFile::copy(whole, archive) &&
+                        ::chown(QFile::encodeName(archive).constData(), OtherUser::kUid, OtherUser::kUid) == 0;
+             }});
     return things;
 }

@@ -374,9 +374,15 @@ protected:
             return "no folder size in the menu";
         if (heldByTheGate(test.alerts.texts()))
             return std::nullopt;
-        if (!waitUntil([&] { return !test.alerts.shown.isEmpty(); }, 60000))
+        // The window that finds the killed window's Backup Now says once that it did not finish: no answer.
+        const auto answers = [&] {
+            QStringList texts = test.alerts.texts();
+            texts.removeIf([](const QString &text) { return text.startsWith("Your last Backup Now"); });
+            return texts;
+        };
+        if (!waitUntil([&] { return !answers().isEmpty(); }, 60000))
             return "no size was told";
-        const QString told = test.alerts.texts().join('\n');
+        const QString told = answers().join('\n');
         const qsizetype count = told.section("Contains: ", 1).section(' ', 0, 0).remove(',').toLongLong();
         const qsizetype stored = test.storedFiles(folder).size();
         return count == stored ? QString()

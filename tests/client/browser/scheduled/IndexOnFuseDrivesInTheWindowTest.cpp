@@ -121,7 +121,9 @@ TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgai
     }
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
     ASSERT_FALSE(alerts.texts().isEmpty());
-    EXPECT_EQ(alerts.texts().last(), "Backup operation has completed. Click the 'View Log' button for details.")
+    // What the engine noticed of the drive (readable by every user, coarse times) follows the end's words.
+    EXPECT_TRUE(alerts.texts().last().startsWith("Backup operation has completed. Click the 'View Log' button for "
+                                                 "details."))
         << alerts.texts().join(" | ").toStdString();
     const QStringList backedUp = storedFiles(source());
     EXPECT_EQ(backedUp, sourceFiles());
