@@ -37,7 +37,6 @@ const QString kIndexedFiles = QStringLiteral("SELECT max(FILEID) FROM qlfile");
 const QString kJournalRows = QStringLiteral("SELECT max(rowid) FROM %1").arg(kTempTable);
 
 const QString kNoFolderRowText = QStringLiteral("the index holds no row for the folder %1");
-const QString kStoppedText = QStringLiteral("the merge stopped for the program's end");
 
 // The first column of the first row; none when the statement fails or has no rows.
 std::optional<QVariant> firstValue(std::unique_ptr<FMResultSet> rows)

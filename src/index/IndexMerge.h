@@ -23,6 +23,9 @@ public:
     IndexMerge(FMDatabase &journal, FMDatabase &mainIndex, IndexSleeper sleeper, const IndexTimings &timings,
                const std::atomic<bool> *stop = nullptr);
 
+    // Why a merge that the program's end stopped left its journal.
+    static inline const QString kStoppedText = QStringLiteral("the merge stopped for the program's end");
+
     // False, with the reason, when the journal could not be read or a statement
     // failed for another reason than a row that is present already; the caller
     // then rolls back and keeps the journal.

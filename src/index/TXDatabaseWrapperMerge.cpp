@@ -28,6 +28,12 @@ MergeableJournal::Outcome TXDatabaseWrapper::updateMasterDatabase(const QString 
         ErrorSlot::fill(error, mDatabase->lastErrorMessage());
         return Outcome::JournalFailed;
     }
+    // The main index is not opened for a merge the program's end stops: keying and readying it is the
+    // longest step before the first statement, where the merge would stop anyway.
+    if (mMergeStop && mMergeStop->load()) {
+        ErrorSlot::fill(error, IndexMerge::kStoppedText);
+        return Outcome::MainIndexFailed;
+    }
     const QString indexPath = IndexSchema::mainIndexPath(folder, user);
     if (!IndexFiles::claimDatabaseFile(indexPath, true, error))
         return Outcome::MainIndexFailed;

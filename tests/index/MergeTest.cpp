@@ -1,6 +1,7 @@
 #include "IndexFixture.h"
 #include "index/journals/JournalFiles.h"
 
+#include "index/IndexMerge.h"
 #include "index/IndexSchema.h"
 #include "index/journals/FinishedJournals.h"
 
@@ -66,6 +67,27 @@ TEST_F(MergeTest, AMergeStoppedMidJournalRollsItBackUncountedAndTheNextStartMerg
     ASSERT_TRUE(mergeJournals());
     EXPECT_EQ(fileRows().size(), 121);
     EXPECT_TRUE(FinishedJournals::namesOldestFirst(folder()).isEmpty());
+}
+
+// The program's end comes while the merge readies its journal: the main index is not opened (keying and
+// readying it is the longest step before the merge could stop), and the journal waits for the next start.
+TEST_F(MergeTest, AMergeTheProgramsEndStopsBeforeItsFirstStatementNeverOpensTheMainIndex)
+{
+    writeJournal({{"/Office/a.txt"}});
+    ASSERT_FALSE(QFile::exists(mainIndexPath()));
+    const std::atomic<bool> stop{true};
+    DataBaseWrapper merger([&stop] {
+        auto wrapper = std::make_unique<TXDatabaseWrapper>(kShortTimings);
+        wrapper->setMergeStop(&stop);
+        return wrapper;
+    });
+    EXPECT_FALSE(merger.updateMasterDataBase(folder(), kUser));
+    EXPECT_EQ(merger.mergeFailure(), IndexMerge::kStoppedText);
+    EXPECT_FALSE(QFile::exists(mainIndexPath())) << "the main index was opened";
+    EXPECT_EQ(FinishedJournals::namesOldestFirst(folder()).size(), 1) << "the journal waits";
+
+    ASSERT_TRUE(mergeJournals());
+    EXPECT_EQ(fileRows().size(), 1);
 }
 
 TEST_F(MergeTest, NewFoldersAreMadeUpToTheFirstPresentOne)

@@ -206,9 +206,13 @@ void ScheduledBackup::cancel(Stop stop)
     if (!std::exchange(mCancelAsked, true))
         log(stop == Stop::ProgramEnds ? QStringLiteral("Stop requested: the daemon is ending")
                                       : QStringLiteral("Stop requested"));
-    if (stop == Stop::ProgramEnds)
+    if (stop == Stop::ProgramEnds) {
+        mProgramEnds = true;
+        // What the session still hands the index goes to journals at once; their merge is the next start's.
+        if (mIndex)
+            mIndex->endMergesForProgramEnd();
         mManager->cancelAtProgramEnd();
-    else
+    } else
         mManager->CancelBackupProcess();
 }
 
@@ -233,7 +237,7 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     mEnded = true;
     // A run that stored all it was given has ended only once its rows are in the index: a merge
     // that failed (the index refused them) is this job's failure, told with its reason.
-    mResult.mergeTold = end == Result::End::Completed;
+    mResult.mergeTold = end == Result::End::Completed && !mProgramEnds;
     const QString indexFailure = mResult.mergeTold ? mergeFailure() : QString();
     mResult.end = indexFailure.isEmpty() ? end : Result::End::Failed;
     mResult.successCount = mManager->succesFileCount();

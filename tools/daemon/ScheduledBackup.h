@@ -78,7 +78,7 @@ public:
     enum class Stop
     {
         Requested,    // "3" or the cut-off "5"
-        ProgramEnds,  // the session ends as soon as its engines are gone
+        ProgramEnds,  // the session ends as soon as its engines are gone; its index merges no more
     };
     // The session is cancelled. Asking again is harmless.
     void cancel(Stop stop = Stop::Requested);
@@ -171,4 +171,5 @@ private:
     bool mEnded = false;
     bool mPaused = false;
     bool mCancelAsked = false;
+    bool mProgramEnds = false;  // the daemon ends: the run's rows are merged at its next start
 };

@@ -82,5 +82,5 @@ private:
     // The indexes whose notes tell of this Backup Now: one, or more when the drive or mode changed
     // while a session went on under the claim of the last.
     QStringList mNotes;
-    quint64 mWait = 0;                                 // the hand-over the run waits for; older ones are stale
+    quint64 mWait = 0;  // the hand-over the run waits for; older ones are stale
 };

@@ -248,14 +248,19 @@ void TarnixDBManager::stopDBOperation()
     mWake.notify_all();
 }
 
-void TarnixDBManager::stopAtSafePoint()
+void TarnixDBManager::endMergesForProgramEnd()
 {
-    // Lifted before the thread's last tick starts its writer, and after the merges were told to
-    // stop: a merge's pause that ends now finds the stop.
+    // Lifted after the merges were told to stop: a merge's pause that ends now finds the stop.
     mEnding = true;
     mCommonDatabaseHandler->stopMerging();
     mProgramEndPauses.lift();
     mWriterPacing.lift();
+}
+
+void TarnixDBManager::stopAtSafePoint()
+{
+    // Before the thread's last tick starts its writer.
+    endMergesForProgramEnd();
     stopDBOperation();
 }
 

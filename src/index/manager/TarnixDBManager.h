@@ -121,6 +121,10 @@ public:
     // lost; what is queued later is not written. Writers still running finish
     // and merge. Does not wait.
     void stopDBOperation();
+    // For the program's end, while rows may still come (a session that is being cut short): a merge under
+    // way ends at its next statement, or before it opens the main index, and no merge starts any more; the
+    // journals are written without the writers' pauses and the wait before their open.
+    void endMergesForProgramEnd();
     // For the program's end (also after stopDBOperation): as stopDBOperation,
     // but the journals are written without the writers' pauses and the wait before
     // their open (one under way ends at once), and a merge under way rolls its journal back at
