@@ -94,9 +94,12 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        static const QStringList titles = {QObject::tr("Operation"), QObject::tr("Date & Time"),
-                                           QObject::tr("Duration"),  QObject::tr("Status"),
-                                           QObject::tr("Files"),     QObject::tr("Account"),
+        static const QStringList titles = {QObject::tr("Operation"),
+                                           QObject::tr("Date & Time"),
+                                           QObject::tr("Duration"),
+                                           QObject::tr("Status"),
+                                           QObject::tr("Files"),
+                                           QObject::tr("Account"),
                                            QString()};
         return ColumnTitles::headerData(titles, section, orientation, role);
     }
