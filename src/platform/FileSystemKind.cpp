@@ -138,6 +138,11 @@ FileSystemKind::Replacing FileSystemKind::replacing() const
                                                                                     : Replacing::ByRename;
 }
 
+bool FileSystemKind::keepsFilesWritten() const
+{
+    return !(mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat"));
+}
+
 bool FileSystemKind::keepsOwners() const
 {
     switch (mType) {

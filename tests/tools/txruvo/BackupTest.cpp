@@ -358,7 +358,7 @@ TEST_F(BackupTest, SyncModeStoresBelowTheBaseWithoutVersions)
 }
 
 // On a drive mounted for every user with no checks of modes (FAT through FUSE with allow_other),
-// a session's backup tells once what any other user of the computer can do there: read and move
+// a session's backup tells once what any other user of the computer can do there: read, change and remove
 // the backups, and make the next job rebuild the index or start a full backup.
 TEST_F(BackupTest, ADriveOpenToEveryUserIsToldWithWhatOthersCanDoThere)
 {
@@ -371,7 +371,8 @@ TEST_F(BackupTest, ADriveOpenToEveryUserIsToldWithWhatOthersCanDoThere)
     const Run result = run(backupVector());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(stored(drive() + source("/a.txt")), "alpha");
-    EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer can read and move the backups on "
+    EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer can read, change and remove the "
+                                  "backups on "
                                   "this drive"),
               1)
         << qPrintable(result.errors);

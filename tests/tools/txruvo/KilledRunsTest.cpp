@@ -112,11 +112,11 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
 }
 
 // A kill while a restore writes over the user's file leaves that file as it was or as restored,
-// never torn, once the next restore into the folder has run (on FAT, where the copy is written
-// into the file, the next run puts the user's file back); nothing of the killed run stays there.
+// never torn, once the next restore into the folder has run; nothing of the killed run stays
+// there. (A restore into a folder on FAT through fusefat is refused as a whole.)
 TEST_F(KilledRunsTest, AKillAtARestoreOverAnExistingFileLeavesItWhole)
 {
-    for (const FileSystem fileSystem : kDrives) {
+    for (const FileSystem fileSystem : {FileSystem::Exfat, FileSystem::Ext4}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem, DriveImage::kRealSizeMiB);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
