@@ -1495,9 +1495,11 @@ TEST_F(SessionOnDrivesTest, ASameSizeChangeTheDrivesTimesCannotTellIsStoredAndVe
     }
 }
 
-// A restore of two names that differ only by case into a folder on exFAT or
-// FAT32 restores the first and fails the second with its reason, writing over
-// nothing; on ext4 both come back.
+// A restore of two names that differ only by case into a folder on exFAT
+// restores the first and fails the second with its reason, writing over
+// nothing; on ext4 both come back. A folder on FAT32 through fusefat, whose
+// driver does not keep what is written, is refused for both, writing nothing
+// in the folder.
 TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
 {
     ASSERT_NO_FATAL_FAILURE(expectMounted());
@@ -1508,17 +1510,19 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
     mergeIndex();
     for (const FileSystem fileSystem : kFileSystems) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
-        const bool folds = isFat(fileSystem);
+        const bool refused = fileSystem == FileSystem::Fat32;
+        const bool folds = fileSystem == FileSystem::Exfat;
         const QString into = volumeOn(fileSystem) + "/restored";
         restoreDelegate.endStates.clear();
         restoreDelegate.events.clear();
         startRestore({}, {"/Office" + pair.at(0), "/Office" + pair.at(1)}, into);
         ASSERT_TRUE(restoreDelegate.waitForEnd(30000));
-        EXPECT_EQ(restoreDelegate.settledEndStates(),
-                  QStringList{folds ? "failure: 1 file(s) could not be restored." : "success"})
+        EXPECT_EQ(restoreDelegate.settledEndStates(), QStringList{refused ? "failure: 2 file(s) could not be restored."
+                                                                  : folds ? "failure: 1 file(s) could not be restored."
+                                                                          : "success"})
             << restoreDelegate.events.join(" | ").toStdString();
-        EXPECT_EQ(restoreManager->succesFileCount(), folds ? 1 : 2);
-        EXPECT_EQ(restoreManager->failureFileCount(), folds ? 1 : 0);
+        EXPECT_EQ(restoreManager->succesFileCount(), refused ? 0 : folds ? 1 : 2);
+        EXPECT_EQ(restoreManager->failureFileCount(), refused ? 2 : folds ? 1 : 0);
         QStringList restored;
         for (const QString &file : pair) {
             if (!listed(into + file))
@@ -1526,7 +1530,14 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
             restored << file;
             EXPECT_EQ(readText(into + file), readText(file)) << "nothing written over";
         }
-        EXPECT_EQ(restored.size(), folds ? 1 : 2);
+        EXPECT_EQ(restored.size(), refused ? 0 : folds ? 1 : 2);
+        if (refused) {
+            EXPECT_EQ(restoreDelegate.events.join(" | ").count("on a drive mounted through fusefat"), 2)
+                << restoreDelegate.events.join(" | ").toStdString();
+            EXPECT_EQ(QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                      QStringList())
+                << "nothing is made or written in the folder";
+        }
         if (folds) {
             const QString failed = restored.contains(pair.at(0)) ? pair.at(1) : pair.at(0);
             const QString reason = caseReason("restored", into + failed, into + restored.first());

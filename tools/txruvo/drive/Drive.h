@@ -105,7 +105,7 @@ public:
     // "/a", "/a/b" and "/a/b/c" of "/a/b/c" (none for ""): the folders a walk to it holds, highest first.
     static QStringList foldersDownTo(const QString &relativePath);
     // The item at the path below the root. `at`: its folder, held open since
-    // makeFolder or holdFolders answered for it, and its name there. Missing
+    // makeFolder or a walk (holdLevel) answered for it, and its name there. Missing
     // when a folder on the path is.
     Lookup lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
     // What stands at an item's name, opened there without following a link (O_PATH|O_NOFOLLOW) and

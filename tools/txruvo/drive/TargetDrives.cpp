@@ -74,13 +74,11 @@ std::unique_ptr<const TargetDrives::Rules> TargetDrives::learn(const Drive::Held
     const QString shown = mHooks.naming.shownPath(folder.relativePath);
     // Nothing is probed on a drive that is refused: the probe writes files there.
     const std::optional<DriveRefusal> refusal =
-        kind.keepsFilesWritten() ? std::nullopt
-                                 : std::optional(DriveRefusal::ofUnkeptFiles(mHooks.naming.verb, shown));
+        kind.keepsFilesWritten() ? std::nullopt : std::optional(DriveRefusal::ofUnkeptFiles(mHooks.naming.verb, shown));
     const DriveTraits traits =
-        refusal ? DriveTraits()
-                : DriveTraits::ofFolder(readable.get(), [&] {
-                      return mHooks.probePath(folder.fd.get(), folder.relativePath);
-                  }).value_or(DriveTraits());
+        refusal ? DriveTraits() : DriveTraits::ofFolder(readable.get(), [&] {
+                                      return mHooks.probePath(folder.fd.get(), folder.relativePath);
+                                  }).value_or(DriveTraits());
     // A name put aside goes to a name of the run's own on the same drive.
     Drive::Naming naming = mHooks.naming;
     naming.asidePath = [this, fd = readable.get(), relative = folder.relativePath] {

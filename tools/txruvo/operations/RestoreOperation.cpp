@@ -151,7 +151,9 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
     TargetDrives::Hooks hooks;
-    hooks.naming = {QStringLiteral("restored"), [this](const QString &below) { return joinPath(mTarget, below); }, {}};
+    hooks.naming = {QStringLiteral("restored"),
+                    [this](const QString &below) { return below.isEmpty() ? mTarget : joinPath(mTarget, below); },
+                    {}};
     // A probe's files are the run's own in the folder's scratch folder, so that a kill leaves
     // none that a later run cannot tell dead.
     hooks.probePath = [this](int folderFd, const QString &folder) {

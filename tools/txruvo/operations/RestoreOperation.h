@@ -30,7 +30,7 @@
 // The target folder is the user's choice; below it, the run walks each item's
 // folders down from the target held open, one level at a time and never
 // through a link, and every level must be the user's or root's and closed to
-// others unless sticky (Drive::holdFolders): a folder another user could
+// others unless sticky (TargetDrives::holdFolders): a folder another user could
 // change or a link met on the way fails the item, naming whose it is, and
 // nothing is looked up, compared or written through it. An item is looked up,
 // compared, copied and named in the folder held. Only the user's own file or
