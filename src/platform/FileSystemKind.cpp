@@ -137,6 +137,11 @@ bool FileSystemKind::keepsFilesWritten() const
     return !(mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat"));
 }
 
+bool FileSystemKind::keepsFilesWritten() const
+{
+    return !(mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat"));
+}
+
 bool FileSystemKind::keepsOwners() const
 {
     switch (mType) {

@@ -43,6 +43,10 @@ public:
     bool keepsFilesWritten() const;
 
     Family family() const { return mFamily; }
+    // Whether what is written to a file there is kept: false through fusefat ("fuse.fusefat"),
+    // whose small writes into a file closed and opened again lose or misplace earlier pages, at
+    // every cluster size. Nothing of the user's is stored or restored on such a drive.
+    bool keepsFilesWritten() const;
     // A local disk's, or one that keeps what a disk keeps (tmpfs, overlay): nanosecond times,
     // Unix modes, names compared exactly.
     bool keepsUnixTraits() const;
@@ -54,7 +58,7 @@ public:
     // through FUSE): every file shows the user it was mounted for.
     bool keepsOwners() const;
     // A FUSE drive mounted for every user of the computer (allow_other) whose driver checks no
-    // modes (no default_permissions): any local user may read and move anything on it, whatever
+    // modes (no default_permissions): any local user may read, change and remove anything on it, whatever
     // the modes it shows.
     bool openToOtherUsers() const;
     // A drive that keeps no modes of its own, reached by other users (by the kernel's driver, or

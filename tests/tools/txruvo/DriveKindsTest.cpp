@@ -9,6 +9,7 @@
 #include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 #include "support/EventLoopWait.h"
+#include "support/OtherUser.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -472,7 +474,7 @@ TEST_F(DriveKindsTest, NamesTheDriveCannotHoldFailWithTheirCause)
             }
             for (const QString &error : std::as_const(restoreErrors))
                 EXPECT_EQ(restored.errors.count(error), 1) << qPrintable(restored.errors);
-            EXPECT_EQ(restored.errors.count('\n'), restoreErrors.size()) << qPrintable(restored.errors);
+            EXPECT_EQ(restored.failures().count('\n'), restoreErrors.size()) << qPrintable(restored.errors);
         }
     }
 }
@@ -700,6 +702,135 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
     }
 }
 
+// A restore to the original places lands on each drive mounted below "/" by that drive's own
+// rules, the drives mounted for the user as a desktop mounts sticks: the files of an ext4 and an
+// exFAT drive come back whole, with their times (and on ext4 their modes), the exFAT drive, whose
+// files every user of the computer can read, is told once; a folder on FAT32 through fusefat, whose driver
+// does not keep what is written, is refused with the reason before anything is made or written
+// there.
+TEST_F(DriveKindsTest, ARestoreToTheOriginalPlacesFollowsTheRulesOfEachDrive)
+{
+    const struct
+    {
+        FileSystem fileSystem;
+        const char *folder;
+        mode_t mode;
+    } sticks[] = {{FileSystem::Ext4, "/ext4", 0640}, {FileSystem::Exfat, "/exfat", 0}, {FileSystem::Fat32, "/fat", 0}};
+    std::vector<std::unique_ptr<DriveImage>> images;
+    QStringList files;
+    for (const auto &stick : sticks) {
+        images.push_back(std::make_unique<DriveImage>(stick.fileSystem, source(stick.folder),
+                                                      DriveImage::userDriveOptions(stick.fileSystem),
+                                                      DriveImage::kRealSizeMiB));
+        ASSERT_TRUE(images.back()->isMounted()) << qPrintable(images.back()->reason());
+        files << source(QString(stick.folder) + "/Docs/notes.txt");
+        writeText(files.last(), files.last().toUtf8());
+        if (stick.mode != 0)
+            setMode(files.last(), stick.mode);
+        const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(files.last()).constData(), times, 0), 0);
+    }
+    // What each drive kept of the file: it comes back as that.
+    QList<struct stat> kept;
+    for (const QString &file : std::as_const(files)) {
+        struct stat status
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        kept << status;
+    }
+    writeList(files);
+    const Run backup = run(backupVector());
+    ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+    writeList(restoreLinesOf(backup, files));
+    for (const auto &stick : sticks)
+        ASSERT_TRUE(QDir(source(QString(stick.folder) + "/Docs")).removeRecursively());
+
+    const Run restored = run(restoreVector("//", "/"));
+    EXPECT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(DriveImage::name(sticks[i].fileSystem));
+        EXPECT_EQ(restored.completed().value(files[i]).value("trf_type"), "FULL") << restored.output.constData();
+        EXPECT_EQ(stored(files[i]), files[i].toUtf8());
+        struct stat back
+        {};
+        ASSERT_EQ(::stat(QFile::encodeName(files[i]).constData(), &back), 0);
+        EXPECT_EQ(back.st_mode, kept[i].st_mode);
+        EXPECT_EQ(back.st_mtim.tv_sec, kept[i].st_mtim.tv_sec);
+        EXPECT_EQ(back.st_mtim.tv_nsec, kept[i].st_mtim.tv_nsec);
+    }
+    const QString fat = images.back()->mountPoint();
+    EXPECT_FALSE(restored.completed().contains(files[2]));
+    EXPECT_EQ(restored.failures(),
+              "IOERROR: [" + restoreLinesOf(backup, {files[2]}).first() + "], : Operation not permitted (" + files[2] +
+                  " cannot be restored in " + fat +
+                  ", on a drive mounted through fusefat, which does not keep what is written to its files: nothing "
+                  "is written there; choose a folder on another drive, or have the drive mounted by the system's "
+                  "own FAT driver (mount -t vfat))\n");
+    EXPECT_EQ(filesBelow(fat), QStringList()) << "nothing is made or written on the refused drive";
+    EXPECT_FALSE(QFileInfo::exists(fat + "/Docs"));
+    EXPECT_EQ(restored.errors.count("txruvo notice: other users of this computer can read the files restored on "
+                                    "this drive (" +
+                                    images[1]->mountPoint() +
+                                    ": it keeps no modes of its own, and is mounted so that every file on it shows "
+                                    "one that lets others read)"),
+              1)
+        << qPrintable(restored.errors);
+    EXPECT_EQ(restored.errors.count("txruvo notice"), 1) << qPrintable(restored.errors);
+}
+
+// On a drive that keeps no owners every file shows the user who mounted it, whoever wrote it: a
+// file of the item's size and time there is the item only when it holds the same bytes. On a
+// drive every user may write, another user's other words of the same size, given the same time,
+// are restored over, never "in sync"; the drive is told once as open to others.
+TEST_F(DriveKindsTest, OnADriveWithoutOwnersOnlyTheSameBytesAreInSync)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const DriveImage stick(FileSystem::Exfat, root() + "/stick",
+                           DriveImage::userDriveOptions(FileSystem::Exfat).replace("umask=022", "umask=000"));
+    ASSERT_TRUE(stick.isMounted()) << qPrintable(stick.reason());
+    const QString file = source("/Docs/notes.txt");
+    const QByteArray words = "the user's own words\n";
+    writeText(file, words);
+    const timespec stamp{1700000000, 0};
+    const timespec times[2] = {stamp, stamp};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+    writeList({file});
+    const Run backup = run(backupVector());
+    ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+    writeList(restoreLinesOf(backup, {file}));
+    // Into the drive's own folder by the name alone: every folder there shows a mode others may
+    // change, which a restore never walks through.
+    const QString target = stick.mountPoint();
+    const QString at = target + "/notes.txt";
+    const auto transferOf = [&] {
+        const Run restored = run(restoreVector("//", target, false));
+        EXPECT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+        EXPECT_EQ(restored.failures(), "");
+        EXPECT_EQ(restored.errors.count("txruvo notice: other users of this computer can read the files restored"), 1)
+            << qPrintable(restored.errors);
+        return restored.completed().value(file).value("trf_type");
+    };
+    EXPECT_EQ(transferOf(), "FULL");
+    EXPECT_EQ(transferOf(), "FILE IN SYNC");
+
+    const QString others = root() + "/others.txt";
+    writeText(others, QByteArray("another user's words").leftJustified(words.size(), '!'));
+    OtherUser::openPathTo(others);
+    OtherUser::openPathTo(at);
+    ASSERT_EQ(OtherUser::run({"cp", others, at}), 0);
+    // Given the item's time: the kernel's FAT driver lets others set times on such a drive
+    // (allow_utime), exfat-fuse only its owner, who stands in for them here.
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(at).constData(), times, 0), 0);
+    struct stat planted
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(at).constData(), &planted), 0);
+    ASSERT_EQ(planted.st_size, words.size());
+    ASSERT_EQ(planted.st_mtim.tv_sec, stamp.tv_sec);
+    ASSERT_NE(stored(at), words);
+    EXPECT_EQ(transferOf(), "INCREMENTAL");
+    EXPECT_EQ(stored(at), words);
+}
+
 // Names of 248 to 255 bytes, eight in one folder: on exFAT and ext4, each is stored, each change
 // is versioned past the versions kept (every shift a rename), the drive lists them all, and both
 // the current items and their oldest versions come back, onto an exFAT drive too. Two runs at once
@@ -756,11 +887,11 @@ TEST_F(DriveKindsTest, AFolderOfLongNamesIsStoredVersionedAndRestored)
         const QString target = exfatTarget.mountPoint() + "/restored-" + DriveImage::name(fileSystem);
         writeList(restoreLinesOf(backup, files));
         const Run restored = run(restoreVector("//", target));
-        EXPECT_TRUE(restored.errors.isEmpty()) << qPrintable(restored.errors);
+        EXPECT_EQ(restored.failures(), "") << qPrintable(restored.errors);
         const QString older = exfatTarget.mountPoint() + "/older-" + DriveImage::name(fileSystem);
         writeList(restoreLinesOf(backup, files, "_QLVER001"));
         const Run restoredVersions = run(restoreVector("//", older));
-        EXPECT_TRUE(restoredVersions.errors.isEmpty()) << qPrintable(restoredVersions.errors);
+        EXPECT_EQ(restoredVersions.failures(), "") << qPrintable(restoredVersions.errors);
         writeRound(files, kRounds - kVersions);
         for (const QString &file : files)
             EXPECT_EQ(stored(older + file), stored(file)) << qPrintable(file);

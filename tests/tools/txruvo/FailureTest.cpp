@@ -8,6 +8,10 @@
 #include <QJsonObject>
 #include <QProcessEnvironment>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
 #include "engine/EngineTestSupport.h"
 #include "platform/ChildOutputDecoder.h"
 #include "txruvo/account/EngineEncoding.h"
@@ -272,6 +276,50 @@ TEST_F(FailureTest, ADriveRemovedOrMovedMidRunEndsItAsNotConnected)
         EXPECT_EQ(result.completed().keys(), QStringList{files[0]}) << c.name;
         EXPECT_FALSE(QFile::exists(volume)) << c.name << ": nothing is made in the drive's place";
     }
+}
+
+// A restore whose backup drive is taken away (unmounted lazily, as a desktop does when a stick is
+// pulled) once its last copy is written and before that copy is made durable: the copy was read
+// whole, so it is restored and counted with the files before it, and the run then says that the
+// drive went, since the folders it changed cannot be given their stored times from it.
+TEST_F(FailureTest, ARestoreWhoseDriveGoesAfterItsLastCopyCountsWhatItRestored)
+{
+    const std::unique_ptr<DriveImage> image = mountDrive(DriveImage::FileSystem::Ext4);
+    ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        files << source(QStringLiteral("/Docs/f%1.txt").arg(i));
+        writeText(files.last(), files.last().toUtf8());
+    }
+    writeList(files);
+    const Run backup = run(backupVector());
+    ASSERT_EQ(backup.exitCode, 0) << qPrintable(backup.errors);
+    QStringList lines;
+    for (const QString &file : std::as_const(files)) {
+        const auto line = backup.completed().value(file);
+        lines << line["mpc"] + '/' + line["folder_id"] + '/' + line["enc_name"];
+    }
+    writeList(lines);
+    const QString target = root() + "/restored";
+    ASSERT_EQ(run(restoreVector("//", target)).exitCode, 0);
+    // Seven are there already; the last is copied again, and the run holds before its sync.
+    const QString last = target + files.last();
+    ASSERT_TRUE(QFile::remove(last));
+    const QString release = root() + "/release";
+    writeText(release, "");
+    setScenario({{"holdBeforeSync", true}, {"holdFile", release}});
+    const std::unique_ptr<QProcess> process = start(restoreVector("//", target));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
+    ASSERT_EQ(::umount2(QFile::encodeName(image->mountPoint()).constData(), MNT_DETACH), 0) << std::strerror(errno);
+    QFile::remove(release);
+    const Run result = collect(*process);
+
+    EXPECT_EQ(result.completed().size(), files.size()) << result.output.constData();
+    EXPECT_EQ(result.completed().value(files.last()).value("trf_type"), "FULL");
+    EXPECT_EQ(stored(last), files.last().toUtf8());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains("txruvo error: device is not connected")) << qPrintable(result.errors);
+    EXPECT_FALSE(result.errors.contains("IOERROR")) << qPrintable(result.errors);
 }
 
 // A delete killed at any point leaves what a retry finishes: the item, its

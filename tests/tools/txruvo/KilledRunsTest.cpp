@@ -140,7 +140,7 @@ TEST_F(KilledRunsTest, AKillAtTheVersionShiftLeavesNoTornVersion)
 // nothing of the killed run stays there.
 TEST_F(KilledRunsTest, AKillAtARestoreOverAnExistingFileLeavesItWhole)
 {
-    for (const FileSystem fileSystem : kDrives) {
+    for (const FileSystem fileSystem : {FileSystem::Exfat, FileSystem::Ext4}) {
         SCOPED_TRACE(DriveImage::name(fileSystem));
         const std::unique_ptr<DriveImage> image = mountDrive(fileSystem, DriveImage::kRealSizeMiB);
         ASSERT_TRUE(image->isMounted()) << qPrintable(image->reason());

@@ -18,17 +18,6 @@ QString folderOf(const QString &relativePath)
     return relativePath.left(std::max<qsizetype>(relativePath.lastIndexOf(u'/'), 0));
 }
 
-// "/a", "/a/b" and "/a/b/c" of "/a/b/c" (none for "").
-QStringList foldersDownTo(const QString &relativePath)
-{
-    QStringList folders;
-    for (qsizetype slash = relativePath.indexOf(u'/', 1); slash > 0; slash = relativePath.indexOf(u'/', slash + 1))
-        folders << relativePath.left(slash);
-    if (!relativePath.isEmpty())
-        folders << relativePath;
-    return folders;
-}
-
 }  // namespace
 
 Drive::Drive(const QString &root, const DriveTraits &traits, Naming naming)
@@ -69,25 +58,14 @@ Drive::Answer Drive::makeFolder(const QString &relativePath, mode_t mode, bool *
     return stands;
 }
 
-Drive::Walk Drive::holdFolders(int rootFd, const QString &relativePath, std::optional<mode_t> mode, QStringList *made)
+QStringList Drive::foldersDownTo(const QString &relativePath)
 {
-    std::shared_ptr<const HeldFolder> held;
-    for (const QString &folder : foldersDownTo(relativePath)) {
-        bool madeHere = false;
-        Walk level = holdLevel(held ? held->fd.get() : rootFd, folder, mode, &madeHere);
-        if (madeHere && made)
-            *made << folder;
-        if (!level.folder)
-            return level;
-        held = std::move(level.folder);
-    }
-    if (held)
-        return {{}, false, held};
-    // The root itself: the run's caller chose it, and it is not judged here.
-    UniqueFd root(::openat(rootFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!root.isValid())
-        return Walk::failed({{}, errno});
-    return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{QString(), std::move(root)})};
+    QStringList folders;
+    for (qsizetype slash = relativePath.indexOf(u'/', 1); slash > 0; slash = relativePath.indexOf(u'/', slash + 1))
+        folders << relativePath.left(slash);
+    if (!relativePath.isEmpty())
+        folders << relativePath;
+    return folders;
 }
 
 Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made)

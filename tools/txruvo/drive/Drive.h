@@ -87,16 +87,18 @@ public:
     // The folder at the path below the root, found there or made with `mode`
     // when missing (its parent stands); `made` tells whether this call made it.
     Answer makeFolder(const QString &relativePath, mode_t mode, bool *made = nullptr);
-    // Every folder of the path below the root, walked down from the root held open as `rootFd`,
-    // each level opened in the one above it without following a link (O_NOFOLLOW|O_DIRECTORY)
-    // and made there with `mode` when missing, if a mode is given (else the walk ends missing).
-    // Every level must be one no other user can change: this user's or root's, and closed to
-    // others unless sticky (OwnFile); a level of another user's, one others may change or a
-    // link is refused naming it and whose it is, never entered. `made` gets the paths below
-    // the root of the folders this call made, the highest first.
-    Walk holdFolders(int rootFd, const QString &relativePath, std::optional<mode_t> mode, QStringList *made = nullptr);
+    // One level of a walk down from the root (TargetDrives::holdFolders): the folder `relativePath`
+    // (below the root) names in the folder held open as `parentFd`, opened there without following a
+    // link (O_NOFOLLOW|O_DIRECTORY) and made there with `mode` when missing, if a mode is given
+    // (else the walk ends missing); `made` tells whether this call made it. It must be one no other
+    // user can change: this user's or root's, and closed to others unless sticky (OwnFile); a
+    // folder of another user's, one others may change or a link is refused naming it and whose it
+    // is, never entered.
+    Walk holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made);
+    // "/a", "/a/b" and "/a/b/c" of "/a/b/c" (none for ""): the folders a walk to it holds, highest first.
+    static QStringList foldersDownTo(const QString &relativePath);
     // The item at the path below the root. `at`: its folder, held open since
-    // makeFolder or holdFolders answered for it, and its name there. Missing
+    // makeFolder or a walk (holdLevel) answered for it, and its name there. Missing
     // when a folder on the path is.
     Lookup lookup(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
     // What stands at an item's name, opened there without following a link (O_PATH|O_NOFOLLOW) and
@@ -122,8 +124,6 @@ public:
     void release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
 
 private:
-    // One level of holdFolders: the folder `relativePath` names in the folder open as parentFd.
-    Walk holdLevel(int parentFd, const QString &relativePath, std::optional<mode_t> mode, bool *made);
     // Why a name met on a walk that cannot be opened as a folder is not entered: a link, a file, a
     // FIFO or a device, told with whose it is and who can remove it; none where nothing is there.
     std::optional<DriveRefusal> levelRefusal(int parentFd, const QString &relativePath) const;

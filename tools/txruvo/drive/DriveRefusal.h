@@ -57,6 +57,16 @@ public:
                           .arg(linkPath, owner)};
     }
 
+    // folderPath: the first folder met on a drive whose driver does not keep what is written to its
+    // files (FileSystemKind::keepsFilesWritten), as the user knows it: nothing is written there.
+    static DriveRefusal ofUnkeptFiles(const QString &verb, const QString &folderPath)
+    {
+        return {verb, QStringLiteral("in %1, on a drive mounted through fusefat, which does not keep what is written "
+                                     "to its files: nothing is written there; choose a folder on another drive, or "
+                                     "have the drive mounted by the system's own FAT driver (mount -t vfat)")
+                          .arg(folderPath)};
+    }
+
     // What stands where a folder of the path belongs, not a link: kind, whose and who may remove it as
     // OwnFile tells them.
     static DriveRefusal ofNonFolder(const QString &verb, const QString &path, const QString &kind, const QString &whose,

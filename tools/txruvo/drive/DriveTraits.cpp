@@ -117,13 +117,18 @@ bool isControlCharacter(QChar character)
 
 DriveTraits DriveTraits::of(const QString &folder, const std::function<QString()> &probePath)
 {
-    // The folder's own flags: a folder of a Unix disk may fold case (and its new folders with it).
     const UniqueFd fd(::open(Posix::native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return ofFolder(fd.get(), probePath).value_or(DriveTraits());
+}
+
+std::optional<DriveTraits> DriveTraits::ofFolder(int folderFd, const std::function<QString()> &probePath)
+{
+    // The folder's own flags: a folder of a Unix disk may fold case (and its new folders with it).
     int flags = 0;  // the kernel writes an int, whatever the request's name says
-    if (fd.isValid() && (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 || errno == ENOTTY || errno == EOPNOTSUPP) &&
-        keepsEverything(FileSystemKind::ofDescriptor(fd.get()), static_cast<unsigned int>(flags)))
+    if (folderFd >= 0 && (::ioctl(folderFd, FS_IOC_GETFLAGS, &flags) == 0 || errno == ENOTTY || errno == EOPNOTSUPP) &&
+        keepsEverything(FileSystemKind::ofDescriptor(folderFd), static_cast<unsigned int>(flags)))
         return DriveTraits();
-    return probe(probePath());
+    return probed(probePath());
 }
 
 bool DriveTraits::keepsModesAt(int fd)
@@ -137,13 +142,15 @@ bool DriveTraits::keepsEverything(const FileSystemKind &kind, unsigned int folde
     return kind.keepsUnixTraits() && !(folderFlags & FS_CASEFOLD_FL);
 }
 
-DriveTraits DriveTraits::probe(const QString &probePath)
+DriveTraits DriveTraits::probe(const QString &probePath) { return probed(probePath).value_or(DriveTraits()); }
+
+std::optional<DriveTraits> DriveTraits::probed(const QString &probePath)
 {
     DriveTraits traits;
     const QByteArray path = Posix::native(probePath);
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isValid())
-        return traits;
+        return std::nullopt;
     traits.mKeepsModes = modesKeptAt(fd.get());
     traits.mResolution = resolutionOf(fd.get());
     traits.mKeepsEarlyTimes = earlyTimesKeptAt(fd.get(), traits.mResolution);

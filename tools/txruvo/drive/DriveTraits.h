@@ -37,6 +37,9 @@ public:
     // everything; any other (FAT, exFAT, a FUSE or network drive) is probed
     // with a file at the path `probePath` gives.
     static DriveTraits of(const QString &folder, const std::function<QString()> &probePath);
+    // The same for the folder open as `folderFd` (for reading); none where a probe was needed and
+    // could not be made there.
+    static std::optional<DriveTraits> ofFolder(int folderFd, const std::function<QString()> &probePath);
     // Whether a folder's file system (FileSystemKind) and its own flags (FS_IOC_GETFLAGS) tell that
     // it keeps everything, without a probe: a Unix disk's folder that does not fold case.
     static bool keepsEverything(const FileSystemKind &kind, unsigned int folderFlags);
@@ -68,6 +71,9 @@ public:
     bool permissionsDiffer(const struct stat &given, const struct stat &kept) const;
 
 private:
+    // What the probe learns; none when it cannot make its file.
+    static std::optional<DriveTraits> probed(const QString &probePath);
+
     std::chrono::nanoseconds mResolution{1};
     bool mKeepsEarlyTimes = true;
     bool mRecordsSourceTimes = false;

@@ -63,6 +63,7 @@ public:
     // Adds a written copy on the file system of `fileSystemFd`.
     void add(Entry entry, int fileSystemFd);
     bool isDue() const;
+    bool isEmpty() const { return mEntries.empty(); }
     // How a flush ended short of its last copy.
     enum class Cut
     {

@@ -1,6 +1,7 @@
 #include "txruvo/operations/BackupContext.h"
 
 #include "txruvo/drive/Markers.h"
+#include "txruvo/drive/OpenDriveNotice.h"
 #include "txruvo/run/Posix.h"
 
 #include "platform/FileSystemKind.h"
@@ -79,18 +80,14 @@ std::optional<int> BackupContext::openStorage()
     // Its modes guard nothing there, or it keeps none and gives every file one others may read:
     // the session tells the user once.
     const FileSystemKind kind = FileSystemKind::ofPath(mLayout.computerFolder());
-    if (mRecordsFolders && kind.openToOtherUsers())
-        mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read and move the backups "
-                                           "on this drive, whatever modes its files show (%1: mounted for every user, "
-                                           "with no checks of modes). Another user can also make the next job "
-                                           "rebuild the index or start a full backup, by a note beside the index or "
-                                           "by renaming the backup folder")
-                                .arg(mLayout.computerFolder()));
-    else if (mRecordsFolders && kind.readableByOtherUsers())
-        mRun.report().error(QStringLiteral("txruvo notice: other users of this computer can read the backups on this "
-                                           "drive (%1: it keeps no modes of its own, and is mounted so that every "
-                                           "file on it shows one that lets others read)")
-                                .arg(mLayout.computerFolder()));
+    if (const std::optional<QString> notice =
+            mRecordsFolders ? OpenDriveNotice::of(kind, mLayout.computerFolder(), QStringLiteral("the backups"))
+                            : std::nullopt)
+        mRun.report().error(kind.openToOtherUsers()
+                                ? *notice + QStringLiteral(". Another user can also make the next job rebuild the "
+                                                           "index or start a full backup, by a note beside the index "
+                                                           "or by renaming the backup folder")
+                                : *notice);
     mStorage = std::make_unique<Drive>(
         mLayout.computerFolder(), mDrive,
         Drive::Naming{QStringLiteral("stored"),

@@ -1,5 +1,6 @@
 #include "txruvo/operations/RestoreOperation.h"
 
+#include "txruvo/drive/OpenDriveNotice.h"
 #include "txruvo/run/Posix.h"
 
 #include "platform/OwnFile.h"
@@ -56,7 +57,7 @@ class RestoreOperation::Worker : public SessionRun::Worker
 public:
     explicit Worker(RestoreOperation &operation)
         : mOperation(operation)
-        , mLane{DurableBatch(operation.mRun.openCopyBatchRules(operation.mThreads)), {}}
+        , mLane{DurableBatch(batchRules(operation)), {}}
     {}
     std::optional<Stop> handle(const ListEntry &entry) override
     {
@@ -68,6 +69,15 @@ public:
     std::optional<Stop> finish() override { return mOperation.flushBatch(mLane); }
 
 private:
+    // The copies are read whole from the backup drive before they wait for their sync: they are
+    // restored while the drives they were written to hold them, whatever became of the backup drive.
+    static DurableBatch::Rules batchRules(RestoreOperation &operation)
+    {
+        DurableBatch::Rules rules = operation.mRun.openCopyBatchRules(operation.mThreads);
+        rules.driveInPlace = [&operation] { return operation.mTargetDrives->inPlace(); };
+        return rules;
+    }
+
     RestoreOperation &mOperation;
     Lane mLane;  // dropped with the worker: a cancel or a failure names none of its copies
 };
@@ -92,6 +102,10 @@ int RestoreOperation::run()
     // Every thread has ended: no copy waits in a scratch folder, and no content is left to come
     // into these folders.
     mScratchFolders.clear();
+    // What the folders are given is read from the backup drive: gone, the run fails after the
+    // files it restored were told.
+    if (status == 0 && !mChangedFolders.isEmpty() && !mRun.dataRootInPlace())
+        return mRun.deviceNotConnected().exitStatus;
     finishFolders();
     return status;
 }
@@ -117,7 +131,12 @@ ScratchFolder *RestoreOperation::scratchFolder(int folderFd, const QString &fold
     return scratch.get();
 }
 
-std::optional<SessionRun::Stop> RestoreOperation::flushBatch(Lane &lane) { return mRun.flush(lane.batch, Stop{1}); }
+std::optional<SessionRun::Stop> RestoreOperation::flushBatch(Lane &lane)
+{
+    if (!lane.batch.isEmpty())
+        mRun.copiesWritten();
+    return mRun.flush(lane.batch, Stop{1});
+}
 
 std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
 {
@@ -132,16 +151,23 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         (mTargetFd = ::open(Posix::native(mTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
                               .arg(mTarget, Posix::errorText(errno)));
-    // A probe's files are the run's own in the target's scratch folder, so that a kill leaves
+    TargetDrives::Hooks hooks;
+    hooks.naming = {QStringLiteral("restored"),
+                    [this](const QString &below) { return below.isEmpty() ? mTarget : joinPath(mTarget, below); },
+                    {}};
+    // A probe's files are the run's own in the folder's scratch folder, so that a kill leaves
     // none that a later run cannot tell dead.
-    mTargetDrive = DriveTraits::of(mTarget, [this] {
-        ScratchFolder *scratch = scratchFolder(mTargetFd, QString());
-        return scratch ? scratch->newPath() : DriveLayout::temporaryPathIn(mTarget);
-    });
-    mTargetStorage = std::make_unique<Drive>(
-        mTarget, mTargetDrive,
-        Drive::Naming{QStringLiteral("restored"), [this](const QString &below) { return joinPath(mTarget, below); },
-                      [this] { return DriveLayout::temporaryPathIn(mTarget); }});
+    hooks.probePath = [this](int folderFd, const QString &folder) {
+        ScratchFolder *scratch = scratchFolder(folderFd, folder);
+        return scratch ? scratch->newPath() : QString();
+    };
+    hooks.learned = [this](const TargetDrives::Rules &drive, const QString &shownPath) {
+        if (const std::optional<QString> notice =
+                drive.refusal ? std::nullopt
+                              : OpenDriveNotice::of(drive.kind, shownPath, QStringLiteral("the files restored")))
+            mRun.report().error(*notice);
+    };
+    mTargetDrives = std::make_unique<TargetDrives>(mTarget, std::move(hooks));
     return std::nullopt;
 }
 
@@ -169,9 +195,12 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     const ProgressLine file = completion(*item, source);
     if (std::optional<Stop> stop = enterTargetFolder(*item, lane); stop || !lane.folder)
         return stop;
+    const TargetDrives::Rules &drive = *lane.drive;
+    if (!drive.traits.keepsModes())
+        copier->leaveMode();
     const Posix::FolderEntry target{lane.folder->fd.get(), Posix::native(Posix::fileName(item->targetRelative))};
     const QString targetPath = joinPath(mTarget, item->targetRelative);
-    const Drive::Lookup found = mTargetStorage->lookup(item->targetRelative, target);
+    const Drive::Lookup found = drive.drive->lookup(item->targetRelative, target);
     if (found.refusal) {
         mRun.report().fileError(item->line, found.refusal->reasonFor(targetPath));
         return std::nullopt;
@@ -179,7 +208,7 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
     if (!found.found)
         return copy(*item, std::move(copier), file, lane, false);
     // Only the user's own file or link counts as the item, or is replaced: judged on what stands there, held.
-    const Drive::Standing standing = mTargetStorage->holdStanding(item->targetRelative, target);
+    const Drive::Standing standing = drive.drive->holdStanding(item->targetRelative, target);
     if (standing.refusal) {
         mRun.report().fileError(item->line, standing.refusal->reasonFor(targetPath));
         return std::nullopt;
@@ -188,12 +217,27 @@ std::optional<SessionRun::Stop> RestoreOperation::restore(const ListEntry &entry
         mRun.report().fileError(item->line, standing.error);
         return std::nullopt;
     }
-    if (!standing.gone && mTargetDrive.sameItemContent({AT_FDCWD, Posix::native(item->sourcePath)}, source,
-                                                       {standing.fd.get(), QByteArray()}, standing.status)) {
-        restoreInPlace(*item, file, source, standing);
+    if (!standing.gone && inSync(*item, source, standing, drive)) {
+        restoreInPlace(*item, file, source, standing, drive);
         return std::nullopt;
     }
     return copy(*item, std::move(copier), file, lane, !standing.gone);
+}
+
+bool RestoreOperation::inSync(const Item &item, const struct stat &source, const Drive::Standing &existing,
+                              const TargetDrives::Rules &drive) const
+{
+    if (!drive.traits.sameItemContent({AT_FDCWD, Posix::native(item.sourcePath)}, source,
+                                      {existing.fd.get(), QByteArray()}, existing.status))
+        return false;
+    // Where every file shows the user as its owner, the stamp may be another user's copy of it.
+    if (drive.kind.keepsOwners() || !S_ISREG(existing.status.st_mode))
+        return true;
+    constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const UniqueFd stored(::open(Posix::native(item.sourcePath).constData(), kReadFlags));
+    const UniqueFd standing(::open(QStringLiteral("/proc/self/fd/%1").arg(existing.fd.get()).toUtf8().constData(),
+                                   kReadFlags & ~O_NOFOLLOW));
+    return stored.isValid() && standing.isValid() && Posix::sameBytes(stored.get(), standing.get());
 }
 
 ProgressLine RestoreOperation::completion(const Item &item, const struct stat &source)
@@ -281,8 +325,6 @@ bool RestoreOperation::openStoredCopy(const Item &item, FileCopier &copier, stru
         source->st_mtim = *modified;
         copier.setModifiedTime(*modified);
     }
-    if (!mTargetDrive.keepsModes())
-        copier.leaveMode();
     return true;
 }
 
@@ -295,7 +337,7 @@ std::optional<SessionRun::Stop> RestoreOperation::enterTargetFolder(const Item &
     lane.folder.reset();
     lane.folderNoted = false;
     QStringList made;
-    const Drive::Walk walk = mTargetStorage->holdFolders(mTargetFd, folder, S_IRWXU, &made);
+    const Drive::Walk walk = mTargetDrives->holdFolders(mTargetFd, folder, S_IRWXU, &made);
     if (!made.isEmpty()) {
         // The folder the highest was made in changed too.
         QStringList changed = made;
@@ -310,14 +352,19 @@ std::optional<SessionRun::Stop> RestoreOperation::enterTargetFolder(const Item &
     else if (walk.answer.error != 0)
         mRun.report().fileError(item.line, walk.answer.error);
     lane.folder = walk.folder;
+    lane.drive = walk.folder ? mTargetDrives->rulesOf(*walk.folder) : nullptr;
+    if (lane.folder && !lane.drive) {
+        mRun.report().fileError(item.line, errno);
+        lane.folder.reset();
+    }
     return std::nullopt;
 }
 
 void RestoreOperation::restoreInPlace(const Item &item, ProgressLine file, const struct stat &source,
-                                      const Drive::Standing &existing)
+                                      const Drive::Standing &existing, const TargetDrives::Rules &drive)
 {
     // The same content under another mode gets the stored mode back, without a copy.
-    const bool modeChanged = mTargetDrive.permissionsDiffer(source, existing.status);
+    const bool modeChanged = drive.traits.permissionsDiffer(source, existing.status);
     if (modeChanged && !OwnFile::setMode(existing.fd.get(), source.st_mode & 07777)) {
         mRun.report().fileError(item.line, errno);
         return;
@@ -338,6 +385,7 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     // Made in the folder held: a name it takes on the way is reached through the descriptor.
     const std::shared_ptr<const Drive::HeldFolder> folder = lane.folder;
     // Taken as a copy is made in it: the run's lock there, and what dead runs left there settled.
+    const TargetDrives::Rules *drive = lane.drive;
     ScratchFolder *scratch = scratchFolder(folder->fd.get(), folder->relativePath);
     if (!scratch) {
         mRun.report().fileError(item.line, errno);
@@ -351,10 +399,10 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     DurableBatch::Entry pending;
     pending.copy = std::move(copier);
     pending.bytes = file.size;
-    pending.commit = [this, copy, folder, line = item.line, relative = item.targetRelative, exists] {
+    pending.commit = [this, copy, folder, drive, line = item.line, relative = item.targetRelative, exists] {
         const Posix::FolderEntry target{folder->fd.get(), Posix::native(Posix::fileName(relative))};
         // Another run restoring into the same folder may have been first.
-        if (const Drive::Answer claimed = exists ? Drive::Answer() : mTargetStorage->claim(relative, target);
+        if (const Drive::Answer claimed = exists ? Drive::Answer() : drive->drive->claim(relative, target);
             claimed.refusal) {
             mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
@@ -362,16 +410,16 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
         if (copy->commit(target))
             return DurableBatch::Outcome::Committed;
         if (!exists)
-            mTargetStorage->release(relative, target);
+            drive->drive->release(relative, target);
         // What another user put at the name meanwhile is told for what it is.
-        if (const Drive::Standing standing = mTargetStorage->holdStanding(relative, target); standing.refusal) {
+        if (const Drive::Standing standing = drive->drive->holdStanding(relative, target); standing.refusal) {
             mRun.report().fileError(line, standing.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
         return mRun.copyFailed(line, *copy) ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     };
     pending.report = [this, file] { mRun.report().progress(file, ProgressLine::Kind::Restore); };
-    lane.batch.add(std::move(pending), mTargetFd);
+    lane.batch.add(std::move(pending), drive->folder.get());
     return std::nullopt;
 }
 
@@ -429,12 +477,13 @@ void RestoreOperation::finishFolder(const QString &target, const ChangedFolder &
     if (!attributes)
         return;  // a folder made stays private
     // Found again as the copies were put there: held, never through a link.
-    const Drive::Walk walk = mTargetStorage->holdFolders(mTargetFd, target, std::nullopt);
-    const UniqueFd fd(walk.folder ? ::openat(walk.folder->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    const Drive::Walk walk = mTargetDrives->holdFolders(mTargetFd, target, std::nullopt);
+    const TargetDrives::Rules *drive = walk.folder ? mTargetDrives->rulesOf(*walk.folder) : nullptr;
+    const UniqueFd fd(drive ? ::openat(walk.folder->fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
     const struct timespec times[2] = {{0, UTIME_OMIT}, attributes->modified};
     // A folder that was there keeps its own mode; a drive without modes takes none.
     const bool given = fd.isValid() && ::futimens(fd.get(), times) == 0 &&
-                       (!folder.made || !mTargetDrive.keepsModes() || ::fchmod(fd.get(), attributes->mode) == 0);
+                       (!folder.made || !drive->traits.keepsModes() || ::fchmod(fd.get(), attributes->mode) == 0);
     const int error = walk.answer.error != 0 ? walk.answer.error : errno;
     // A folder that was there may belong to another user: its time is
     // left as the copies made it.

@@ -8,6 +8,7 @@
 #include "txruvo/drive/Markers.h"
 #include "txruvo/drive/ScratchFolder.h"
 #include "txruvo/drive/StoredItemFinder.h"
+#include "txruvo/drive/TargetDrives.h"
 #include "txruvo/drive/VersionShelf.h"
 #include "txruvo/operations/SessionRun.h"
 
@@ -29,7 +30,7 @@
 // The target folder is the user's choice; below it, the run walks each item's
 // folders down from the target held open, one level at a time and never
 // through a link, and every level must be the user's or root's and closed to
-// others unless sticky (Drive::holdFolders): a folder another user could
+// others unless sticky (TargetDrives::holdFolders): a folder another user could
 // change or a link met on the way fails the item, naming whose it is, and
 // nothing is looked up, compared or written through it. An item is looked up,
 // compared, copied and named in the folder held. Only the user's own file or
@@ -40,10 +41,15 @@
 // them; once every thread is done, each takes the mode recorded for its
 // stored folder, and every folder the run changed (made, put a copy in, or
 // made a folder in) its recorded modification time, deepest first.
-// What the target's drive keeps is probed once, as a backup probes its
-// drive: a file there is found as restored at that drive's resolution, gets
-// no mode a drive without modes cannot keep, and on a drive that folds
-// letter case never replaces another name that differs only by case.
+// What each drive below the target keeps is learned once, at the first folder
+// held on it (TargetDrives), as a backup probes its drive: a file there is
+// found as restored at that drive's resolution, gets no mode a drive without
+// modes cannot keep, and on a drive that folds letter case never replaces
+// another name that differs only by case. On a drive that keeps no owners, a
+// file at the item's name is the item only when it holds the same bytes: any
+// user of the computer may have put it there. A drive whose driver does not
+// keep what is written is refused, and one where other users reach what is
+// restored is told once.
 // A file takes what its marker (a version's own marker) keeps of its source:
 // the mode on a drive without modes, and the exact modification time where
 // the stored copy's drive keeps times coarsely, so that it matches its marker
@@ -69,11 +75,13 @@ private:
 
     class Worker;
     // What one thread keeps: its copies waiting for their sync, and the
-    // target folder of its last item, held (the items of a folder come together).
+    // target folder of its last item, held (the items of a folder come together),
+    // with the rules of the drive it lies on.
     struct Lane
     {
         DurableBatch batch;
         std::shared_ptr<const Drive::HeldFolder> folder;
+        const TargetDrives::Rules *drive = nullptr;
         bool folderNoted = false;  // as changed by a copy put in it
     };
     // The stored item a list line names, as this run restores it.
@@ -102,9 +110,13 @@ private:
     static ProgressLine completion(const Item &item, const struct stat &source);
     // Holds the item's target folder in the lane, made where missing; none once its failure is reported.
     std::optional<Stop> enterTargetFolder(const Item &item, Lane &lane);
+    // Whether what stands at the item's name is the item: the same content as the stored copy
+    // (`source` as restored) by the drive's rules.
+    bool inSync(const Item &item, const struct stat &source, const Drive::Standing &existing,
+                const TargetDrives::Rules &drive) const;
     // An item the target holds already, the user's own, with the restored content: its mode given back, reported.
-    void restoreInPlace(const Item &item, ProgressLine file, const struct stat &source,
-                        const Drive::Standing &existing);
+    void restoreInPlace(const Item &item, ProgressLine file, const struct stat &source, const Drive::Standing &existing,
+                        const TargetDrives::Rules &drive);
     // Copies the item into the lane's folder; named there when its batch is durable.
     std::optional<Stop> copy(const Item &item, std::unique_ptr<FileCopier> copier, ProgressLine file, Lane &lane,
                              bool exists);
@@ -145,7 +157,6 @@ private:
     std::map<QString, std::unique_ptr<ScratchFolder>> mScratchFolders;  // by folder below the target
     QMutex mChangedFoldersLock;
     QHash<QString, ChangedFolder> mChangedFolders;
-    int mTargetFd = -1;  // the target folder, for syncing its file system
-    DriveTraits mTargetDrive;
-    std::unique_ptr<Drive> mTargetStorage;  // the target as this run restores into it, from mTargetFd down
+    int mTargetFd = -1;                           // the target folder, held
+    std::unique_ptr<TargetDrives> mTargetDrives;  // the drives below it, as this run restores into them
 };

@@ -93,6 +93,8 @@ public:
 
     // The scenario's per-file failure for this entry, written as one when set.
     bool failedByScenario(const QString &entry);
+    // Copies are written and not yet durable: the scenario's hold there.
+    void copiesWritten() const { mScenario.copiesWritten(); }
     // A new copy's name is claimed and the copy not yet named: the scenario's hold there.
     void claimedName() const { mScenario.claimedName(); }
     // A stored file's marker is emptied and the copy not yet written into the file: the scenario's hold there.
@@ -104,6 +106,10 @@ public:
     Stop fatal(const QString &message);
     // The drive (or the restore target) has no room left: ends the run.
     Stop driveFull();
+    // The data root is still linked (not removed with its drive) and its path still leads to it (not moved).
+    bool dataRootInPlace() const;
+    // The drive went away: ends the run.
+    Stop deviceNotConnected();
     // Syncs, commits and reports the batch's copies; a failed sync ends the
     // run, and so does a commit that stopped it (with commitStop).
     std::optional<Stop> flush(DurableBatch &batch, std::optional<Stop> commitStop);
@@ -128,9 +134,6 @@ private:
     // Status of a run that went through its whole list.
     int finish(Worker &worker);
     bool cancelRequested();
-    // The data root is still linked (not removed with its drive) and its path still leads to it (not moved).
-    bool dataRootInPlace() const;
-    Stop deviceNotConnected();
 
     const CommandLine &mCommandLine;
     const Scenario &mScenario;

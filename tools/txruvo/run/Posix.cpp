@@ -160,6 +160,43 @@ bool Posix::copyAll(int from, int to)
     }
 }
 
+namespace {
+
+// Reads up to `wanted` bytes at `offset`, fewer only at the file's end; -1 with errno set.
+ssize_t readFully(int fd, char *into, size_t wanted, off_t offset)
+{
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t step = ::pread(fd, into + got, wanted - got, offset + off_t(got));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step < 0)
+            return -1;
+        if (step == 0)
+            break;
+        got += size_t(step);
+    }
+    return ssize_t(got);
+}
+
+}  // namespace
+
+bool Posix::sameBytes(int a, int b)
+{
+    constexpr qsizetype kChunk = 1 << 20;
+    QByteArray fromA(kChunk, Qt::Uninitialized);
+    QByteArray fromB(kChunk, Qt::Uninitialized);
+    for (off_t offset = 0;; offset += kChunk) {
+        const ssize_t gotA = readFully(a, fromA.data(), size_t(kChunk), offset);
+        const ssize_t gotB = readFully(b, fromB.data(), size_t(kChunk), offset);
+        if (gotA < 0 || gotB < 0 || gotA != gotB ||
+            std::memcmp(fromA.constData(), fromB.constData(), size_t(gotA)) != 0)
+            return false;
+        if (gotA < kChunk)
+            return true;
+    }
+}
+
 bool Posix::makeFolders(const QString &path, mode_t mode)
 {
     const QByteArray nativePath = native(path);

@@ -55,6 +55,9 @@ bool cutTo(int fd, off_t size);
 // Writes every byte of the file open as `from` into the file open as `to`, both from their start, and
 // cuts `to` where the copy ends; errno set on failure.
 bool copyAll(int from, int to);
+// Whether the files open as `a` and `b` hold the same bytes, read from their start; false when either
+// cannot be read.
+bool sameBytes(int a, int b);
 
 // The names in a folder, "." and ".." left out; none when it cannot be read.
 QStringList namesIn(const QString &folder);

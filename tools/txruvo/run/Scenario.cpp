@@ -77,6 +77,7 @@ std::optional<Scenario> Scenario::fromEnvironment(QString *error)
     if (map.contains(QStringLiteral("transferRate")))
         scenario.transferRate = map.value(QStringLiteral("transferRate")).toDouble();
     scenario.crashAfterRemovals = map.value(QStringLiteral("crashAfterRemovals")).toInt();
+    scenario.holdBeforeSync = map.value(QStringLiteral("holdBeforeSync")).toBool();
     scenario.holdAtClaim = map.value(QStringLiteral("holdAtClaim")).toBool();
     return scenario;
 }
@@ -85,6 +86,12 @@ void Scenario::removedFiles(int removed) const
 {
     if (crashAfterRemovals > 0 && crashAfterRemovals == removed)
         std::abort();
+}
+
+void Scenario::copiesWritten() const
+{
+    if (holdBeforeSync)
+        hold();
 }
 
 void Scenario::claimedName() const
