@@ -5,12 +5,18 @@
 #include "index/IndexFiles.h"
 #include "index/IndexRows.h"
 #include "index/IndexSchema.h"
+#include "index/UnlistedNoteAside.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,9 +32,8 @@ constexpr qint64 kNoteLimit = 64 * 1024;
 // A note of this user beside the index: its text; none when there is none. One that cannot be
 // read as this user's own (a link, a FIFO, another user's file, one too long) says so, so
 // that it is told and never taken for no note.
-std::optional<QString> readOwnNote(const QString &path)
+std::optional<QString> noteText(const OwnFile::Content &note, const QString &path)
 {
-    const OwnFile::Content note = OwnFile::read(path, kNoteLimit);
     switch (note.state) {
     case OwnFile::Content::State::Absent:
         return std::nullopt;
@@ -40,6 +45,8 @@ std::optional<QString> readOwnNote(const QString &path)
     }
     return QStringLiteral("the note %1 cannot be read: %2").arg(path, note.reason);
 }
+
+std::optional<QString> readOwnNote(const QString &path) { return noteText(OwnFile::read(path, kNoteLimit), path); }
 
 // Whether the checks open the index: only this user's own.
 bool checksOpen(const QString &indexPath) { return QFile::exists(indexPath) && IndexFiles::isOwnOrAbsent(indexPath); }
@@ -86,30 +93,49 @@ void IndexHealth::clearDamage(const QString &indexPath)
     QFile::remove(indexPath + kToldSuffix);
 }
 
-void IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &reason)
+bool IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &reason)
 {
     const QString notePath = indexPath + kUnlistedSuffix;
-    QString refusal;
+    QString besideRefusal;
     // Each death adds a line: a rebuild that began before it then leaves the note in place.
-    if (IndexFiles::claimPrivateFile(notePath, &refusal))
-        OwnFile::append(notePath, reason.toUtf8() + '\n', &refusal);
+    const QByteArray noteLine = reason.toUtf8() + '\n';
+    bool kept =
+        IndexFiles::claimPrivateFile(notePath, &besideRefusal) && OwnFile::append(notePath, noteLine, &besideRefusal);
+    // The index's folder that refused the rows may refuse the note too: it is kept in the user's own
+    // folder instead, where the next listing of the index finds it all the same.
+    QString asideRefusal;
+    if (!kept)
+        kept = UnlistedNoteAside::add(indexPath, noteLine, &asideRefusal);
     QString line = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
                                   "drive before stored folders are acted on.")
                        .arg(indexPath, reason);
-    if (!refusal.isEmpty())
-        line += QStringLiteral(" The note that keeps this could not be made: %1.").arg(refusal);
+    if (!besideRefusal.isEmpty())
+        line += kept ? QStringLiteral(" The note that keeps this could not be made beside it (%1), and is kept in "
+                                      "the user's own folder.")
+                           .arg(besideRefusal)
+                     : QStringLiteral(" The note that keeps this could not be made: %1; nor in the user's own "
+                                      "folder: %2.")
+                           .arg(besideRefusal, asideRefusal);
     IndexTraceLog::write(line);
+    return kept;
 }
 
 std::optional<QString> IndexHealth::unlistedFilesReason(const QString &indexPath)
 {
-    return readOwnNote(indexPath + kUnlistedSuffix);
+    const std::optional<QString> beside = readOwnNote(indexPath + kUnlistedSuffix);
+    const std::optional<QString> aside =
+        noteText(UnlistedNoteAside::read(indexPath, kNoteLimit), QStringLiteral("kept aside for ") + indexPath);
+    if (!beside && !aside)
+        return std::nullopt;
+    return beside.value_or(QString()) + aside.value_or(QString());
 }
 
 void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &reason)
 {
-    if (unlistedFilesReason(indexPath) == reason)
-        QFile::remove(indexPath + kUnlistedSuffix);
+    if (unlistedFilesReason(indexPath) != reason)
+        return;
+    QFile::remove(indexPath + kUnlistedSuffix);
+    UnlistedNoteAside::remove(indexPath);
 }
 
 bool IndexHealth::foldsLetterCase(const QString &indexPath)
@@ -144,6 +170,54 @@ void IndexHealth::deriveKey(const QString &indexPath)
         return;
     FMDatabase index(indexPath);
     index.openWithFlags(FMDatabase::kOpenExistingFlags);
+}
+
+std::optional<QString> IndexHealth::damageOf(const QString &indexPath)
+{
+    for (const QString &suffix : {kNoteSuffix, kToldSuffix})
+        if (std::optional<QString> noted = readOwnNote(indexPath + suffix))
+            return noted;
+    if (!checksOpen(indexPath))
+        return std::nullopt;
+    FMDatabase index(indexPath);
+    if (index.openWithFlags(FMDatabase::kOpenExistingFlags) && index.tableExists(kMainFolderTable))
+        return std::nullopt;
+    if (!index.lastErrorWasDamage())
+        return std::nullopt;
+    const QString reason = index.lastErrorMessage();
+    damageFound(indexPath, reason);
+    return reason;
+}
+
+std::optional<QString> IndexHealth::openRefusal(const QString &indexPath)
+{
+    if (!QFile::exists(indexPath))
+        return std::nullopt;
+    // The index keeps the shared memory of its write-ahead log beside it, even to be read.
+    const QString folder = QFileInfo(indexPath).path();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QStringLiteral("its folder %1 cannot be written (%2), and the index needs to keep its side files there")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    // Another user's index is refused by every query, with its reason.
+    if (!checksOpen(indexPath))
+        return std::nullopt;
+    FMDatabase index(indexPath);
+    if ((index.openWithFlags(FMDatabase::kOpenExistingFlags) && index.tableExists(kMainFolderTable)) ||
+        index.lastErrorWasDamage())
+        return std::nullopt;
+    return index.lastErrorMessage();
+}
+
+QString IndexHealth::unopenedText(const QString &reason, bool mayLackFiles)
+{
+    QString text = QStringLiteral("The index of your backup drive cannot be opened: %1. Make the folder of the index "
+                                  "writable for you (or connect the drive so that you can write to it), then choose "
+                                  "Refresh from the Restore page's menu.")
+                       .arg(reason);
+    if (mayLackFiles)
+        text += QStringLiteral(" The index may also lack files your backups stored on the drive: it is rebuilt from "
+                               "the drive as soon as it can be opened.");
+    return text;
 }
 
 QString IndexHealth::damageText(const QString &reason)

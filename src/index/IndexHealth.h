@@ -25,18 +25,22 @@ void markDamageTold(const QString &indexPath);
 void clearDamage(const QString &indexPath);
 
 // A writer of the index that died (a journal left unfinished, a backup daemon
-// killed in a job) may have stored files on the drive that the index never
-// took in. The program that finds it notes it beside the index
-// ("<index>.unlisted", the user's private file, kept across restarts); until a
-// rebuild from the drive that began after the note, the index may lack files
-// the drive holds, and nothing may act on stored folders through it.
-// Notes the death with its reason (a line added to the note), and traces it. Any thread.
-void unlistedFilesFound(const QString &indexPath, const QString &reason);
-// The noted reasons, a line each; none when the index is known to list what the
-// drive holds. A note that cannot be read as this user's own (a link, a FIFO,
-// another user's file) answers why at once, and holds as a noted death does.
+// killed in a job), or whose rows the index's folder refused, may have stored
+// files on the drive that the index never took in. The program that finds it
+// notes it beside the index ("<index>.unlisted", the user's private file, kept
+// across restarts); where that folder refuses the note too, in the user's own
+// private folder of such notes, named by the index's path. Until a rebuild from
+// the drive that began after the note, the index may lack files the drive holds,
+// and nothing may act on stored folders through it.
+// Notes the death with its reason (a line added to the note), and traces it.
+// False when the note could be kept in neither place (traced with why). Any thread.
+bool unlistedFilesFound(const QString &indexPath, const QString &reason);
+// The noted reasons of both notes, a line each; none when the index is known to
+// list what the drive holds. A note that cannot be read as this user's own (a
+// link, a FIFO, another user's file) answers why at once, and holds as a noted
+// death does.
 std::optional<QString> unlistedFilesReason(const QString &indexPath);
-// Clears the note when it still says `reason` (the one read when the rebuild
+// Clears both notes when they still say `reason` (the one read when the rebuild
 // began): a writer that died during the rebuild keeps its note.
 void clearUnlistedFiles(const QString &indexPath, const QString &reason);
 
@@ -61,8 +65,20 @@ bool checksWouldDeriveKey(const QString &indexPath);
 // Opens the index as the checks do, deriving its key. Any thread.
 void deriveKey(const QString &indexPath);
 
+// Why the main index is damaged: a noted damage (told or not), else a read of it that finds it damaged
+// (noted then, as damageFound notes it); none when it reads, or cannot be read for another reason (a
+// missing index, another user's, a folder that refuses its side files). Any thread.
+std::optional<QString> damageOf(const QString &indexPath);
+
+// Why the main index cannot be opened for a listing, other than a damage (damageOf): its folder refuses
+// the side files the index is read through, or the open fails; none when it opens, or there is none.
+std::optional<QString> openRefusal(const QString &indexPath);
+
 // The text that tells the user, with the reason.
 QString damageText(const QString &reason);
+// The text that tells the user that the index cannot be opened, with why and what to do; mayLackFiles:
+// a note says that it may also lack files the drive keeps.
+QString unopenedText(const QString &reason, bool mayLackFiles);
 
 }  // namespace IndexHealth
 

@@ -137,11 +137,6 @@ bool FileSystemKind::keepsFilesWritten() const
     return !(mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat"));
 }
 
-bool FileSystemKind::keepsFilesWritten() const
-{
-    return !(mType == FUSE_SUPER_MAGIC && mMountType == QLatin1String("fuse.fusefat"));
-}
-
 bool FileSystemKind::keepsOwners() const
 {
     switch (mType) {

@@ -43,10 +43,6 @@ public:
     bool keepsFilesWritten() const;
 
     Family family() const { return mFamily; }
-    // Whether what is written to a file there is kept: false through fusefat ("fuse.fusefat"),
-    // whose small writes into a file closed and opened again lose or misplace earlier pages, at
-    // every cluster size. Nothing of the user's is stored or restored on such a drive.
-    bool keepsFilesWritten() const;
     // A local disk's, or one that keeps what a disk keeps (tmpfs, overlay): nanosecond times,
     // Unix modes, names compared exactly.
     bool keepsUnixTraits() const;

@@ -34,3 +34,36 @@ TEST(BackupEndRulesTest, TheFailureReasonIsTheErrorElseTheFileCountElseNothing)
     EXPECT_EQ(BackupEndRules::failureReason(2, ""), "2 file(s) could not be backed up.");
     EXPECT_EQ(BackupEndRules::failureReason(0, "x"), "");
 }
+
+// Rows the index could not take: the end never promises a rebuild that nothing will bring, names the
+// damage and the Re-index, and tells a merge's failure as the end of a backup does, in the same words.
+TEST(BackupEndRulesTest, AnIndexRefusalSaysWhatBringsTheRowsIntoTheIndex)
+{
+    using Kind = BackupEndRules::IndexRefusal::Kind;
+    struct Case
+    {
+        Kind kind;
+        QString next;
+    };
+    const std::vector<Case> cases = {
+        {Kind::RowsNoted, "the Restore page rebuilds the index from the drive (or choose Re-index there)."},
+        {Kind::RowsNotNoted, "the index lists them only once it is rebuilt from the drive: choose Re-index from the "
+                             "Restore page's menu once the index's folder can be written."},
+        {Kind::IndexDamaged, "only a re-index, which rebuilds the damaged index from the drive, brings them into it "
+                             "(choose Re-index from the Restore page's menu)."},
+        {Kind::MergeFailed, "they wait in journals for the next merge."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.next.toStdString());
+        EXPECT_EQ(BackupEndRules::indexRefusalText({c.kind, "disk full"}),
+                  "The backup completed, but the index could not take the rows: disk full. The files are on the "
+                  "backup drive; " +
+                      c.next);
+    }
+    EXPECT_EQ(BackupEndRules::mergeRefusalText("file is not a database", true),
+              "the backed-up files are on the drive, but its index could not take them (file is not a database): " +
+                  cases[2].next.chopped(1));
+    EXPECT_EQ(BackupEndRules::mergeRefusalText("database is locked", false),
+              "the backed-up files are on the drive, but its index could not take them (database is locked): " +
+                  cases[3].next.chopped(1));
+}

@@ -101,10 +101,9 @@ TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
         EXPECT_EQ(causes.stopsSession(), c.stopsAtOnce) << c.name;
     }
     SessionEndCauses refused;
-    refused.note(Cause::IndexRowsRefused, "a journal of the index cannot be made in /drive/.index: disk full");
-    EXPECT_TRUE(refused.text(Cause::IndexRowsRefused, false)
-                    .startsWith("The backup completed, but the index could not take the rows: a journal of the index "
-                                "cannot be made in /drive/.index: disk full."));
+    const QString told = "The backup completed, but the index could not take the rows: disk full.";
+    refused.note(Cause::IndexRowsRefused, told);
+    EXPECT_EQ(refused.text(Cause::IndexRowsRefused, false), told);
 }
 
 // What a cause counts or names as the session meets it is what its end tells, in the kind's words.

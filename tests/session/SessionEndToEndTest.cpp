@@ -1,5 +1,5 @@
 #include "common/files/IndexFolderPlace.h"
-#include "session/manager/BackedUpFileQueue.h"
+#include "session/manager/IndexManagerQueue.h"
 #include "session/manager/RuvoBackupManager.h"
 
 #include "session/SessionTestSupport.h"
@@ -49,34 +49,25 @@ namespace {
 
 // Keeps what the backups report as stored and, once the drive's index manager
 // runs, hands it on as the client does.
-class RecordingIndexQueue : public BackedUpFileQueue
+class RecordingIndexQueue : public IndexManagerQueue
 {
 public:
     void addBackedUpFile(const BackedUpFile &file) override
     {
         records << file;
-        if (indexManager)
-            indexManager->addBackedUpFile(file);
+        IndexManagerQueue::addBackedUpFile(file);
     }
     void withdrawBackedUpFile(const BackedUpFile &file) override
     {
         withdrawn << file.filename;
-        if (indexManager)
-            indexManager->withdrawBackedUpFile(file);
-    }
-    void writeQueuedRowsNow() override
-    {
-        if (indexManager)
-            indexManager->writeQueuedRowsNow();
-    }
-    bool rowsOnTheirWay() override { return indexManager && indexManager->holdsRowsOnlyHere(); }
-    std::optional<QString> takeRowsFailure() override
-    {
-        return indexManager ? indexManager->takeWriteFailure() : std::nullopt;
+        IndexManagerQueue::withdrawBackedUpFile(file);
     }
     QList<BackedUpFile> records;
     QStringList withdrawn;
-    TarnixDBManager *indexManager = nullptr;
+    TarnixDBManager *indexManagerServing = nullptr;
+
+protected:
+    TarnixDBManager *indexManager() override { return indexManagerServing; }
 };
 
 class SessionEndToEndTest : public SandboxFixture
@@ -217,7 +208,7 @@ protected:
         timings.index.mergePause = std::chrono::milliseconds(0);
         indexManager = std::make_unique<TarnixDBManager>(timings);
         indexManager->setMainController(&mainController);
-        index.indexManager = indexManager.get();
+        index.indexManagerServing = indexManager.get();
     }
 
     // The index merges what the backups stored.

@@ -436,7 +436,7 @@ void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
 void BackupDaemon::tellMergeFailure(const QString &account, const QString &reason, bool indexDamaged)
 {
     const QString why = QStringLiteral("The index of the backup drive of %1 was not brought up to date: %2.")
-                            .arg(account, ScheduledBackup::indexRefusalText(reason, indexDamaged));
+                            .arg(account, BackupEndRules::mergeRefusalText(reason, indexDamaged));
     tell(why);
 }
 

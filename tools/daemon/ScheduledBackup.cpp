@@ -24,6 +24,7 @@
 #include "platform/MachineFacts.h"
 #include "platform/PathStandardizer.h"
 #include "platform/VolumeFacts.h"
+#include "session/errors/BackupEndRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -246,7 +247,10 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     mResult.totalCount = long(mManager->filesConsideredforOp());
     mResult.notices = mManager->notices();
     if (!indexFailure.isEmpty())
-        return tellEnd(indexRefusalText(indexFailure, mResult.indexDamaged));
+        return tellEnd(
+            BackupEndRules::indexRefusalText({mResult.indexDamaged ? BackupEndRules::IndexRefusal::Kind::IndexDamaged
+                                                                   : BackupEndRules::IndexRefusal::Kind::MergeFailed,
+                                              indexFailure}));
     // An account without a key of its own has none to type: its login is left as it is.
     if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
         StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)
@@ -262,19 +266,6 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
                              this, [this, message, confirmed] { tellEnd(judgedRefusedKey(message, confirmed)); },
                              Qt::QueuedConnection);
                      });
-}
-
-QString ScheduledBackup::indexRefusalText(const QString &reason, bool indexDamaged)
-{
-    if (indexDamaged)
-        return QStringLiteral("the backed-up files are on the drive, but its index could not take them (%1): only a "
-                              "re-index, which rebuilds the damaged index from the drive, brings them into it "
-                              "(Re-index, in the Restore page's menu of the client)")
-            .arg(reason);
-    return QStringLiteral(
-               "the backed-up files are on the drive, but its index could not take them (%1): they wait in journals "
-               "for the next merge")
-        .arg(reason);
 }
 
 QString ScheduledBackup::judgedRefusedKey(const QString &message, bool confirmed)

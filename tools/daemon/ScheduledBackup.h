@@ -69,10 +69,6 @@ public:
                     Finished finished);
     ~ScheduledBackup() override;
 
-    // What a merge that left a run's rows out of the index tells, with why: a damaged index takes them
-    // only once a re-index has rebuilt it, anything else at the next merge.
-    static QString indexRefusalText(const QString &reason, bool indexDamaged);
-
     // Starts the session; a job that cannot start ends at once (Failed, with the reason).
     void start();
     enum class Stop
@@ -147,6 +143,9 @@ private:
         explicit IndexQueue(ScheduledBackup &owner)
             : mOwner(owner)
         {}
+
+        // The job's end waits for its merge, which finds a damaged index and tells it by the same rule.
+        std::optional<QString> indexDamage() override { return std::nullopt; }
 
     protected:
         TarnixDBManager *indexManager() override { return mOwner.mIndex.get(); }

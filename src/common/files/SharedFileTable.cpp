@@ -238,6 +238,14 @@ QList<SharedFile> declarations()
          .lock = kLockedPlist,
          .damage = "reads as empty; a change keeps a damaged list as .damaged and starts it anew, so that a key "
                    "confirmed or refused takes effect"},
+        {.key = "UnlistedFilesNotesFolder",
+         .owner = "index/UnlistedNoteAside",
+         .writers = {"index/IndexHealth"},
+         .readers = {"index/IndexHealth"},
+         .lock = "none: each writer adds a line at the end of the user's own private note, one note to an index",
+         .damage = "what is not the user's own regular file at a note's name (a link, a FIFO, another user's file) "
+                   "reads as a note that cannot be read: every gate holds, and the Restore page rebuilds the index "
+                   "and clears the note"},
 
         // Files with no owner yet: their writers and readers open them themselves.
         {.key = "BackupsetSizePath",

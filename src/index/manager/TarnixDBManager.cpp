@@ -197,6 +197,14 @@ std::optional<QString> TarnixDBManager::unlistedFilesReason() const
     return IndexHealth::unlistedFilesReason(context->mainIndexPath());
 }
 
+std::optional<QString> TarnixDBManager::indexDamage() const
+{
+    const std::optional<IndexContext> context = currentContext();
+    if (!context || !context->isUsable())
+        return std::nullopt;
+    return IndexHealth::damageOf(context->mainIndexPath());
+}
+
 bool TarnixDBManager::hasDataRoot(const IndexContext &context)
 {
     // A first backup to the drive finds no folder for its index yet: the run's data root is made as

@@ -139,9 +139,13 @@ public:
     void writeQueuedRowsNow();
     // Why rows handed to writers since the last call did not all reach a finished journal of the drive
     // (the journal could not be made, a row or the commit failed); none when they did. Each such
-    // failure is also noted beside the index as files it may lack (IndexHealth::unlistedFilesFound),
-    // so that it is rebuilt from the drive. Any thread.
+    // failure is also noted as files the index may lack (IndexHealth::unlistedFilesFound: beside the
+    // index, or in the user's own folder where the index's refuses it), so that it is rebuilt from the
+    // drive. Any thread.
     std::optional<QString> takeWriteFailure();
+    // Why the main index cannot take rows, as it is damaged (IndexHealth::damageOf); none when it is
+    // whole, or there is none. Any thread.
+    std::optional<QString> indexDamage() const;
     // After a stop: blocks until everything queued before it lies in a finished journal file of
     // the drive, where every process sees that rows wait for the merge; the journals are written
     // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
@@ -212,7 +216,8 @@ private:
     IndexJournalWriter batchWriter(const IndexContext &context);
     // A batch of rows taken from the queues, until it lies in a finished journal.
     void batchTaken();
-    // The batch lies in a finished journal, or failed to (why: noted beside the index, kept for takeWriteFailure).
+    // The batch lies in a finished journal, or failed to (why: noted as files the index may lack, kept for
+    // takeWriteFailure).
     void batchWritten(const IndexContext &context, const std::optional<QString> &failure);
     // Under mWrittenLock: as holdsRowsOnlyHere.
     bool holdsRowsOnlyHereLocked();

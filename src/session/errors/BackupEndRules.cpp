@@ -6,7 +6,38 @@ namespace {
 
 const QString kViewLogHint = QStringLiteral("Click the 'View Log' button for details.");
 
+// What brings rows the index could not take into it.
+QString indexNextStep(IndexRefusal::Kind kind)
+{
+    switch (kind) {
+    case IndexRefusal::Kind::RowsNoted:
+        return QStringLiteral("the Restore page rebuilds the index from the drive (or choose Re-index there)");
+    case IndexRefusal::Kind::RowsNotNoted:
+        return QStringLiteral("the index lists them only once it is rebuilt from the drive: choose Re-index from the "
+                              "Restore page's menu once the index's folder can be written");
+    case IndexRefusal::Kind::IndexDamaged:
+        return QStringLiteral("only a re-index, which rebuilds the damaged index from the drive, brings them into it "
+                              "(choose Re-index from the Restore page's menu)");
+    case IndexRefusal::Kind::MergeFailed:
+        return QStringLiteral("they wait in journals for the next merge");
+    }
+    return {};
+}
+
 }  // namespace
+
+QString indexRefusalText(const IndexRefusal &refusal)
+{
+    return QStringLiteral("The backup completed, but the index could not take the rows: %1. The files are on the "
+                          "backup drive; %2.")
+        .arg(refusal.reason, indexNextStep(refusal.kind));
+}
+
+QString mergeRefusalText(const QString &reason, bool indexDamaged)
+{
+    return QStringLiteral("the backed-up files are on the drive, but its index could not take them (%1): %2")
+        .arg(reason, indexNextStep(indexDamaged ? IndexRefusal::Kind::IndexDamaged : IndexRefusal::Kind::MergeFailed));
+}
 
 QString endMessage(End end, long failedFiles, const QString &errorText)
 {

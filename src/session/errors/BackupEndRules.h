@@ -25,4 +25,26 @@ QString endMessage(End end, long failedFiles, const QString &errorText);
 // of files that could not be backed up, else "" when nothing says why.
 QString failureReason(long failedFiles, const QString &errorText);
 
+// Why the rows of what a backup stored did not reach a whole index, and so what brings them into it.
+struct IndexRefusal
+{
+    enum class Kind
+    {
+        RowsNoted,     // the rows reached no journal; the index's lack is noted, so the Restore page rebuilds it
+        RowsNotNoted,  // the rows reached no journal, and the lack could be noted nowhere
+        IndexDamaged,  // the main index is damaged: only a re-index takes them
+        MergeFailed,   // the rows wait in journals for the next merge
+    };
+    Kind kind;
+    QString reason;
+};
+
+// A backup's end whose files are on the drive but whose rows are not in its index, as the client's Backup
+// Now and the daemon's job both tell it: "The backup completed, but the index could not take the rows: ..."
+// with what brings them into the index.
+QString indexRefusalText(const IndexRefusal &refusal);
+// A merge of rows that a run left, told apart from any backup's end: "the backed-up files are on the drive,
+// but its index could not take them (...): ..." with what brings them into it.
+QString mergeRefusalText(const QString &reason, bool indexDamaged);
+
 }  // namespace BackupEndRules

@@ -152,17 +152,13 @@ QString SessionEndCauses::text(Cause cause, bool keyToType, bool restore) const
         return QStringLiteral("The engine's run failed: %1").arg(words);
     case Cause::BlocksLost:
         return QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
-    case Cause::IndexRowsRefused:
-        return QStringLiteral("The backup completed, but the index could not take the rows: %1. The files are on "
-                              "the backup drive; the Restore page rebuilds the index from the drive (or choose "
-                              "Re-index there).")
-            .arg(words);
     case Cause::SelectionMissing:
         return met ? missingSelectionsText(met->names) : QString();
     case Cause::FilesFailed:
         return failedFilesText(countOf(cause), restore);
     case Cause::DriveLost:
     case Cause::StoredItemsGone:
+    case Cause::IndexRowsRefused:
     case Cause::SelectionFailed:
     case Cause::RestoreIncomplete:
     case Cause::PicksUnresolved:

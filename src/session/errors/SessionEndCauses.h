@@ -33,7 +33,8 @@ public:
                             // Met as it runs or found at the end, told only at the end.
         DriveLost,          // words: how the data root went (disconnected, or moved by another user)
         StoredItemsGone,    // words: which stored items left the drive while it was written
-        IndexRowsRefused,   // words: why the drive's index could not take the rows of what was stored
+        IndexRowsRefused,   // words: the end's text of why the drive's index could not take the rows of what was
+                            // stored (BackupEndRules::indexRefusalText)
         SelectionFailed,    // words: a restore's search of the index that failed
         BlocksLost,         // a list block that no engine ran
         SelectionMissing,   // names: the selected items that no longer exist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/transfer/BackedUpFile.h"
+#include "session/errors/BackupEndRules.h"
 
 #include <QString>
 
@@ -24,5 +25,8 @@ public:
     virtual bool rowsOnTheirWay() { return false; }
     // Why rows added since the last call did not all reach the drive's index journals; none when
     // they did. Main thread.
-    virtual std::optional<QString> takeRowsFailure() { return std::nullopt; }
+    virtual std::optional<BackupEndRules::IndexRefusal> takeRowsFailure() { return std::nullopt; }
+    // Once the rows lie in journals: why the index cannot take them, as it is damaged; none when it is
+    // whole. Main thread.
+    virtual std::optional<QString> indexDamage() { return std::nullopt; }
 };

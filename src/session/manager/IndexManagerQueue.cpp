@@ -26,8 +26,19 @@ bool IndexManagerQueue::rowsOnTheirWay()
     return index && index->holdsRowsOnlyHere();
 }
 
-std::optional<QString> IndexManagerQueue::takeRowsFailure()
+std::optional<BackupEndRules::IndexRefusal> IndexManagerQueue::takeRowsFailure()
 {
     TarnixDBManager *index = indexManager();
-    return index ? index->takeWriteFailure() : std::nullopt;
+    const std::optional<QString> failure = index ? index->takeWriteFailure() : std::nullopt;
+    if (!failure)
+        return std::nullopt;
+    // The rebuild is promised only where the note that brings it stands.
+    using Kind = BackupEndRules::IndexRefusal::Kind;
+    return BackupEndRules::IndexRefusal{index->unlistedFilesReason() ? Kind::RowsNoted : Kind::RowsNotNoted, *failure};
+}
+
+std::optional<QString> IndexManagerQueue::indexDamage()
+{
+    TarnixDBManager *index = indexManager();
+    return index ? index->indexDamage() : std::nullopt;
 }

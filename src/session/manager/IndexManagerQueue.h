@@ -14,7 +14,8 @@ public:
     void withdrawBackedUpFile(const BackedUpFile &file) override;
     void writeQueuedRowsNow() override;
     bool rowsOnTheirWay() override;
-    std::optional<QString> takeRowsFailure() override;
+    std::optional<BackupEndRules::IndexRefusal> takeRowsFailure() override;
+    std::optional<QString> indexDamage() override;
 
 protected:
     // The manager that serves now; none when there is none.

@@ -320,6 +320,7 @@ private:
     StoredItemsOnDrive mStoredItems;     // what the engines stored in this session (main thread)
     std::thread mStoredItemsLook;        // looks for them on the drive at the end
     QTimer mIndexRowsTimer;              // looks again whether the stored rows reached the index
+    bool mRowsHandedToIndex = false;     // (main thread) this session handed the index rows of stored files
     bool mFilesEnumerationDone = false;  // (main thread) set by listingFinished, after every note posted before
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;

@@ -159,9 +159,14 @@ void RuvoBackupManager::indexRowsLook()
         mIndexRowsTimer.start(mTimings.indexRowsLook);
         return;
     }
-    // What the drive keeps but the index cannot list, the window could neither show nor restore.
-    if (const std::optional<QString> failure = mBackedUpFileQueue->takeRowsFailure())
-        mEnd.note(Cause::IndexRowsRefused, *failure);
+    // What the drive keeps but the index cannot list, the window could neither show nor restore; rows in
+    // journals of a damaged index wait there until a re-index.
+    if (const std::optional<BackupEndRules::IndexRefusal> failure = mBackedUpFileQueue->takeRowsFailure())
+        mEnd.note(Cause::IndexRowsRefused, BackupEndRules::indexRefusalText(*failure));
+    else if (const std::optional<QString> damage =
+                 mRowsHandedToIndex ? mBackedUpFileQueue->indexDamage() : std::nullopt)
+        mEnd.note(Cause::IndexRowsRefused,
+                  BackupEndRules::indexRefusalText({BackupEndRules::IndexRefusal::Kind::IndexDamaged, *damage}));
     endSession();
 }
 

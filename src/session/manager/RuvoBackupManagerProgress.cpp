@@ -95,5 +95,6 @@ void RuvoBackupManager::reportLine(const QString &line, EngineSlot &slot, LinesR
         mStoredItems.noteStored(pathBelowRoot, file,
                                 toSend->value(ProgressReport::TansferMode) == ProgressFigures::kSyncFileMode);
         mBackedUpFileQueue->addBackedUpFile(file);
+        mRowsHandedToIndex = true;
     }
 }

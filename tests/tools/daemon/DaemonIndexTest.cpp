@@ -172,12 +172,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
         const QVariantMap notice = waitForNoticeMap(daemon, told);
         const QString error = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
-        EXPECT_TRUE(error.startsWith("The scheduled backup failed: ") &&
-                    error.contains("its index could not take them"))
+        EXPECT_TRUE(error.startsWith("The scheduled backup failed: The backup completed, but the index could not "
+                                     "take the rows"))
             << error.toStdString();
         const QString log = readText(notice.value(DesktopNotificationKeys::kSessionLogPath).toString());
         EXPECT_TRUE(log.contains("Scheduled backup failed") &&
-                    log.contains("Reason: the backed-up files are on the drive"))
+                    log.contains("Reason: The backup completed, but the index could not take the rows"))
             << log.toStdString();
     }
 };

@@ -101,12 +101,18 @@ bool ReIndexOperation::checkIndexNow(const std::optional<QString> &unlistedFiles
         return false;
     // The ledger of the index's writers is asked once, here or by the caller: a window killed during its
     // Backup Now is found here too, when no gate has asked since.
-    const std::optional<RebuildReason> reason =
-        reasonToRebuild(indexPath, unlistedFiles ? unlistedFiles : IndexWriters::unlistedFilesReason(indexPath));
+    const std::optional<QString> unlisted =
+        unlistedFiles ? unlistedFiles : IndexWriters::unlistedFilesReason(indexPath);
     // The backups found dead since a window last told them (by this look, or by the daemon): told once.
     if (const QStringList interrupted = InterruptedRunLog::takeUntold(host.userObject().filesUserName());
         !interrupted.isEmpty())
         mActivity.inform(interrupted.join(QStringLiteral("\n\n")));
+    // An index that cannot be opened can neither be listed nor replaced by a rebuild: the user hears why.
+    const std::optional<QString> refusal = IndexHealth::openRefusal(indexPath);
+    tellUnopened(refusal, unlisted.has_value());
+    if (refusal)
+        return false;
+    const std::optional<RebuildReason> reason = reasonToRebuild(indexPath, unlisted);
     if (!reason)
         return false;
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(
@@ -142,6 +148,21 @@ ReIndexOperation::reasonToRebuild(const QString &indexPath, const std::optional<
         return RebuildReason{QStringLiteral("lists the backup a second time under %1").arg(computerFolder),
                              kOneCopyText};
     return std::nullopt;
+}
+
+void ReIndexOperation::tellUnopened(const std::optional<QString> &refusal, bool mayLackFiles)
+{
+    if (!refusal) {
+        mToldUnopened.clear();
+        return;
+    }
+    if (*refusal == mToldUnopened)
+        return;
+    mToldUnopened = *refusal;
+    const QString text = IndexHealth::unopenedText(*refusal, mayLackFiles);
+    QLBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("Index not opened: %1").arg(text),
+                                                                 true);
+    mActivity.inform(text);
 }
 
 QString ReIndexOperation::mainIndexPath() const

@@ -41,8 +41,8 @@ public:
         "under the computer's folder.");
 
     static inline const QString kUnlistedFilesText = QStringLiteral(
-        "The index of your backup drive is rebuilt from the drive, as a backup ended unexpectedly before the index "
-        "took in everything it stored.");
+        "The index of your backup drive is rebuilt from the drive, as a backup ended before the index took in "
+        "everything it stored.");
 
     // factory: the rebuild's controller; the default one runs the engine.
     ReIndexOperation(RemoteActivity &activity, RemoteTreeController &tree, Factory factory = {},
@@ -57,7 +57,8 @@ public:
     // (IndexHealth), is rebuilt from the drive at once,
     // without asking: nothing but the index changes, and it could not be read
     // otherwise, or would act on every item twice. A
-    // damaged index (IndexHealth) is told of, once. When no rebuild started or runs,
+    // damaged index (IndexHealth) is told of, once, and so is an index that cannot be opened, with why and
+    // what to do (nothing is rebuilt then, as the rebuild could not replace it). When no rebuild started or runs,
     // `whenNoRebuild` runs (the page lists the tree); a rebuild lists it when it ends.
     // The checks open the index: when that would first derive its key, a worker derives
     // it and the check goes on in a later turn, the window served meanwhile; a newer
@@ -97,6 +98,9 @@ private:
     void end(bool indexReplaced);
     // What the user is told of a rebuild that failed: why, as the rebuild said, and what to do.
     QString failedText() const;
+    // Tells, once for each reason, why the index cannot be opened; an index that opens is told again the
+    // next time it cannot.
+    void tellUnopened(const std::optional<QString> &refusal, bool mayLackFiles);
 
     RemoteActivity &mActivity;
     RemoteTreeController &mTree;
@@ -104,5 +108,6 @@ private:
     std::unique_ptr<DatabaseInitializerController> mController;
     bool mStarted = false;
     QStringList mErrors;
+    QString mToldUnopened;      // why the index could not be opened, as last told
     WorkerStep mKeyDerivation;  // last: it ends first, and no result comes after it
 };

@@ -20,7 +20,6 @@ class FakeBackupMainController : public BackupViewMainController
 public:
     bool isReIndexInProgress() const override { return reIndexing; }
     QString currentDestinationDrive() const override { return volumeName; }
-    std::optional<QString> indexDriveRefusal() override { return driveRefusal; }
     std::optional<QString> chosenComputerFolder(QString *error) const override
     {
         if (!computerFolder && error)
@@ -52,7 +51,6 @@ public:
     TarnixDBManager *indexManager() override { return index; }
 
     QStringList refusedKeys;
-    std::optional<QString> driveRefusal;
     IndexGate::Writers writers;
     bool reIndexing = false;
     TarnixDBManager *index = nullptr;  // the drive's index manager, when a test gives one

@@ -471,12 +471,19 @@ TEST_F(BackupNowTest, TheEnginesNoticesAreInTheEndsAlertAndSummary)
 // reason in its session log, as a scheduled job's refusal is.
 TEST_F(BackupNowTest, ARefusedBackupNowHasAFailureRecordWithItsReason)
 {
-    const QString why = "The drive's kind (fuse) cannot keep the index.";
-    main.driveRefusal = why;
+    startIndex();
+    const QString userFolder = drivePath() + "/TarnixVidezud/alice";
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    ASSERT_EQ(::chown(QFile::encodeName(userFolder).constData(), 4242, 4242), 0);
     alerts.answers = {1};
     controller->backupNow();
     EXPECT_EQ(driver->starts, 0);
-    EXPECT_EQ(alerts.texts().last(), "The backup was not started. " + why);
+    ASSERT_FALSE(alerts.shown.isEmpty());
+    const QString told = alerts.texts().last();
+    const QString notStarted = "The backup was not started. ";
+    ASSERT_TRUE(told.startsWith(notStarted) && told.contains(userFolder + " belongs to another user"))
+        << told.toStdString();
+    const QString why = told.mid(notStarted.size());
     ASSERT_EQ(main.reports.size(), 1);
     EXPECT_EQ(main.reports[0].operation, "Backup");
     EXPECT_EQ(main.reports[0].totalFileCount, 0);
@@ -484,11 +491,11 @@ TEST_F(BackupNowTest, ARefusedBackupNowHasAFailureRecordWithItsReason)
     EXPECT_TRUE(QString::fromUtf8(readText(main.reports[0].sessionLogFilePath)).contains(why));
     EXPECT_TRUE(QString::fromUtf8(readText(main.reports[0].sessionLogFilePath + ".summary")).contains(why));
 
-    // Once the drive is taken, the next Backup Now starts and its end is its own record.
-    main.driveRefusal.reset();
+    // Once the folder is the user's again, the next Backup Now starts and its end is its own record.
+    ASSERT_EQ(::chown(QFile::encodeName(userFolder).constData(), ::geteuid(), ::getegid()), 0);
     alerts.answers = {1};
     controller->backupNow();
-    EXPECT_EQ(driver->starts, 1);
+    EXPECT_EQ(driver->starts, 1) << alerts.texts().join('\n').toStdString();
 }
 
 // The session ended on the engine's verdict on the key: the end names it, and the private-key

@@ -113,9 +113,10 @@ TEST_F(IndexInTheWindowTest, AnIndexThatFoldsLetterCaseIsRebuiltOnceAndThenLists
     EXPECT_TRUE(alerts.shown.isEmpty()) << alerts.texts().join('\n').toStdString();
 }
 
-// An index cut to half its size: a later backup still completes, but nothing
-// of it reaches the index. The client traces the damage and tells the user
-// once that the index needs a re-index.
+// An index cut to half its size: a later backup stores its files, but nothing
+// of it reaches the index, and its end says so and names the Re-index. The
+// client traces the damage and tells the user once, at the next listing, that
+// the index needs a re-index.
 TEST_F(IndexInTheWindowTest, ADamagedIndexIsTracedAndToldOnce)
 {
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
@@ -131,7 +132,13 @@ TEST_F(IndexInTheWindowTest, ADamagedIndexIsTracedAndToldOnce)
     operations().refresh();
     operations().refresh();
     waitUntil([&] { return listedAgain(); }, 20000);
-    EXPECT_EQ(alerts.texts().filter("Re-index from the Restore page").size(), 1)
+    EXPECT_EQ(alerts.texts()
+                  .filter("Backup operation has failed: The backup completed, but the index could not "
+                          "take the rows")
+                  .size(),
+              1)
+        << alerts.texts().join('\n').toStdString();
+    EXPECT_EQ(alerts.texts().filter("The index of your backup drive is damaged").size(), 1)
         << alerts.texts().join('\n').toStdString();
     QLBackupProgressLogger::progressLogger().flushAll();
     const QString trace = QString::fromUtf8(readText(

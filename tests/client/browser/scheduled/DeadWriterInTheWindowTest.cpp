@@ -1,7 +1,6 @@
 #include "ScheduledJobWindowFixture.h"
 
 #include "common/preferences/PreferenceFile.h"
-#include "index/manager/IndexGate.h"
 
 #include <QDir>
 
@@ -28,17 +27,6 @@ protected:
     void killDaemon(DaemonProgram &daemon) { ASSERT_TRUE(daemon.killWithEngine()); }
 
     QStringList unfinishedJournals() const { return QDir(indexFolder()).entryList({"*.qlt.progress"}, QDir::Files); }
-
-    // Every writer is through and the note of the dead one is cleared: a folder may be acted on.
-    bool gateFrees()
-    {
-        return waitUntil(
-            [&] {
-                const IndexGate::Writers writers = restoreTab->host.indexWriters();
-                return !writers.rebuilding && !writers.catchingUp && !writers.unlistedFiles && !writers.scheduledBackup;
-            },
-            120000);
-    }
 
     void expectIndexAsTheDrive(const QString &path, qsizetype atLeast)
     {
@@ -80,7 +68,7 @@ TEST_P(DeadWriterInTheWindowTest, TheRunningClientRebuildsTheIndexFromTheDriveAn
     }
     ASSERT_GT(storedFiles(docs2).size(), indexedFiles(docs2).size()) << "the drive holds files the index lacks";
 
-    EXPECT_TRUE(gateFrees()) << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
+    EXPECT_TRUE(untilTheGateFrees()) << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
     expectIndexAsTheDrive(docs2, 2);
     expectIndexAsTheDrive(source() + "/docs", 2);
 

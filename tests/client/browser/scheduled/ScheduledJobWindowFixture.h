@@ -5,6 +5,7 @@
 #include "common/texts/QLLocalizedString.h"
 #include "index/IndexNames.h"
 #include "index/IndexSchema.h"
+#include "index/manager/IndexGate.h"
 #include "index/sqlite/FMDatabase.h"
 #include "index/sqlite/FMResultSet.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
@@ -87,6 +88,17 @@ protected:
             ADD_FAILURE() << "status " << jobStatus() << ", " << daemon.describe() << "\n"
                           << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
         return ended;
+    }
+
+    // Every writer is through and the note of a dead one is cleared: a folder may be acted on.
+    bool untilTheGateFrees()
+    {
+        return waitUntil(
+            [&] {
+                const IndexGate::Writers writers = restoreTab->host.indexWriters();
+                return !writers.rebuilding && !writers.catchingUp && !writers.unlistedFiles && !writers.scheduledBackup;
+            },
+            120000);
     }
 
     // The job run by the daemon program to its end; the daemon runs on, merging the job's journals.

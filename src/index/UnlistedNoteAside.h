@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/OwnFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The note that an index may lack files the drive keeps (IndexHealth), where the index's own folder
+// refuses it: kept in the user's own private folder of such notes, named by the index's path, so that the
+// next program that lists that index finds it. What stands at the note's name is read only as the user's
+// own regular file, judged on the descriptor (OwnFile).
+namespace UnlistedNoteAside {
+
+// Adds the line to the note of the index at the path, the folder made private to the user first. False
+// with why.
+bool add(const QString &indexPath, const QByteArray &line, QString *refusal);
+// The note, as OwnFile::read reads it; absent where the program's texts name no folder for it.
+OwnFile::Content read(const QString &indexPath, qint64 limit);
+void remove(const QString &indexPath);
+
+}  // namespace UnlistedNoteAside

@@ -1,0 +1,163 @@
+#include "ScheduledJobWindowFixture.h"
+
+#include "client/browser/operations/ReIndexOperation.h"
+#include "desktop/logs/views/LogViewController.h"
+#include "index/IndexHealth.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+// What the window tells, and does next, of an index that could not take what a backup stored: a
+// job over an index folder that takes no file, and a main index damaged during Backup Now.
+namespace {
+
+class IndexHealthInTheWindowTest : public ScheduledJobWindowFixture
+{
+protected:
+    // The index's folder takes no new file (immutable, as root cannot be kept out otherwise) while
+    // the object lives, or until made writable.
+    struct Immutable
+    {
+        explicit Immutable(QString path)
+            : folder(std::move(path))
+        {}
+        ~Immutable() { makeWritable(); }
+        bool makeWritable() { return QProcess::execute("chattr", {"-i", folder}) == 0; }
+        QString folder;
+        bool made = QProcess::execute("chattr", {"+i", folder}) == 0;
+    };
+
+    void closeWindow()
+    {
+        restoreTab.reset();
+        client.reset();
+    }
+
+    // The client started again and logged in, its Restore page shown.
+    void openAgain()
+    {
+        alerts.shown.clear();
+        openWithRestoreTab();
+        client->shell.windows().tabViewController()->displayRestoreView();
+    }
+
+    // The alert that starts with the text, once shown.
+    std::optional<QString> shownAlert(const QString &start)
+    {
+        std::optional<QString> found;
+        waitUntil(
+            [&] {
+                for (const QString &text : alerts.texts())
+                    if (text.startsWith(start))
+                        found = text;
+                return found.has_value();
+            },
+            60000);
+        return found;
+    }
+
+    void addNewFiles(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            writeText(QStringLiteral("%1/docs2/new/f%2.txt").arg(source()).arg(i), "new");
+    }
+
+    void expectIndexAsTheDrive()
+    {
+        const QStringList stored = storedFiles(source());
+        const QStringList indexed = indexedFiles(source());
+        EXPECT_EQ(indexed, stored) << indexed.size() << " indexed of " << stored.size() << " stored";
+    }
+};
+
+// A job runs while the index's folder takes no file: its files are on the drive, its end is a failure that
+// promises the rebuild, and the note that brings the rebuild is kept in the user's own folder. The next
+// start, with the folder still closed, says why the index cannot be opened and that it may lack files; once
+// the folder can be written, the next start rebuilds the index by itself, and it lists what the drive keeps.
+TEST_F(IndexHealthInTheWindowTest, AJobTheIndexFolderRefusedIsListedWholeOnceTheFolderCanBeWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    closeWindow();
+    constexpr int kNewFiles = 200;
+    addNewFiles(kNewFiles);
+    Immutable immutable(indexFolder());
+    ASSERT_TRUE(immutable.made) << "the sandbox's file system takes no immutable attribute";
+
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(startScheduledJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return jobStatus() == TarnixScheduleItem::Canceled; }, 120000))
+        << "status " << jobStatus() << ", " << daemon.describe();
+    EXPECT_EQ(daemon.stop(), 0);
+    ASSERT_EQ(storedFiles(source() + "/docs2/new").size(), kNewFiles);
+    ASSERT_TRUE(IndexHealth::unlistedFilesReason(mainIndex()).has_value()) << "the note is kept aside";
+    const QString trace = QString::fromUtf8(readText(QLLocalizedString("DaemonTraceFilePath")));
+    EXPECT_TRUE(trace.contains("is kept in the user's own folder")) << trace.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    const std::optional<QString> unopened = shownAlert("The index of your backup drive cannot be opened: its folder " +
+                                                       indexFolder() + " cannot be written");
+    ASSERT_TRUE(unopened) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(unopened->contains("may also lack files")) << unopened->toStdString();
+    EXPECT_TRUE(restoreTab->host.indexWriters().unlistedFiles) << "no folder is acted on meanwhile";
+    closeWindow();
+
+    ASSERT_TRUE(immutable.makeWritable());
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    ASSERT_TRUE(untilTheGateFrees()) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()).has_value());
+    EXPECT_EQ(indexedFiles(source() + "/docs2/new").size(), kNewFiles);
+    expectIndexAsTheDrive();
+}
+
+// The main index replaced by random bytes while Backup Now's engine is held: the end names the damage and the
+// Re-index, as a job's end does, and neither the Log page nor the session log says it succeeded. The next
+// listing tells the damage once; the Re-index then lists every file the drive keeps.
+TEST_F(IndexHealthInTheWindowTest, BackupNowOverAnIndexDamagedMeanwhileEndsNamingTheReIndex)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    addNewFiles(40);
+    ASSERT_NO_FATAL_FAILURE(holdEngineRuns(10));
+    alerts.shown.clear();
+    alerts.answers = {1, 0};  // proceed with BackupDrive; "OK" at the end
+    BackupViewController &backup = client->backup.controller();
+    client->backup.page()->backupButton()->click();
+    ASSERT_TRUE(engineHolds()) << alerts.texts().join('\n').toStdString();
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    writeText(mainIndex() + ".noise", noise);
+    for (const char *side : {"-wal", "-shm"})
+        QFile::remove(mainIndex() + side);
+    ASSERT_EQ(::rename(QFile::encodeName(mainIndex() + ".noise"), QFile::encodeName(mainIndex())), 0);
+    release();
+    ASSERT_TRUE(waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 120000))
+        << alerts.texts().join('\n').toStdString();
+
+    // The damage may be told meanwhile, by a listing that met it.
+    const std::optional<QString> end = shownAlert("Backup operation has");
+    ASSERT_TRUE(end) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(end->startsWith("Backup operation has failed: The backup completed, but the index could not take "
+                                "the rows: "))
+        << end->toStdString();
+    EXPECT_TRUE(end->contains("only a re-index, which rebuilds the damaged index from the drive"))
+        << end->toStdString();
+    const QString sessionLog = backup.mBackupSessionFilePath();
+    EXPECT_FALSE(readText(sessionLog).contains("Backed up successfully")) << readText(sessionLog).constData();
+    LogViewController &logs = *client->logTab.logs;
+    client->shell.windows().tabViewController()->displayLogView();
+    ASSERT_TRUE(waitUntil([&] { return recordOf(logs, sessionLog).has_value(); }, 60000));
+    EXPECT_EQ(recordOf(logs, sessionLog)->status, "Failure");
+
+    client->shell.windows().tabViewController()->displayRestoreView();
+    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
+    const std::optional<QString> damage = shownAlert("The index of your backup drive is damaged");
+    ASSERT_TRUE(damage) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(damage->contains("Choose Re-index")) << damage->toStdString();
+    ASSERT_NO_FATAL_FAILURE(reIndex());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    EXPECT_EQ(indexedFiles(source() + "/docs2/new").size(), 40);
+    expectIndexAsTheDrive();
+}
+
+}  // namespace

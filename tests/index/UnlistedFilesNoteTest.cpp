@@ -1,0 +1,79 @@
+#include "IndexFixture.h"
+
+#include "common/texts/QLLocalizedString.h"
+#include "index/IndexHealth.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+// The note that the index may lack files the drive keeps, where the index's folder takes no file: it is kept
+// in the user's own folder of such notes, read by the same one look as the note beside the index, proven the
+// user's own regular file before it is believed, and cleared by the rebuild that read it.
+class UnlistedFilesNoteTest : public IndexFixture
+{
+protected:
+    void SetUp() override
+    {
+        IndexFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+    }
+
+    void TearDown() override
+    {
+        QProcess::execute("chattr", {"-i", folder()});
+        IndexFixture::TearDown();
+    }
+
+    bool closeIndexFolder() { return QProcess::execute("chattr", {"+i", folder()}) == 0; }
+    static QString asideFolder() { return QLLocalizedString("UnlistedFilesNotesFolder"); }
+    static QStringList asideNotes() { return QDir(asideFolder()).entryList(QDir::Files | QDir::System); }
+};
+
+TEST_F(UnlistedFilesNoteTest, ANoteTheIndexFolderRefusesIsKeptAsideReadAsOneAndClearedByTheRebuild)
+{
+    ASSERT_TRUE(closeIndexFolder()) << "the sandbox's file system takes no immutable attribute";
+    EXPECT_TRUE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+    EXPECT_FALSE(QFile::exists(mainIndexPath() + ".unlisted"));
+    ASSERT_EQ(asideNotes().size(), 1);
+    EXPECT_EQ(QFileInfo(asideFolder()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0) << "private";
+    const std::optional<QString> read = IndexHealth::unlistedFilesReason(mainIndexPath());
+    EXPECT_EQ(read, "rows refused\n");
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(root() + "/other/" + kUser + ".qlenc")) << "keyed by the path";
+
+    // A writer that dies during the rebuild keeps the notes; both go once the rebuild read all they say.
+    QProcess::execute("chattr", {"-i", folder()});
+    ASSERT_TRUE(IndexHealth::unlistedFilesFound(mainIndexPath(), "a writer died"));
+    EXPECT_EQ(IndexHealth::unlistedFilesReason(mainIndexPath()), "a writer died\nrows refused\n");
+    IndexHealth::clearUnlistedFiles(mainIndexPath(), *read);
+    EXPECT_EQ(asideNotes().size(), 1);
+    IndexHealth::clearUnlistedFiles(mainIndexPath(), "a writer died\nrows refused\n");
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()));
+    EXPECT_TRUE(asideNotes().isEmpty());
+}
+
+// What stands at the aside note's name is believed only as the user's own regular file: a FIFO or a link
+// there holds as a note that cannot be read, never as none. Where neither place takes the note, the
+// finder hears so.
+TEST_F(UnlistedFilesNoteTest, WhatStandsAtTheAsideNoteIsProvenAndANoteKeptNowhereIsSaid)
+{
+    ASSERT_TRUE(closeIndexFolder());
+    ASSERT_TRUE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+    const QString note = QDir(asideFolder()).filePath(asideNotes().value(0));
+    ASSERT_TRUE(QFile::remove(note));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(note).constData(), 0600), 0);
+    const std::optional<QString> fifo = IndexHealth::unlistedFilesReason(mainIndexPath());
+    ASSERT_TRUE(fifo);
+    EXPECT_TRUE(fifo->contains("cannot be read")) << fifo->toStdString();
+    ASSERT_TRUE(QFile::remove(note));
+    ASSERT_TRUE(QFile::link(root() + "/elsewhere", note));
+    writeText(root() + "/elsewhere", "not a note\n");
+    const std::optional<QString> link = IndexHealth::unlistedFilesReason(mainIndexPath());
+    ASSERT_TRUE(link);
+    EXPECT_FALSE(link->contains("not a note")) << link->toStdString();
+
+    ASSERT_TRUE(QFile::remove(note) && QDir(asideFolder()).removeRecursively());
+    writeText(asideFolder(), "a file where the folder goes");
+    EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+}
