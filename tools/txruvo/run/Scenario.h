@@ -57,8 +57,8 @@ public:
     bool breakElementLines = false;        // answer element lines come broken in two after their first attribute
     std::optional<double> transferRate;    // the rate a bandwidth test reports, in KB/s, instead of the measured one
     int crashAfterRemovals = 0;            // a delete is killed once it has removed this many files (0: never)
-    bool holdBeforeSync = false;           // a restore holds (holdFile) with copies written, before they are made durable
-    bool holdAtClaim = false;              // a backup holds (holdFile) at each name claimed before its copy is named
+    bool holdBeforeSync = false;  // a restore holds (holdFile) with copies written, before they are made durable
+    bool holdAtClaim = false;     // a backup holds (holdFile) at each name claimed before its copy is named
 
     // A delete has removed `removed` files: killed here when the scenario says so.
     void removedFiles(int removed) const;
