@@ -2,7 +2,7 @@
 // in the Scheduler's list.
 
 #include "daemon/BackupDaemon.h"
-#include "tools/daemon/DaemonFixture.h"
+#include "tools/daemon/DaemonEndToEndFixture.h"
 #include "tools/daemon/SchedulesInPlace.h"
 
 #include "common/files/ApplicationStatusFile.h"
@@ -19,29 +19,14 @@
 
 namespace {
 
-class DaemonToldTest : public DaemonFixture
+// The daemon on the test's clock, telling the monitor (the test listening in its place).
+class DaemonToldTest : public DaemonClockTest
 {
 protected:
     void SetUp() override
     {
-        DaemonFixture::SetUp();
-        timings.poll = std::chrono::hours(1);  // the test ticks
-        timings.session = fastTimings();
-        timings.index.tickInterval = std::chrono::hours(1);
-        listenAsMonitor();
-        ASSERT_TRUE(messenger.setupConnection(
-            QStringLiteral("RefusalDaemon"),
-            MessageSendingModule::monitorName(QLUtility::machineID(), MessageSendingModule::loginName())));
-        daemon = std::make_unique<BackupDaemon>(
-            timings, [this] { return now; }, &messenger);
-        daemonLock = holdDaemonLock(store().paths().archive);
-        ASSERT_TRUE(daemonLock);
-    }
-    void TearDown() override
-    {
-        daemon.reset();
-        daemonLock.reset();
-        DaemonFixture::TearDown();
+        DaemonClockTest::SetUp();
+        tellTheMonitor();
     }
 
     QStringList notices() const
@@ -51,12 +36,6 @@ protected:
             texts << payload.toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
         return texts;
     }
-
-    QDateTime now;
-    BackupDaemon::Timings timings;
-    MessageSendingModule messenger;
-    std::unique_ptr<BackupDaemon> daemon;
-    std::optional<SidecarLock> daemonLock;
 };
 
 // While the schedules file cannot be used no job runs, and one notice for each refusal says why and what
@@ -215,8 +194,7 @@ TEST_F(DaemonToldTest, TheEnginesNoticeIsInTheJobsEndNotification)
     now = at.addSecs(-60);
     daemon->start();
     now = at.addSecs(5);
-    daemon->tick();
-    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(tickAndWait());
     ASSERT_TRUE(waitUntil([this] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }));
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
     const QString told = messagesOfType(IPCMessageType::DesktopNotification)
