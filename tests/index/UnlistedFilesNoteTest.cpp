@@ -73,6 +73,9 @@ TEST_F(UnlistedFilesNoteTest, WhatStandsAtTheAsideNoteIsProvenAndANoteKeptNowher
     ASSERT_TRUE(link);
     EXPECT_FALSE(link->contains("not a note")) << link->toStdString();
 
+    // Removed only as the sandbox's own folder: an empty or relative name would be the working folder.
+    ASSERT_TRUE(QDir::isAbsolutePath(asideFolder()) && asideFolder().startsWith(root() + '/'))
+        << asideFolder().toStdString();
     ASSERT_TRUE(QFile::remove(note) && QDir(asideFolder()).removeRecursively());
     writeText(asideFolder(), "a file where the folder goes");
     EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));

@@ -20,6 +20,9 @@ QByteArray bytesOf(const QString &path)
 void removeSetAside(const QString &status)
 {
     const QString aside = status + ".damaged";
+    // Never a name relative to the working folder.
+    if (!QDir::isAbsolutePath(status))
+        return;
     if (QFileInfo(aside).isDir() && !QFileInfo(aside).isSymLink())
         QDir(aside).removeRecursively();
     else
