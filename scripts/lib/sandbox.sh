@@ -108,10 +108,12 @@ stop_webservice() { stop_programs "$webservice_pid"; }
 stop_monitor() { stop_programs "$monitor_pid"; }
 
 # is_alive <pid>: the process exists and has not ended (an ended child not yet reaped has).
+# Read without starting a program: on a busy machine each start takes long.
 is_alive() {
-  local state
-  state=$(sed -n 's/.*) \(.\).*/\1/p' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 1
+  stat=${stat##*) }
+  [ -n "$stat" ] && [ "${stat%% *}" != Z ]
 }
 
 # stop_programs <pid>...: SIGTERM to each, then SIGKILL to those still there after 5 s.
@@ -120,11 +122,13 @@ stop_programs() {
   for pid in "$@"; do [ -n "$pid" ] && pids+=("$pid"); done
   [ ${#pids[@]} -gt 0 ] || return 0
   kill -TERM "${pids[@]}" 2>/dev/null || true
-  for _ in $(seq 50); do
+  # Five seconds by the clock (in microseconds), however slowly the loop turns.
+  local deadline=$((${EPOCHREALTIME/[.,]/} + 5000000))
+  while :; do
     local left=()
     for pid in "${pids[@]}"; do if is_alive "$pid"; then left+=("$pid"); fi; done
     pids=("${left[@]}")
-    [ ${#pids[@]} -gt 0 ] || break
+    [ ${#pids[@]} -gt 0 ] && [ "${EPOCHREALTIME/[.,]/}" -lt "$deadline" ] || break
     sleep 0.1
   done
   [ ${#pids[@]} -eq 0 ] || kill -KILL "${pids[@]}" 2>/dev/null || true
