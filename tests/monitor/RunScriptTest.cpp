@@ -2,6 +2,8 @@
 // running when the client ends; its stop word, or quitting the monitor, ends
 // them, and no program of another sandbox.
 
+#include "support/TimeBound.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,7 +81,7 @@ TX_WEBSERVICE_PORT=0 run_sandbox "$1" "$(dirname "$TX_BIN_DIR")" true
 )SH");
         QProcess bash;
         bash.start("bash", {"-c", script, "run", sandbox});
-        ASSERT_TRUE(bash.waitForFinished(60000));
+        ASSERT_TRUE(bash.waitForFinished(int(timeBound(60000))));
         ASSERT_EQ(bash.exitCode(), 0) << bash.readAllStandardError().toStdString();
         EXPECT_TRUE(bash.readAllStandardOutput().contains("scripts/run stop"));
     }
@@ -108,7 +110,7 @@ TEST_F(RunScriptTest, TheSandboxRunsOnAfterTheClientAndEndsOnTheStopWord)
 
     QProcess stop;
     stop.start("bash", {qEnvironmentVariable("TX_SOURCE_DIR") + "/scripts/run", "stop", mSandbox});
-    ASSERT_TRUE(stop.waitForFinished(60000));
+    ASSERT_TRUE(stop.waitForFinished(int(timeBound(60000))));
     EXPECT_EQ(stop.exitCode(), 0) << stop.readAllStandardError().toStdString();
     EXPECT_TRUE(programsOf(mSandbox).isEmpty()) << "the stop word ends all three before it returns";
     EXPECT_TRUE(runsAll(mOther)) << "another sandbox runs on";

@@ -4,13 +4,16 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
+#include "support/TimeBound.h"
+
 #include <functional>
 
 // Runs the event loop until the condition holds, a state the test waits for; the
-// time limit only ends a test that fails. Returns the condition.
+// time limit (its quiet-machine figure, stretched on a busy machine as timeBound does) only
+// ends a test that fails. Returns the condition.
 inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 10000)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(timeBound(timeoutMs));
     while (!condition() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return condition();

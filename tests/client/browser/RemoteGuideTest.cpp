@@ -1,10 +1,8 @@
 #include "BrowserFakes.h"
+#include "support/EventLoopWait.h"
 
 #include "client/browser/guides/RemoteGuideController.h"
 #include "client/browser/tree/RemoteTreeController.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +25,6 @@ public:
     bool refreshShown = false;
     int remoteShowings = 0;
 };
-
-bool waitUntil(const std::function<bool()> &condition, std::chrono::milliseconds timeout = 2s)
-{
-    QDeadlineTimer deadline(timeout);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
 
 // The Restore guide from a login to the Restore tab's showings: a listing with rows
 // arms it (as the sidebar's request), each showing of the tab answers an armed request.

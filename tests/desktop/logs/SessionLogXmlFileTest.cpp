@@ -1,6 +1,7 @@
 #include "SessionLogsFixture.h"
 
 #include "common/logging/SessionDayFile.h"
+#include "support/TimeBound.h"
 
 #include <QDir>
 #include <QFile>
@@ -219,7 +220,7 @@ TEST_F(SessionLogXmlFileTest, AnAppendKilledAtAnyMomentLeavesTheDayWhole)
                 SessionDayFile::append(folder(), now.date(), xml);
         }
         // Killed once it added `round` records of its own, in the middle of its next ones.
-        QDeadlineTimer deadline(60000);
+        QDeadlineTimer deadline(timeBound(60000));
         qsizetype seen = 0;
         while ((seen = recordsNow()) < expected + round && !deadline.hasExpired())
             QThread::yieldCurrentThread();
