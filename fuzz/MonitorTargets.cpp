@@ -36,6 +36,8 @@ public:
     void addContinuousProtectionItem() override {}
     void removeContinuousProtectionItem() override {}
     void displayWindowWithAlertMsg(const QString &) override {}
+    void showImmediateBackupNotice(const QString &) override {}
+    void closeImmediateBackupNotice() override {}
     void showSessionLogList() override {}
     void showSessionLogViewer() override {}
     void sortSessionLogs(const QString &) override {}

@@ -300,6 +300,10 @@ bool BackupDaemon::claimDueJob(QList<TarnixScheduleItem> &records, JobSchedule::
         mRerun.remove(job.scheduleIdentifier());
         due.job = job;
         due.notify = coverJobsDueWith(records, *due.job, scan) || due.job->displayDesktopNotification();
+        // A one-off job runs once, whenever it was asked for: its time becomes the moment its run starts, so
+        // that the Scheduler's list tells when it ran, not when it was asked for.
+        if (job.frequency() == TarnixScheduleItem::Immediate)
+            job.setScheduleTime(scan.now);
         return true;
     }
     return changed;

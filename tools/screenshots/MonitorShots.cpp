@@ -11,6 +11,7 @@
 #include "common/schedules/ScheduleArchive.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/logs/SessionLogXmlFile.h"
 #include "monitor/context/MonitorContext.h"
 #include "monitor/prefs/ContinuousProtection.h"
@@ -26,6 +27,7 @@
 #include "platform/PathStandardizer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -192,6 +194,13 @@ int main(int argc, char *argv[])
     program.controller().showStatusWindow();
     settle();
     saved &= save(folder, QStringLiteral("monitor-5-status-window"), program.notificationWindow().grab());
+
+    // The notice of Backup now, which the end of its job takes away.
+    program.windows().showImmediateBackupNotice(QLLocalizedString(TarnixSchedulerController::kImmediateScheduledKey));
+    settle();
+    if (AlertPaneWindowController *scheduled = AlertPaneWindowController::current())
+        saved &= save(folder, QStringLiteral("monitor-13-immediate-backup-notice"), scheduled->window()->grab());
+    program.windows().closeImmediateBackupNotice();
 
     const QString log = key(FileKeys::kSessionLogsFolderPath) + "/Backup 12-09-2026-22-00-05";
     program.controller().handleIPCMessage(notice(backupNotice(log)));

@@ -30,6 +30,10 @@ public:
 
     // The monitor's own message window; it does not wait for the user.
     virtual void displayWindowWithAlertMsg(const QString &message) = 0;
+    // The notice that the immediate backup asked for is scheduled; it does not wait for the user.
+    virtual void showImmediateBackupNotice(const QString &message) = 0;
+    // Takes that notice away, when it still shows.
+    virtual void closeImmediateBackupNotice() = 0;
     // The list of the daemon's session logs.
     virtual void showSessionLogList() = 0;
     // The session-log viewer that the client shows too.

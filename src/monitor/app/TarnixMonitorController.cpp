@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 namespace {
 
 namespace Notices = DistributedNotificationNames;
@@ -137,6 +139,7 @@ void TarnixMonitorController::handleIPCMessage(const QVariantList &message)
     switch (*type) {
     case IPCMessageType::DesktopNotification: {
         const QVariantMap details = payload.toMap();
+        closeScheduledNoticeOfEndedJob(details);
         mSessionLogScheduledBackup = details.value(NotificationRules::kSessionLogPath).toString();
         mDisplay.displayDesktopNotfn(
             false, details.value(NotificationRules::kAccountType).toString() == QLatin1String("Business"), details);
@@ -276,19 +279,43 @@ void TarnixMonitorController::backupNow()
         mAlerts.inform(interactive);  // the user's own backup runs: wait for it
         return;
     }
-    const ScheduledJobControl::Answer answer = mContext.jobControl().backupNow([&store, this] {
+    QString job;
+    const ScheduledJobControl::Answer answer = mContext.jobControl().backupNow([&store, &job, this] {
         store.tarnixInitializeSchedulerSettings();
         ScheduledJobControl::StoredItem stored;
         stored.item =
             ImmediateBackupRecord::backupNow(store.configuredSchedules(), mClock(), &stored.refusal, &stored.leftOut);
-        if (stored.item)
+        if (stored.item) {
             stored.saved = store.tarnixaddSchedulerDetails(*stored.item);
+            job = stored.item->identityKey();
+        }
         return stored;
     });
-    if (answer.result == ScheduledJobControl::BackupNow::Scheduled)
-        mView.displayWindowWithAlertMsg(LeftOutList::withLeftOut(store.immediateScheduledText(), answer.message));
-    else
+    if (answer.result != ScheduledJobControl::BackupNow::Scheduled) {
         applyAlertMessage(answer.message);
+        return;
+    }
+    mScheduledNoticeJob = job;
+    mView.showImmediateBackupNotice(LeftOutList::withLeftOut(store.immediateScheduledText(), answer.message));
+}
+
+void TarnixMonitorController::closeScheduledNoticeOfEndedJob(const QVariantMap &endNotice)
+{
+    // Told after the job's end, "it will commence in a few seconds" would stand beside (or, once that is
+    // closed, after) the end that says it failed: the notice goes as the end is shown in its place.
+    if (mScheduledNoticeJob.isEmpty() || NotificationRules::isHidden(false, endNotice))
+        return;
+    const auto records = mContext.schedules().tarnixSchedulerDetailsForAllUsers();
+    if (!records)
+        return;  // whether it ended cannot be told
+    const bool waits = std::any_of(records->cbegin(), records->cend(), [this](const TarnixScheduleItem &record) {
+        return record.identityKey() == mScheduledNoticeJob &&
+               (record.status() == TarnixScheduleItem::NoStatus || record.status() == TarnixScheduleItem::InProgress);
+    });
+    if (waits)
+        return;
+    mView.closeImmediateBackupNotice();
+    mScheduledNoticeJob.clear();
 }
 
 void TarnixMonitorController::pauseResume(int tag)

@@ -90,6 +90,8 @@ private:
     QVariantMap statusDetails();
     // A job whose daemon is gone: the user is told once why scheduled backups stopped.
     void tellInterruptedJob(const QString &userName);
+    // The notice that Backup now's job is scheduled goes once the job has ended and that end is shown.
+    void closeScheduledNoticeOfEndedJob(const QVariantMap &endNotice);
 
     MonitorContext &mContext;
     MonitorView &mView;
@@ -102,6 +104,7 @@ private:
     bool mIsRestoreProgress = false;
     bool mIsBusinessUser = false;
     QString mSessionLogScheduledBackup;
+    QString mScheduledNoticeJob;  // the job of Backup now whose notice that it is scheduled may still show
     MonitorLaunchWord::Action mLaunchFileAction = MonitorLaunchWord::Action::None;
     std::optional<SidecarLock> mOnlyMonitor;
 };

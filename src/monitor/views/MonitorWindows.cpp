@@ -2,9 +2,11 @@
 
 #include "common/logging/SessionLogsFolder.h"
 #include "common/messaging/MessageSendingModule.h"
+#include "common/texts/Brand.h"
 #include "common/texts/FileKeys.h"
 #include "common/texts/QLLocalizedString.h"
 #include "desktop/alerts/views/AlertPanePresenter.h"
+#include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/ErrorReport.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 #include "desktop/kit/views/winBGView.h"
@@ -104,6 +106,15 @@ void MonitorWindows::displayWindowWithAlertMsg(const QString &message)
 {
     mAlerts->showAlert({QLLocalizedString(FileKeys::kApplicationName), message, windowText("OK"), {}, {}, {}});
 }
+
+void MonitorWindows::showImmediateBackupNotice(const QString &message)
+{
+    mImmediateBackupNotice = std::make_unique<AlertPaneWindowController>(windowText("OK"), QString(), QString());
+    mImmediateBackupNotice->displayMessage(message, Brand::pick(QStringLiteral("Tarnix"), QStringLiteral("Quellon")),
+                                           false);
+}
+
+void MonitorWindows::closeImmediateBackupNotice() { mImmediateBackupNotice.reset(); }
 
 void MonitorWindows::showSessionLogList() { mSessionLogList->viewLog(); }
 

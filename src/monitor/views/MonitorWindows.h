@@ -9,6 +9,7 @@
 #include <memory>
 
 class AlertPanePresenter;
+class AlertPaneWindowController;
 class DistributedNotificationCenter;
 class LogFileWindow;
 class LogViewController;
@@ -24,8 +25,9 @@ class TrayHelpBalloon;
 class QWidget;
 
 // The monitor's tray item and windows behind MonitorView: the status menu, the
-// alert window, the session-log list, the session-log viewer (the client's
-// viewer in a window of its own), the log-file window and the tray help.
+// alert window, the immediate-backup notice, the session-log list, the
+// session-log viewer (the client's viewer in a window of its own), the log-file
+// window and the tray help.
 class MonitorWindows : public QObject, public MonitorView
 {
     Q_OBJECT
@@ -49,6 +51,8 @@ public:
     void addContinuousProtectionItem() override;
     void removeContinuousProtectionItem() override;
     void displayWindowWithAlertMsg(const QString &message) override;
+    void showImmediateBackupNotice(const QString &message) override;
+    void closeImmediateBackupNotice() override;
     void showSessionLogList() override;
     void showSessionLogViewer() override;
     void sortSessionLogs(const QString &periodNotification) override;
@@ -83,6 +87,7 @@ private:
     std::function<bool(const QString &)> mOpenWithTextEditor;
     std::unique_ptr<StatusItem> mStatusItem;
     std::unique_ptr<AlertPanePresenter> mAlerts;
+    std::unique_ptr<AlertPaneWindowController> mImmediateBackupNotice;
     std::unique_ptr<LogFileWindow> mLogFile;
     std::unique_ptr<SessionLogListWindow> mSessionLogList;
     std::unique_ptr<QWidget> mSessionLogWindow;

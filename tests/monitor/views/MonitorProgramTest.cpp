@@ -22,11 +22,14 @@
 #include "platform/PathStandardizer.h"
 #include "support/DaemonLock.h"
 #include "support/DaemonProgram.h"
+#include "support/DriveImage.h"
+#include "support/OtherUser.h"
 #include "tools/daemon/SchedulesInPlace.h"
 
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "desktop/errorreport/views/SendErrorReportController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <csignal>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +185,85 @@ TEST_F(MonitorProgramTest, BackupNowFromTheMenuIsBackedUpByTheDaemon)
 
     daemon.terminate();
     EXPECT_TRUE(daemon.waitForFinished(30000));
+}
+
+// The texts of each window of the program as it comes up, in order.
+class ShownWindows : public QObject
+{
+public:
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+    // The texts of the windows on screen now.
+    static QStringList visible()
+    {
+        QStringList shown;
+        for (const QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                shown << textOf(window);
+        return shown;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+            texts << textOf(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    static QString textOf(const QWidget *window)
+    {
+        QStringList labels;
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            if (label->isVisibleTo(window) && !label->text().isEmpty())
+                labels << label->text();
+        return labels.join(" | ");
+    }
+};
+
+// The tray's Backup now on a drive the daemon refuses (missing, one whose driver cannot keep files, a user
+// folder another user made): the user is told that the backup is scheduled, then, in its place, that it
+// failed and why; once the failure shows, nothing on screen says that it is about to begin. Each next
+// Backup now is taken again.
+TEST_F(MonitorProgramTest, BackupNowOnARefusedDriveIsToldScheduledThenFailedAndWhy)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    startMonitor();
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    const QString scheduled = QLLocalizedString(TarnixSchedulerController::kImmediateScheduledKey);
+    const auto backupNowIsToldFailed = [&](const QString &why) {
+        notification().hide();
+        const ShownWindows shown;
+        menuItem("Backup now")->trigger();
+        ASSERT_TRUE(pumpUntil([&] { return notification().isVisible(); }, 60000)) << daemon.describe();
+        ASSERT_EQ(shown.texts.size(), 2) << shown.texts.join('\n').toStdString();
+        EXPECT_TRUE(shown.texts[0].contains(scheduled)) << shown.texts[0].toStdString();
+        const QString failed = notification().nextJobText();
+        EXPECT_TRUE(failed.startsWith("The scheduled backup failed: ") && failed.contains(why)) << failed.toStdString();
+        EXPECT_TRUE(shown.texts[1].contains(failed)) << shown.texts[1].toStdString();
+        EXPECT_TRUE(ShownWindows::visible().filter(scheduled).isEmpty())
+            << ShownWindows::visible().join('\n').toStdString();
+    };
+
+    ASSERT_TRUE(QDir(drive()).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(backupNowIsToldFailed("is not attached"));
+    {
+        const DriveImage image(DriveImage::FileSystem::Fat32, drive(),
+                               DriveImage::userDriveOptions(DriveImage::FileSystem::Fat32));
+        ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
+        ASSERT_NO_FATAL_FAILURE(backupNowIsToldFailed("cannot keep backups"));
+    }
+    const QString brand = drive() + "/TarnixVidezud";
+    ASSERT_TRUE(QDir().mkpath(brand));
+    ASSERT_EQ(::chmod(QFile::encodeName(brand).constData(), 01777), 0);
+    OtherUser::openPathTo(brand);
+    ASSERT_EQ(OtherUser::run({"mkdir", "-m", "0755", brand + "/ann"}), 0);
+    ASSERT_NO_FATAL_FAILURE(backupNowIsToldFailed(brand + "/ann belongs to another user"));
+    EXPECT_EQ(daemon.stop(), 0);
 }
 
 TEST_F(MonitorProgramTest, BackupNowTwiceAsksToWait)

@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -366,6 +367,32 @@ TEST_F(ScheduleWindowTest, PanelSavesEachChangeAndAsksBeforeRemovingTheUsersJobs
     ASSERT_EQ(mAlerts.shown.size(), 1);
     EXPECT_FALSE(archived(daily));
     EXPECT_TRUE(archived(bobs)) << "another user's job stays";
+}
+
+// A one-off job asked for an hour ago, while no daemon ran, runs when the daemon starts: the list opened
+// after it tells when it ran, not when it was asked for, as the schedules file keeps it.
+TEST_F(ScheduleWindowTest, AOneOffJobThatRanIsListedAtTheTimeItRan)
+{
+    const QDateTime asked = QDateTime::currentDateTime().addSecs(-3600);
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, asked);
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const QDateTime started = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 60000))
+        << diagnosis(once, daemon);
+    const QDateTime ended = QDateTime::currentDateTime();
+    mWindow.reset();
+
+    ScheduleWindow later(store(), mAlerts, ScheduleWindowTimings{std::chrono::milliseconds(200)});
+    later.showSchedulerMainWindow();
+    ASSERT_EQ(later.table()->rowCount(), 1);
+    const QString shown = later.table()->item(0, 1)->text();
+    const QDateTime ran = QLocale::c().toDateTime(shown, "ddd MMM dd yyyy hh:mm:ss AP");
+    EXPECT_TRUE(ran >= started && ran <= ended)
+        << shown.toStdString() << ", asked for at " << once.scheduleTimeString().toStdString();
+    EXPECT_EQ(shown, archived(once)->scheduleTimeString()) << "the time the schedules file keeps";
+    EXPECT_EQ(later.table()->item(0, 3)->text(), "Completed");
 }
 
 // With a one-off job that has run selected, the first day clicked makes a timed job of it, which the

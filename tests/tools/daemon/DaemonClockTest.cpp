@@ -175,12 +175,8 @@ TEST_F(DaemonClockTest, AJobDueDuringBackupNowWithTheStatusFileCutWaitsUntilTheF
 // job never starts beside Backup Now. With no writer for a poll, the daemon mends the file itself.
 TEST_F(DaemonClockTest, AJobHeldByADamagedStatusFileNeverStartsBesideBackupNowAndRunsOnceTheDaemonMendsIt)
 {
-    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
-    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    now = at.addSecs(-60);
-    daemon->start();
-    now = at.addSecs(5);
+    TarnixScheduleItem daily;
+    ASSERT_NO_FATAL_FAILURE(dailyJobDue(daily));
     const QString status = QLLocalizedString("ApplicationStatusPath");
     const QByteArray damaged = "<plist><dict><key>Interactive</key><str";
     bool busy = false;

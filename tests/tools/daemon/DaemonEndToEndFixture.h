@@ -190,6 +190,17 @@ protected:
         daemon->tick();
         ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
     }
+    // Ann's daily job at 10:00 on 5 January 2026 stored, the daemon started a minute before it, and the clock
+    // now five seconds past it: the job is due at the next tick.
+    void dailyJobDue(TarnixScheduleItem &daily)
+    {
+        const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+        daily = record(TarnixScheduleItem::Daily, at);
+        ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+        now = at.addSecs(-60);
+        daemon->start();
+        now = at.addSecs(5);
+    }
     // The daemon made again, telling the monitor (the test listening in its place) as its program does.
     void tellTheMonitor()
     {

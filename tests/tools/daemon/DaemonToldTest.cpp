@@ -188,12 +188,8 @@ TEST_F(DaemonToldTest, TheEnginesNoticeIsInTheJobsEndNotification)
 {
     const DriveImage image(DriveImage::FileSystem::Exfat, drive(), "uid=0,umask=022");
     ASSERT_TRUE(image.isMounted()) << qPrintable(image.reason());
-    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
-    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    now = at.addSecs(-60);
-    daemon->start();
-    now = at.addSecs(5);
+    TarnixScheduleItem daily;
+    ASSERT_NO_FATAL_FAILURE(dailyJobDue(daily));
     ASSERT_NO_FATAL_FAILURE(tickAndWait());
     ASSERT_TRUE(waitUntil([this] { return !messagesOfType(IPCMessageType::DesktopNotification).isEmpty(); }));
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
