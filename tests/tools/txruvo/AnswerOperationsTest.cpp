@@ -41,35 +41,15 @@ protected:
         return '/' + line["folder_id"] + '/' + line["enc_name"];
     }
 
-    QStringList credentials() const
-    {
-        return {"--password-file=" + operation() + "/password", "--pvt-key=" + operation() + "/key"};
-    }
     QStringList quotaVector() const
     {
         return QStringList{engine(), "--get-quota", "--timeout=30", "--port=443"} + credentials() +
                QStringList{"--xml-output", "--proxy=", "alice@10.0.0.1::home/"};
     }
-    // The version list of the item, remote path as an account with the default key or its own key names it.
-    QStringList versionVector(const QString &serverPath, bool ownKey = false) const
-    {
-        return QStringList{engine(),        "--version-info", "--no-relative", "--encode",
-                           "--enc-opt",     "--mask-name",    "--portable",    "--portable-dest=" + drive(),
-                           "--timeout=900", "--proxy=",       "--xml-output",  "--port=443"} +
-               credentials() + QStringList{"alice@10.0.0.1::home" + (ownKey ? drive() : QString()) + serverPath};
-    }
     QStringList bandwidthVector(bool upload) const
     {
         return QStringList{engine(), "--xml-output", upload ? "--trf-uprate" : "--trf-downrate"} + credentials() +
                QStringList{"Alice@10.0.0.1::home/"};
-    }
-
-    // The answer lines of a run, attributes decoded.
-    static QList<QHash<QString, QString>> answers(const Run &result)
-    {
-        Run answer = result;
-        answer.output = result.stdOut;
-        return answer.lines();
     }
 };
 

@@ -6,6 +6,7 @@
 #include "txruvo/drive/DriveTraits.h"
 #include "txruvo/drive/PrivateFile.h"
 
+#include "platform/JournalTime.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/UniqueFd.h"
 #include "support/EventLoopWait.h"
@@ -81,13 +82,18 @@ protected:
             files << it.next().mid(folder.size());
         files.sort();
         return files;
-    }  // The items an index rebuilt from the drive lists, in the listing's order; a listing that fails
+    }
+    // The index rebuild's listing of the drive.
+    Run rebuildListing()
+    {
+        return run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
+                    "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
+    }
+    // The items an index rebuilt from the drive lists, in the listing's order; a listing that fails
     // says why instead.
     QStringList listedFromTheDrive()
     {
-        const Run listing =
-            run({engine(), "--o=" + operation() + "/OutData_0.txt", "--e=" + operation() + "/ErrorData_0.txt",
-                 "--expressdb-recreate", "--portable-dest=" + userRoot(), "--user=alice"});
+        const Run listing = rebuildListing();
         if (listing.exitCode != 0)
             return {"the listing failed: " + listing.errors};
         QStringList listed;
@@ -690,13 +696,28 @@ TEST_F(DriveKindsTest, ARestoreGivesBackTheExactTimeTheMarkerKeeps)
             expectTime(older + source(file.path), timeOf(file, 0));
         }
 
+        // The stored copies given another time by hand: what the engine reports of each item (the
+        // client's index shows it) is still the time a restore gives back, the source's.
+        for (const auto &file : files)
+            setTime(drive() + source(file.path), timeOf(file, 40));
         writeList(list);
         const Run after = run(backupVector());
         ASSERT_EQ(after.exitCode, 0) << qPrintable(after.errors);
+        QHash<QString, QString> listedTimes;
+        for (const auto &line : rebuildListing().lines())
+            listedTimes.insert(line.value("fname"), line.value("mod_time"));
         for (const auto &file : files) {
-            EXPECT_EQ(after.completed().value(source(file.path)).value("trf_type"), "FILE IN SYNC") << file.path;
+            const auto line = after.completed().value(source(file.path));
+            EXPECT_EQ(line.value("trf_type"), "FILE IN SYNC") << file.path;
             EXPECT_EQ(stored(drive() + "/alice.ver" + source(file.path) + ".qlvn001"), "v1") << file.path;
             EXPECT_EQ(stored(drive() + source(file.path)), "v6") << file.path;
+            const QString restoredTime = JournalTime::of(timeOf(file, kBackups - 1).tv_sec);
+            EXPECT_EQ(line.value("mod_time"), restoredTime) << file.path;
+            EXPECT_EQ(listedTimes.value(source(file.path)), restoredTime) << file.path;
+            const auto versions = answers(run(versionVector('/' + line["folder_id"] + '/' + line["enc_name"])));
+            ASSERT_EQ(versions.size(), kBackups) << file.path;
+            EXPECT_EQ(versions.first().value("mod_time"), JournalTime::of(timeOf(file, 0).tv_sec)) << file.path;
+            EXPECT_EQ(versions.last().value("mod_time"), restoredTime) << file.path;
         }
         QDir(source("")).removeRecursively();
     }

@@ -108,6 +108,26 @@ void EngineHarness::setControl(const QString &fileName, const QByteArray &value)
     writeText(operation() + '/' + fileName, value);
 }
 
+QStringList EngineHarness::credentials() const
+{
+    return {"--password-file=" + operation() + "/password", "--pvt-key=" + operation() + "/key"};
+}
+
+QStringList EngineHarness::versionVector(const QString &serverPath, bool ownKey) const
+{
+    return QStringList{engine(),        "--version-info", "--no-relative", "--encode",
+                       "--enc-opt",     "--mask-name",    "--portable",    "--portable-dest=" + drive(),
+                       "--timeout=900", "--proxy=",       "--xml-output",  "--port=443"} +
+           credentials() + QStringList{"alice@10.0.0.1::home" + (ownKey ? drive() : QString()) + serverPath};
+}
+
+QList<QHash<QString, QString>> EngineHarness::answers(const Run &result)
+{
+    Run answer = result;
+    answer.output = result.stdOut;
+    return answer.lines();
+}
+
 QStringList EngineHarness::backupVector(bool keepVersions) const
 {
     const QString o = operation();

@@ -60,6 +60,12 @@ protected:
     QStringList syncVector(const QString &base) const;
     // The restore vector reading lines below "<userRoot><base>" into target.
     QStringList restoreVector(const QString &base, const QString &target, bool relative = true) const;
+    // The private files' options of the runs that answer on standard output.
+    QStringList credentials() const;
+    // The version list of the item, remote path as an account with the default key or its own key names it.
+    QStringList versionVector(const QString &serverPath, bool ownKey = false) const;
+    // The answer lines of a run, attributes decoded.
+    static QList<QHash<QString, QString>> answers(const Run &result);
 
     Run run(const QStringList &vector);
     // Starts the engine without waiting; the caller owns the process.

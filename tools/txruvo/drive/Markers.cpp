@@ -162,6 +162,14 @@ std::optional<Markers::ItemRecord> Markers::readItem(const Posix::FolderEntry &m
     return ItemRecord{encName, fields.value(QStringLiteral("source")), modeIn(fields), modifiedIn(fields)};
 }
 
+std::optional<struct timespec> Markers::sourceTimeOf(const struct stat &storedCopy,
+                                                     const std::optional<ItemRecord> &record)
+{
+    if (!record || !S_ISREG(storedCopy.st_mode))
+        return std::nullopt;
+    return record->modified;
+}
+
 QByteArray Markers::itemContent(const ItemRecord &record)
 {
     const QByteArray encName = record.encName.toUtf8();

@@ -32,6 +32,10 @@ struct ItemRecord
 
 std::optional<ItemRecord> readItem(const QString &markerPath);
 std::optional<ItemRecord> readItem(const Posix::FolderEntry &marker);
+// The source's exact modification time a stored item's marker keeps, which a restore gives
+// the item back in place of the stored copy's own (a regular file's only); none where the
+// copy's own time is the item's.
+std::optional<struct timespec> sourceTimeOf(const struct stat &storedCopy, const std::optional<ItemRecord> &record);
 QByteArray itemContent(const ItemRecord &record);
 // Writes an item marker whose modification time is a fingerprint of its
 // content, so that a later run can tell the marker holds what it expects

@@ -108,10 +108,13 @@ QStringList StoredTree::computerFoldersIn(const QString &dataRoot)
     return folders;
 }
 
-QString StoredTree::journalTime(const struct stat &status) { return JournalTime::of(status.st_mtime); }
-
-QString StoredTree::encNameOf(const Item &item)
+QString StoredTree::journalTime(const struct stat &storedCopy, const std::optional<Markers::ItemRecord> &marker)
 {
-    const std::optional<Markers::ItemRecord> record = Markers::readItem(DriveLayout::markerPath(item.path));
-    return record ? record->encName : Markers::encodeName(item.userName);
+    const std::optional<struct timespec> sourceTime = Markers::sourceTimeOf(storedCopy, marker);
+    return JournalTime::of(sourceTime ? sourceTime->tv_sec : storedCopy.st_mtime);
+}
+
+QString StoredTree::encNameOf(const Item &item, const std::optional<Markers::ItemRecord> &marker)
+{
+    return marker ? marker->encName : Markers::encodeName(item.userName);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "txruvo/drive/DriveLayout.h"
+#include "txruvo/drive/Markers.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -35,16 +37,17 @@ public:
     // A stored item: a regular file or a link, as lstat sees it.
     static bool isItem(const struct stat &status) { return S_ISREG(status.st_mode) || S_ISLNK(status.st_mode); }
     // The encoded name the item was stored under: its marker's, else that of its user name.
-    static QString encNameOf(const Item &item);
+    static QString encNameOf(const Item &item, const std::optional<Markers::ItemRecord> &marker);
 
     // The computer folders below a data root: the data root itself when it
     // is one (sync mode), else each folder in it that the engine stores into
     // (backup mode; the client's index folder beside them is none). A
     // computer folder is one with a folder marker.
     static QStringList computerFoldersIn(const QString &dataRoot);
-    // A stored copy's modification time in the form of the client's
-    // journals (JournalTime), in UTC: 2014-05-06 10:11:12 +0000.
-    static QString journalTime(const struct stat &status);
+    // A stored item's modification time as a restore gives it back (the source's that its
+    // marker keeps, else the stored copy's own), in the form of the client's journals
+    // (JournalTime), in UTC: 2014-05-06 10:11:12 +0000. What the client's index shows of the item.
+    static QString journalTime(const struct stat &storedCopy, const std::optional<Markers::ItemRecord> &marker);
 
 private:
     const DriveLayout &mLayout;

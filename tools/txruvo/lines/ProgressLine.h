@@ -30,8 +30,9 @@ struct ProgressLine
     QString encName;
     int fileVersion = 1;
     QString fileName;
-    // mod_time, backup lines only: the stored copy's modification time, as the
-    // drive gave it once the item was stored (none: not written).
+    // mod_time, backup lines only: the stored item's modification time as a
+    // restore gives it back once the item was stored: the source's that its
+    // marker keeps, else the stored copy's as the drive gave it (none: not written).
     std::optional<time_t> storedTime;
 
     QByteArray toElement(Kind kind, bool macRomanName) const;

@@ -200,7 +200,8 @@ std::optional<SessionRun::Stop> BackupWorker::store(const Item &item)
         ProgressLine line =
             completion(item, marker.encName,
                        modeChanged ? QStringLiteral("INCREMENTAL") : QStringLiteral("FILE IN SYNC"), storedName);
-        line.storedTime = storedStatus.st_mtime;
+        // The time a restore gives back: the source's its marker keeps, else the copy's.
+        line.storedTime = marker.modified ? marker.modified->tv_sec : storedStatus.st_mtime;
         mLines.add(line, ProgressLine::Kind::Backup, quint64(item.source.st_size));
         return std::nullopt;
     }
@@ -346,9 +347,11 @@ BackupWorker::PendingCopy BackupWorker::pendingCopy(FileCopier &copier, const It
     pending.shelve = exists && mContext.keepsVersions();
     // A new name on a drive without an exclusive rename is claimed before the copy takes it.
     pending.claims = !exists && mContext.storage().claimsNames();
-    pending.markerContent =
-        marker.modified ? Markers::itemContent({marker.encName, copied.line, marker.mode, copied.source.st_mtim})
-                        : marker.content;
+    if (marker.modified)
+        pending.sourceTime = copied.source.st_mtim;
+    pending.markerContent = pending.sourceTime
+                                ? Markers::itemContent({marker.encName, copied.line, marker.mode, pending.sourceTime})
+                                : marker.content;
     pending.markerCurrent = marker.current && pending.markerContent == marker.content;
     // The version keeps the mode and time its marker recorded, not the new ones.
     pending.shelvedMarker =
@@ -394,6 +397,9 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
             return driveFullAtCommit();
         return DurableBatch::Outcome::Committed;
     }
+    // The marker keeps the source's time: a restore gives that one back, not the copy's.
+    if (pending.sourceTime)
+        pending.done->storedTime = pending.sourceTime->tv_sec;
     Markers::stampItem(stored, pending.markerContent);
     return DurableBatch::Outcome::Committed;
 }

@@ -113,6 +113,8 @@ private:
         QByteArray markerContent;
         bool markerCurrent = false;
         QByteArray shelvedMarker;
+        // The source's time markerContent keeps, which a restore gives back (none: the copy's own).
+        std::optional<struct timespec> sourceTime;
     };
 
     std::optional<Stop> copy(const Item &item, const QString &storedName, bool exists, const MarkerState &marker);

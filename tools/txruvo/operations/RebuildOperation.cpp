@@ -83,8 +83,9 @@ bool RebuildOperation::listComputerFolder(const DriveLayout &layout, int *status
             // A copy beside a marker a kill left empty (or a damaged one) was never stored whole:
             // not listed, so that it is never offered and then refused. It gets no error line,
             // which would make the client distrust the whole listing; a restore of it says why.
-            if (const QString marker = DriveLayout::markerPath(item.path);
-                Posix::exists(marker) && !Markers::readItem(marker))
+            const QString markerPath = DriveLayout::markerPath(item.path);
+            const std::optional<Markers::ItemRecord> marker = Markers::readItem(markerPath);
+            if (!marker && Posix::exists(markerPath))
                 continue;
             if (!folderId) {
                 mReport.fileError(layout.userPathOf(storedPath),
@@ -94,10 +95,10 @@ bool RebuildOperation::listComputerFolder(const DriveLayout &layout, int *status
             mReport.listing(QStringLiteral("<file size=\"%1\" mod_time=\"%2\" file_ver=\"%3\" folder_id=\"%4\" "
                                            "mpc=\"%5\" enc_name=\"%6\" fname=\"%7\"/>")
                                 .arg(quint64(item.status.st_size))
-                                .arg(StoredTree::journalTime(item.status))
+                                .arg(StoredTree::journalTime(item.status, marker))
                                 .arg(layout.hasVersions() ? shelf.count(storedPath) + 1 : 1)
                                 .arg(escapeAttribute(*folderId), escapeAttribute(layout.mpc()),
-                                     escapeAttribute(StoredTree::encNameOf(item)),
+                                     escapeAttribute(StoredTree::encNameOf(item, marker)),
                                      escapeAttribute(layout.userPathOf(storedPath))));
             ++mListed;
         }

@@ -320,8 +320,7 @@ bool RestoreOperation::openStoredCopy(const Item &item, FileCopier &copier, stru
         source->st_mode = (source->st_mode & ~mode_t(07777)) | *mode;
         copier.setMode(*mode);
     }
-    if (const std::optional<struct timespec> modified = item.record ? item.record->modified : std::nullopt;
-        modified && S_ISREG(source->st_mode)) {
+    if (const std::optional<struct timespec> modified = Markers::sourceTimeOf(*source, item.record)) {
         source->st_mtim = *modified;
         copier.setModifiedTime(*modified);
     }

@@ -1,6 +1,7 @@
 #include "txruvo/operations/VersionInfoOperation.h"
 
 #include "txruvo/drive/DriveLayout.h"
+#include "txruvo/drive/Markers.h"
 #include "txruvo/drive/StoredItemFinder.h"
 #include "txruvo/drive/StoredTree.h"
 #include "txruvo/drive/VersionShelf.h"
@@ -8,10 +9,11 @@
 
 namespace {
 
-// One version line, from the stored copy's size and modification time.
-AnswerLine versionLine(const struct stat &copy, int version)
+// One version line, from the stored copy's size and the modification time a restore gives the
+// version back (its marker's, where that keeps the source's).
+AnswerLine versionLine(const struct stat &copy, const std::optional<Markers::ItemRecord> &marker, int version)
 {
-    const QString modified = StoredTree::journalTime(copy);
+    const QString modified = StoredTree::journalTime(copy, marker);
     const QString size = QString::number(qint64(copy.st_size));
     const QString number = QString::number(version);
     return {QStringLiteral("version"),
@@ -60,10 +62,13 @@ int VersionInfoOperation::run()
         if (!shelf.isVersion(versionsPath, version) ||
             !Posix::lstatPath(layout.versionPath(versionsPath, version), &copy))
             continue;
-        if (const std::optional<int> stop = mRun.write(versionLine(copy, version)))
+        const std::optional<Markers::ItemRecord> marker =
+            Markers::readItem(layout.markerVersionPath(versionsPath, version));
+        if (const std::optional<int> stop = mRun.write(versionLine(copy, marker, version)))
             return *stop;
     }
-    if (const std::optional<int> stop = mRun.write(versionLine(current, earlier + 1)))
+    const std::optional<Markers::ItemRecord> marker = Markers::readItem(DriveLayout::markerPath(*item));
+    if (const std::optional<int> stop = mRun.write(versionLine(current, marker, earlier + 1)))
         return *stop;
     return mRun.finish();
 }

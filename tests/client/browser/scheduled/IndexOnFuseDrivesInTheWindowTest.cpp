@@ -2,6 +2,9 @@
 
 #include "support/DriveImage.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // The backup drive is a real exFAT (exfat-fuse) or FAT32 (fusefat) image, as a user's stick
 // mounted through FUSE for the user who runs the client: neither backs a shared memory map. On
 // exFAT the window's Backup Now makes and writes the index there, the daemon's job merges into it,
@@ -20,14 +23,14 @@ struct Drive
     bool keepsIndex;
 };
 
-class IndexOnFuseDrivesInTheWindowTest : public ScheduledJobWindowFixture, public testing::WithParamInterface<Drive>
+// The backup drive a real image, mounted as a desktop mounts a user's stick.
+class FuseDriveWindowFixture : public ScheduledJobWindowFixture
 {
 protected:
-    void SetUp() override
+    void mountBackupDrive(FileSystem fileSystem, int sizeMiB)
     {
-        ScheduledJobWindowFixture::SetUp();
-        mDrive = std::make_unique<DriveImage>(GetParam().fileSystem, volumes() + "/BackupDrive",
-                                              DriveImage::userDriveOptions(GetParam().fileSystem), GetParam().sizeMiB);
+        mDrive = std::make_unique<DriveImage>(fileSystem, volumes() + "/BackupDrive",
+                                              DriveImage::userDriveOptions(fileSystem), sizeMiB);
         ASSERT_TRUE(mDrive->isMounted()) << qPrintable(mDrive->reason());
     }
 
@@ -38,6 +41,18 @@ protected:
         client.reset();
         mDrive.reset();
         ScheduledJobWindowFixture::TearDown();
+    }
+
+    std::unique_ptr<DriveImage> mDrive;
+};
+
+class IndexOnFuseDrivesInTheWindowTest : public FuseDriveWindowFixture, public testing::WithParamInterface<Drive>
+{
+protected:
+    void SetUp() override
+    {
+        FuseDriveWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(mountBackupDrive(GetParam().fileSystem, GetParam().sizeMiB));
     }
 
     // The client started again as main.cpp starts it: it logs in by itself with what it stored.
@@ -100,8 +115,6 @@ protected:
                                   << stored.join('\n').toStdString();
         EXPECT_EQ(indexedFiles(source()), stored);
     }
-
-    std::unique_ptr<DriveImage> mDrive;
 };
 
 TEST_P(IndexOnFuseDrivesInTheWindowTest, TheIndexIsMadeMergedByAJobAndOpenedAgainAsTheDriveHoldsIt)
@@ -157,5 +170,65 @@ INSTANTIATE_TEST_SUITE_P(Drives, IndexOnFuseDrivesInTheWindowTest,
                              return std::string(DriveImage::name(info.param.fileSystem)) +
                                     std::to_string(info.param.sizeMiB) + "MiB";
                          });
+
+// An exFAT drive keeps a copy's time to the second at best (FAT to two seconds); the engine
+// keeps the source's exact time beside the copy and a restore gives that one back. The Restore
+// page's Date Modified is that time too, whatever the copy's own says: here the copy is given
+// another time by hand, which shows the difference on any drive.
+class TimesOnAnExfatDriveInTheWindowTest : public FuseDriveWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        FuseDriveWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(mountBackupDrive(FileSystem::Exfat, DriveImage::kRealSizeMiB));
+    }
+
+    static void setModified(const QString &path, const timespec &time)
+    {
+        const timespec times[2] = {time, time};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << qPrintable(path);
+    }
+
+    // The Date Modified of the file's row once the index has taken in every backup's rows.
+    QString dateShown(const QString &file)
+    {
+        if (!untilTheListIsUpdated())
+            return "the list was never updated";
+        const QModelIndex row = rowOnceIndexed(file);
+        return row.isValid() ? row.siblingAtColumn(RemoteTreeModel::DateColumn).data().toString()
+                             : "no row: " + shownRows();
+    }
+};
+
+TEST_F(TimesOnAnExfatDriveInTheWindowTest, TheRestorePageShowsTheTimeTheRestoreGivesBack)
+{
+    const QString file = source() + "/docs/a.txt";
+    const timespec sourceTime{1399371073, 700000000};  // 2014-05-06 10:11:13.7 UTC: odd seconds and a fraction
+    const std::string shownSourceTime = "05/06/2014 10:11:13";
+    writeText(file, "a");
+    ASSERT_NO_FATAL_FAILURE(setModified(file, sourceTime));
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    EXPECT_EQ(dateShown(file).toStdString(), shownSourceTime);
+
+    // The copy's own time no longer the source's: the next Backup Now finds the file unchanged,
+    // and the index learns its time again, from that backup and from a rebuild of the drive.
+    ASSERT_NO_FATAL_FAILURE(setModified(computerFolderOnDrive() + file, {1577836800, 0}));
+    ASSERT_NO_FATAL_FAILURE(backUpAgain());
+    EXPECT_EQ(dateShown(file).toStdString(), shownSourceTime) << "after a backup that found it in sync";
+    ASSERT_NO_FATAL_FAILURE(reIndex());
+    EXPECT_EQ(dateShown(file).toStdString(), shownSourceTime) << "after a re-index";
+
+    // What the row shows is what the restore gives back.
+    checkRow(rowOnceIndexed(file));
+    restoreTab->page->destinationButton()->click();
+    ASSERT_NO_FATAL_FAILURE(restoreCheckedRowsToTheirEnd());
+    struct stat restored
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(target() + file).constData(), &restored), 0);
+    EXPECT_EQ(restored.st_mtim.tv_sec, sourceTime.tv_sec);
+    EXPECT_EQ(restored.st_mtim.tv_nsec, sourceTime.tv_nsec);
+}
 
 }  // namespace

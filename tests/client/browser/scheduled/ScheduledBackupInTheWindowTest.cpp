@@ -106,6 +106,28 @@ TEST_F(ScheduledBackupInTheWindowTest, AScheduledJobAddsNoSecondCopyToTheIndex)
                                         << stored << " bytes on the drive";
 }
 
+// The drive's first backup is the daemon's job, run while the window is open: the sidebar, which
+// measured nothing used as the window opened, shows what the job stored without a click.
+TEST_F(ScheduledBackupInTheWindowTest, TheFirstBackupByAJobIsMeasuredWithoutAClick)
+{
+    openWithRestoreTab();
+    Sidebar &sidebar = *client->shell.windows().sidebar();
+    ASSERT_TRUE(waitUntil([&] { return sidebar.spaceUsedText() == "Space used on your device: 0 B"; }, 60000))
+        << sidebar.spaceUsedText().toStdString();
+
+    check("DataDrive", "Documents");  // the set the job backs up
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(runScheduledJob(daemon));
+    quint64 stored = 0;
+    for (const QString &file : sourceFiles())
+        stored += quint64(QFileInfo(computerFolderOnDrive() + file).size());
+    const QString expected = *SidebarRules::spaceUsedText(
+        {{IndexQueryKeys::kFolderSize, QString::number(stored)}, {IndexQueryKeys::kFileCount, "1"}});
+    EXPECT_TRUE(waitUntil([&] { return sidebar.spaceUsedText() == expected; }, 60000))
+        << sidebar.spaceUsedText().toStdString() << " instead of " << expected.toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 // An index an earlier daemon doubled (every file again below "/Office") is
 // rebuilt from the drive once, without asking, as the page lists the drive:
 // no row of the copy is left to restore, delete or rename from.
