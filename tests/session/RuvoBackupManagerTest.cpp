@@ -255,10 +255,15 @@ TEST_F(RuvoBackupManagerTest, AnEngineOfANewerProtocolEndsTheSessionAtOnce)
     const QString launches = root() + "/launches";
     qputenv("FAKE_ENGINE_LAUNCHES", launches.toUtf8());
     qputenv("FAKE_ENGINE_FAILS", "@ERROR: protocol version mismatch");
+    // The first engine names the protocol only once every block waits to be handed out.
+    const QString letGo = root() + "/let-go";
+    qputenv("FAKE_ENGINE_HOLD", letGo.toUtf8());
     const QStringList fourBlocks{countTree().folder("one"), countTree().folder("n9998"), countTree().folder("other"),
                                  countTree().folder("n10000")};
-    backUp(fourBlocks);
-    EXPECT_EQ(manager->blocksWritten(), 4);
+    start(fourBlocks);
+    ASSERT_TRUE(waitUntil([this] { return manager->blocksWritten() == 4; })) << manager->blocksWritten();
+    writeText(letGo, "");
+    ASSERT_TRUE(delegate.waitForEnd());
     EXPECT_EQ(delegate.settledEndStates(),
               QStringList{"failure: Unable to continue the operation. Reason: the backup engine's protocol is newer "
                           "than this client's."});

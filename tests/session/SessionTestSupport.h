@@ -81,8 +81,9 @@ private:
 // a file of its own in the folder $FAKE_ENGINE_LOG, so that every block's run
 // can be counted. With $FAKE_ENGINE_FAILS it writes that text to its error
 // file and exits 1; with $FAKE_ENGINE_FAIL_ONCE (a file) it exits 1 the first
-// time only; with $FAKE_ENGINE_SLEEP it sleeps first; with
-// $FAKE_ENGINE_COMPLETES it reports each line of its list as run to its end.
+// time only; with $FAKE_ENGINE_SLEEP it sleeps first; with $FAKE_ENGINE_HOLD (a file)
+// it waits until that file exists; with $FAKE_ENGINE_COMPLETES it reports each line
+// of its list as run to its end.
 class FakeEngine
 {
 public:
@@ -102,6 +103,7 @@ done
 : > "$out"; : > "$err"
 [ -n "$FAKE_ENGINE_LAUNCHES" ] && printf '%s\n' "$list" >> "$FAKE_ENGINE_LAUNCHES"
 [ -n "$FAKE_ENGINE_SLEEP" ] && sleep "$FAKE_ENGINE_SLEEP"
+[ -n "$FAKE_ENGINE_HOLD" ] && while [ ! -e "$FAKE_ENGINE_HOLD" ]; do sleep 0.05; done
 if [ -n "$FAKE_ENGINE_FAIL_ONCE" ] && [ ! -e "$FAKE_ENGINE_FAIL_ONCE" ]; then
   : > "$FAKE_ENGINE_FAIL_ONCE"; exit 1
 fi
@@ -116,7 +118,7 @@ fi
         QDir().mkpath(log());
         qputenv("FAKE_ENGINE_LOG", log().toUtf8());
         for (const char *name : {"FAKE_ENGINE_FAILS", "FAKE_ENGINE_FAIL_ONCE", "FAKE_ENGINE_SLEEP",
-                                 "FAKE_ENGINE_COMPLETES", "FAKE_ENGINE_LAUNCHES"})
+                                 "FAKE_ENGINE_COMPLETES", "FAKE_ENGINE_LAUNCHES", "FAKE_ENGINE_HOLD"})
             qunsetenv(name);
     }
 
