@@ -6,6 +6,7 @@
 #include "index/IndexRows.h"
 #include "index/IndexSchema.h"
 #include "index/UnlistedNoteAside.h"
+#include "index/UnlistedNoteHeld.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
@@ -106,6 +107,9 @@ bool IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &re
     QString asideRefusal;
     if (!kept)
         kept = UnlistedNoteAside::add(indexPath, noteLine, &asideRefusal);
+    // Kept nowhere, it is held by this program: while it runs, its gates hold and its Restore page rebuilds.
+    if (!kept)
+        UnlistedNoteHeld::add(indexPath, noteLine);
     QString line = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
                                   "drive before stored folders are acted on.")
                        .arg(indexPath, reason);
@@ -114,7 +118,7 @@ bool IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &re
                                       "the user's own folder.")
                            .arg(besideRefusal)
                      : QStringLiteral(" The note that keeps this could not be made: %1; nor in the user's own "
-                                      "folder: %2.")
+                                      "folder: %2; only this program knows it while it runs.")
                            .arg(besideRefusal, asideRefusal);
     IndexTraceLog::write(line);
     return kept;
@@ -125,9 +129,10 @@ std::optional<QString> IndexHealth::unlistedFilesReason(const QString &indexPath
     const std::optional<QString> beside = readOwnNote(indexPath + kUnlistedSuffix);
     const std::optional<QString> aside =
         noteText(UnlistedNoteAside::read(indexPath, kNoteLimit), QStringLiteral("kept aside for ") + indexPath);
-    if (!beside && !aside)
+    const std::optional<QString> held = UnlistedNoteHeld::read(indexPath);
+    if (!beside && !aside && !held)
         return std::nullopt;
-    return beside.value_or(QString()) + aside.value_or(QString());
+    return beside.value_or(QString()) + aside.value_or(QString()) + held.value_or(QString());
 }
 
 void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &reason)
@@ -136,6 +141,7 @@ void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &re
         return;
     QFile::remove(indexPath + kUnlistedSuffix);
     UnlistedNoteAside::remove(indexPath);
+    UnlistedNoteHeld::remove(indexPath);
 }
 
 bool IndexHealth::foldsLetterCase(const QString &indexPath)

@@ -29,18 +29,19 @@ void clearDamage(const QString &indexPath);
 // files on the drive that the index never took in. The program that finds it
 // notes it beside the index ("<index>.unlisted", the user's private file, kept
 // across restarts); where that folder refuses the note too, in the user's own
-// private folder of such notes, named by the index's path. Until a rebuild from
+// private folder of such notes, named by the index's path; where both refuse it, the
+// running program holds it (UnlistedNoteHeld). Until a rebuild from
 // the drive that began after the note, the index may lack files the drive holds,
 // and nothing may act on stored folders through it.
 // Notes the death with its reason (a line added to the note), and traces it.
-// False when the note could be kept in neither place (traced with why). Any thread.
+// False when the note could be kept in neither place on disk (traced with why). Any thread.
 bool unlistedFilesFound(const QString &indexPath, const QString &reason);
-// The noted reasons of both notes, a line each; none when the index is known to
+// The noted reasons of the notes, a line each; none when the index is known to
 // list what the drive holds. A note that cannot be read as this user's own (a
 // link, a FIFO, another user's file) answers why at once, and holds as a noted
 // death does.
 std::optional<QString> unlistedFilesReason(const QString &indexPath);
-// Clears both notes when they still say `reason` (the one read when the rebuild
+// Clears the notes when they still say `reason` (the one read when the rebuild
 // began): a writer that died during the rebuild keeps its note.
 void clearUnlistedFiles(const QString &indexPath, const QString &reason);
 

@@ -82,7 +82,7 @@ TEST_F(MergeTest, AMergeTheProgramsEndStopsBeforeItsFirstStatementNeverOpensTheM
         return wrapper;
     });
     EXPECT_FALSE(merger.updateMasterDataBase(folder(), kUser));
-    EXPECT_EQ(merger.mergeFailure(), IndexMerge::kStoppedText);
+    EXPECT_EQ(merger.outcome().failure, IndexMerge::kStoppedText);
     EXPECT_FALSE(QFile::exists(mainIndexPath())) << "the main index was opened";
     EXPECT_EQ(FinishedJournals::namesOldestFirst(folder()).size(), 1) << "the journal waits";
 

@@ -23,6 +23,7 @@ protected:
     void TearDown() override
     {
         QProcess::execute("chattr", {"-i", folder()});
+        QProcess::execute("chattr", {"-i", asideFolder()});
         IndexFixture::TearDown();
     }
 
@@ -79,4 +80,21 @@ TEST_F(UnlistedFilesNoteTest, WhatStandsAtTheAsideNoteIsProvenAndANoteKeptNowher
     ASSERT_TRUE(QFile::remove(note) && QDir(asideFolder()).removeRecursively());
     writeText(asideFolder(), "a file where the folder goes");
     EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+}
+
+// Where neither the index's folder nor the user's own folder of notes takes the note, the running program
+// holds it: read by the same one look, so its gates hold and its Restore page rebuilds, and cleared by the
+// rebuild that read it.
+TEST_F(UnlistedFilesNoteTest, ANoteKeptNowhereIsHeldByTheRunningProgramUntilTheRebuild)
+{
+    ASSERT_TRUE(closeIndexFolder());
+    ASSERT_TRUE(QDir().mkpath(asideFolder()));
+    ASSERT_TRUE(QFile::setPermissions(asideFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_EQ(QProcess::execute("chattr", {"+i", asideFolder()}), 0);
+    EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+    EXPECT_TRUE(asideNotes().isEmpty());
+    EXPECT_EQ(IndexHealth::unlistedFilesReason(mainIndexPath()), "rows refused\n");
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(root() + "/other/" + kUser + ".qlenc")) << "keyed by the path";
+    IndexHealth::clearUnlistedFiles(mainIndexPath(), "rows refused\n");
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()));
 }

@@ -67,3 +67,18 @@ TEST(BackupEndRulesTest, AnIndexRefusalSaysWhatBringsTheRowsIntoTheIndex)
               "the backed-up files are on the drive, but its index could not take them (database is locked): " +
                   cases[3].next.chopped(1));
 }
+
+// A merge's outcome, as the window's Backup Now and the daemon's job both turn it into their end.
+TEST(BackupEndRulesTest, AMergeThatLeftRowsOutIsARefusalOfItsKind)
+{
+    using Kind = BackupEndRules::IndexRefusal::Kind;
+    EXPECT_EQ(BackupEndRules::mergeRefusal({}), std::nullopt);
+    EXPECT_EQ(BackupEndRules::mergeRefusal({{}, false, true}), std::nullopt) << "left to another merge";
+    const std::optional<BackupEndRules::IndexRefusal> damaged = BackupEndRules::mergeRefusal({"not a database", true});
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->kind, Kind::IndexDamaged);
+    EXPECT_EQ(damaged->reason, "not a database");
+    const std::optional<BackupEndRules::IndexRefusal> failed = BackupEndRules::mergeRefusal({"readonly database"});
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->kind, Kind::MergeFailed);
+}

@@ -15,6 +15,7 @@
 #include "common/volumes/DriveFolders.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "index/TXDatabaseWrapper.h"
+#include "index/journals/JournalMergeLock.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -1172,6 +1173,63 @@ TEST_F(SessionEndToEndTest, ABackupWhoseRowsTheIndexCannotTakeEndsFailedWithTheR
                                         indexFolder))
         << ends.first().toStdString();
     expectDriveHoldsTree();
+}
+
+// The rows of a backup reach the index's journals, but their merge cannot write the main index (made
+// immutable): the end waits for that merge and is a failure that says so, as a scheduled job's end says
+// it, never a success; the journals wait, and the next merge once the index can be written lists the
+// files. A merge held up for long by another program's (which holds the index's merge lock) does not
+// hold up the end: that end is the backup's own, and the rows are merged once the lock goes.
+TEST_F(SessionEndToEndTest, ABackupEndsOnceItsMergeEndedAndAFailedMergeIsAFailure)
+{
+    SessionTimings timings = fastTimings();
+    timings.indexMergeWait = std::chrono::minutes(10);  // the end never waits for another program's merge
+    makeManager(timings);
+    startIndexManager();
+    backUp();
+    ASSERT_EQ(delegate.settledEndStates(), QStringList{"success"});
+    mergeIndex();
+    const QString indexFolder = IndexFolderPlace::privateFolder(userFolder() + "/.index");
+    const auto indexed = [&indexFolder](const QString &file) {
+        TXDatabaseWrapper driveIndex(IndexTimings{});
+        return driveIndex.initializeDatabaseAtPath(indexFolder, "ann", TXDatabaseWrapper::kListingMode) &&
+               driveIndex.doesFileExistOnPortable("/Office" + file).value_or(false);
+    };
+
+    const QString refused = tree() + "/refused.txt";
+    writeText(refused, "stored while the index could not be written");
+    {
+        struct Immutable
+        {
+            QString file;
+            bool made = QProcess::execute("chattr", {"+i", file}) == 0;
+            ~Immutable() { QProcess::execute("chattr", {"-i", file}); }
+        } immutable{indexFolder + "/ann.qlenc"};
+        ASSERT_TRUE(immutable.made) << "the sandbox's file system takes no immutable attribute";
+        backUp();
+        const QStringList ends = delegate.settledEndStates();
+        ASSERT_EQ(ends.size(), 1) << delegate.events.join(" | ").toStdString();
+        EXPECT_TRUE(ends.first().startsWith("failure: The backup completed, but the index could not take the rows: "))
+            << ends.first().toStdString();
+        EXPECT_TRUE(ends.first().endsWith("The files are on the backup drive; they wait in journals for the next "
+                                          "merge."))
+            << ends.first().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(dataRoot() + refused));
+        EXPECT_FALSE(indexed(refused));
+    }
+    mergeIndex();
+    EXPECT_TRUE(indexed(refused)) << "the next merge takes the journals in";
+
+    const QString late = tree() + "/late.txt";
+    writeText(late, "stored while another program merged");
+    {
+        const JournalMergeLock otherMerge(indexFolder, "ann");
+        ASSERT_EQ(otherMerge.state(), JournalMergeLock::State::Held);
+        backUp();
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+        EXPECT_FALSE(indexed(late));
+    }
+    EXPECT_TRUE(waitUntil([&] { return indexed(late); }, 30000)) << "merged once the other merge let go";
 }
 
 // A file backed up and deleted locally before the index's next tick still

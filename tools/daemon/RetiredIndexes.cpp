@@ -21,9 +21,9 @@ void RetiredIndexes::add(std::unique_ptr<TarnixDBManager> manager, const QString
     mThreads.setMaxThreadCount(std::max(mThreads.maxThreadCount(), count));
     mThreads.start([this, retired, account, failure]() mutable {
         retired->waitUntilStopped();
-        if (const QString reason = retired->mergeFailure();
-            failure == Failure::ToTell && !reason.isEmpty() && mMergeFailed)
-            mMergeFailed(account, reason, retired->mergeFoundIndexDamaged());
+        if (const MergeOutcome merge = retired->mergeOutcome();
+            failure == Failure::ToTell && !merge.failure.isEmpty() && mMergeFailed)
+            mMergeFailed(account, merge.failure, merge.indexDamaged);
         std::lock_guard lock(mLock);
         mManagers.remove(retired);
     });

@@ -106,18 +106,19 @@ void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
     files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
 }
 
-QString ScheduledBackup::mergeFailure()
+std::optional<BackupEndRules::IndexRefusal> ScheduledBackup::mergeRefusal()
 {
     if (!mIndex)
-        return {};
+        return std::nullopt;
     // The run's rows are handed over and merged here, unless another program's merge or rebuild
     // holds the index: that one takes them, and the end does not wait for it.
     mIndex->yieldToOtherMerges();
     mIndex->stopAndWaitUntilWritten(false);
     mIndex->waitForWriters();
-    mResult.indexDamaged = mIndex->mergeFoundIndexDamaged();
-    mResult.mergeLeftToOthers = mIndex->mergeLeftToOtherMerge();
-    return mIndex->mergeFailure();
+    const MergeOutcome merge = mIndex->mergeOutcome();
+    mResult.indexDamaged = merge.indexDamaged;
+    mResult.mergeLeftToOthers = merge.leftToOtherMerge;
+    return BackupEndRules::mergeRefusal(merge);
 }
 
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
@@ -239,18 +240,15 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     // A run that stored all it was given has ended only once its rows are in the index: a merge
     // that failed (the index refused them) is this job's failure, told with its reason.
     mResult.mergeTold = end == Result::End::Completed && !mProgramEnds;
-    const QString indexFailure = mResult.mergeTold ? mergeFailure() : QString();
-    mResult.end = indexFailure.isEmpty() ? end : Result::End::Failed;
+    const std::optional<BackupEndRules::IndexRefusal> indexRefusal = mResult.mergeTold ? mergeRefusal() : std::nullopt;
+    mResult.end = indexRefusal ? Result::End::Failed : end;
     mResult.successCount = mManager->succesFileCount();
     mResult.failureCount = mManager->failureFileCount();
     mResult.syncFileCount = mManager->syncFileCount();
     mResult.totalCount = long(mManager->filesConsideredforOp());
     mResult.notices = mManager->notices();
-    if (!indexFailure.isEmpty())
-        return tellEnd(
-            BackupEndRules::indexRefusalText({mResult.indexDamaged ? BackupEndRules::IndexRefusal::Kind::IndexDamaged
-                                                                   : BackupEndRules::IndexRefusal::Kind::MergeFailed,
-                                              indexFailure}));
+    if (indexRefusal)
+        return tellEnd(BackupEndRules::indexRefusalText(*indexRefusal));
     // An account without a key of its own has none to type: its login is left as it is.
     if (!mManager->isKeyRefused() || !mManager->userInfo().isRuvoUser() ||
         StoredLoginDetails::encryptionType(mJob.userName) != StoredLoginDetails::kPrivateEncryption)

@@ -2,6 +2,7 @@
 
 #include "common/account/User.h"
 #include "common/delegate/QLApplicationDelegate.h"
+#include "session/errors/BackupEndRules.h"
 #include "session/manager/IndexManagerQueue.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/manager/RuvoBackupRestoreHandlerProtocol.h"
@@ -106,9 +107,9 @@ private:
     // The end, once: a key the engine refused is first judged by the account service (judgedRefusedKey).
     void finish(Result::End end, const QString &message);
     // Once the run has ended: its rows handed over and merged, why the merge left them out of the
-    // index; empty when they are in it, or when another program's merge or rebuild held the index
+    // index; none when they are in it, or when another program's merge or rebuild held the index
     // and takes them (never waited for: it may hold the index for long).
-    QString mergeFailure();
+    std::optional<BackupEndRules::IndexRefusal> mergeRefusal();
     // The end's message once a key the engine refused was judged: set aside when the account
     // service refuses it too, kept (and the drive's record told) when the service confirms it.
     QString judgedRefusedKey(const QString &message, bool confirmed);
@@ -144,8 +145,9 @@ private:
             : mOwner(owner)
         {}
 
-        // The job's end waits for its merge, which finds a damaged index and tells it by the same rule.
-        std::optional<QString> indexDamage() override { return std::nullopt; }
+        // The session's end does not wait for the merge: the job's end does (mergeRefusal), leaving the rows to
+        // another program's merge that holds the index, and tells what it finds by the same rule.
+        RowsMerge rowsMerge() override { return {}; }
 
     protected:
         TarnixDBManager *indexManager() override { return mOwner.mIndex.get(); }

@@ -48,7 +48,7 @@ DataBaseWrapper::DataBaseWrapper(JournalFactory makeJournal, std::chrono::millis
     , mSleeper(std::move(sleeper))
 {}
 
-bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString &user)
+bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString &user, MergeOutcome *pass)
 {
     // Nothing to merge: no lock file is made, in a folder that may not even be there.
     if (FinishedJournals::mergeableOldestFirst(folder).isEmpty())
@@ -58,6 +58,11 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
     // but the failure counts are the process's.
     std::unique_lock processLock(journalFolder.mergeLock, std::defer_lock);
     std::optional<JournalMergeLock> folderLock;
+    struct Waiting
+    {
+        std::atomic<bool> &flag;
+        ~Waiting() { flag = false; }
+    } waiting{mWaitsForOtherMerge};
     for (;;) {
         if (mStopped)
             return false;
@@ -67,17 +72,21 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
                 break;
             if (folderLock->state() == JournalMergeLock::State::Refused) {
                 refused(folderLock->reason());
-                setMergeFailure(folderLock->reason());
+                setOutcome({folderLock->reason()}, pass);
                 return false;
             }
         }
         if (mYieldsWhenBusy) {
-            std::lock_guard lock(mFailureLock);
-            mLeftToOtherMerge = true;
+            std::lock_guard lock(mOutcomeLock);
+            mOutcome.leftToOtherMerge = true;
+            if (pass)
+                pass->leftToOtherMerge = true;
             return false;
         }
+        mWaitsForOtherMerge = true;
         mSleeper(mLockRetry);
     }
+    mWaitsForOtherMerge = false;
     bool merged = false;
     QString failure;
     bool indexDamaged = false;
@@ -107,34 +116,22 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             qWarning().noquote() << "journal could not be set aside:" << path;
     }
     if (!mStopped || !failure.isEmpty())
-        setMergeFailure(failure, indexDamaged);
+        setOutcome({failure, indexDamaged}, pass);
     return merged;
 }
 
-void DataBaseWrapper::setMergeFailure(const QString &reason, bool indexDamaged)
+void DataBaseWrapper::setOutcome(const MergeOutcome &outcome, MergeOutcome *pass)
 {
-    std::lock_guard lock(mFailureLock);
-    mMergeFailure = reason;
-    mIndexDamaged = indexDamaged;
-    mLeftToOtherMerge = false;
+    if (pass)
+        *pass = outcome;
+    std::lock_guard lock(mOutcomeLock);
+    mOutcome = outcome;
 }
 
-bool DataBaseWrapper::indexDamaged() const
+MergeOutcome DataBaseWrapper::outcome() const
 {
-    std::lock_guard lock(mFailureLock);
-    return mIndexDamaged;
-}
-
-bool DataBaseWrapper::leftToOtherMerge() const
-{
-    std::lock_guard lock(mFailureLock);
-    return mLeftToOtherMerge;
-}
-
-QString DataBaseWrapper::mergeFailure() const
-{
-    std::lock_guard lock(mFailureLock);
-    return mMergeFailure;
+    std::lock_guard lock(mOutcomeLock);
+    return mOutcome;
 }
 
 void DataBaseWrapper::refused(const QString &reason)

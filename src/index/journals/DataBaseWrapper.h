@@ -1,6 +1,7 @@
 #pragma once
 
 #include "index/IndexTimings.h"
+#include "index/journals/MergeOutcome.h"
 #include "index/journals/MergeableJournal.h"
 
 #include <QString>
@@ -46,24 +47,24 @@ public:
     // when at least one journal was merged.
     // After stopMerging, a pass gives up waiting and ends before its next journal (each journal's merge is one
     // transaction, so the index stays whole); the journals left wait for the next start.
-    bool updateMasterDataBase(const QString &folder, const QString &user);
+    // pass: how this pass left the journals it found (nothing left out when it found none).
+    bool updateMasterDataBase(const QString &folder, const QString &user, MergeOutcome *pass = nullptr);
     // For the program's end: merges stop at the next safe point, for good.
     void stopMerging() { mStopped = true; }
     // From now on a pass that finds another merge holding the folder leaves the journals to it
     // (it merges every journal it finds) instead of waiting: nothing failed.
     void yieldToOtherMerges() { mYieldsWhenBusy = true; }
     // Why the last pass left journals unmerged (the index refused them or was damaged, or a journal
-    // was set aside); empty when it merged every journal it found, or none ran.
-    QString mergeFailure() const;
-    // Whether that failure is the main index's damage, which only a rebuild from the drive clears.
-    bool indexDamaged() const;
-    // Whether the last pass left the journals to another merge that held the folder (see yieldToOtherMerges).
-    bool leftToOtherMerge() const;
+    // was set aside; empty when it merged every journal it found, or none ran), and whether it left them
+    // to another merge that held the folder (see yieldToOtherMerges).
+    MergeOutcome outcome() const;
+    // Whether a pass waits now for another merge (of any process) that holds the folder.
+    bool waitsForOtherMerge() const { return mWaitsForOtherMerge; }
 
 private:
     // A merge that cannot go on for a reason outside the journals: said in the program's log, once.
     static void refused(const QString &reason);
-    void setMergeFailure(const QString &reason, bool indexDamaged = false);
+    void setOutcome(const MergeOutcome &outcome, MergeOutcome *pass);
     MergeableJournal::Outcome mergeJournal(const QString &folder, const QString &name, const QString &user,
                                            QString *error);
 
@@ -72,8 +73,7 @@ private:
     IndexSleeper mSleeper;
     std::atomic<bool> mStopped{false};
     std::atomic<bool> mYieldsWhenBusy{false};
-    mutable std::mutex mFailureLock;
-    QString mMergeFailure;           // guarded by mFailureLock
-    bool mIndexDamaged = false;      // guarded by mFailureLock
-    bool mLeftToOtherMerge = false;  // guarded by mFailureLock
+    std::atomic<bool> mWaitsForOtherMerge{false};
+    mutable std::mutex mOutcomeLock;
+    MergeOutcome mOutcome;  // guarded by mOutcomeLock
 };

@@ -5,10 +5,18 @@
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "platform/OwnFile.h"
+#include "platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QtDebug>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace BackupNowNote {
 
@@ -102,7 +110,17 @@ bool started(const SidecarLock &statusLock, const QString &indexPath, const QStr
     return false;
 }
 
-void ended(const QString &indexPath) { QFile::remove(notePath(indexPath)); }
+void ended(const QString &indexPath)
+{
+    const QString path = notePath(indexPath);
+    if (QFile::remove(path) || !QFileInfo(path).isFile())
+        return;
+    // The folder no longer takes the removal (made read-only during the run): the note is emptied, and an
+    // empty note is none to whoever reads it, so the run that ended is never taken for one that died.
+    const UniqueFd note(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!note.isValid() || !OwnFile::isOwn(note.get()) || ::ftruncate(note.get(), 0) != 0)
+        qWarning().noquote() << "the note of the Backup Now that ended stays:" << path << std::strerror(errno);
+}
 
 bool noteIfLeft(const SidecarLock &statusLock, const QString &indexPath)
 {

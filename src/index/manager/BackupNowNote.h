@@ -24,7 +24,8 @@ namespace BackupNowNote {
 // told and replaced only when its client is gone: while it lives, its note stays and this one is not made.
 // False, with the reason, when it cannot be made.
 bool started(const SidecarLock &statusLock, const QString &indexPath, const QString &account, QString *error = nullptr);
-// The run's rows lie in the drive's journals: its note goes.
+// The run's rows lie in the drive's journals, or failed to: its note goes (emptied where its folder no longer
+// takes the removal).
 void ended(const QString &indexPath);
 // A note whose client is gone turned into the note of unlisted files, holding the account's lock meanwhile
 // (no claim starts). True when one was found; false when there is none or its client lives.

@@ -197,12 +197,20 @@ std::optional<QString> TarnixDBManager::unlistedFilesReason() const
     return IndexHealth::unlistedFilesReason(context->mainIndexPath());
 }
 
-std::optional<QString> TarnixDBManager::indexDamage() const
+std::optional<MergeOutcome> TarnixDBManager::rowsMergeOutcome()
 {
-    const std::optional<IndexContext> context = currentContext();
-    if (!context || !context->isUsable())
+    // Rows that lie in no finished journal yet have no merge of theirs; a batch names its merge before it
+    // counts as written.
+    if (holdsRowsOnlyHere())
         return std::nullopt;
-    return IndexHealth::damageOf(context->mainIndexPath());
+    std::lock_guard lock(mMergeStateLock);
+    if (mMergeEnded >= mMergeOfWrittenRows)
+        return mLastMerge;
+    // Another merge holds the index, for as long as it takes (another program's long merge): it, or this
+    // one after it, takes the rows in; nothing failed.
+    if (mCommonDatabaseHandler->waitsForOtherMerge())
+        return MergeOutcome{{}, false, true};
+    return std::nullopt;
 }
 
 bool TarnixDBManager::hasDataRoot(const IndexContext &context)
@@ -356,15 +364,20 @@ void TarnixDBManager::batchTaken()
 void TarnixDBManager::batchWritten(const IndexContext &context, const std::optional<QString> &failure)
 {
     // Noted before the batch counts as written: whoever waits for it finds the note made.
-    if (failure && context.isUsable())
-        IndexHealth::unlistedFilesFound(
-            context.mainIndexPath(),
-            QStringLiteral("the index could not take the rows of stored files: %1").arg(*failure));
+    const bool noted = failure && context.isUsable() &&
+                       IndexHealth::unlistedFilesFound(
+                           context.mainIndexPath(),
+                           QStringLiteral("the index could not take the rows of stored files: %1").arg(*failure));
+    if (context.isUsable()) {
+        // A merge under way may have listed the journals before this one was finished: the next takes it in.
+        std::lock_guard lock(mMergeStateLock);
+        mMergeOfWrittenRows = mMergesBegun + 1;
+    }
     {
         std::lock_guard lock(mWrittenLock);
         --mBatchesUnwritten;
         if (failure && !mWriteFailure)
-            mWriteFailure = failure;
+            mWriteFailure = WriteFailure{*failure, noted};
     }
     mWritten.notify_all();
     tellRowsHandedOver();
@@ -385,7 +398,7 @@ void TarnixDBManager::writeQueuedRowsNow()
         handOverNow();
 }
 
-std::optional<QString> TarnixDBManager::takeWriteFailure()
+std::optional<TarnixDBManager::WriteFailure> TarnixDBManager::takeWriteFailure()
 {
     std::lock_guard lock(mWrittenLock);
     return std::exchange(mWriteFailure, std::nullopt);
@@ -409,7 +422,7 @@ void TarnixDBManager::updaterThread()
     if (const std::optional<IndexContext> context = currentContext(); context && context->isUsable()) {
         IndexWriters::look(context->account, context);
         RenameIntent::completePending(context->indexFolder, context->userName, mTimings.index);
-        mCommonDatabaseHandler->updateMasterDataBase(context->indexFolder, context->userName);
+        mergeJournals(*context);
     }
 
     std::unique_lock lock(mStateLock);
@@ -567,6 +580,7 @@ void TarnixDBManager::mergeJournals(const IndexContext &context)
 {
     if (!context.isUsable())
         return;
+    std::uint64_t merge = 0;
     {
         std::lock_guard lock(mMergeStateLock);
         if (mMerging) {
@@ -574,15 +588,20 @@ void TarnixDBManager::mergeJournals(const IndexContext &context)
             return;
         }
         mMerging = true;
+        merge = ++mMergesBegun;
     }
     for (;;) {
         // Also folds in journals that earlier writers and runs left.
-        mCommonDatabaseHandler->updateMasterDataBase(context.indexFolder, context.userName);
+        MergeOutcome outcome;
+        mCommonDatabaseHandler->updateMasterDataBase(context.indexFolder, context.userName, &outcome);
         std::lock_guard lock(mMergeStateLock);
+        mMergeEnded = merge;
+        mLastMerge = std::move(outcome);
         if (!std::exchange(mMergeAgain, false)) {
             mMerging = false;
             return;
         }
+        merge = ++mMergesBegun;
     }
 }
 
@@ -590,11 +609,7 @@ void TarnixDBManager::waitForWriters() { mWriters.waitForDone(); }
 
 void TarnixDBManager::yieldToOtherMerges() { mCommonDatabaseHandler->yieldToOtherMerges(); }
 
-QString TarnixDBManager::mergeFailure() const { return mCommonDatabaseHandler->mergeFailure(); }
-
-bool TarnixDBManager::mergeFoundIndexDamaged() const { return mCommonDatabaseHandler->indexDamaged(); }
-
-bool TarnixDBManager::mergeLeftToOtherMerge() const { return mCommonDatabaseHandler->leftToOtherMerge(); }
+MergeOutcome TarnixDBManager::mergeOutcome() const { return mCommonDatabaseHandler->outcome(); }
 
 TarnixDBManager::WriterCounts TarnixDBManager::writersStarted() const
 {

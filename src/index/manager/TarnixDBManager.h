@@ -2,6 +2,7 @@
 
 #include "common/transfer/BackedUpFile.h"
 #include "index/IndexPause.h"
+#include "index/journals/MergeOutcome.h"
 #include "index/manager/IndexJournalWriter.h"
 #include "index/manager/IndexManagerTimings.h"
 #include "index/manager/IndexWriters.h"
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -137,15 +139,23 @@ public:
     // A session's end waits for its rows: what is queued is handed over at once, and the journals are
     // written without the writers' pauses from then on. Any thread.
     void writeQueuedRowsNow();
-    // Why rows handed to writers since the last call did not all reach a finished journal of the drive
-    // (the journal could not be made, a row or the commit failed); none when they did. Each such
-    // failure is also noted as files the index may lack (IndexHealth::unlistedFilesFound: beside the
-    // index, or in the user's own folder where the index's refuses it), so that it is rebuilt from the
-    // drive. Any thread.
-    std::optional<QString> takeWriteFailure();
-    // Why the main index cannot take rows, as it is damaged (IndexHealth::damageOf); none when it is
-    // whole, or there is none. Any thread.
-    std::optional<QString> indexDamage() const;
+    // Rows handed to writers that reached no finished journal of the drive.
+    struct WriteFailure
+    {
+        QString reason;      // the journal could not be made, a row or the commit failed
+        bool noted = false;  // the index's lack is noted where the next program finds it (see below)
+    };
+    // Why rows handed to writers since the last call did not all reach a finished journal of the drive;
+    // none when they did. Each such failure is also noted as files the index may lack
+    // (IndexHealth::unlistedFilesFound: beside the index, or in the user's own folder where the index's
+    // refuses it, else by this program alone), so that it is rebuilt from the drive. Any thread.
+    std::optional<WriteFailure> takeWriteFailure();
+    // Once no row taken in so far is held in this process only (holdsRowsOnlyHere): how the first merge
+    // that began after the last of them lay in a finished journal left the journals (or a later merge,
+    // which took them along); left to another merge while one holds the index (it, or this one after it,
+    // takes them); none while rows are held here or that merge runs. The rows' own merge, as a Backup
+    // Now's end waits for it. Any thread; it does not wait.
+    std::optional<MergeOutcome> rowsMergeOutcome();
     // After a stop: blocks until everything queued before it lies in a finished journal file of
     // the drive, where every process sees that rows wait for the merge; the journals are written
     // without the writers' pauses from then on, as the caller waits. Sooner than waitUntilStopped,
@@ -184,12 +194,8 @@ public:
     // Merges from now on leave the journals to another merge that holds the folder instead of
     // waiting for it (DataBaseWrapper::yieldToOtherMerges).
     void yieldToOtherMerges();
-    // Why the last merge left journals out of the index (DataBaseWrapper::mergeFailure); empty when
-    // it took them all.
-    QString mergeFailure() const;
-    // As DataBaseWrapper::indexDamaged and DataBaseWrapper::leftToOtherMerge, of the last merge.
-    bool mergeFoundIndexDamaged() const;
-    bool mergeLeftToOtherMerge() const;
+    // How the last merge left the journals (DataBaseWrapper::outcome).
+    MergeOutcome mergeOutcome() const;
     WriterCounts writersStarted() const;
 
 private:
@@ -262,14 +268,20 @@ private:
     std::atomic<qsizetype> mRecordsWithWriters{0};
     std::mutex mWrittenLock;
     std::condition_variable mWritten;
-    int mBatchesUnwritten = 0;             // guarded by mWrittenLock: taken from the queues, in no finished journal yet
-    std::optional<QString> mWriteFailure;  // guarded by mWrittenLock: the first since takeWriteFailure
+    int mBatchesUnwritten = 0;  // guarded by mWrittenLock: taken from the queues, in no finished journal yet
+    std::optional<WriteFailure> mWriteFailure;  // guarded by mWrittenLock: the first since takeWriteFailure
     std::vector<std::function<void(bool)>> mHandOverWaiters;  // guarded by mWrittenLock: see whenRowsHandedOver
     std::mutex mSpillLock;
     std::deque<QString> mSpilled;  // guarded by mSpillLock: batches waiting on disk, oldest first
     std::mutex mMergeStateLock;
     bool mMerging = false;     // guarded by mMergeStateLock
     bool mMergeAgain = false;  // guarded by mMergeStateLock
+    // Guarded by mMergeStateLock: the merges begun and the last ended, counted from 1; the first that began
+    // after the last batch lay in a finished journal; how the last ended left the journals.
+    std::uint64_t mMergesBegun = 0;
+    std::uint64_t mMergeEnded = 0;
+    std::uint64_t mMergeOfWrittenRows = 0;
+    MergeOutcome mLastMerge;
     std::mutex mBehindLock;
     std::optional<std::chrono::steady_clock::time_point> mBehindSince;  // guarded by mBehindLock
     std::thread mDBThread;

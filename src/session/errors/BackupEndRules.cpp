@@ -33,6 +33,14 @@ QString indexRefusalText(const IndexRefusal &refusal)
         .arg(refusal.reason, indexNextStep(refusal.kind));
 }
 
+std::optional<IndexRefusal> mergeRefusal(const MergeOutcome &merge)
+{
+    if (merge.failure.isEmpty())
+        return std::nullopt;
+    return IndexRefusal{merge.indexDamaged ? IndexRefusal::Kind::IndexDamaged : IndexRefusal::Kind::MergeFailed,
+                        merge.failure};
+}
+
 QString mergeRefusalText(const QString &reason, bool indexDamaged)
 {
     return QStringLiteral("the backed-up files are on the drive, but its index could not take them (%1): %2")

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "index/journals/MergeOutcome.h"
+
 #include <QString>
+
+#include <optional>
 
 // What the user is told at the end of a backup session, by the client and by the daemon. The alert follows how the
 // session really ended: a session that stored nothing is never called completed. (A
@@ -38,6 +42,11 @@ struct IndexRefusal
     Kind kind;
     QString reason;
 };
+
+// Why the merge of a run's rows left them out of the index, as the run's end tells it: the damaged index
+// a re-index rebuilds, else the journals that wait for the next merge; none when the merge took them (or
+// left them to another merge, which takes them).
+std::optional<IndexRefusal> mergeRefusal(const MergeOutcome &merge);
 
 // A backup's end whose files are on the drive but whose rows are not in its index, as the client's Backup
 // Now and the daemon's job both tell it: "The backup completed, but the index could not take the rows: ..."

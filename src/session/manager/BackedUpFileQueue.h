@@ -26,7 +26,12 @@ public:
     // Why rows added since the last call did not all reach the drive's index journals; none when
     // they did. Main thread.
     virtual std::optional<BackupEndRules::IndexRefusal> takeRowsFailure() { return std::nullopt; }
-    // Once the rows lie in journals: why the index cannot take them, as it is damaged; none when it is
-    // whole. Main thread.
-    virtual std::optional<QString> indexDamage() { return std::nullopt; }
+    // Once the rows lie in journals: whether their merge into the index has ended and, when it left them
+    // out, why and what brings them in. Main thread; it does not wait.
+    struct RowsMerge
+    {
+        bool ended = true;
+        std::optional<BackupEndRules::IndexRefusal> refusal;
+    };
+    virtual RowsMerge rowsMerge() { return {}; }
 };

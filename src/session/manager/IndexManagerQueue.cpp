@@ -29,16 +29,21 @@ bool IndexManagerQueue::rowsOnTheirWay()
 std::optional<BackupEndRules::IndexRefusal> IndexManagerQueue::takeRowsFailure()
 {
     TarnixDBManager *index = indexManager();
-    const std::optional<QString> failure = index ? index->takeWriteFailure() : std::nullopt;
+    const std::optional<TarnixDBManager::WriteFailure> failure = index ? index->takeWriteFailure() : std::nullopt;
     if (!failure)
         return std::nullopt;
-    // The rebuild is promised only where the note that brings it stands.
+    // The rebuild is promised only where the note that brings it stands for the next program too.
     using Kind = BackupEndRules::IndexRefusal::Kind;
-    return BackupEndRules::IndexRefusal{index->unlistedFilesReason() ? Kind::RowsNoted : Kind::RowsNotNoted, *failure};
+    return BackupEndRules::IndexRefusal{failure->noted ? Kind::RowsNoted : Kind::RowsNotNoted, failure->reason};
 }
 
-std::optional<QString> IndexManagerQueue::indexDamage()
+BackedUpFileQueue::RowsMerge IndexManagerQueue::rowsMerge()
 {
     TarnixDBManager *index = indexManager();
-    return index ? index->indexDamage() : std::nullopt;
+    if (!index)
+        return {};
+    const std::optional<MergeOutcome> merge = index->rowsMergeOutcome();
+    if (!merge)
+        return {false, std::nullopt};
+    return {true, BackupEndRules::mergeRefusal(*merge)};
 }

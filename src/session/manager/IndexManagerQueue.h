@@ -15,7 +15,7 @@ public:
     void writeQueuedRowsNow() override;
     bool rowsOnTheirWay() override;
     std::optional<BackupEndRules::IndexRefusal> takeRowsFailure() override;
-    std::optional<QString> indexDamage() override;
+    RowsMerge rowsMerge() override;
 
 protected:
     // The manager that serves now; none when there is none.

@@ -265,6 +265,7 @@ void RuvoBackupManager::startBackup(const BackupRequest &request)
     // This run's end tells what befell its own rows; an earlier failure stays noted beside the index.
     mBackedUpFileQueue->takeRowsFailure();
     mRowsHandedToIndex = false;
+    mRowsMergeWaitEnds.reset();
     // Only below the drive's own folder: a drive that is not there gets no folder on the system disk.
     QString destinationRefusal;
     if (mMakesDestination && !mDestinationPath.isEmpty())

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -239,7 +240,8 @@ private:
     void markForRetry(EngineSlot &slot, const QString &focus, const QString &rawText, bool verificationUpdate = false);
     void joinStoredItemsLook();
     void withdrawGoneItems(const StoredItemsOnDrive::Gone &gone);
-    // A backup ends once the rows of what it stored lie in the index's journals, or failed to.
+    // A backup ends once the rows of what it stored lie in the index's journals and their merge has ended
+    // (or failed to, or outlasted indexMergeWait: it goes on after the end).
     void awaitIndexRows();
     void indexRowsLook();
     // What the end tells, once it is known whether stored items left the drive.
@@ -316,11 +318,13 @@ private:
     // (A failed run's cause is the failure's reason then, since the run, not a file, is what the
     // failure count counted.)
     SessionEndCauses mEnd;
-    QStringList mNoticesLogged;          // the engines' notices, each logged once a session (main thread)
-    StoredItemsOnDrive mStoredItems;     // what the engines stored in this session (main thread)
-    std::thread mStoredItemsLook;        // looks for them on the drive at the end
-    QTimer mIndexRowsTimer;              // looks again whether the stored rows reached the index
-    bool mRowsHandedToIndex = false;     // (main thread) this session handed the index rows of stored files
+    QStringList mNoticesLogged;       // the engines' notices, each logged once a session (main thread)
+    StoredItemsOnDrive mStoredItems;  // what the engines stored in this session (main thread)
+    std::thread mStoredItemsLook;     // looks for them on the drive at the end
+    QTimer mIndexRowsTimer;           // looks again whether the stored rows reached the index
+    bool mRowsHandedToIndex = false;  // (main thread) this session handed the index rows of stored files
+    // (main thread) once the rows lie in journals: until when the end waits for their merge
+    std::optional<std::chrono::steady_clock::time_point> mRowsMergeWaitEnds;
     bool mFilesEnumerationDone = false;  // (main thread) set by listingFinished, after every note posted before
     bool mCleanupCalledOnce = false;
     bool mEndScheduled = false;

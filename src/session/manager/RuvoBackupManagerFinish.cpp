@@ -159,14 +159,25 @@ void RuvoBackupManager::indexRowsLook()
         mIndexRowsTimer.start(mTimings.indexRowsLook);
         return;
     }
-    // What the drive keeps but the index cannot list, the window could neither show nor restore; rows in
-    // journals of a damaged index wait there until a re-index.
-    if (const std::optional<BackupEndRules::IndexRefusal> failure = mBackedUpFileQueue->takeRowsFailure())
+    // What the drive keeps but the index cannot list, the window could neither show nor restore: rows that
+    // reached no journal wait for a rebuild, rows a merge left out for the next merge or (a damaged index)
+    // a re-index. A cancelled session tells its cancel whatever befell them.
+    if (const std::optional<BackupEndRules::IndexRefusal> failure = mBackedUpFileQueue->takeRowsFailure()) {
         mEnd.note(Cause::IndexRowsRefused, BackupEndRules::indexRefusalText(*failure));
-    else if (const std::optional<QString> damage =
-                 mRowsHandedToIndex ? mBackedUpFileQueue->indexDamage() : std::nullopt)
-        mEnd.note(Cause::IndexRowsRefused,
-                  BackupEndRules::indexRefusalText({BackupEndRules::IndexRefusal::Kind::IndexDamaged, *damage}));
+    } else if (mRowsHandedToIndex && !mIsBackupCancel) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!mRowsMergeWaitEnds)
+            mRowsMergeWaitEnds = now + mTimings.indexMergeWait;
+        const BackedUpFileQueue::RowsMerge merge = mBackedUpFileQueue->rowsMerge();
+        if (!merge.ended && now < *mRowsMergeWaitEnds) {
+            mIndexRowsTimer.start(mTimings.indexRowsLook);
+            return;
+        }
+        if (!merge.ended)
+            trace(QStringLiteral("The merge of the stored rows into the index goes on after the end"));
+        if (merge.refusal)
+            mEnd.note(Cause::IndexRowsRefused, BackupEndRules::indexRefusalText(*merge.refusal));
+    }
     endSession();
 }
 

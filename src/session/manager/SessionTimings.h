@@ -21,8 +21,12 @@ struct SessionTimings
     // From the last engine's end to the end state of a restore, or of a session
     // whose engines both used up their retries.
     std::chrono::milliseconds endWait{1000};
-    // How often a backup's end looks whether the rows of what it stored lie in the index's journals.
+    // How often a backup's end looks whether the rows of what it stored lie in the index's journals, and
+    // then whether their merge into the index has ended.
     std::chrono::milliseconds indexRowsLook{100};
+    // How long a backup's end waits for that merge (never for another merge that holds the index): one
+    // that takes longer goes on after the end is told, and the rows wait in journals meanwhile.
+    std::chrono::milliseconds indexMergeWait{30000};
     FolderEnumerator::Timings walk;
     TarnixProcessLibTimings engine;
     // A restore's searches of the drive's index.

@@ -755,7 +755,7 @@ TEST_F(TarnixDBManagerTest, EveryRowStoredOverSeveralStartsIsListedAfterEachOnEa
                 expected << "/Office" + file.filename + " v1 enc";
             }
             tickAndWait();
-            EXPECT_EQ(manager->mergeFailure(), QString());
+            EXPECT_EQ(manager->mergeOutcome().failure, QString());
             EXPECT_EQ(manager->takeWriteFailure(), std::nullopt);
             manager.reset();
             EXPECT_EQ(fileRows(), expected);
@@ -835,11 +835,12 @@ TEST_F(TarnixDBManagerTest, AJournalTheDriveCannotTakeIsAFailedUpdateNotedForARe
         ASSERT_TRUE(waitUntil([this] { return !manager->holdsRowsOnlyHere(); }, 60000));
         manager->waitForWriters();
     }
-    const std::optional<QString> failure = manager->takeWriteFailure();
+    const std::optional<TarnixDBManager::WriteFailure> failure = manager->takeWriteFailure();
     ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->noted);
     const std::optional<QString> noted = IndexHealth::unlistedFilesReason(mainIndexPath());
     ASSERT_TRUE(noted.has_value());
-    EXPECT_TRUE(noted->contains(*failure)) << qPrintable(*noted);
+    EXPECT_TRUE(noted->contains(failure->reason)) << qPrintable(*noted);
 
     manager->addBackedUpFile(backedUp(localFile("Docs/later.txt")));
     tickAndWait();

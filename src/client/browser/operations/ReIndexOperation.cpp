@@ -156,10 +156,11 @@ void ReIndexOperation::tellUnopened(const std::optional<QString> &refusal, bool 
         mToldUnopened.clear();
         return;
     }
-    if (*refusal == mToldUnopened)
-        return;
-    mToldUnopened = *refusal;
+    // Told again once the index may also lack files, which the user is to know.
     const QString text = IndexHealth::unopenedText(*refusal, mayLackFiles);
+    if (text == mToldUnopened)
+        return;
+    mToldUnopened = text;
     QLBackupProgressLogger::progressLogger().logInteractiveTrace(QStringLiteral("Index not opened: %1").arg(text),
                                                                  true);
     mActivity.inform(text);

@@ -98,8 +98,8 @@ private:
     void end(bool indexReplaced);
     // What the user is told of a rebuild that failed: why, as the rebuild said, and what to do.
     QString failedText() const;
-    // Tells, once for each reason, why the index cannot be opened; an index that opens is told again the
-    // next time it cannot.
+    // Tells, once for each reason (and once more when the index may also lack files), why the index cannot be
+    // opened; an index that opens is told again the next time it cannot.
     void tellUnopened(const std::optional<QString> &refusal, bool mayLackFiles);
 
     RemoteActivity &mActivity;
@@ -108,6 +108,6 @@ private:
     std::unique_ptr<DatabaseInitializerController> mController;
     bool mStarted = false;
     QStringList mErrors;
-    QString mToldUnopened;      // why the index could not be opened, as last told
+    QString mToldUnopened;      // that the index could not be opened, as last told
     WorkerStep mKeyDerivation;  // last: it ends first, and no result comes after it
 };

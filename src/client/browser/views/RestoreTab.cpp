@@ -72,6 +72,9 @@ RestoreTab::RestoreTab(ClientShell &shell, AlertPresenter *alerts, FolderChooser
     QObject::connect(&tabs, &TXTabViewController::backupOrSyncSetViewChanged, page, [this] { reload(); });
     QObject::connect(&tabs, &TXTabViewController::reloadRemoteView, page, [this] {
         restore.destination().setRestoreDestinationUI();
+        // A backup since the last showing may have left the index lacking what it stored, noted where
+        // the index folder, which refused its rows, shows no change: rebuilt, or told why it cannot be.
+        operations.reIndex().checkUnlistedFiles();
         catchUpWithIndex();
     });
     QObject::connect(&tabs, &TXTabViewController::showRestoreProgress, page, [this] {

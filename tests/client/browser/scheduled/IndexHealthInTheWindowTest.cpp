@@ -8,7 +8,8 @@
 #include <QRandomGenerator>
 
 // What the window tells, and does next, of an index that could not take what a backup stored: a
-// job over an index folder that takes no file, and a main index damaged during Backup Now.
+// job over an index folder that takes no file, and a main index that cannot be written, or is damaged,
+// during Backup Now.
 namespace {
 
 class IndexHealthInTheWindowTest : public ScheduledJobWindowFixture
@@ -68,6 +69,59 @@ protected:
         const QStringList indexed = indexedFiles(source());
         EXPECT_EQ(indexed, stored) << indexed.size() << " indexed of " << stored.size() << " stored";
     }
+
+    // The tree lists the new files, as a user opens it down to them.
+    void expectNewFilesListed(int count)
+    {
+        for (const int i : {0, count - 1})
+            EXPECT_TRUE(rowOnceIndexed(QStringLiteral("%1/docs2/new/f%2.txt").arg(source()).arg(i)).isValid())
+                << i << "\n"
+                << shownRows().toStdString();
+    }
+
+    // Backup Now of the set as it stands, to its end, with `whileHeld` run while its engine holds after a few
+    // files; the alert its end showed.
+    std::optional<QString> backUpHolding(const std::function<void()> &whileHeld)
+    {
+        holdEngineRuns(10);
+        alerts.shown.clear();
+        alerts.answers = {1, 0};  // proceed with BackupDrive; "OK" at the end
+        BackupViewController &backup = client->backup.controller();
+        client->backup.page()->backupButton()->click();
+        if (!engineHolds()) {
+            ADD_FAILURE() << alerts.texts().join('\n').toStdString();
+            return std::nullopt;
+        }
+        whileHeld();
+        release();
+        if (!waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 120000)) {
+            ADD_FAILURE() << alerts.texts().join('\n').toStdString();
+            return std::nullopt;
+        }
+        return shownAlert("Backup operation has");
+    }
+
+    // Backup Now of the set as it stands, to its end, the path made immutable while its engine holds (kept so
+    // in `closed`): the alert its end showed, in `end`. Neither its session log nor the Log page calls it a
+    // success. Called under ASSERT_NO_FATAL_FAILURE.
+    void backUpClosing(const QString &path, std::optional<Immutable> &closed, std::optional<QString> &end)
+    {
+        end = backUpHolding([&] { closed.emplace(path); });
+        ASSERT_TRUE(closed && closed->made) << "the sandbox's file system takes no immutable attribute";
+        ASSERT_TRUE(end) << alerts.texts().join('\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(expectNoSuccessTold());
+    }
+
+    // What the end's session log and its row on the Log page say: never a success.
+    void expectNoSuccessTold()
+    {
+        const QString sessionLog = client->backup.controller().mBackupSessionFilePath();
+        EXPECT_FALSE(readText(sessionLog).contains("Backed up successfully")) << readText(sessionLog).constData();
+        LogViewController &logs = *client->logTab.logs;
+        client->shell.windows().tabViewController()->displayLogView();
+        ASSERT_TRUE(waitUntil([&] { return recordOf(logs, sessionLog).has_value(); }, 60000));
+        EXPECT_EQ(recordOf(logs, sessionLog)->status, "Failure");
+    }
 };
 
 // A job runs while the index's folder takes no file: its files are on the drive, its end is a failure that
@@ -110,6 +164,75 @@ TEST_F(IndexHealthInTheWindowTest, AJobTheIndexFolderRefusedIsListedWholeOnceThe
     expectIndexAsTheDrive();
 }
 
+// The main index cannot be written (made immutable) while Backup Now's engine is held: the rows reach
+// the journals, but their merge fails. The end waits for that merge and tells it as a scheduled job's
+// end does, neither the Log page nor the session log says it succeeded; the journals wait, and once the
+// index can be written the next start merges them and lists every file the drive keeps.
+TEST_F(IndexHealthInTheWindowTest, BackupNowWhoseMergeCannotWriteTheIndexEndsAsAJobDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    constexpr int kNewFiles = 40;
+    addNewFiles(kNewFiles);
+    std::optional<Immutable> immutable;
+    std::optional<QString> end;
+    ASSERT_NO_FATAL_FAILURE(backUpClosing(mainIndex(), immutable, end));
+    EXPECT_TRUE(end->startsWith("Backup operation has failed: The backup completed, but the index could not take "
+                                "the rows: "))
+        << end->toStdString();
+    EXPECT_TRUE(end->contains("The files are on the backup drive; they wait in journals for the next merge."))
+        << end->toStdString();
+    ASSERT_EQ(storedFiles(source() + "/docs2/new").size(), kNewFiles);
+    EXPECT_TRUE(indexedFiles(source() + "/docs2/new").isEmpty());
+
+    closeWindow();
+    ASSERT_TRUE(immutable->makeWritable());
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    ASSERT_TRUE(untilTheGateFrees()) << alerts.texts().join('\n').toStdString();
+    expectIndexAsTheDrive();
+    expectNewFilesListed(kNewFiles);
+}
+
+// The index's folder takes no file from the moment Backup Now's engine is held, and the user's own folder
+// of notes takes none either: the rows reach no journal, and the note that the index lacks them can be kept
+// nowhere. The end says only what will happen; in the same running client the Restore page, shown again,
+// says that the index cannot be opened and may lack files, and every folder operation is held. Once both
+// folders can be written, Refresh rebuilds the index from the drive, which then lists what the drive keeps.
+TEST_F(IndexHealthInTheWindowTest, RowsNotedNowhereAreKnownToTheRunningClientUntilItRebuilds)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    constexpr int kNewFiles = 40;
+    addNewFiles(kNewFiles);
+    const QString asideFolder = QLLocalizedString("UnlistedFilesNotesFolder");
+    ASSERT_TRUE(QDir().mkpath(asideFolder));
+    ASSERT_TRUE(QFile::setPermissions(asideFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Immutable asideClosed(asideFolder);
+    ASSERT_TRUE(asideClosed.made);
+    std::optional<Immutable> immutable;
+    std::optional<QString> end;
+    ASSERT_NO_FATAL_FAILURE(backUpClosing(indexFolder(), immutable, end));
+    EXPECT_TRUE(end->contains("the index lists them only once it is rebuilt from the drive: choose Re-index from the "
+                              "Restore page's menu once the index's folder can be written"))
+        << end->toStdString();
+
+    alerts.shown.clear();
+    client->shell.windows().tabViewController()->displayRestoreView();
+    const std::optional<QString> told = shownAlert("The index of your backup drive cannot be opened: its folder " +
+                                                   indexFolder() + " cannot be written");
+    ASSERT_TRUE(told) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(told->contains("may also lack files")) << told->toStdString();
+    EXPECT_TRUE(restoreTab->host.indexWriters().unlistedFiles) << "no folder is acted on meanwhile";
+    EXPECT_FALSE(alerts.texts().join('\n').contains("did not finish")) << "the Backup Now ended with its own end";
+
+    ASSERT_TRUE(immutable->makeWritable() && asideClosed.makeWritable());
+    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
+    ASSERT_TRUE(untilTheGateFrees()) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()).has_value());
+    expectIndexAsTheDrive();
+    expectNewFilesListed(kNewFiles);
+}
+
 // The main index replaced by random bytes while Backup Now's engine is held: the end names the damage and the
 // Re-index, as a job's end does, and neither the Log page nor the session log says it succeeded. The next
 // listing tells the damage once; the Re-index then lists every file the drive keeps.
@@ -118,36 +241,24 @@ TEST_F(IndexHealthInTheWindowTest, BackupNowOverAnIndexDamagedMeanwhileEndsNamin
     ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
     ASSERT_TRUE(untilTheListIsUpdated());
     addNewFiles(40);
-    ASSERT_NO_FATAL_FAILURE(holdEngineRuns(10));
-    alerts.shown.clear();
-    alerts.answers = {1, 0};  // proceed with BackupDrive; "OK" at the end
-    BackupViewController &backup = client->backup.controller();
-    client->backup.page()->backupButton()->click();
-    ASSERT_TRUE(engineHolds()) << alerts.texts().join('\n').toStdString();
-    QByteArray noise(64 * 1024, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
-    writeText(mainIndex() + ".noise", noise);
-    for (const char *side : {"-wal", "-shm"})
-        QFile::remove(mainIndex() + side);
-    ASSERT_EQ(::rename(QFile::encodeName(mainIndex() + ".noise"), QFile::encodeName(mainIndex())), 0);
-    release();
-    ASSERT_TRUE(waitUntil([&] { return alerts.answers.empty() && !backup.isBackupRunning(); }, 120000))
-        << alerts.texts().join('\n').toStdString();
-
+    bool replaced = false;
     // The damage may be told meanwhile, by a listing that met it.
-    const std::optional<QString> end = shownAlert("Backup operation has");
+    const std::optional<QString> end = backUpHolding([&] {
+        QByteArray noise(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        writeText(mainIndex() + ".noise", noise);
+        for (const char *side : {"-wal", "-shm"})
+            QFile::remove(mainIndex() + side);
+        replaced = ::rename(QFile::encodeName(mainIndex() + ".noise"), QFile::encodeName(mainIndex())) == 0;
+    });
+    ASSERT_TRUE(replaced);
     ASSERT_TRUE(end) << alerts.texts().join('\n').toStdString();
     EXPECT_TRUE(end->startsWith("Backup operation has failed: The backup completed, but the index could not take "
                                 "the rows: "))
         << end->toStdString();
     EXPECT_TRUE(end->contains("only a re-index, which rebuilds the damaged index from the drive"))
         << end->toStdString();
-    const QString sessionLog = backup.mBackupSessionFilePath();
-    EXPECT_FALSE(readText(sessionLog).contains("Backed up successfully")) << readText(sessionLog).constData();
-    LogViewController &logs = *client->logTab.logs;
-    client->shell.windows().tabViewController()->displayLogView();
-    ASSERT_TRUE(waitUntil([&] { return recordOf(logs, sessionLog).has_value(); }, 60000));
-    EXPECT_EQ(recordOf(logs, sessionLog)->status, "Failure");
+    ASSERT_NO_FATAL_FAILURE(expectNoSuccessTold());
 
     client->shell.windows().tabViewController()->displayRestoreView();
     ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
