@@ -30,6 +30,10 @@ ProgramContext::ProgramContext()
 // Shared objects end first; the progress logger writes out what it still holds as it goes.
 ProgramContext::~ProgramContext()
 {
+    {
+        std::unique_lock lock(mHoldsLock);
+        mHoldsEnded.wait(lock, [this] { return mHolds == 0; });
+    }
     // Taken out of the map first, so that an object ending may still look up another.
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared;
     {
@@ -39,6 +43,19 @@ ProgramContext::~ProgramContext()
     shared.clear();
     mProgressLogger.reset();
     gCurrent.store(mPrevious);
+}
+
+std::shared_ptr<void> ProgramContext::hold()
+{
+    {
+        std::lock_guard lock(mHoldsLock);
+        ++mHolds;
+    }
+    return std::shared_ptr<void>(nullptr, [this](void *) {
+        std::lock_guard lock(mHoldsLock);
+        --mHolds;
+        mHoldsEnded.notify_all();
+    });
 }
 
 ProgramContext &ProgramContext::current()

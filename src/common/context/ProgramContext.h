@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <typeindex>
@@ -23,7 +24,8 @@ class TXSupportFileManager;
 // OnlineLogController::SharedOnlineLogController(), ...) forward to the current
 // context: the newest one alive. Building a context makes it current; destroying
 // it gives the previous one back. Contexts are built and destroyed on the main
-// thread before and after the threads that use them.
+// thread before and after the threads that use them; a thread that may outlive
+// the call that started it holds the context (hold()) until it ends.
 class ProgramContext
 {
 public:
@@ -76,6 +78,10 @@ public:
         return *static_cast<Object *>(slot.get());
     }
 
+    // A hold on this context for a thread that may outlive the call that started it, taken by that
+    // call and let go when the thread's last copy ends: the context's end waits for every hold.
+    std::shared_ptr<void> hold();
+
 private:
     ProgramContext *mPrevious;
     std::unique_ptr<TextTable> mTexts;
@@ -86,4 +92,7 @@ private:
     std::unordered_map<std::type_index, void *> mServices;
     std::mutex mSharedObjectsLock;
     std::unordered_map<std::type_index, std::shared_ptr<void>> mSharedObjects;
+    std::mutex mHoldsLock;
+    std::condition_variable mHoldsEnded;
+    int mHolds = 0;  // guarded by mHoldsLock
 };

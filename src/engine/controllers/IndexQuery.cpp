@@ -1,5 +1,6 @@
 #include "engine/controllers/IndexQuery.h"
 
+#include "common/context/ProgramContext.h"
 #include "common/files/TXSupportFileManager.h"
 #include "engine/controllers/ControllerTexts.h"
 #include "index/IndexSchema.h"
@@ -81,8 +82,10 @@ void IndexQuery::start(const QString &indexUser, TXDatabaseWrapperDelegate &rece
         mCurrent = relay;
     }
     const QString folder = indexFolder();
-    // The thread keeps its relay alive: the receiver may be gone when it ends.
-    std::thread([relay, folder, indexUser, timings = mTimings, query = std::move(query)] {
+    // The thread keeps its relay alive: the receiver may be gone when it ends. The program's context,
+    // which the index's files are found through, ends only after it.
+    std::thread([relay, folder, indexUser, timings = mTimings, query = std::move(query),
+                 context = ProgramContext::current().hold()] {
         if (indexUser.isEmpty()) {
             relay->queryFailedWithError(ControllerTexts::kNoIndexUser);
             return;
