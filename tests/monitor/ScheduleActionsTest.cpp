@@ -6,6 +6,7 @@
 #include "common/login/StoredLoginDetails.h"
 #include "common/schedules/ScheduleArchive.h"
 #include "monitor/editor/ScheduleActionsController.h"
+#include "monitor/editor/ScheduleEditorRules.h"
 #include "monitor/editor/ScheduleMenuRules.h"
 #include "monitor/editor/SchedulePanelRules.h"
 
@@ -198,6 +199,58 @@ TEST_F(ScheduleActionsTest, OneOffTurnedRepeatingReplacesTheUsersRepeatingJobs)
     EXPECT_EQ(records[0].identityKey(), once.identityKey());
     EXPECT_EQ(records[0].frequency(), TarnixScheduleItem::Daily);
     EXPECT_EQ(records[1].identityKey(), bobs.identityKey());
+}
+
+// The edit sheet's Update of a timed job to the immediate row is a new request: merged with a one-off job of
+// the user that waits or has ended (the first stays), it waits to run at the new time, whatever the timed
+// job's own last run was.
+TEST_F(ScheduleActionsTest, AnImmediateJobSavedInTheSheetWaitsToRunBesideAnyEndedRun)
+{
+    using Item = TarnixScheduleItem;
+    struct Case
+    {
+        const char *name;
+        std::optional<int> earlier;  // the status of a one-off job of the user before the timed job
+        int timedStatus;             // the timed job's last end
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, Item::NoStatus},
+        {"none, the timed job ran", std::nullopt, Item::Completed},
+        {"pending + new", Item::NoStatus, Item::NoStatus},
+        {"completed + new", Item::Completed, Item::NoStatus},
+        {"failed + new", Item::Canceled, Item::Canceled},
+        {"completed + new, the timed job ran", Item::Completed, Item::Completed},
+    };
+    for (const Case &c : cases) {
+        QList<Item> records;
+        if (c.earlier) {
+            Item earlier = job("ann", Item::Immediate, *c.earlier);
+            earlier.setScheduleTime(QDateTime::currentDateTime().addSecs(-3600));
+            earlier.setLastRunFailed(*c.earlier == Item::Canceled);
+            records << earlier;
+        }
+        Item timed = job("ann", Item::Daily, c.timedStatus);
+        timed.setLastRunFailed(c.timedStatus == Item::Canceled);
+        records << timed << job("bob", Item::Daily);
+        writeArchive(records);
+
+        Item edited = timed;
+        ScheduleEditorState sheet = ScheduleEditorRules::open(edited);
+        const QDateTime now = QDateTime::currentDateTime();
+        ScheduleEditorRules::rowClicked(sheet, ScheduleEditorState::ImmediateRow, edited, now);
+        ASSERT_TRUE(ScheduleEditorRules::applyChoice(sheet, edited, now, 0, now));
+        ASSERT_TRUE(mActions->saveEdit(timed, edited, false).saved()) << c.name;
+
+        const QList<Item> saved = archived();
+        ASSERT_EQ(saved.size(), 2) << c.name;
+        EXPECT_EQ(saved[0].identityKey(), records.last().identityKey()) << c.name << ": bob's job stays";
+        const Item &kept = saved[1];
+        EXPECT_EQ(kept.identityKey(), records.first().identityKey()) << c.name << ": the first is kept";
+        EXPECT_EQ(kept.frequency(), Item::Immediate) << c.name;
+        EXPECT_EQ(kept.scheduleTime().toSecsSinceEpoch(), edited.scheduleTime().toSecsSinceEpoch()) << c.name;
+        EXPECT_EQ(kept.status(), Item::NoStatus) << c.name << ": the new request must run";
+        EXPECT_FALSE(kept.lastRunFailed()) << c.name;
+    }
 }
 
 // Two finished one-off runs (the tray's Backup now, twice) and a timed job of ann, and a job of bob: a

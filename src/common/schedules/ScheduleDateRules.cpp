@@ -286,10 +286,15 @@ std::optional<QList<TarnixScheduleItem>> checkExistanceOfOnceForSameUser(const Q
             continue;
         if (record.status() == TarnixScheduleItem::InProgress)
             return std::nullopt;
-        if (!kept)
+        if (!kept) {
             kept = record;
-        else if (record.scheduleTime() > kept->scheduleTime())
+        } else if (record.scheduleTime() > kept->scheduleTime()) {
+            // The time is a request's together with its state: a request merged into a run that has
+            // ended still waits to run, as the daemon runs only a one-off job with no status.
             kept->setScheduleTime(record.scheduleTime());
+            kept->setStatus(record.status());
+            kept->setLastRunFailed(record.lastRunFailed());
+        }
     }
     if (!kept)
         return std::nullopt;

@@ -93,9 +93,10 @@ std::optional<QDateTime> nextRunAfter(const TarnixScheduleItem &record, const QD
 std::optional<QDateTime> advance(TarnixScheduleItem &record, const QDateTime &now);
 
 // The merge of a user's one-off jobs after `saved` (a one-off job) was stored:
-// the first of them stays, with the latest of their times, moved to the end;
-// the others go. None (nothing to write) when `saved` is not one-off, the user
-// has none, or one of them is running.
+// the first of them stays, with the latest of their times and the status of the
+// job that time was taken from, moved to the end; the others go. None (nothing
+// to write) when `saved` is not one-off, the user has none, or one of them is
+// running.
 std::optional<QList<TarnixScheduleItem>> checkExistanceOfOnceForSameUser(const QList<TarnixScheduleItem> &records,
                                                                          const TarnixScheduleItem &saved);
 

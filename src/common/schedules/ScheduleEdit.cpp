@@ -74,6 +74,13 @@ TarnixScheduleItem ScheduleEdit::appliedTo(const TarnixScheduleItem &current, co
     TarnixScheduleItem applied = *TarnixScheduleItem::fromArchivedObject(object);
     if (mChoice && applied.frequency() == TarnixScheduleItem::Hourly && applied.scheduleTime() <= now)
         applied.setScheduleTime(*ScheduleDateRules::nextRunAfter(applied, now));
+    // A timed job turned into a one-off one is a new request: the end of its last timed run would keep the
+    // daemon from running it. A run under way keeps its status until it ends.
+    if (mChoice && applied.frequency() == TarnixScheduleItem::Immediate &&
+        current.frequency() != TarnixScheduleItem::Immediate && current.status() != TarnixScheduleItem::InProgress) {
+        applied.setStatus(TarnixScheduleItem::NoStatus);
+        applied.setLastRunFailed(false);
+    }
     return applied;
 }
 

@@ -25,7 +25,8 @@ public:
     QString identity() const { return mIdentity; }
     bool choiceChanged() const { return mChoice.has_value(); }
 
-    // The current record with the change applied at `now`; its status and identity stay.
+    // The current record with the change applied at `now`; its identity stays, and its
+    // status too, but for a timed job made a one-off one: a new request, with no status.
     TarnixScheduleItem appliedTo(const TarnixScheduleItem &current, const QDateTime &now) const;
 
     // Whether two records run at the same times: the frequency and what the user

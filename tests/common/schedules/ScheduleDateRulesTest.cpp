@@ -233,4 +233,49 @@ TEST(ScheduleDateRulesTest, OneOffJobsOfAUserMergeIntoTheFirstAtTheLatestTime)
     EXPECT_FALSE(checkExistanceOfOnceForSameUser(records, records[1])) << "not a one-off job";
 }
 
+// A one-off job that has run stays as the user's record of it; a new request merged into it must still
+// run: the kept record takes the state of the request whose time it takes, never the end of the run before.
+TEST(ScheduleDateRulesTest, AMergedOneOffTakesTheStateOfTheRequestWhoseTimeItTakes)
+{
+    using Item = TarnixScheduleItem;
+    const QDateTime ran = at(2026, 1, 5, 9, 0);
+    const QDateTime asked = at(2026, 1, 5, 10, 0, 30);
+    struct Case
+    {
+        const char *name;
+        int status;  // of the one-off job already in the archive, first of the user's
+        bool failed;
+        std::optional<int> merged;  // the kept record's status; none: the archive is not changed
+    };
+    const Case cases[] = {
+        {"pending + new", Item::NoStatus, false, Item::NoStatus},
+        {"completed + new", Item::Completed, false, Item::NoStatus},
+        {"canceled + new", Item::Canceled, false, Item::NoStatus},
+        {"failed + new", Item::Canceled, true, Item::NoStatus},
+        {"in progress + new", Item::InProgress, false, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Item earlier = job(0, ran, "ann", c.status);
+        earlier.setLastRunFailed(c.failed);
+        const Item request = job(0, asked);
+        const auto merged = checkExistanceOfOnceForSameUser({earlier, job(2, ran), request}, request);
+        ASSERT_EQ(merged.has_value(), c.merged.has_value()) << c.name;
+        if (!merged)
+            continue;
+        ASSERT_EQ(merged->size(), 2) << c.name;
+        const Item &kept = merged->at(1);
+        EXPECT_TRUE(kept.isSameRecord(earlier)) << c.name << ": the first is kept";
+        EXPECT_EQ(kept.scheduleTime(), asked) << c.name;
+        EXPECT_EQ(kept.status(), *c.merged) << c.name;
+        EXPECT_FALSE(kept.lastRunFailed()) << c.name << ": the request has not run";
+    }
+
+    // None: the request alone is kept as it was saved.
+    const Item alone = job(0, asked);
+    const auto merged = checkExistanceOfOnceForSameUser({job(2, ran), alone}, alone);
+    ASSERT_TRUE(merged);
+    EXPECT_TRUE(merged->at(1).isSameRecord(alone));
+    EXPECT_EQ(merged->at(1).status(), Item::NoStatus);
+}
+
 }  // namespace

@@ -97,4 +97,37 @@ TEST(ScheduleEditTest, FieldsTheUserLeftAloneKeepWhatTheFileHolds)
     EXPECT_FALSE(ScheduleEdit(shown, edited).choiceChanged());
 }
 
+// The status is the daemon's; only a timed job turned into a one-off one starts afresh, as a request to run.
+TEST(ScheduleEditTest, ATimedJobTurnedOneOffWaitsToRunUnlessItRunsNow)
+{
+    struct Case
+    {
+        const char *name;
+        int frequency;  // before the edit
+        int status;     // the file's, when saved
+        int becomes;
+        int saved;
+    };
+    const Case cases[] = {
+        {"a daily job that ran, made one-off", Item::Daily, Item::Completed, Item::Immediate, Item::NoStatus},
+        {"a daily job that failed, made one-off", Item::Daily, Item::Canceled, Item::Immediate, Item::NoStatus},
+        {"a daily job running, made one-off", Item::Daily, Item::InProgress, Item::Immediate, Item::InProgress},
+        {"a daily job that ran, made monthly", Item::Daily, Item::Completed, Item::Monthly, Item::Completed},
+        {"a one-off job that ran, saved again", Item::Immediate, Item::Completed, Item::Immediate, Item::Completed},
+    };
+    for (const Case &c : cases) {
+        const Item shown = job(c.frequency, local(5, 10, 0));
+        Item edited = shown;
+        edited.setFrequency(c.becomes);
+        edited.setScheduleTime(local(5, 12, 0));
+        Item current = shown;
+        current.setStatus(c.status);
+        current.setLastRunFailed(c.status == Item::Canceled);
+        const Item saved = ScheduleEdit(shown, edited).appliedTo(current, local(5, 11, 0));
+        EXPECT_EQ(saved.frequency(), c.becomes) << c.name;
+        EXPECT_EQ(saved.status(), c.saved) << c.name;
+        EXPECT_EQ(saved.lastRunFailed(), c.saved == Item::Canceled) << c.name;
+    }
+}
+
 }  // namespace schedule_edit_test

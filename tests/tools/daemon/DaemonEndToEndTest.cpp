@@ -51,6 +51,37 @@ TEST_F(DaemonEndToEndTest, ImmediateRecordIsBackedUpToTheDriveAndTheIndex)
     EXPECT_EQ(indexed, treeFiles());
 }
 
+// A one-off job that has run stays in the archive; a timed job turned into an immediate one in the edit
+// sheet afterwards is merged into it, and the backup the user asked for runs.
+TEST_F(DaemonEndToEndTest, AnImmediateJobSavedInTheEditSheetAfterAOneOffRanRunsToo)
+{
+    listenAsMonitor();
+    DaemonProgram daemon;
+    QVariantMap notice;
+    runOneOffJob(daemon, notice);
+    const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, QDateTime::currentDateTime().addDays(1));
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
+
+    const TarnixScheduleItem opened = *archived(daily);
+    TarnixScheduleItem edited = opened;
+    ScheduleEditorState sheet = ScheduleEditorRules::open(edited);
+    const QDateTime now = QDateTime::currentDateTime();
+    ScheduleEditorRules::rowClicked(sheet, ScheduleEditorState::ImmediateRow, edited, now);
+    ASSERT_TRUE(ScheduleEditorRules::applyChoice(sheet, edited, now, 0, now));
+    ScheduleActionsController actions(store());
+    ASSERT_TRUE(actions.saveEdit(opened, edited, false).saved());
+
+    const auto startsOfAnn = [] { return daemonTrace().count("Starting the scheduled backup of ann"); };
+    ASSERT_TRUE(waitUntil([&] { return startsOfAnn() == 2 && !statusPlistNamesAJob(); }, 60000)) << daemon.describe();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto records = store().tarnixSchedulerDetailsForAllUsers();
+            return records && records->size() == 1 && records->first().status() == TarnixScheduleItem::Completed;
+        },
+        10000));
+    EXPECT_EQ(daemon.stop(), 0);
+}
+
 // With a computer folder chosen in the multiple-computer state, the job stores
 // its files in that folder and the index names them below it, as the client's
 // Backup Now does; the record's destination label plays no part.
