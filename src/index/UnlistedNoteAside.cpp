@@ -10,6 +10,9 @@
 
 #include <optional>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace UnlistedNoteAside {
 
 namespace {
@@ -49,7 +52,18 @@ bool add(const QString &indexPath, const QByteArray &line, QString *refusal)
 OwnFile::Content read(const QString &indexPath, qint64 limit)
 {
     const std::optional<QString> note = notePath(indexPath);
-    return note ? OwnFile::read(*note, limit) : OwnFile::Content{};
+    if (!note)
+        return {};
+    const OwnFile::Content content = OwnFile::read(*note, limit);
+    // Where something other than a folder stands in place of the folder of notes, no note was ever added
+    // there (add makes the folder first), and none can be removed: one that cannot be read would hold for
+    // good.
+    struct stat status
+    {};
+    if (content.state == OwnFile::Content::State::Unreadable &&
+        ::stat(QFile::encodeName(*note).constData(), &status) != 0 && errno == ENOTDIR)
+        return {};
+    return content;
 }
 
 void remove(const QString &indexPath)

@@ -14,7 +14,8 @@ namespace UnlistedNoteAside {
 // Adds the line to the note of the index at the path, the folder made private to the user first. False
 // with why.
 bool add(const QString &indexPath, const QByteArray &line, QString *refusal);
-// The note, as OwnFile::read reads it; absent where the program's texts name no folder for it.
+// The note, as OwnFile::read reads it; absent where the program's texts name no folder for it, or where
+// something other than a folder stands in its place (no note could be added there).
 OwnFile::Content read(const QString &indexPath, qint64 limit);
 void remove(const QString &indexPath);
 

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QProcess>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 // The note that the index may lack files the drive keeps, where the index's folder takes no file: it is kept
@@ -82,19 +84,32 @@ TEST_F(UnlistedFilesNoteTest, WhatStandsAtTheAsideNoteIsProvenAndANoteKeptNowher
     EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
 }
 
-// Where neither the index's folder nor the user's own folder of notes takes the note, the running program
-// holds it: read by the same one look, so its gates hold and its Restore page rebuilds, and cleared by the
-// rebuild that read it.
+// Where neither the index's folder nor the user's own folder of notes takes the note (that folder refuses
+// it, or a file stands where it goes), the running program holds it: read by the same one look, so its
+// gates hold and its Restore page rebuilds, and cleared by the rebuild that read it, for good.
 TEST_F(UnlistedFilesNoteTest, ANoteKeptNowhereIsHeldByTheRunningProgramUntilTheRebuild)
 {
     ASSERT_TRUE(closeIndexFolder());
-    ASSERT_TRUE(QDir().mkpath(asideFolder()));
-    ASSERT_TRUE(QFile::setPermissions(asideFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    ASSERT_EQ(QProcess::execute("chattr", {"+i", asideFolder()}), 0);
-    EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
-    EXPECT_TRUE(asideNotes().isEmpty());
-    EXPECT_EQ(IndexHealth::unlistedFilesReason(mainIndexPath()), "rows refused\n");
-    EXPECT_FALSE(IndexHealth::unlistedFilesReason(root() + "/other/" + kUser + ".qlenc")) << "keyed by the path";
-    IndexHealth::clearUnlistedFiles(mainIndexPath(), "rows refused\n");
-    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath()));
+    ASSERT_TRUE(QDir::isAbsolutePath(asideFolder()) && asideFolder().startsWith(root() + '/'))
+        << asideFolder().toStdString();
+    const std::function<void()> refusals[] = {
+        [] {
+            ASSERT_TRUE(QDir().mkpath(asideFolder()));
+            ASSERT_TRUE(QFile::setPermissions(asideFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            ASSERT_EQ(QProcess::execute("chattr", {"+i", asideFolder()}), 0);
+        },
+        [] {
+            ASSERT_EQ(QProcess::execute("chattr", {"-i", asideFolder()}), 0);
+            ASSERT_TRUE(QDir(asideFolder()).removeRecursively());
+            writeText(asideFolder(), "a file where the folder goes");
+        }};
+    for (const std::function<void()> &refuseAside : refusals) {
+        refuseAside();
+        EXPECT_FALSE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+        EXPECT_TRUE(asideNotes().isEmpty());
+        EXPECT_EQ(IndexHealth::unlistedFilesReason(mainIndexPath()), "rows refused\n");
+        EXPECT_FALSE(IndexHealth::unlistedFilesReason(root() + "/other/" + kUser + ".qlenc")) << "keyed by the path";
+        IndexHealth::clearUnlistedFiles(mainIndexPath(), "rows refused\n");
+        EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath())) << "read again after the rebuild";
+    }
 }
