@@ -129,6 +129,9 @@ void saveOperations(RestoreTab &restore, TreeViewNode *folder, const BackupPageP
     if (waitUntil([&reIndex] { return reIndex.isRunning(); }, std::chrono::seconds(10)))
         pictures.save("restore-page-rebuild-after-a-writer-died");
     waitUntil([&reIndex] { return !reIndex.isRunning(); }, std::chrono::seconds(120));
+    // The rebuilt index is listed anew: the page once it shows it.
+    const TreeViewNode &root = restore.tree.rootItem();
+    waitUntil([&] { return !restore.tree.isListing(root) && !root.children().empty(); });
     pictures.save("restore-page-rebuilt");
 }
 
