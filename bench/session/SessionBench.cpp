@@ -4,6 +4,9 @@
 // 10,000 and one of 100,000 small files (or the sizes given as arguments): a
 // first backup, the backup of the unchanged tree, and a restore of the whole
 // tree into a fresh folder (the session's from the drive's index).
+// Beside them, the cost of the account check each engine start makes: a
+// session's first start, which checks the drive's record in full, and each
+// later one, which goes by the proof the first kept (AccountCheckCost.h).
 // The session keeps the product's fixed waits (the walk's pauses, the first
 // launch's settling, the engines' finish waits, the end wait, the index's open
 // wait); each ratio is printed with the session's whole time and with that
@@ -38,8 +41,11 @@
 #include "session/manager/RuvoBackupManager.h"
 
 #include "../common/MachineLoad.h"
+#include "../common/Median.h"
 #include "../common/ProfiledSpan.h"
 #include "../common/ScratchRoots.h"
+#include "../common/SmokeRun.h"
+#include "AccountCheckCost.h"
 #include "PeakMemory.h"
 #include "SessionEndWaiter.h"
 
@@ -237,13 +243,8 @@ struct Series
 };
 
 std::map<QString, Series> gRuns;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
+AccountCheckCost::Medians gAccountCheck;
+const int kAccountCheckStarts = SmokeRun::count(9, 1);
 
 void record(const QString &name, SessionTime time)
 {
@@ -395,6 +396,11 @@ void round(int number)
             });
         });
     inTurn(restores);
+    // The account check, once the first round's sessions have kept their proofs.
+    if (number == 1)
+        gAccountCheck = AccountCheckCost(enginePath(), userFolder() + "/" + kComputer,
+                                         kUser + "@127.0.0.1::home/" + kComputer + "/none", roundFolder("account"))
+                            .measure("password", "key", kAccountCheckStarts);
     const QString check = roundFolder("restored/session") + tree() + "/large0.bin";
     if (QFile(check).size() != kLargeFileBytes) {
         std::fprintf(stderr, "round %s: the session restore lacks %s\n", qPrintable(n), qPrintable(check));
@@ -499,6 +505,9 @@ int main(int argc, char **argv)
         printRatios("session backup", {"cp -a", "rsync -a", "borg create", "restic backup"});
         printRatios("session re-backup", {"rsync -a no change", "borg create no change", "restic backup no change"});
         printRatios("session restore", {"cp -a restore", "rsync -a restore", "borg extract", "restic restore"});
+        std::printf("\naccount check per engine start (medians of %d starts, each less one that carries no account, "
+                    "%.1f ms): %.1f ms at a session's first, %.2f ms at each later one\n",
+                    kAccountCheckStarts, gAccountCheck.bareMs, gAccountCheck.firstMs, gAccountCheck.laterMs);
         MachineLoad::print("now");
         std::printf("\n");
         std::fflush(stdout);

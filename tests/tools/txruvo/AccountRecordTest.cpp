@@ -2,6 +2,9 @@
 
 #include "support/OtherUser.h"
 
+#include "txruvo/account/AccountProofs.h"
+#include "txruvo/account/SlowHash.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -51,6 +54,22 @@ protected:
                 "--proxy=", "alice@10.0.0.1::home/"};
     }
 
+    // The hash the record keeps of one kind of value ("password" or "key").
+    QString hashOf(const QString &kind) const
+    {
+        for (const QString &line : QString::fromLatin1(stored(record())).split(u'\n'))
+            if (line.startsWith(kind + u'='))
+                return line.mid(kind.size() + 1);
+        return {};
+    }
+    QString proofs() const { return root() + "/runtime/txruvo-account-proofs"; }
+    // The proofs kept for this user's session (every file of the folder but its secret).
+    int proofCount() const
+    {
+        return int(QDir(proofs()).entryList(QDir::Files | QDir::Hidden).size()) -
+               int(QFileInfo::exists(proofs() + "/secret"));
+    }
+
     static uid_t ownerOf(const QString &path)
     {
         struct stat info
@@ -87,6 +106,25 @@ TEST_F(AccountRecordTest, ARecordThatCannotBeConsultedIsTheEnginesOwnErrorNeverA
         {"not a record", [this] { writeText(record(), "password=1234\nkey=abc\n"); },
          "not an account record; deleted, it is made again by the account's next backup"},
         {"a pipe", [this] { ::mkfifo(QFile::encodeName(record()).constData(), 0600); }, "not a regular file"},
+        // The product's own hash asks 600,000; a record asking rounds past the bound would hold every run for
+        // minutes, and none asks none.
+        {"a hash asking too many rounds",
+         [this] {
+             writeText(record(),
+                       "password=pbkdf2-sha256$100000000$" + QByteArray(32, 'a') + "$" + QByteArray(64, 'b') + "\n");
+         },
+         "its password hash asks rounds beyond the 1 to 3000000 a record may ask; deleted, it is made again"},
+        {"a hash asking rounds past any number",
+         [this] {
+             writeText(record(), "key=pbkdf2-sha256$123456789012345678901234567890$" + QByteArray(32, 'a') + "$" +
+                                     QByteArray(64, 'b') + "\n");
+         },
+         "its key hash asks rounds beyond the 1 to 3000000"},
+        {"a hash asking no rounds",
+         [this] {
+             writeText(record(), "password=pbkdf2-sha256$0$" + QByteArray(32, 'a') + "$" + QByteArray(64, 'b') + "\n");
+         },
+         "its password hash asks rounds beyond"},
         {"another user's folder",
          [this] { ASSERT_EQ(::chown(QFile::encodeName(userRoot()).constData(), 4242, 4242), 0); },
          "account records cannot be kept in " + userRoot() + ": it belongs to another user"},
@@ -353,6 +391,174 @@ TEST_F(AccountRecordTest, AQuotaIsCheckedAgainstThisUsersRecordsAlone)
     EXPECT_FALSE(QFileInfo::exists(record())) << "a quota records nothing";
 
     ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    writeCredentials("secret", "k2");
+    EXPECT_TRUE(QString::fromUtf8(run(quotaVector()).stdErr).startsWith(kVerdict));
+}
+
+// A session's first start checks each value against its slow hash and keeps the proof; its later
+// starts take the proof in its place. A proof speaks for one value and one hash: a wrong value finds
+// none and is refused, and a record changed on the drive names another hash, which is checked in full.
+TEST_F(AccountRecordTest, TheSlowCheckIsPaidOnceASessionAndAChangedRecordIsCheckedInFull)
+{
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    const QString keyHash = hashOf("key");
+    AccountProofs session(proofs());
+    EXPECT_TRUE(session.holds(keyHash, "k1"));
+    EXPECT_TRUE(session.holds(hashOf("password"), "secret"));
+    EXPECT_EQ(proofCount(), 2);
+
+    const Run refused = backUpWithKey("k2");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.errors.startsWith(kVerdict + " (private key is not this account's)"))
+        << qPrintable(refused.errors);
+    EXPECT_FALSE(session.holds(keyHash, "k2")) << "a wrong value leaves no proof";
+    EXPECT_EQ(backUpWithKey("k1").exitCode, 0) << "and the next run of the right one holds";
+    EXPECT_EQ(proofCount(), 2);
+
+    // A proof is what a later start goes by: one this user keeps for a value speaks for it, and
+    // without it the slow hash decides again.
+    session.keep(keyHash, "k9");
+    EXPECT_EQ(backUpWithKey("k9").exitCode, 0);
+    ASSERT_TRUE(QDir(proofs()).removeRecursively());
+    EXPECT_TRUE(backUpWithKey("k9").errors.startsWith(kVerdict));
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    ASSERT_TRUE(AccountProofs(proofs()).holds(keyHash, "k1"));
+
+    // The record changed on the drive by another computer's session (a runtime folder of its own):
+    // this session's proofs speak for the old hashes alone.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QString elsewhere = root() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::remove(record()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(elsewhere));
+    const Run other = backUpWithKey("k2");
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    ASSERT_EQ(other.exitCode, 0) << qPrintable(other.errors);
+    ASSERT_NE(hashOf("key"), keyHash);
+    EXPECT_TRUE(backUpWithKey("k1").errors.startsWith(kVerdict)) << "the old proof does not serve";
+    AccountProofs after(proofs());
+    EXPECT_FALSE(after.holds(hashOf("key"), "k1")) << "a failed check proves nothing";
+    EXPECT_TRUE(after.holds(hashOf("password"), "secret")) << "the changed record's password was checked in full";
+    EXPECT_EQ(backUpWithKey("k2").exitCode, 0);
+    EXPECT_TRUE(after.holds(hashOf("key"), "k2")) << "checked in full, then proven";
+}
+
+// The proofs and their secret are this user's alone: another user can neither read the folder nor
+// name a file in it, and a folder or file another user made or could change is never taken as a
+// proof, so that the value they vouch for is refused as any wrong one.
+TEST_F(AccountRecordTest, AnotherUserCanNeitherReadNorPlantTheProofs)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    const QString keyHash = hashOf("key");
+    const QString runtime = root() + "/runtime";
+    EXPECT_EQ(modeOf(proofs()) & 07777, 0700u);
+    EXPECT_EQ(modeOf(proofs() + "/secret") & 07777, 0600u);
+    OtherUser::openPathTo(runtime);
+    EXPECT_NE(OtherUser::run({"cat", proofs() + "/secret"}), 0);
+    EXPECT_NE(OtherUser::run({"ls", proofs()}), 0);
+    EXPECT_NE(OtherUser::run({"touch", proofs() + "/planted"}), 0);
+    EXPECT_FALSE(QFileInfo::exists(proofs() + "/planted"));
+
+    const auto chownAll = [](const QString &folder) {
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_EQ(::chown(QFile::encodeName(folder + "/" + name).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+    } planted[] = {
+        {"their folder at the name",
+         [&] {
+             chownAll(proofs());
+             ASSERT_EQ(::chown(QFile::encodeName(proofs()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+         }},
+        {"their secret and proof in this user's folder left open",
+         [&] {
+             chownAll(proofs());
+             ASSERT_EQ(::chmod(QFile::encodeName(proofs()).constData(), 0777), 0);
+         }},
+        {"their folder in a runtime folder open to all",
+         [&] {
+             chownAll(proofs());
+             ASSERT_EQ(::chown(QFile::encodeName(proofs()).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+             ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 01777), 0);
+         }},
+    };
+    for (const auto &plant : planted) {
+        SCOPED_TRACE(plant.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0701), 0);
+        ASSERT_TRUE(QDir(proofs()).removeRecursively());
+        // A secret and a proof for a wrong key, made as this user's would be, then handed to the other user.
+        AccountProofs(proofs()).keep(keyHash, "k9");
+        ASSERT_EQ(proofCount(), 1);
+        plant.arrange();
+        const Run refused = backUpWithKey("k9");
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_TRUE(refused.errors.startsWith(kVerdict + " (private key is not this account's)"))
+            << qPrintable(refused.errors);
+        EXPECT_EQ(backUpWithKey("k1").exitCode, 0) << "the right key is checked in full";
+        EXPECT_TRUE(backUpWithKey("k9").errors.startsWith(kVerdict)) << "and the next run too";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+}
+
+// The tests' fewer rounds are read only by the engine of the build folder the tests are built in:
+// a copy installed elsewhere keeps the product's rounds whatever the environment names.
+TEST_F(AccountRecordTest, AnEngineOutsideTheBuildFolderKeepsTheProductsRounds)
+{
+    ASSERT_FALSE(qgetenv(SlowHash::kRoundsVariable).isEmpty()) << "the tests ask fewer rounds";
+    const QString installed = root() + "/installed/txruvo";
+    ASSERT_TRUE(QDir().mkpath(root() + "/installed"));
+    ASSERT_TRUE(QFile::copy(engine(), installed));
+    writeCredentials("secret", "k1");
+    QStringList vector = backupVector();
+    vector.first() = installed;
+    const Run result = run(vector);
+    ASSERT_EQ(result.exitCode, 0) << qPrintable(result.errors);
+    EXPECT_EQ(SlowHash::roundsOf(hashOf("key")), SlowHash::kDefaultRounds);
+    EXPECT_EQ(SlowHash::roundsOf(hashOf("password")), SlowHash::kDefaultRounds);
+}
+
+// A kill at any call of a start that makes the session's secret and keeps its proofs leaves the
+// folder whole: no secret or a whole one, and nothing else but proofs; the next start proves the
+// right value and refuses a wrong one. The sweep kills the engine at each of its calls on files in
+// turn (strace's inject), each time with no secret yet.
+TEST_F(AccountRecordTest, AKillAtAnyCallOfTheProofsLeavesThemWhole)
+{
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    const QString keyHash = hashOf("key");
+    writeCredentials("secret", "k1");
+    static const QRegularExpression kProofName(QStringLiteral("^[0-9a-f]{64}$"));
+    const QString calls = QStringLiteral("openat,mkdir,read,write,linkat,unlinkat,newfstatat,fchmodat,close");
+    int killed = 0;
+    for (int call = 1;; ++call) {
+        ASSERT_LT(call, 5000) << "the run never ended";
+        ASSERT_TRUE(QDir(proofs()).removeRecursively());
+        const Run result = run(QStringList{"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + calls, "-e",
+                                           QStringLiteral("inject=%1:signal=KILL:when=%2").arg(calls).arg(call)} +
+                               quotaVector());
+        const QFileInfoList left =
+            QDir(proofs()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        for (const QFileInfo &entry : left) {
+            SCOPED_TRACE(qPrintable(QStringLiteral("killed at call %1: %2").arg(call).arg(entry.fileName())));
+            EXPECT_TRUE(entry.isFile() && !entry.isSymLink());
+            if (entry.fileName() == "secret")
+                EXPECT_EQ(entry.size(), 32);
+            else
+                EXPECT_TRUE(kProofName.match(entry.fileName()).hasMatch() && entry.size() == 0);
+        }
+        if (result.exitStatus == QProcess::NormalExit) {
+            EXPECT_EQ(result.exitCode, 0) << qPrintable(result.stdErr);
+            break;
+        }
+        ++killed;
+    }
+    EXPECT_GT(killed, 10);
+    EXPECT_TRUE(AccountProofs(proofs()).holds(keyHash, "k1"));
+    EXPECT_EQ(run(quotaVector()).exitCode, 0);
     writeCredentials("secret", "k2");
     EXPECT_TRUE(QString::fromUtf8(run(quotaVector()).stdErr).startsWith(kVerdict));
 }

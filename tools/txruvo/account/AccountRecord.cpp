@@ -1,5 +1,6 @@
 #include "txruvo/account/AccountRecord.h"
 
+#include "txruvo/account/AccountProofs.h"
 #include "txruvo/account/SlowHash.h"
 #include "txruvo/drive/UserFolderFiles.h"
 #include "txruvo/run/Posix.h"
@@ -28,11 +29,13 @@ bool isFingerprint(const QString &text) { return SlowHash::isHash(text) || isPla
 
 }  // namespace
 
-AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user, int rounds)
+AccountRecord::AccountRecord(const BrandFolders::UserFolder &folder, const QString &user, int rounds,
+                             AccountProofs &proofs)
     : mFolder(folder)
     , mUser(user.toLower())
     , mName(EngineDriveNames::accountRecordName(user))
     , mRounds(rounds)
+    , mProofs(proofs)
 {}
 
 AccountRecord::Outcome AccountRecord::check(const std::optional<QString> &password, const std::optional<QString> &key,
@@ -124,7 +127,7 @@ AccountRecord::Match AccountRecord::compare(const QString &kind, const QString &
 {
     if (!stored.isEmpty()) {
         const bool plain = isPlainFingerprint(stored);
-        if (plain ? stored != plainFingerprint(kind, value) : !SlowHash::matches(stored, value))
+        if (plain ? stored != plainFingerprint(kind, value) : !matchesSlowHash(stored, value))
             return Match::Other;
         if (!plain && SlowHash::roundsOf(stored) >= mRounds)
             return Match::Same;
@@ -133,7 +136,20 @@ AccountRecord::Match AccountRecord::compare(const QString &kind, const QString &
         return Match::Same;
     // None yet, or an older or weaker one of the right value: the current form takes its place.
     stored = SlowHash::make(value, mRounds);
-    return stored.isEmpty() ? Match::Failed : Match::Same;
+    if (stored.isEmpty())
+        return Match::Failed;
+    mProofs.keep(stored, value);
+    return Match::Same;
+}
+
+bool AccountRecord::matchesSlowHash(const QString &hash, const QString &value) const
+{
+    if (mProofs.holds(hash, value))
+        return true;
+    if (!SlowHash::matches(hash, value))
+        return false;
+    mProofs.keep(hash, value);
+    return true;
 }
 
 QString AccountRecord::plainFingerprint(const QString &kind, const QString &value) const
@@ -171,21 +187,35 @@ AccountRecord::Recorded AccountRecord::load(const UserFolderFiles &files, bool m
 
 AccountRecord::Recorded AccountRecord::parse(const QString &path, const QByteArray &content, bool inUserFolder) const
 {
+    const auto damaged = [&](const QString &reason) {
+        return Recorded{std::nullopt, inUserFolder,
+                        QStringLiteral("account record %1: %2; deleted, it is made again by the account's next backup")
+                            .arg(path, reason)};
+    };
     Fingerprints fingerprints;
+    struct Kind
+    {
+        const QString &line;
+        QString &fingerprint;
+    };
     bool wellFormed = true;
     for (const QString &line : QString::fromUtf8(content).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(kPasswordLine) && isFingerprint(line.mid(kPasswordLine.size())))
-            fingerprints.password = line.mid(kPasswordLine.size());
-        else if (line.startsWith(kKeyLine) && isFingerprint(line.mid(kKeyLine.size())))
-            fingerprints.key = line.mid(kKeyLine.size());
-        else
-            wellFormed = false;
+        bool known = false;
+        for (const Kind &kind : {Kind{kPasswordLine, fingerprints.password}, Kind{kKeyLine, fingerprints.key}}) {
+            if (!line.startsWith(kind.line))
+                continue;
+            const QString value = line.mid(kind.line.size());
+            if (SlowHash::formOf(value) == SlowHash::Form::RoundsOutOfBounds)
+                return damaged(QStringLiteral("its %1 hash asks rounds beyond the 1 to %2 a record may ask")
+                                   .arg(kind.line.chopped(1), QString::number(SlowHash::kMostRounds)));
+            known = isFingerprint(value);
+            if (known)
+                kind.fingerprint = value;
+        }
+        wellFormed = wellFormed && known;
     }
     if (!wellFormed || (fingerprints.password.isEmpty() && fingerprints.key.isEmpty()))
-        return {std::nullopt, inUserFolder,
-                QStringLiteral("account record %1: not an account record; deleted, it is made "
-                               "again by the account's next backup")
-                    .arg(path)};
+        return damaged(QStringLiteral("not an account record"));
     return {fingerprints, inUserFolder, {}};
 }
 

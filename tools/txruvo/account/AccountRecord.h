@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class AccountProofs;
 class UserFolderFiles;
 
 // What the engine knows of an account on one drive, as the storage service
@@ -24,6 +25,9 @@ class UserFolderFiles;
 // An older engine's fingerprint (a plain SHA-256) still holds the account, and
 // the next run that may record and carries the right value keeps the slow
 // hash in its place, as it does for a hash of fewer rounds than its own.
+// A slow hash is checked in full once per value and hash in a user's session;
+// the proof that it matched (AccountProofs) serves the session's later runs.
+// A hash asking rounds out of bounds makes the record damaged, not slow.
 class AccountRecord
 {
 public:
@@ -36,8 +40,9 @@ public:
         Unrecorded  // accepted, but the record could not be kept: why names the file and the reason
     };
 
-    // rounds: those of the hash a value newly recorded gets (SlowHash::kDefaultRounds but in tests).
-    AccountRecord(const BrandFolders::UserFolder &folder, const QString &user, int rounds);
+    // rounds: those of the hash a value newly recorded gets (SlowHash::kDefaultRounds but in tests);
+    // proofs: those of this user's session, which outlive the record.
+    AccountRecord(const BrandFolders::UserFolder &folder, const QString &user, int rounds, AccountProofs &proofs);
 
     // Compares the values a run carries (none: it carries none) with the
     // record; with mayRecord, a value the record lacks is recorded. Why a
@@ -70,6 +75,8 @@ private:
     // Compares the value with the stored fingerprint; with mayRecord, records it where there is none
     // and puts it in the current form where the stored one is older or weaker.
     Match compare(const QString &kind, const QString &value, QString &stored, bool mayRecord) const;
+    // Whether the slow hash was made of the value: proven earlier in the session, or checked in full now.
+    bool matchesSlowHash(const QString &hash, const QString &value) const;
     QString plainFingerprint(const QString &kind, const QString &value) const;
     Recorded load(const UserFolderFiles &files, bool mayRecord) const;
     Recorded parse(const QString &path, const QByteArray &content, bool inUserFolder) const;
@@ -79,4 +86,5 @@ private:
     QString mUser;
     QString mName;
     int mRounds;
+    AccountProofs &mProofs;
 };

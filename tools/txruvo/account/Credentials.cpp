@@ -1,11 +1,14 @@
 #include "txruvo/account/Credentials.h"
 
+#include "txruvo/account/AccountProofs.h"
 #include "txruvo/account/AccountRecord.h"
 #include "txruvo/account/EngineEncoding.h"
 #include "txruvo/account/SlowHash.h"
 #include "txruvo/drive/AccountFolders.h"
 #include "txruvo/drive/BrandFolders.h"
 #include "txruvo/drive/PrivateFile.h"
+
+#include <vector>
 
 Credentials::Credentials(const CommandLine &commandLine, const Scenario &scenario)
     : mCommandLine(commandLine)
@@ -43,13 +46,14 @@ Credentials::Verdict Credentials::checkRecords(const std::optional<QString> &pas
     // checked against this user's records in the account's user folders on
     // the mounted drives, and records nothing.
     const QString dataRoot = mCommandLine.value(QStringLiteral("--portable-dest"));
-    const int rounds = SlowHash::roundsFromEnvironment();
-    QList<std::pair<AccountRecord, bool>> records;
+    const int rounds = SlowHash::roundsForNewHashes();
+    AccountProofs proofs;
+    std::vector<std::pair<AccountRecord, bool>> records;
     if (dataRoot.isEmpty()) {
         for (const BrandFolders::UserFolder &folder : AccountFolders::of(user))
-            records.append({AccountRecord(folder, user, rounds), false});
+            records.emplace_back(AccountRecord(folder, user, rounds, proofs), false);
     } else if (const std::optional<BrandFolders::UserFolder> folder = BrandFolders::userFolderOf(dataRoot)) {
-        records.append({AccountRecord(*folder, user, rounds), true});
+        records.emplace_back(AccountRecord(*folder, user, rounds, proofs), true);
     }
     for (const auto &[record, mayRecord] : records) {
         switch (record.check(password, key, mayRecord, &mFailure)) {

@@ -1,8 +1,12 @@
 #include "txruvo/account/SlowHash.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QStringList>
 #include <QtGlobal>
+
+#include <algorithm>
+#include <limits>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -14,9 +18,6 @@ namespace {
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
-// A record asking more rounds than this is damaged, not a slower hash: it would hold every run for
-// minutes.
-constexpr int kMostRounds = 100000000;
 
 QByteArray digestOf(const QString &value, const QByteArray &salt, int rounds)
 {
@@ -29,10 +30,25 @@ QByteArray digestOf(const QString &value, const QByteArray &salt, int rounds)
     return digest;
 }
 
-// The parts of a hash of this form: rounds, salt and digest; none for any other text.
+bool withinBounds(qint64 rounds) { return rounds >= 1 && rounds <= kMostRounds; }
+
+// The rounds a hash names, written as a number is (no leading zero); a count too large for any
+// number still counts, as one out of bounds.
+std::optional<qint64> roundsField(const QString &field)
+{
+    bool numeric = false;
+    const qint64 rounds = field.toLongLong(&numeric);
+    if (numeric && field == QString::number(rounds))
+        return rounds;
+    const bool digits = !field.isEmpty() && field.front() != u'0' &&
+                        std::all_of(field.begin(), field.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return digits ? std::optional<qint64>(std::numeric_limits<qint64>::max()) : std::nullopt;
+}
+
+// The parts of a hash of this form: rounds (whatever they are), salt and digest; none for any other text.
 struct Parts
 {
-    int rounds = 0;
+    qint64 rounds = 0;
     QByteArray salt;
     QByteArray digest;
 };
@@ -42,19 +58,25 @@ std::optional<Parts> partsOf(const QString &text)
     const QStringList fields = text.split(u'$');
     if (fields.size() != 4 || fields.at(0) != kScheme)
         return std::nullopt;
-    bool numeric = false;
-    const int rounds = fields.at(1).toInt(&numeric);
+    const std::optional<qint64> rounds = roundsField(fields.at(1));
     const auto hex = [](const QString &field, int bytes) {
         const QByteArray latin = field.toLatin1();
         const QByteArray decoded = QByteArray::fromHex(latin);
         // fromHex skips what is not a digit: only a round trip proves the field was all digits.
         return decoded.size() == bytes && decoded.toHex() == latin ? decoded : QByteArray();
     };
-    Parts parts{rounds, hex(fields.at(2), kSaltBytes), hex(fields.at(3), kDigestBytes)};
-    if (!numeric || rounds < 1 || rounds > kMostRounds || parts.salt.isEmpty() || parts.digest.isEmpty() ||
-        fields.at(1) != QString::number(rounds))
+    Parts parts{rounds.value_or(0), hex(fields.at(2), kSaltBytes), hex(fields.at(3), kDigestBytes)};
+    if (!rounds || parts.salt.isEmpty() || parts.digest.isEmpty())
         return std::nullopt;
     return parts;
+}
+
+// Whether this engine runs from the build folder its tests are built in (an installed copy does not).
+bool runsInTestBuild()
+{
+    const QString folder = QFileInfo(QStringLiteral(TXRUVO_TEST_BUILD_FOLDER)).canonicalFilePath();
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return !folder.isEmpty() && program.startsWith(folder + u'/');
 }
 
 }  // namespace
@@ -71,27 +93,35 @@ QString make(const QString &value, int rounds)
         .arg(kScheme, QString::number(rounds), QString::fromLatin1(salt.toHex()), QString::fromLatin1(digest.toHex()));
 }
 
-int roundsFromEnvironment()
+int roundsForNewHashes()
 {
+    if (!qEnvironmentVariableIsSet(kRoundsVariable) || !runsInTestBuild())
+        return kDefaultRounds;
     bool numeric = false;
     const int rounds = qEnvironmentVariableIntValue(kRoundsVariable, &numeric);
-    return numeric && rounds >= 1 && rounds <= kMostRounds ? rounds : kDefaultRounds;
+    return numeric && withinBounds(rounds) ? rounds : kDefaultRounds;
 }
 
-bool isHash(const QString &text) { return partsOf(text).has_value(); }
+Form formOf(const QString &text)
+{
+    const std::optional<Parts> parts = partsOf(text);
+    if (!parts)
+        return Form::Other;
+    return withinBounds(parts->rounds) ? Form::Hash : Form::RoundsOutOfBounds;
+}
 
 int roundsOf(const QString &hash)
 {
     const std::optional<Parts> parts = partsOf(hash);
-    return parts ? parts->rounds : 0;
+    return parts && withinBounds(parts->rounds) ? int(parts->rounds) : 0;
 }
 
 bool matches(const QString &hash, const QString &value)
 {
     const std::optional<Parts> parts = partsOf(hash);
-    if (!parts)
+    if (!parts || !withinBounds(parts->rounds))
         return false;
-    const QByteArray digest = digestOf(value, parts->salt, parts->rounds);
+    const QByteArray digest = digestOf(value, parts->salt, int(parts->rounds));
     return digest.size() == kDigestBytes &&
            ::CRYPTO_memcmp(digest.constData(), parts->digest.constData(), kDigestBytes) == 0;
 }

@@ -14,18 +14,29 @@ namespace SlowHash {
 // The rounds a new hash gets; a record names its own, so that one made with
 // fewer (a test's) still checks.
 inline constexpr int kDefaultRounds = 600000;
+// The most rounds a hash may ask: room for a stronger hash than ours, while
+// a record asking more is damaged, not slower (it would hold every run for minutes).
+inline constexpr int kMostRounds = 5 * kDefaultRounds;
 // Test hook: the rounds a new hash gets instead, named by this variable, so
-// that the many runs of the tests do not each spend the product's.
+// that the many runs of the tests do not each spend the product's. Only an
+// engine that runs from the build folder its tests are built in reads it.
 inline constexpr const char *kRoundsVariable = "TXRUVO_ACCOUNT_HASH_ROUNDS";
 
-// The rounds a new hash gets: kDefaultRounds, or those kRoundsVariable names.
-int roundsFromEnvironment();
+// The rounds a new hash gets: kDefaultRounds, or, in the build folder, those kRoundsVariable names.
+int roundsForNewHashes();
 
 // A new hash of the value, with a fresh salt; "" when none could be made (no random bytes).
 QString make(const QString &value, int rounds);
 
+enum class Form
+{
+    Hash,               // of this form, its rounds within the bounds
+    RoundsOutOfBounds,  // of this form, but asking no rounds or more than kMostRounds
+    Other
+};
+Form formOf(const QString &text);
 // Whether the text is a hash of this form, its rounds within the bounds a record may ask.
-bool isHash(const QString &text);
+inline bool isHash(const QString &text) { return formOf(text) == Form::Hash; }
 
 // The rounds a hash of this form names.
 int roundsOf(const QString &hash);
