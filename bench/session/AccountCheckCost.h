@@ -25,9 +25,9 @@ class AccountCheckCost
 public:
     struct Medians
     {
-        double bareMs = 0;      // a start carrying no account
-        double firstMs = 0;     // the account check of a session's first start, less bareMs
-        double laterMs = 0;     // that of each later start, less bareMs
+        double bareMs = 0;   // a start carrying no account
+        double firstMs = 0;  // the account check of a session's first start, less bareMs
+        double laterMs = 0;  // that of each later start, less bareMs
     };
 
     // engine, the data root the session stores to and the remote of its account; the private
@@ -73,7 +73,8 @@ private:
     {
         QStringList arguments{"--version-info", "--portable", "--portable-dest=" + mDataRoot, "--proxy="};
         if (withAccount)
-            arguments << "--password-file=" + mScratch + "/password" << "--pvt-key=" + mScratch + "/key";
+            arguments << "--password-file=" + mScratch + "/password"
+                      << "--pvt-key=" + mScratch + "/key";
         arguments << mRemote;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);

@@ -20,7 +20,10 @@ constexpr qsizetype kSecretBytes = 32;
 
 }  // namespace
 
-QString AccountProofs::defaultFolder() { return PrivateFolder::runtimeRoot() + QStringLiteral("/txruvo-account-proofs"); }
+QString AccountProofs::defaultFolder()
+{
+    return PrivateFolder::runtimeRoot() + QStringLiteral("/txruvo-account-proofs");
+}
 
 AccountProofs::AccountProofs(const QString &folder)
     : mPath(folder)
@@ -30,11 +33,9 @@ bool AccountProofs::holds(const QString &hash, const QString &value)
 {
     if (!open())
         return false;
-    // Only this user can name a file in the folder; a second name would be a link another user made to it.
-    struct stat info
-    {};
-    return ::fstatat(mFolder.get(), proofName(hash, value).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+    // This user's regular file of one name: a second name would be a link another user made to it.
+    const UniqueFd proof(::openat(mFolder.get(), proofName(hash, value).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return proof.isValid() && OwnFile::isOwn(proof.get());
 }
 
 void AccountProofs::keep(const QString &hash, const QString &value)
