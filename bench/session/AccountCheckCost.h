@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <sys/resource.h>
+
 // What the account check costs an engine start: the engine answers a question that needs no
 // stored data (the versions of an item the drive lacks) after checking the account's password
 // and key against the drive's account record, as every run of a session does. Timed against the
@@ -23,11 +25,18 @@
 class AccountCheckCost
 {
 public:
+    // Milliseconds by the clock, and of processor time (the engine's user and system time, which a
+    // busy machine's queue for a processor does not swell).
+    struct Cost
+    {
+        double wallMs = 0;
+        double cpuMs = 0;
+    };
     struct Medians
     {
-        double bareMs = 0;   // a start carrying no account
-        double firstMs = 0;  // the account check of a session's first start, less bareMs
-        double laterMs = 0;  // that of each later start, less bareMs
+        Cost bare;   // a start carrying no account
+        Cost first;  // the account check of a session's first start, less bare
+        Cost later;  // that of each later start, less bare
     };
 
     // engine, the data root the session stores to and the remote of its account; the private
@@ -47,20 +56,40 @@ public:
         writePrivate(mScratch + "/password", password);
         writePrivate(mScratch + "/key", key);
         const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        std::vector<double> bare, first, later;
+        Series bare, first, later;
         for (int i = 0; i < starts; ++i) {
             const QString fresh = mScratch + QStringLiteral("/runtime%1").arg(mFreshFolders++);
             QDir().mkpath(fresh);
             QFile::setPermissions(fresh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            const double none = timeStart(false, session);
-            bare.push_back(none);
-            first.push_back(timeStart(true, fresh) - none);
-            later.push_back(timeStart(true, session) - none);
+            const Cost none = timeStart(false, session);
+            bare.add(none, {});
+            first.add(timeStart(true, fresh), none);
+            later.add(timeStart(true, session), none);
         }
-        return {median(bare), median(first), median(later)};
+        return {bare.medians(), first.medians(), later.medians()};
     }
 
 private:
+    struct Series
+    {
+        std::vector<double> wall;
+        std::vector<double> cpu;
+        void add(Cost cost, Cost less)
+        {
+            wall.push_back(cost.wallMs - less.wallMs);
+            cpu.push_back(cost.cpuMs - less.cpuMs);
+        }
+        Cost medians() const { return {median(wall), median(cpu)}; }
+    };
+
+    static double childrenCpuMs()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        const auto ms = [](const timeval &time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+        return ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+
     static void writePrivate(const QString &path, const QByteArray &content)
     {
         QFile file(path);
@@ -69,7 +98,7 @@ private:
             std::abort();
     }
 
-    double timeStart(bool withAccount, const QString &runtimeFolder) const
+    Cost timeStart(bool withAccount, const QString &runtimeFolder) const
     {
         QStringList arguments{"--version-info", "--portable", "--portable-dest=" + mDataRoot, "--proxy="};
         if (withAccount)
@@ -81,6 +110,7 @@ private:
         QProcess engine;
         engine.setProcessEnvironment(environment);
         engine.setStandardOutputFile(QProcess::nullDevice());
+        const double cpuBefore = childrenCpuMs();
         QElapsedTimer clock;
         clock.start();
         engine.start(mEngine, arguments);
@@ -88,14 +118,14 @@ private:
             std::fprintf(stderr, "the engine's version list did not end\n");
             std::abort();
         }
-        const double ms = clock.nsecsElapsed() / 1e6;
+        const Cost cost{clock.nsecsElapsed() / 1e6, childrenCpuMs() - cpuBefore};
         // A refusal of the account would time a start that stopped short.
         const QByteArray errors = engine.readAllStandardError();
         if (errors.contains("mismatch") || errors.contains("verification failed") || errors.contains("account")) {
             std::fprintf(stderr, "the engine refused the account: %s\n", errors.constData());
             std::abort();
         }
-        return ms;
+        return cost;
     }
 
     QString mEngine;

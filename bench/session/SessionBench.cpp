@@ -505,9 +505,12 @@ int main(int argc, char **argv)
         printRatios("session backup", {"cp -a", "rsync -a", "borg create", "restic backup"});
         printRatios("session re-backup", {"rsync -a no change", "borg create no change", "restic backup no change"});
         printRatios("session restore", {"cp -a restore", "rsync -a restore", "borg extract", "restic restore"});
+        const AccountCheckCost::Medians &check = gAccountCheck;
         std::printf("\naccount check per engine start (medians of %d starts, each less one that carries no account, "
-                    "%.1f ms): %.1f ms at a session's first, %.2f ms at each later one\n",
-                    kAccountCheckStarts, gAccountCheck.bareMs, gAccountCheck.firstMs, gAccountCheck.laterMs);
+                    "%.1f ms, %.1f ms of processor): %.1f ms (%.1f ms of processor) at a session's first, %.2f ms "
+                    "(%.2f ms of processor) at each later one\n",
+                    kAccountCheckStarts, check.bare.wallMs, check.bare.cpuMs, check.first.wallMs, check.first.cpuMs,
+                    check.later.wallMs, check.later.cpuMs);
         MachineLoad::print("now");
         std::printf("\n");
         std::fflush(stdout);
