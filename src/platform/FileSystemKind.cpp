@@ -155,13 +155,28 @@ bool FileSystemKind::keepsOwners() const
     return !kWithoutOwners.contains(mMountType);
 }
 
-bool FileSystemKind::openToOtherUsers() const
+bool FileSystemKind::checksNoModes() const
 {
     return mType == FUSE_SUPER_MAGIC && hasOption(mMountOptions, QStringLiteral("allow_other")) &&
            !hasOption(mMountOptions, QStringLiteral("default_permissions"));
 }
 
+bool FileSystemKind::openToOtherUsers() const { return checksNoModes() || writableByOtherUsers(); }
+
 bool FileSystemKind::readableByOtherUsers() const
+{
+    // Others read a file when its mode lets them read, and reach it when the folders' let them search.
+    return othersAreGiven(S_IROTH, S_IXOTH);
+}
+
+bool FileSystemKind::writableByOtherUsers() const
+{
+    // Others change a file when its mode lets them write it, and remove or replace any entry of a
+    // folder whose mode lets them write and search it.
+    return othersAreGiven(S_IWOTH, 0) || othersAreGiven(0, S_IWOTH | S_IXOTH);
+}
+
+bool FileSystemKind::othersAreGiven(mode_t onFiles, mode_t onFolders) const
 {
     if (keepsOwners())
         return false;
@@ -171,11 +186,12 @@ bool FileSystemKind::readableByOtherUsers() const
     const std::optional<uint> umask = maskOption(mMountOptions, QLatin1String("umask"));
     const std::optional<uint> fileMask = maskOption(mMountOptions, QLatin1String("fmask"));
     const std::optional<uint> folderMask = maskOption(mMountOptions, QLatin1String("dmask"));
-    if (umask || fileMask || folderMask) {
-        // Others read a file when its mask leaves them read, and reach it when the folders' leaves them search.
-        return !(fileMask.value_or(umask.value_or(0)) & S_IROTH) && !(folderMask.value_or(umask.value_or(0)) & S_IXOTH);
-    }
-    return (mShownMode & (S_IROTH | S_IXOTH)) == (S_IROTH | S_IXOTH);
+    if (umask || fileMask || folderMask)
+        return !(fileMask.value_or(umask.value_or(0)) & onFiles) &&
+               !(folderMask.value_or(umask.value_or(0)) & onFolders);
+    // Where the mount table shows no masks, every file shows the mode its folder does.
+    const mode_t wanted = onFiles | onFolders;
+    return (mShownMode & wanted) == wanted;
 }
 
 bool FileSystemKind::keepsUnixTraits() const
@@ -198,5 +214,8 @@ QString FileSystemKind::description() const
     case Family::Other:
         break;
     }
+    // The mount table's name of the type ("exfat", "fuseblk") says more to a user than its number.
+    if (!mMountType.isEmpty())
+        return QStringLiteral("a file system of type %1").arg(mMountType);
     return QStringLiteral("a file system of type 0x%1").arg(quint64(mType), 0, 16);
 }

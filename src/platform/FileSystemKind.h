@@ -54,18 +54,28 @@ public:
     // through FUSE): every file shows the user it was mounted for.
     bool keepsOwners() const;
     // A FUSE drive mounted for every user of the computer (allow_other) whose driver checks no
-    // modes (no default_permissions): any local user may read, change and remove anything on it, whatever
-    // the modes it shows.
+    // modes (no default_permissions): any local user may read, change and remove anything on it,
+    // whatever the modes it shows.
+    bool checksNoModes() const;
+    // Whether any local user may change and remove what is on the drive: one that checks no modes,
+    // or one that keeps no modes of its own and gives every file a mode that lets others write
+    // (exFAT or FAT mounted with umask=000, by the kernel or through FUSE for every user).
     bool openToOtherUsers() const;
     // A drive that keeps no modes of its own, reached by other users (by the kernel's driver, or
     // through FUSE for every user with its modes checked), whose mount gives every file a mode
     // that lets others read: the masks of its options (umask, fmask, dmask), or where the mount
     // table shows none (exfat-fuse keeps its umask to itself) the mode its folder shows.
     bool readableByOtherUsers() const;
+    // The same for a mode that lets others write a file, or write in a folder.
+    bool writableByOtherUsers() const;
     // The kind in words, for a message: "a memory file system (tmpfs)".
     QString description() const;
 
 private:
+    // Whether the modes such a drive gives every file let others have the bits asked for, on
+    // files and on folders.
+    bool othersAreGiven(mode_t onFiles, mode_t onFolders) const;
+
     FileSystemKind(Family family, unsigned long type, const QString &mountType, const QString &mountOptions,
                    mode_t shownMode)
         : mFamily(family)

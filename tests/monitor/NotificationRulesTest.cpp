@@ -78,6 +78,13 @@ TEST_F(NotificationRulesTest, TextsOfThePayload)
         state(false, false, {{kErrorMessage, "a\n\nb"}, {kStatusMessage, "Scheduled backup is in progress"}});
     EXPECT_EQ(both.nextJobText, "Scheduled backup is in progress");
     EXPECT_EQ(both.nextJobExtraLines, 3);
+
+    // A job's end told with its notices in place of the next job shows every line of them.
+    const QString notice = "Other users of this computer can read, change and remove the backups on this drive "
+                           "(/media/ann/STICK/Tarnix: it keeps no modes of its own)";
+    const State noticed = state(false, false, {{kStatusMessage, "Backup completed.\n\n" + notice}});
+    EXPECT_EQ(noticed.nextJobText, "Backup completed.\n\n" + notice);
+    EXPECT_EQ(noticed.nextJobExtraLines, 2 + calculateTotalLinesFromText(notice));
 }
 
 class FixedScreen : public NotificationView

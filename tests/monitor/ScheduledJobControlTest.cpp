@@ -148,6 +148,19 @@ TEST_F(ScheduledJobControlTest, BackupNowQueuesOneImmediateRequest)
     EXPECT_EQ(readText(store->paths().archive), waitingOnce) << "one job waits";
 }
 
+// A schedules file that cannot be read takes no Backup now: the answer says why and what makes the
+// file usable again, and the file is left as it is.
+TEST_F(ScheduledJobControlTest, BackupNowOnAnUnusableSchedulesFileNamesTheNextStep)
+{
+    writeText(store->paths().archive, "not a keyed archive");
+    const ScheduledJobControl::Answer refused = control->backupNow(storing(job()));
+    EXPECT_EQ(refused.result, BackupNow::NotSaved);
+    ASSERT_FALSE(store->archiveError().isEmpty());
+    EXPECT_EQ(refused.message, "The backup was not started: " + store->archiveErrorText(store->archiveError()));
+    EXPECT_TRUE(refused.message.contains("move it aside")) << refused.message.toStdString();
+    EXPECT_EQ(readText(store->paths().archive), "not a keyed archive");
+}
+
 TEST_F(ScheduledJobControlTest, BackupNowOverAWordThatAsksNothingQueuesTheRequest)
 {
     store->writeSchedulerState("7");

@@ -106,6 +106,8 @@ TEST_F(VolumeFactsTest, TheMountTableTellsWhatAFuseDriveKeepsAndWhomItLetsIn)
         // out of the mount table: the mode its folders show tells.
         {FileSystem::Exfat, "uid=0,umask=022,allow_other", false, true},
         {FileSystem::Exfat, "uid=0,umask=077", false, false},
+        // Every file shows a mode that lets others write: they change and remove what is there.
+        {FileSystem::Exfat, "uid=0,umask=000,allow_other", true, true},
     };
     int index = 0;
     for (const auto &drive : cases) {
@@ -173,6 +175,13 @@ TEST_F(VolumeFactsTest, EachMountTableRowTellsWhetherItsDriverKeepsFilesAndTheOp
         {"exfat-fuse for its user only", kFuse,
          row("fuseblk", "/dev/loop1", "rw,user_id=1000,group_id=1000,default_permissions,blksize=4096"), 0755, true,
          false, false},
+        {"vfat open to all", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,gid=1000,fmask=0000,dmask=0000"), 0777, true,
+         true, true},
+        {"vfat, folders open to changes", kMsdos, row("vfat", "/dev/sdb1", "rw,uid=1000,fmask=0022,dmask=0000"), 0777,
+         true, true, true},
+        {"exfat-fuse, umask 000", kFuse,
+         row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,default_permissions,allow_other,blksize=4096"), 0777,
+         true, true, true},
         {"exfat-fuse for every user, no checks", kFuse,
          row("fuseblk", "/dev/loop1", "rw,user_id=0,group_id=0,allow_other,blksize=4096"), 0700, true, true, false},
     };

@@ -1,5 +1,7 @@
 #include "session/errors/SessionEndCauses.h"
 
+#include "engine/parsing/EngineErrorReading.h"
+
 #include <gtest/gtest.h>
 
 // Which of the causes a session met ends it, and what the end tells.
@@ -85,6 +87,10 @@ TEST(SessionEndCausesTest, WhatTheEndFoundIsOrderedAroundTheCausesOfTheRun)
          Cause::SelectionFailed,
          false},
         {"files that failed alone", {Cause::FilesFailed}, Cause::FilesFailed, false},
+        {"folders left out over files that failed",
+         {Cause::FilesFailed, Cause::MountsSkipped, Cause::RunFailed},
+         Cause::MountsSkipped,
+         false},
         {"a drive lost at the end alone", {Cause::DriveLost}, Cause::DriveLost, false},
         {"rows the index refused over the selection and the files",
          {Cause::FilesFailed, Cause::RunFailed, Cause::SelectionMissing, Cause::IndexRowsRefused},
@@ -118,6 +124,20 @@ TEST(SessionEndCausesTest, CountedAndNamedCausesTellWhatTheyGathered)
     EXPECT_EQ(causes.countOf(Cause::FilesFailed), 3);
     EXPECT_EQ(causes.text(Cause::FilesFailed, false), "3 file(s) could not be backed up.");
     EXPECT_EQ(causes.text(Cause::FilesFailed, false, true), "3 file(s) could not be restored.");
+    // A restore's end names the engine's reasons, in plain words before the system's code, the first few of them.
+    SessionEndCauses restore;
+    QString engineText;
+    for (const char *name : {"a", "b", "c", "d"})
+        engineText += QStringLiteral("IOERROR: [/l/%1], : Operation not permitted (/t/%1 cannot be restored in /t, on "
+                                     "a drive mounted through fusefat)\n")
+                          .arg(name);
+    restore.noteEngineText(engineText, EngineErrorReading::of(engineText));
+    restore.count(Cause::FilesFailed, 4);
+    EXPECT_EQ(restore.text(Cause::FilesFailed, false, true),
+              "4 file(s) could not be restored. /t/a cannot be restored in /t, on a drive mounted through fusefat "
+              "(Operation not permitted); /t/b cannot be restored in /t, on a drive mounted through fusefat (Operation "
+              "not permitted); /t/c cannot be restored in /t, on a drive mounted through fusefat (Operation not "
+              "permitted). The log names 1 more.");
     EXPECT_EQ(causes.text(Cause::SelectionMissing, false), "The selected item /home/u/a no longer exists.");
     causes.name(Cause::SelectionMissing, "/home/u/b");
     EXPECT_EQ(causes.text(Cause::SelectionMissing, false), "2 selected items no longer exist: /home/u/a, /home/u/b.");
@@ -129,6 +149,19 @@ TEST(SessionEndCausesTest, CountedAndNamedCausesTellWhatTheyGathered)
               "Unable to continue the operation. Reason: the file list could not be written.");
     EXPECT_EQ(causes.deciding(false), Cause::BlocksLost);
     EXPECT_FALSE(causes.stopsSession());
+
+    SessionEndCauses skipped;
+    const QString nextStep = " A drive mounted inside a checked folder is backed up once the Backup page shows it "
+                             "checked: open the folder that holds it there.";
+    skipped.name(Cause::MountsSkipped, "/home/u/mnt/a (x)");
+    EXPECT_EQ(skipped.text(Cause::MountsSkipped, false),
+              "The checked folder /home/u/mnt/a (x) was not backed up: another drive is mounted there." + nextStep);
+    skipped.name(Cause::MountsSkipped, "/home/u/mnt/b (y)");
+    EXPECT_EQ(skipped.text(Cause::MountsSkipped, false),
+              "2 checked folders were not backed up: other drives are mounted there: /home/u/mnt/a (x), "
+              "/home/u/mnt/b (y)." +
+                  nextStep);
+    EXPECT_FALSE(skipped.stopsSession());
 }
 
 TEST(SessionEndCausesTest, EachCauseKeepsItsFirstWordsAndTellsThem)

@@ -1120,9 +1120,11 @@ TEST_F(SessionEndToEndTest, OddNamesFailWithTheirReason)
     expectDriveHoldsTree();
 }
 
-// A file system other than a local disk's mounted below the selection is not
-// backed up, and the session names it.
-TEST_F(SessionEndToEndTest, AMountBelowTheSelectionIsNamedAndNotBackedUp)
+// A file system other than a local disk's mounted below a selected folder is not entered by the
+// walk of that folder: a backup of the folder alone names it at its end, and is no success. The
+// same mount selected as an entry of its own beside its folder (as the Backup page keeps a checked
+// drive) is backed up once, and nothing is left out.
+TEST_F(SessionEndToEndTest, AMountBelowTheSelectionIsBackedUpAsItsOwnEntryOrNamedAtTheEnd)
 {
     switch (rerunInMountNamespace()) {
     case MountNamespace::Parent:
@@ -1136,14 +1138,25 @@ TEST_F(SessionEndToEndTest, AMountBelowTheSelectionIsNamedAndNotBackedUp)
     QDir().mkpath(mounted);
     ASSERT_EQ(::mount("none", QFile::encodeName(mounted).constData(), "tmpfs", 0, nullptr), 0) << std::strerror(errno);
     writeText(mounted + "/in memory.txt", "m");
+    const QString skipped =
+        "Skipped: " + mounted + " Reason: a memory file system (tmpfs) is mounted here, not backed up";
+
     backUp();
-    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"});
-    EXPECT_TRUE(delegate.events.contains("error: Skipped: " + mounted +
-                                         " Reason: a memory file system (tmpfs) is mounted here, not backed up"))
-        << delegate.events.join(" | ").toStdString();
+    EXPECT_EQ(delegate.settledEndStates(),
+              QStringList{"failure: The checked folder " + mounted +
+                          " (a memory file system (tmpfs) is mounted here) was not backed up: another drive is "
+                          "mounted there. A drive mounted inside a checked folder is backed up once the Backup page "
+                          "shows it checked: open the folder that holds it there."});
+    EXPECT_TRUE(delegate.events.contains("error: " + skipped)) << delegate.events.join(" | ").toStdString();
     EXPECT_FALSE(QFileInfo::exists(dataRoot() + mounted + "/in memory.txt"));
-    ::umount(QFile::encodeName(mounted).constData());
+
+    backup.paths = {tree(), mounted};
+    backUp();
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"success"}) << delegate.events.join(" | ").toStdString();
+    EXPECT_FALSE(delegate.events.contains("error: " + skipped));
+    EXPECT_EQ(manager->succesFileCount() + manager->incSuccessFileCount(), long(treeFiles().size()));
     expectDriveHoldsTree();
+    ::umount(QFile::encodeName(mounted).constData());
 }
 
 // The index's folder on the drive takes no new file (made immutable after a first backup, as root
@@ -1556,9 +1569,18 @@ TEST_F(SessionOnDrivesTest, ACasePairIsRestoredWhereTheTargetCanHoldBoth)
         restoreDelegate.events.clear();
         startRestore({}, {"/Office" + pair.at(0), "/Office" + pair.at(1)}, into);
         ASSERT_TRUE(restoreDelegate.waitForEnd(30000));
-        EXPECT_EQ(restoreDelegate.settledEndStates(),
-                  QStringList{folds ? "failure: 1 file(s) could not be restored." : "success"})
-            << restoreDelegate.events.join(" | ").toStdString();
+        const QStringList ends = restoreDelegate.settledEndStates();
+        ASSERT_EQ(ends.size(), 1) << restoreDelegate.events.join(" | ").toStdString();
+        if (folds) {
+            // The end names why in plain words, the system's code after them.
+            EXPECT_TRUE(ends.first().startsWith("failure: 1 file(s) could not be restored. " + into))
+                << ends.first().toStdString();
+            EXPECT_TRUE(ends.first().contains(" cannot be restored beside ") &&
+                        ends.first().endsWith(" (Operation not permitted)."))
+                << ends.first().toStdString();
+        } else {
+            EXPECT_EQ(ends.first(), "success");
+        }
         EXPECT_EQ(restoreManager->succesFileCount(), folds ? 1 : 2);
         EXPECT_EQ(restoreManager->failureFileCount(), folds ? 1 : 0);
         QStringList restored;

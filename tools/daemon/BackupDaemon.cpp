@@ -8,6 +8,7 @@
 #include "common/account/QuotaStatus.h"
 #include "common/backupset/LeftOutList.h"
 #include "common/files/ApplicationStatusFile.h"
+#include "common/files/RunLocks.h"
 #include "common/logging/QLBackupProgressLogger.h"
 #include "common/messaging/DesktopNotificationKeys.h"
 #include "common/messaging/MessageSendingModule.h"
@@ -242,6 +243,7 @@ void BackupDaemon::startDueJob()
     mRunning->identity = claimed->scheduleIdentifier();
     mRunning->userName = claimed->accountName();
     mRunning->notify = due.notify;
+    mRunning->oneOff = claimed->frequency() == TarnixScheduleItem::Immediate;
     mRunning->run = std::move(due.run);
     trace(QStringLiteral("Starting the scheduled backup of %1").arg(mRunning->userName));
     QLBackupProgressLogger::progressLogger().logDaemonSession(
@@ -380,7 +382,13 @@ void BackupDaemon::noteJobLocksHeld(const QSet<QString> &held)
 {
     for (const QString &account : held - mJobLocksHeld)
         tell(ScheduledBackupStatus::jobLockHeldElsewhereText(account));
-    mJobLocksHeld = held;
+    // Told once while the hold lasts: a scan at which no job of the account was due (a Backup now asked
+    // for before its time) does not end it, only the lock let go does.
+    const RunLocks jobLocks = RunLocks::scheduledJobs(ApplicationStatusFile::path());
+    mJobLocksHeld.removeIf([&](const QString &account) {
+        return !held.contains(account) && jobLocks.holder(account) != RunLocks::Holder::Running;
+    });
+    mJobLocksHeld.unite(held);
 }
 
 void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
@@ -473,11 +481,11 @@ void BackupDaemon::tellEnd(const ScheduledBackup::Result &result, const QuotaRef
     });
 }
 
-QString BackupDaemon::failureText(const ScheduledBackup::Result &result)
+QString BackupDaemon::failureText(const ScheduledBackup::Result &result, bool oneOff)
 {
     const QString reason = BackupEndRules::failureReason(result.failureCount, result.message);
-    return reason.isEmpty() ? QStringLiteral("The scheduled backup failed.")
-                            : QStringLiteral("The scheduled backup failed: %1").arg(reason);
+    const QString failed = oneOff ? QStringLiteral("The backup failed") : QStringLiteral("The scheduled backup failed");
+    return reason.isEmpty() ? failed + u'.' : QStringLiteral("%1: %2").arg(failed, reason);
 }
 
 QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
@@ -496,7 +504,7 @@ QVariantMap BackupDaemon::notification(const ScheduledBackup::Result &result,
                        mRunning->cutByProgramEnd ? kCutByProgramEndText
                                                  : QStringLiteral("The scheduled backup was stopped."));
     else if (result.end == ScheduledBackup::Result::End::Failed)
-        payload.insert(DesktopNotificationKeys::kErrorMessage, failureText(result));
+        payload.insert(DesktopNotificationKeys::kErrorMessage, failureText(result, mRunning->oneOff));
     // What the selection left out, and what the engines noticed about the user's backups, is told at every
     // end: beside the error, else in place of the next job.
     const QString &key = payload.contains(DesktopNotificationKeys::kErrorMessage)

@@ -80,6 +80,7 @@ private:
         bool notify = false;
         bool stopAsked = false;
         bool cutByProgramEnd = false;         // stopped by the daemon's own end (SIGTERM, a logout), not by a request
+        bool oneOff = false;                  // a job that runs once (Backup now), not on a schedule
         std::unique_ptr<IndexWriterRun> run;  // the "Schedule" entry and the job's lock, until the job's end
         std::unique_ptr<ScheduledBackup> backup;
         std::unique_ptr<QuotaRefresh> quota;  // once the backup has ended
@@ -133,8 +134,9 @@ private:
     void endJob(IndexWriterRun &run, TarnixDBManager *index);
     QVariantMap notification(const ScheduledBackup::Result &result,
                              const std::optional<QuotaStatus::Quota> &quota) const;
-    // A failed job's notice: why it failed, as Backup Now tells it.
-    static QString failureText(const ScheduledBackup::Result &result);
+    // A failed job's notice: why it failed, as Backup Now tells it. A one-off job (the tray's Backup now)
+    // is told as a backup, a timed one as a scheduled backup.
+    static QString failureText(const ScheduledBackup::Result &result, bool oneOff);
     void send(const QVariant &payload, IPCMessageType type);
     void trace(const QString &line) const;
     // Traced, and told the monitor as an error notice.

@@ -207,6 +207,17 @@ int main(int argc, char *argv[])
     settle();
     saved &= save(folder, QStringLiteral("monitor-6-notification"), program.notificationWindow().grab());
 
+    // A job's end with the engine's notice in place of the next job: shown whole.
+    QVariantMap noticed = backupNotice(log);
+    noticed.insert(DesktopNotificationKeys::kStatusMessage,
+                   "Other users of this computer can read, change and remove the backups on this drive "
+                   "(/media/demo/STICK/TarnixVidezud: it keeps no modes of its own, and is mounted so that every file "
+                   "on it shows one that lets others write). Another user can also make the next job rebuild the "
+                   "index or start a full backup, by a note beside the index or by renaming the backup folder");
+    program.controller().handleIPCMessage(notice(noticed));
+    settle();
+    saved &= save(folder, QStringLiteral("monitor-6-notification-notice"), program.notificationWindow().grab());
+
     // The daemon's notice after its quota query failed: the quota is unknown, with no level bar.
     QVariantMap noQuota = backupNotice(log);
     noQuota.remove(DesktopNotificationKeys::kUsedQuota);
@@ -217,7 +228,7 @@ int main(int argc, char *argv[])
 
     QVariantMap failed = backupNotice(log);
     failed.insert(DesktopNotificationKeys::kErrorMessage,
-                  "The scheduled backup failed: the backup drive is not attached.\n\n"
+                  "The backup failed: the backup drive is not attached.\n\n"
                   "Attach the drive and start the backup again from the status menu.");
     failed.insert(DesktopNotificationKeys::kPercentageQuota, "100");
     program.controller().handleIPCMessage(notice(failed));

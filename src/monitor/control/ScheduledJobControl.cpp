@@ -67,8 +67,12 @@ ScheduledJobControl::Answer ScheduledJobControl::backupNow(const MakeImmediateIt
     // What the user asked for is a backup: told as not started, and why.
     if (stored.saved.result == TarnixSchedulerController::Saved::HeldBack)
         return {BackupNow::NotSaved, QLLocalizedString(kJobRunsText)};
+    // A schedules file that cannot be read is told with what makes it usable again.
     if (!stored.saved.saved())
-        return {BackupNow::NotSaved, QStringLiteral("The backup was not started: %1").arg(stored.saved.message)};
+        return {BackupNow::NotSaved,
+                QStringLiteral("The backup was not started: %1")
+                    .arg(mStore.archiveError().isEmpty() ? stored.saved.message
+                                                         : mStore.archiveErrorText(mStore.archiveError()))};
     mStore.writeSchedulerState(TarnixSchedulerController::kStateImmediate);
     return {BackupNow::Scheduled, stored.leftOut};
 }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 QString format(const QString &key, const QStringList &arguments)
@@ -62,16 +64,19 @@ State state(bool onRequest, bool isBusinessUser, const QVariantMap &payload)
 
     const QString next = payload.value(kNextScheduledItem).toString();
     if (hasError) {
-        const QString error = payload.value(kErrorMessage).toString();
-        state.nextJobExtraLines = calculateTotalLinesFromText(error);
-        state.nextJobText = error;
+        state.nextJobText = payload.value(kErrorMessage).toString();
+        state.nextJobExtraLines = calculateTotalLinesFromText(state.nextJobText);
     } else {
         state.nextJobText = next.isEmpty()
                                 ? QLLocalizedString(QStringLiteral("You have no scheduled jobs"))
                                 : format(QStringLiteral("Your next scheduled backup will start on %@"), {next});
     }
-    if (payload.contains(kStatusMessage))
+    // A status message (a job's end with its notices) is shown whole as an error is: the label grows
+    // by its lines.
+    if (payload.contains(kStatusMessage)) {
         state.nextJobText = payload.value(kStatusMessage).toString();
+        state.nextJobExtraLines = std::max(state.nextJobExtraLines, calculateTotalLinesFromText(state.nextJobText));
+    }
 
     state.successText = files(payload, kSuccessCount);
     state.syncText = files(payload, kSyncFileCount);

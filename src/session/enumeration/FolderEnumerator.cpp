@@ -57,6 +57,7 @@ QStringList FolderEnumerator::systemFoldersToSkip()
 
 void FolderEnumerator::getFolderSize(const QStringList &paths)
 {
+    mSelection = QSet<QString>(paths.cbegin(), paths.cend());
     for (const QString &path : paths) {
         if (!mEnumerateFolder)
             break;
@@ -98,6 +99,7 @@ void FolderEnumerator::startFolderSizeCalculation(const QStringList &paths)
 
 void FolderEnumerator::FolderSize(const QStringList &paths)
 {
+    mSelection = QSet<QString>(paths.cbegin(), paths.cend());
     for (const QString &path : paths) {
         if (mDelegate)
             mDelegate->willStartSizeCalculationForFolder(path);
@@ -175,12 +177,14 @@ quint64 FolderEnumerator::walkFolder(int folderFd, dev_t device)
     return total;
 }
 
-// A skipped folder is passed over in silence; a mount of anything but a
-// local disk's file system is passed over and told to the delegate.
+// A skipped folder is passed over in silence, and so is a folder the selection names
+// itself (a drive the user checked inside a checked folder): it is walked as its own
+// entry. A mount of anything but a local disk's file system is passed over and told
+// to the delegate.
 quint64 FolderEnumerator::enterFolder(int parentFd, const char *name, dev_t device)
 {
     const QString path = pathInFolder(name);
-    if (mSkippedFolders.contains(path))
+    if (mSkippedFolders.contains(path) || mSelection.contains(path))
         return 0;
     struct stat status
     {};

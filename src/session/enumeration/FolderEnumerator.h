@@ -2,6 +2,7 @@
 
 #include "session/enumeration/FoundFile.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
@@ -27,7 +28,8 @@ struct FolderWalkTimings
 // cannot trap the walk.
 // Below a selected folder the walk enters the file systems of local disks
 // mounted there, tells of every other mount it passes over, and passes over
-// the skipped folders (pseudo file systems, the drive's own data).
+// the skipped folders (pseudo file systems, the drive's own data) and the
+// folders selected themselves, which it walks once, as their own entries.
 // Measuring files costs a status call each, the bulk of a walk's time: a walk
 // told not to measure them reports every size as 0.
 class FolderEnumerator
@@ -92,7 +94,8 @@ private:
     bool mIsBackupOrRestore = false;
     bool mMeasuresFiles = true;
     QStringList mSkippedFolders;
-    QString mFolder;  // the folder walked now, ending in "/"
+    QSet<QString> mSelection;  // the paths the walk was given, each walked as an entry of its own
+    QString mFolder;           // the folder walked now, ending in "/"
     QStringDecoder mNameDecoder{QStringDecoder::System, QStringDecoder::Flag::Stateless};
     QString parentFolderName;
     FoundFiles mTempFileList;

@@ -21,9 +21,11 @@ constexpr std::array<Cause, 5> kRestoreOrder = {Cause::UnderMaintenance, Cause::
 constexpr std::array<Cause, 2> kDriveOrder = {Cause::DriveLost, Cause::StoredItemsGone};
 // What the end found of the selection and the files, told after the causes of the run.
 // Stored files the index cannot list come first: the window could neither show nor restore them.
-constexpr std::array<Cause, 8> kSelectionOrder = {Cause::IndexRowsRefused,  Cause::SelectionFailed, Cause::BlocksLost,
-                                                  Cause::SelectionMissing,  Cause::RunFailed,       Cause::FilesFailed,
-                                                  Cause::RestoreIncomplete, Cause::PicksUnresolved};
+// Checked folders left out come before failed files: they are not named anywhere else.
+constexpr std::array<Cause, 9> kSelectionOrder = {
+    Cause::IndexRowsRefused, Cause::SelectionFailed,   Cause::BlocksLost,
+    Cause::SelectionMissing, Cause::MountsSkipped,     Cause::RunFailed,
+    Cause::FilesFailed,      Cause::RestoreIncomplete, Cause::PicksUnresolved};
 
 bool isRefusal(Cause cause)
 {
@@ -39,10 +41,46 @@ QString missingSelectionsText(const QStringList &missing)
     return QStringLiteral("%1 selected items no longer exist: %2.").arg(missing.size()).arg(missing.join(", "));
 }
 
-QString failedFilesText(long failed, bool restore)
+// Each name reads "<folder> (<what is mounted there>)".
+QString skippedMountsText(const QStringList &skipped)
 {
-    return restore ? QStringLiteral("%1 file(s) could not be restored.").arg(failed)
-                   : BackupEndRules::failureReason(failed, QString());
+    const QString nextStep =
+        QStringLiteral("A drive mounted inside a checked folder is backed up once the Backup page shows it checked: "
+                       "open the folder that holds it there.");
+    if (skipped.size() == 1)
+        return QStringLiteral("The checked folder %1 was not backed up: another drive is mounted there. %2")
+            .arg(skipped.first(), nextStep);
+    return QStringLiteral("%1 checked folders were not backed up: other drives are mounted there: %2. %3")
+        .arg(skipped.size())
+        .arg(skipped.join(", "), nextStep);
+}
+
+// An engine's reason as the user reads it: its words first, then the system's code they explain.
+//   "Reason: Operation not permitted (/t/a cannot be restored in /t, ...)" -> "/t/a cannot be restored in /t, ...
+//   (Operation not permitted)"; "Reason: Permission denied" -> "Permission denied"
+QString plainReason(QString reason)
+{
+    reason = reason.mid(reason.startsWith(QLatin1String("Reason:")) ? 7 : 0).trimmed();
+    const qsizetype open = reason.indexOf(QLatin1String(" ("));
+    if (open <= 0 || !reason.endsWith(u')'))
+        return reason;
+    return QStringLiteral("%1 (%2)").arg(reason.mid(open + 2).chopped(1), reason.left(open));
+}
+
+// Why a restore's files did not come back, in plain words: the first few reasons, and how many more the log holds.
+QString restoreFailuresText(long failed, const QMap<QString, QString> &fileErrors)
+{
+    constexpr qsizetype kToldReasons = 3;
+    QStringList reasons;
+    for (const QString &reason : fileErrors)
+        if (reasons.size() < kToldReasons)
+            reasons << plainReason(reason);
+    QString text = QStringLiteral("%1 file(s) could not be restored.").arg(failed);
+    if (!reasons.isEmpty())
+        text += u' ' + reasons.join(QStringLiteral("; ")) + u'.';
+    if (fileErrors.size() > reasons.size())
+        text += QStringLiteral(" The log names %1 more.").arg(fileErrors.size() - reasons.size());
+    return text;
 }
 
 }  // namespace
@@ -154,8 +192,11 @@ QString SessionEndCauses::text(Cause cause, bool keyToType, bool restore) const
         return QStringLiteral("Unable to continue the operation. Reason: the file list could not be written.");
     case Cause::SelectionMissing:
         return met ? missingSelectionsText(met->names) : QString();
+    case Cause::MountsSkipped:
+        return met ? skippedMountsText(met->names) : QString();
     case Cause::FilesFailed:
-        return failedFilesText(countOf(cause), restore);
+        return restore ? restoreFailuresText(countOf(cause), mFileErrors)
+                       : BackupEndRules::failureReason(countOf(cause), QString());
     case Cause::DriveLost:
     case Cause::StoredItemsGone:
     case Cause::IndexRowsRefused:

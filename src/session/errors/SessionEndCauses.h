@@ -38,6 +38,7 @@ public:
         SelectionFailed,    // words: a restore's search of the index that failed
         BlocksLost,         // a list block that no engine ran
         SelectionMissing,   // names: the selected items that no longer exist
+        MountsSkipped,      // names: the drives mounted below the selection that the walk passed over, with why
         FilesFailed,        // count: the files that failed
         RestoreIncomplete,  // words: how many of the listed files came back
         PicksUnresolved,    // words: the restore's picks that named nothing on the drive

@@ -73,12 +73,14 @@ void RuvoBackupManager::didFindSelectionMissing(const QString &path)
     failItem(path, QStringLiteral("it no longer exists"));
 }
 
-// A mount below the selection that is not walked: named in the session log and told to the delegate.
+// A mount below the selection that is not walked: named in the session log, told to the delegate, and
+// named by the session's end, which it keeps from being a success.
 void RuvoBackupManager::didSkipMountPoint(const QString &folder, const QString &reason)
 {
     const QString message = QStringLiteral("Skipped: %1 Reason: %2, not backed up").arg(folder, reason);
     QLBackupProgressLogger::progressLogger().writeSessionLog(message + u'\n', sessionLogFile(), true);
-    postToSession([this, message, folder] {
+    postToSession([this, message, folder, reason] {
+        mEnd.name(SessionEndCauses::Cause::MountsSkipped, QStringLiteral("%1 (%2)").arg(folder, reason));
         notify([this, message, folder](RuvoBackupRestoreHandlerProtocol &d) {
             d.operationDidReceiveErrors(message, folder, this);
         });

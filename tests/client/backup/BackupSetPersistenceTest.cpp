@@ -6,8 +6,12 @@
 #include "common/backupset/BackupSetFiles.h"
 
 #include "platform/PropertyList.h"
+#include "support/IsolatedRerun.h"
 
 #include <QFile>
+
+#include <cstring>
+#include <sys/mount.h>
 
 class BackupSetPersistenceTest : public LocalTreeFixture
 {
@@ -213,4 +217,43 @@ TEST_F(BackupSetPersistenceTest, AFolderListedInPartsTakesOnlyItsOwnWaitingSelec
     EXPECT_EQ(controller().mController().mBackupSet(), stillWaiting);
     controller().saveDataToDisk();
     EXPECT_EQ(savedSet(), selection);
+}
+
+// Two folders checked on two drives mounted side by side in a home folder make every folder above
+// them checked, but the walk of a folder never enters another drive: each drive stays an entry of
+// the stored set of its own, whatever is checked above it, so that both are backed up.
+TEST_F(BackupSetPersistenceTest, ADriveMountedInACheckedFolderStaysAnEntryOfTheSet)
+{
+    switch (rerunInMountNamespace()) {
+    case MountNamespace::Parent:
+        return;
+    case MountNamespace::CannotMount:
+        GTEST_SKIP() << "this machine allows no user and mount namespace: no drive can be mounted";
+    case MountNamespace::Child:
+        break;
+    }
+    const QString mnt = mLayout.homeFolder + "/mnt";
+    for (const QString drive : {"exsrc", "fsrc"}) {
+        QDir().mkpath(mnt + '/' + drive);
+        ASSERT_EQ(::mount("none", QFile::encodeName(mnt + '/' + drive).constData(), "tmpfs", 0, nullptr), 0)
+            << std::strerror(errno);
+    }
+    QDir().mkpath(mnt + "/exsrc/r7ex");
+    QDir().mkpath(mnt + "/fsrc/r7fat");
+    logIn();
+    for (const QString folder : {"/Users/me", "/Users/me/mnt", "/Users/me/mnt/exsrc", "/Users/me/mnt/fsrc"})
+        open(tree(folder));
+    controller().toggleCheckBoxState(node(tree("/Users/me/mnt/exsrc/r7ex")));
+    controller().toggleCheckBoxState(node(tree("/Users/me/mnt/fsrc/r7fat")));
+    ASSERT_EQ(state(tree("/Users/me/mnt")), TreeViewNode::Checked);
+    EXPECT_EQ(savedSet(), QStringList({"/Users/me/mnt", "/Users/me/mnt/exsrc", "/Users/me/mnt/fsrc"}));
+
+    // A set saved before the drives were told apart gains them once their folder is listed.
+    writeSet({QStringLiteral("/Users/me/mnt")});
+    logIn();
+    open(tree("/Users/me"));
+    open(tree("/Users/me/mnt"));
+    EXPECT_EQ(savedSet(), QStringList({"/Users/me/mnt", "/Users/me/mnt/exsrc", "/Users/me/mnt/fsrc"}));
+    for (const QString drive : {"exsrc", "fsrc"})
+        ::umount(QFile::encodeName(mnt + '/' + drive).constData());
 }

@@ -113,6 +113,7 @@ protected:
 TEST_F(RestoreSessionLogTest, TheFourEndsWriteTheirLinesInOrder)
 {
     const RestoreSessionLog::Counts counts{5, 2, 3};
+    const RestoreSessionLog::Counts partial{5, 2, 1};
     using Page = RestoreSessionLog::Page;
     const QString notice =
         "Some of the files are not transferred. For details check the 'Error:' in the log messages. ";
@@ -134,14 +135,22 @@ TEST_F(RestoreSessionLogTest, TheFourEndsWriteTheirLinesInOrder)
          2},
         {Page::Restore,
          "failure",
-         [&](RestoreSessionLog &log) { log.failed("txruvo error: gone", "END", counts); },
+         [&](RestoreSessionLog &log) { log.failed("txruvo error: gone", "END", partial); },
          {"txruvo error: gone ",
           "Some of the files are not transferred. For details check the 'Error:' in the log messages. ",
           "End Time: END", " ", ""},
          {"Files considered for restore: 5 ", "Files already present in the restore location: 2 ",
-          "Files restored  now: 3 ",
+          "Files restored  now: 1 ",
           "Some of the files are not transferred. For details check the 'Error:' in the log messages. ",
           "txruvo error: gone ", ""},
+         2},
+        // Refused before any file was listed: no file's 'Error:' to point at.
+        {Page::Restore,
+         "failure before any file",
+         [&](RestoreSessionLog &log) { log.failed("The folder cannot be written", "END", {}); },
+         {"The folder cannot be written ", "End Time: END", " ", ""},
+         {"Files considered for restore: 0 ", "Files already present in the restore location: 0 ",
+          "Files restored  now: 0 ", "The folder cannot be written ", ""},
          2},
         {Page::Restore,
          "cancel",
@@ -166,10 +175,10 @@ TEST_F(RestoreSessionLogTest, TheFourEndsWriteTheirLinesInOrder)
          2},
         {Page::Search,
          "search failure",
-         [&](RestoreSessionLog &log) { log.failed("txruvo error: gone", "END", counts); },
+         [&](RestoreSessionLog &log) { log.failed("txruvo error: gone", "END", partial); },
          {"txruvo error: gone ", notice, "End Time: END ", ""},
          {"txruvo error: gone ", notice, "Files considered for restore: 5 ",
-          "Files already present in the restore location: 2 ", "Files restored now: 3 ", ""},
+          "Files already present in the restore location: 2 ", "Files restored now: 1 ", ""},
          2},
         {Page::Search,
          "search cancel",

@@ -243,7 +243,7 @@ TEST_F(MonitorProgramTest, BackupNowOnARefusedDriveIsToldScheduledThenFailedAndW
         ASSERT_EQ(shown.texts.size(), 2) << shown.texts.join('\n').toStdString();
         EXPECT_TRUE(shown.texts[0].contains(scheduled)) << shown.texts[0].toStdString();
         const QString failed = notification().nextJobText();
-        EXPECT_TRUE(failed.startsWith("The scheduled backup failed: ") && failed.contains(why)) << failed.toStdString();
+        EXPECT_TRUE(failed.startsWith("The backup failed: ") && failed.contains(why)) << failed.toStdString();
         EXPECT_TRUE(shown.texts[1].contains(failed)) << shown.texts[1].toStdString();
         EXPECT_TRUE(ShownWindows::visible().filter(scheduled).isEmpty())
             << ShownWindows::visible().join('\n').toStdString();

@@ -172,7 +172,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(runJob(daemon, TarnixScheduleItem::Canceled));
         const QVariantMap notice = waitForNoticeMap(daemon, told);
         const QString error = notice.value(DesktopNotificationKeys::kErrorMessage).toString();
-        EXPECT_TRUE(error.startsWith("The scheduled backup failed: The backup completed, but the index could not "
+        EXPECT_TRUE(error.startsWith("The backup failed: The backup completed, but the index could not "
                                      "take the rows"))
             << error.toStdString();
         const QString log = readText(notice.value(DesktopNotificationKeys::kSessionLogPath).toString());

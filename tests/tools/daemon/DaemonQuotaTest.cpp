@@ -248,7 +248,7 @@ TEST_F(DaemonQuotaTest, AJobWhoseFilesFailEndsWithTheSessionsCountOfThem)
     const QVariantMap failed = runJobAndTakeItsNotification(daemon, TarnixScheduleItem::Canceled);
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_EQ(failed.value(DesktopNotificationKeys::kErrorMessage).toString(),
-              "The scheduled backup failed: 1 file(s) could not be backed up.");
+              "The backup failed: 1 file(s) could not be backed up.");
     EXPECT_EQ(failed.value(DesktopNotificationKeys::kFailureCount).toString(), "1");
     EXPECT_TRUE(readText(failed.value(DesktopNotificationKeys::kSessionLogPath).toString())
                     .contains("Reason: 1 file(s) could not be backed up."));
@@ -290,8 +290,7 @@ TEST_F(DaemonQuotaTest, AKeyThatIsNotTheAccountsIsSetAsideAndAskedForAgain)
     EXPECT_EQ(daemon.stop(), 0);
     const QString refusal = ControllerTexts::keyRefusedText(
         "encryption verification failed (private key does not match the account)", true);
-    EXPECT_EQ(failed.value(DesktopNotificationKeys::kErrorMessage).toString(),
-              "The scheduled backup failed: " + refusal);
+    EXPECT_EQ(failed.value(DesktopNotificationKeys::kErrorMessage).toString(), "The backup failed: " + refusal);
     EXPECT_FALSE(QFileInfo::exists(userFile("EncKeyPath")));
     EXPECT_EQ(readText(userFile("EncKeyPath") + ".refused"), wrongKey.toUtf8()) << "set aside, not lost";
     const QVariantMap setAside = PropertyList::readDictionary(userFile("LoginDetailsFilePath"));

@@ -8,6 +8,7 @@
 #include "common/files/ApplicationStatusFile.h"
 #include "common/files/RunLocks.h"
 #include "common/messaging/DesktopNotificationKeys.h"
+#include "common/scheduler/SchedulerStateFile.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "platform/PropertyList.h"
 #include "session/SessionTestSupport.h"
@@ -35,6 +36,33 @@ protected:
         for (const QVariant &payload : messagesOfType(IPCMessageType::DesktopNotification))
             texts << payload.toMap().value(DesktopNotificationKeys::kErrorMessage).toString();
         return texts;
+    }
+
+    // Saves the job, takes its account's job lock as another program would, and starts the daemon a
+    // minute before the job's time.
+    std::optional<SidecarLock> startWithJobLockHeld(const TarnixScheduleItem &job, const QDateTime &at)
+    {
+        EXPECT_TRUE(store().tarnixaddSchedulerDetails(job).saved());
+        bool busy = false;
+        std::optional<SidecarLock> held = RunLocks::scheduledJobs(ApplicationStatusFile::path()).take("ann", busy);
+        now = at.addSecs(-60);
+        daemon->start();
+        return held;
+    }
+
+    // Lets the lock go: the job runs at the next scan, and its end is told after the hold, which was told once.
+    void expectHoldToldOnceThenTheJobRuns(std::optional<SidecarLock> &held, const TarnixScheduleItem &job,
+                                          const QDateTime &at)
+    {
+        const QString told = ScheduledBackupStatus::jobLockHeldElsewhereText("ann");
+        held.reset();
+        EXPECT_FALSE(ScheduledBackupStatus::jobLockHeldElsewhere("ann"));
+        now = at.addSecs(30);
+        daemon->tick();
+        ASSERT_TRUE(waitUntil([&] { return !daemon->isRunningJob(); }, 60000));
+        EXPECT_EQ(statusOf(job), TarnixScheduleItem::Completed);
+        ASSERT_TRUE(waitUntil([&] { return notices().size() >= 2; })) << "the job's end is told after the wait";
+        EXPECT_EQ(notices().count(told), 1) << notices().join('\n').toStdString();
     }
 };
 
@@ -118,12 +146,8 @@ TEST_F(DaemonToldTest, AJobLockHeldByAnotherProgramIsToldOnceAndTheJobRunsWhenIt
 {
     const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
     const TarnixScheduleItem daily = record(TarnixScheduleItem::Daily, at);
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(daily).saved());
-    bool busy = false;
-    std::optional<SidecarLock> held = RunLocks::scheduledJobs(ApplicationStatusFile::path()).take("ann", busy);
+    std::optional<SidecarLock> held = startWithJobLockHeld(daily, at);
     ASSERT_TRUE(held);
-    now = at.addSecs(-60);
-    daemon->start();
     gWarnings.clear();
     const QtMessageHandler before =
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
@@ -141,15 +165,27 @@ TEST_F(DaemonToldTest, AJobLockHeldByAnotherProgramIsToldOnceAndTheJobRunsWhenIt
     const QString told = ScheduledBackupStatus::jobLockHeldElsewhereText("ann");
     EXPECT_TRUE(told.contains(RunLocks::scheduledJobs(ApplicationStatusFile::path()).lockedPath("ann") + ".lock"));
     ASSERT_TRUE(waitUntil([&] { return notices().contains(told); })) << notices().join('\n').toStdString();
+    expectHoldToldOnceThenTheJobRuns(held, daily, at);
+}
 
-    held.reset();
-    EXPECT_FALSE(ScheduledBackupStatus::jobLockHeldElsewhere("ann"));
-    now = at.addSecs(30);
-    daemon->tick();
-    ASSERT_TRUE(waitUntil([&] { return !daemon->isRunningJob(); }, 60000));
-    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
-    ASSERT_TRUE(waitUntil([&] { return notices().size() >= 2; })) << "the job's end is told after the wait";
-    EXPECT_EQ(notices().count(told), 1);
+// The tray's Backup now, asked for a little before its job's time while another program holds the job
+// lock: the scans until that time find no job of the account due, and the hold it told is not told again
+// when the time comes.
+TEST_F(DaemonToldTest, ABackupNowHeldByAJobLockIsToldOnceThroughScansWithNothingDue)
+{
+    const QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, at);
+    std::optional<SidecarLock> held = startWithJobLockHeld(once, at);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(SchedulerStateFile::write(SchedulerStateFile::kImmediate));
+    for (const int second : {-50, -40, -30, 5, 10}) {
+        now = at.addSecs(second);
+        daemon->tick();
+        EXPECT_FALSE(daemon->isRunningJob());
+    }
+    const QString told = ScheduledBackupStatus::jobLockHeldElsewhereText("ann");
+    ASSERT_TRUE(waitUntil([&] { return notices().contains(told); })) << notices().join('\n').toStdString();
+    expectHoldToldOnceThenTheJobRuns(held, once, at);
 }
 
 // A failed run keeps the status the archive's readers know (Canceled) and the list tells it as failed, not

@@ -416,16 +416,23 @@ TEST_F(BackupTest, SyncModeStoresBelowTheBaseWithoutVersions)
 }
 
 // A drive that keeps no modes, mounted so that every file shows one that lets others read (exFAT
-// with umask 022), is told once by a session's backup; one that keeps its files to the user is not.
+// with umask 022) or write (umask 000), is told once by a session's backup, as others may read it,
+// or read, change and remove it; one that keeps its files to the user is not.
 // (No driver here mounts for every user without checking modes: exfat-fuse adds the checks, and
 // fusefat is refused as a backup drive; the mount-table test covers that notice.)
-TEST_F(BackupTest, ADriveOthersCanReadIsToldOnce)
+TEST_F(BackupTest, ADriveOthersCanReadOrChangeIsToldOnce)
 {
+    const QString keepsNoModes = ": it keeps no modes of its own, and is mounted so that every file on it shows one "
+                                 "that lets others ";
     const struct
     {
         const char *options;
-        int told;
-    } cases[] = {{"uid=0,umask=022,allow_other", 1}, {"uid=0,umask=077", 0}};
+        QString told;  // "" when nothing is told
+    } cases[] = {
+        {"uid=0,umask=022,allow_other", "can read the backups on this drive (" + drive() + keepsNoModes + "read)"},
+        {"uid=0,umask=000,allow_other", "can read, change and remove the backups on this drive (" + drive() +
+                                            keepsNoModes + "write). Another user can also make the next job"},
+        {"uid=0,umask=077", ""}};
     writeText(source("/a.txt"), "alpha");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options);
@@ -437,11 +444,12 @@ TEST_F(BackupTest, ADriveOthersCanReadIsToldOnce)
         const Run result = run(backupVector());
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(stored(drive() + source("/a.txt")), "alpha");
-        EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer can read the backups on this "
-                                      "drive (" +
-                                      drive() + ": it keeps no modes of its own"),
-                  c.told)
+        EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer "), c.told.isEmpty() ? 0 : 1)
             << qPrintable(result.errors);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(result.errors.count("txruvo notice: other users of this computer " + c.told), 1)
+                << qPrintable(result.errors);
+        }
     }
 }
 

@@ -132,6 +132,35 @@ TEST_F(DeadRunFilesTest, OnlyWhatTheUsersOwnDeadRunProvablyLeftIsRemovedAndEvery
     }
 }
 
+// Names of the engine's form planted by the thousand where a restore goes are each left as they are,
+// at every restore, and told in a few lines: the first few by name, the rest by their number.
+TEST_F(DeadRunFilesTest, ThousandsOfPlantedNamesAreToldInAFewLines)
+{
+    const QString line = backUpOne();
+    const QString folder = root() + "/planted";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int kPlanted = 2000;
+    for (int i = 0; i < kPlanted; ++i)
+        writeText(QStringLiteral("%1/.txruvo-%2-deadbeef-0.part").arg(folder).arg(10000 + i), "planted");
+    for (int restore = 0; restore < 2; ++restore) {
+        SCOPED_TRACE(restore);
+        writeList({line});
+        QFile::remove(folder + "/a.txt");
+        const Run restored = run(restoreVector("//", folder, false));
+        ASSERT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
+        EXPECT_EQ(stored(folder + "/a.txt"), "restored");
+        EXPECT_EQ(restored.errors.count(" was left as it is: a file, yours"), 5);
+        EXPECT_EQ(restored.errors.count("txruvo notice: "), 6) << qPrintable(restored.errors.left(2000));
+        EXPECT_EQ(restored.errors.count(QStringLiteral("txruvo notice: %1 more entries of this engine's names in %2 "
+                                                       "were left as they are")
+                                            .arg(kPlanted - 5)
+                                            .arg(folder)),
+                  1)
+            << qPrintable(restored.errors.right(1000));
+        EXPECT_EQ(QDir(folder).entryList({".txruvo-*"}, QDir::Files | QDir::Hidden).size(), kPlanted);
+    }
+}
+
 // A run's lock is the user's alone, and a later run takes what stands at a lock's name for a dead
 // run's lock only when it is the user's own regular file that no process holds: it opens a FIFO
 // there without waiting, and never follows a link.

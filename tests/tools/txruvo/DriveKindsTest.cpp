@@ -827,7 +827,9 @@ TEST_F(DriveKindsTest, OnADriveWithoutOwnersOnlyTheSameBytesAreInSync)
         const Run restored = run(restoreVector("//", target, false));
         EXPECT_EQ(restored.exitCode, 0) << qPrintable(restored.errors);
         EXPECT_EQ(restored.failures(), "");
-        EXPECT_EQ(restored.errors.count("txruvo notice: other users of this computer can read the files restored"), 1)
+        EXPECT_EQ(restored.errors.count("txruvo notice: other users of this computer can read, change and remove the "
+                                        "files restored"),
+                  1)
             << qPrintable(restored.errors);
         return restored.completed().value(file).value("trf_type");
     };

@@ -133,6 +133,11 @@ void ScratchFolder::settleDeadRuns()
     }
     for (auto run = namesByRun.cbegin(); run != namesByRun.cend(); ++run)
         settleRun(run.key(), run.value());
+    if (mTell && mLeftCount > kLeftToldByName)
+        mTell(QStringLiteral("txruvo notice: %1 more entries of this engine's names in %2 were left as they are, "
+                             "which no run of this engine is known to have left there")
+                  .arg(mLeftCount - kLeftToldByName)
+                  .arg(QDir::cleanPath(mShownFolder)));
 }
 
 void ScratchFolder::settleRun(const QString &run, const QList<QByteArray> &names)
@@ -184,6 +189,9 @@ void ScratchFolder::leave(const QByteArray &name)
     {};
     // Gone meanwhile: nothing stands there to tell.
     if (!mTell || ::fstatat(mFolder.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    // Past the first few, names others planted by the thousand are counted, not each told.
+    if (++mLeftCount > kLeftToldByName)
         return;
     mTell(QStringLiteral("txruvo notice: %1 was left as it is: %2, %3, which no run of this engine is known to "
                          "have left there")

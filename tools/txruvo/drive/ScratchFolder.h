@@ -19,8 +19,8 @@
 // can prove such a run made: a dead run's lock must be the user's own regular file, judged on its
 // descriptor, and a file goes only when that lock notes its number and it is the user's own
 // regular file, judged on its descriptor once moved aside. Anything else of the engine's names is
-// left as it is and told once, with what it is and whose: a folder others may write in may hold
-// names this user never made.
+// left as it is and told once, with what it is and whose (the first few by name, the others by
+// their number): a folder others may write in may hold names this user never made.
 class ScratchFolder
 {
 public:
@@ -56,7 +56,8 @@ private:
     // Removes the entry when, moved aside, it is the user's own regular file (and, with `lock`,
     // that very file); otherwise leaves it and tells it.
     void removeOwn(const QByteArray &name, const struct stat *lock = nullptr);
-    // Tells once that the entry was left as it is, with what it is and whose.
+    // Tells once that the entry was left as it is, with what it is and whose; past the first
+    // kLeftToldByName, only counts it, and settleDeadRuns tells how many more.
     void leave(const QByteArray &name);
     QByteArray lockName(const QString &run) const;
     QByteArray fileName(int number) const;
@@ -68,4 +69,6 @@ private:
     UniqueFd mLock;
     QMutex mNotesLock;
     QAtomicInt mCounter;
+    static constexpr int kLeftToldByName = 5;
+    int mLeftCount = 0;  // the entries left as they are by settleDeadRuns
 };

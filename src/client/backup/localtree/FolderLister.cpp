@@ -141,6 +141,12 @@ FolderListing FolderLister::readFolder(const Request &request, const std::atomic
             return listing;
         }
         const auto closeFolder = qScopeGuard([folder] { ::closedir(folder); });
+        struct stat folderInfo
+        {};
+        if (::fstat(::dirfd(folder), &folderInfo) != 0) {
+            listing.folderGone = true;
+            return listing;
+        }
         int seen = 0;
         while (const dirent *item = ::readdir(folder)) {
             if (cancelled.load()) {
@@ -159,7 +165,7 @@ FolderListing FolderLister::readFolder(const Request &request, const std::atomic
                 continue;
             struct stat info
             {};
-            if (::fstatat(::dirfd(folder), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (::fstatat(::dirfd(folder), item->d_name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
                 // The item went while the folder was read; the folder itself may have gone too.
                 if (!QFileInfo(request.diskPath).isDir()) {
                     listing.folderGone = true;
@@ -171,6 +177,7 @@ FolderListing FolderLister::readFolder(const Request &request, const std::atomic
             ListedEntry entry = entryFor(name, S_ISDIR(info.st_mode), linkOf(::dirfd(folder), item->d_name, info),
                                          quint64(info.st_size), info.st_mtime);
             entry.isUserExcluded = request.exclusions.isUserExcluded(treePath);
+            entry.isMountPoint = entry.isDir && info.st_dev != folderInfo.st_dev;
             listing.entries.append(std::move(entry));
         }
     }

@@ -17,6 +17,7 @@ struct ListedEntry
     QString sizeText;  // formatted for the size column; "-" for folders, empty for links
     QString dateText;  // "MM/dd/yyyy HH:mm:ss"
     bool isUserExcluded = false;
+    bool isMountPoint = false;  // a folder where another file system is mounted
 };
 
 // What a listing thread hands back to the main thread.

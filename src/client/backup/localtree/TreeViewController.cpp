@@ -583,12 +583,18 @@ void TreeViewController::saveWithReload(bool shouldReload)
 
 // --- The selection ---
 
+bool TreeViewController::isEntryOfTheSet(const TreeViewNode *node)
+{
+    const TreeViewNode *parent = node->parentNode();
+    return node->checkState() == TreeViewNode::Checked &&
+           (!parent || parent->checkState() != TreeViewNode::Checked || node->isMountPoint());
+}
+
 QList<TreeViewNode *> TreeViewController::getAllSelectedNode() const
 {
     QList<TreeViewNode *> selected;
     for (const auto &[path, node] : mMapTable) {
-        const TreeViewNode *parent = node->parentNode();
-        if (node->checkState() == TreeViewNode::Checked && (!parent || parent->checkState() != TreeViewNode::Checked))
+        if (isEntryOfTheSet(node.get()))
             selected.append(node.get());
     }
     return selected;
@@ -599,8 +605,7 @@ TreeViewController::Selection TreeViewController::selection() const
     Selection selection;
     selection.topMostChecked.reserve(qsizetype(mMapTable.size()));
     for (const auto &[path, node] : mMapTable) {
-        const TreeViewNode *parent = node->parentNode();
-        if (node->checkState() == TreeViewNode::Checked && (!parent || parent->checkState() != TreeViewNode::Checked))
+        if (isEntryOfTheSet(node.get()))
             selection.topMostChecked.append(path);
     }
     selection.backupPaths = mBackupPaths.set();
@@ -664,6 +669,7 @@ TreeViewNode *TreeViewController::listedNode(TreeViewNode *folder, const ListedE
     else if (entry.isDir && node->checkState() != TreeViewNode::Checked && mBackupPaths.hasAnyBelow(path))
         node->setCheckBoxState(TreeViewNode::Mixed);
     node->setLink(entry.link);
+    node->setIsMountPoint(entry.isMountPoint);
     node->setIsExcluded(entry.isUserExcluded || folder->isExcluded());
     return node;
 }
@@ -718,6 +724,14 @@ void TreeViewController::finishListedChildren(TreeViewNode *folder, const TreeVi
     folder->setIsExpanded(true);
     removePlaceholder(folder);
     reload();
+    // A drive mounted in a checked folder is an entry of the set of its own once it is listed: the
+    // stored set, which the scheduled jobs read too, takes it now.
+    const auto &children = folder->children();
+    if (mDelegate && folder->checkState() == TreeViewNode::Checked &&
+        std::any_of(children.begin(), children.end(), [](const TreeViewNode *child) {
+            return child->isMountPoint() && child->checkState() == TreeViewNode::Checked;
+        }))
+        mDelegate->saveDataToDisk();
 }
 
 void TreeViewController::installListedChildren(TreeViewNode *folder, const QVector<ListedEntry> &entries,

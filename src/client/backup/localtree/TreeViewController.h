@@ -59,7 +59,7 @@ public:
     // turning it into the stored form (the long part for a large selection) can run elsewhere.
     struct Selection
     {
-        QStringList topMostChecked;  // tree paths
+        QStringList topMostChecked;  // tree paths of the entries of the set (isEntryOfTheSet)
         QSet<QString> backupPaths;
         QStringList volumePaths;  // the root's drives, when there is a root
         bool hasRoot = false;
@@ -68,8 +68,10 @@ public:
     // The selection as stored: the top-most checked nodes and the backup set, in stored form.
     static QStringList maskedBackupSet(const Selection &selection, const LocalVolumeLayout &layout);
     QStringList getMaskedBackupSet() const { return maskedBackupSet(selection(), mLayout); }
-    // The top-most checked nodes.
+    // The entries of the set: the top-most checked nodes, and the checked drives mounted below them.
     QList<TreeViewNode *> getAllSelectedNode() const;
+    // A checked node whose parent is not checked, or a checked folder where another drive is mounted.
+    static bool isEntryOfTheSet(const TreeViewNode *node);
     const QSet<QString> &mBackupSet() const { return mBackupPaths.set(); }
     const QSet<QString> &getHistorySet() const { return mHistoryPaths; }
     void setBackupSet(CheckedPaths paths) { mBackupPaths = std::move(paths); }

@@ -77,11 +77,16 @@ void BackupSessionLog::failed(const QString &errorText, int failureFileCount, co
         return;
     toLog(errorText);
     mInteractiveLogger.logSyncInteractiveSession(errorText, true);
-    toLog(kNotTransferredNotice);
-    mInteractiveLogger.logSyncInteractiveSession(kNotTransferredNotice, true);
-    mInteractiveLogger.logSyncInteractiveSession(errorText, true);
+    // Only files that failed have their 'Error:' lines; a run refused, stopped or whose index
+    // alone failed is told by its error text.
+    if (failureFileCount > 0) {
+        toLog(kNotTransferredNotice);
+        mInteractiveLogger.logSyncInteractiveSession(kNotTransferredNotice, true);
+        mInteractiveLogger.logSyncInteractiveSession(errorText, true);
+    }
     countsToSummary(counts);
-    toSummary(kNotTransferredNotice);
+    if (failureFileCount > 0)
+        toSummary(kNotTransferredNotice);
     toSummary(errorText);
 }
 

@@ -3,6 +3,7 @@
 
 #include "client/backup/now/BackupView.h"
 #include "client/backup/now/BackupViewMainController.h"
+#include "client/common/logs/SessionLogText.h"
 #include "common/account/User.h"
 #include "common/backupset/LeftOutList.h"
 #include "common/logging/OnlineLogController.h"
@@ -149,7 +150,7 @@ void BackupViewController::offerLog(const QString &text)
         mSessionLog->noticesToSummary(notices);
     AlertRequest message;
     message.title = QLLocalizedString(FileKeys::kApplicationName);
-    message.message = notices.isEmpty() ? text : text + QStringLiteral("\n\n") + notices.join(u'\n');
+    message.message = SessionLogText::withNotices(text, notices);
     message.defaultButton = QStringLiteral("View Log");
     message.alternateButton = QStringLiteral("OK");
     if (mAlerts.runModalAlert(message) == AlertPresenter::kAnswerDefault)

@@ -8,6 +8,7 @@
 #include "client/browser/tree/RemoteTreeRules.h"
 #include "client/browser/versions/VersionBrowser.h"
 #include "client/common/destination/BackupDestination.h"
+#include "client/common/logs/SessionLogText.h"
 #include "common/account/ComputerFolder.h"
 #include "common/account/User.h"
 #include "common/files/TXSupportFileManager.h"
@@ -398,6 +399,16 @@ void RestoreController::reapplyXattributes()
     RestoredXattrs::searchXattributesIn(items, mServices.resetXattributes);
 }
 
+QString RestoreController::withNotices(const QString &text)
+{
+    // What the engines noticed about the restored files (a drive others can read or change) is told
+    // where the end is read: in the alert and the summary, not in the session log alone.
+    const QStringList notices = mDriver->notices();
+    if (mSessionLog)
+        mSessionLog->noticesToSummary(notices);
+    return SessionLogText::withNotices(text, notices);
+}
+
 void RestoreController::operationDidFinishSuccessfully(SessionDriver *)
 {
     mProgressViewController.setProgressStatus(QStringLiteral("Restore completed successfully"));
@@ -412,8 +423,8 @@ void RestoreController::operationDidFinishSuccessfully(SessionDriver *)
     record(endTime, ended);
     AlertRequest done;
     done.title = restoreAlertTitle();
-    done.message = QLLocalizedString(QStringLiteral(
-        "Restore operation has been completed successfully. Click the 'View' button to view the restored item(s)."));
+    done.message = withNotices(QLLocalizedString(QStringLiteral(
+        "Restore operation has been completed successfully. Click the 'View' button to view the restored item(s).")));
     done.defaultButton = QLLocalizedString(QStringLiteral("View"));
     done.alternateButton = QLLocalizedString(QStringLiteral("OK"));
     const QString landed = RestoreRules::landingFolder(restoreDestination(), mRestoreFilesList, mRestoreComputerFolder);
@@ -441,10 +452,13 @@ void RestoreController::tellUnfinished(const QString &error, const RestoreSessio
     AlertRequest unfinished;
     unfinished.title = restoreAlertTitle();
     const int restored = counts.alreadyPresent + counts.restoredNow;
-    // The counts tell the end only when they show what is missing; else the session's reason does.
+    // The counts tell the end when they show what is missing, followed by the session's reason (why the
+    // files did not come back, in plain words); else the session's reason alone does.
     const bool filesMissing = counts.considered > 0 && restored < counts.considered;
-    unfinished.message = filesMissing ? QLLocalizedString(kUnfinishedText).arg(restored).arg(counts.considered)
-                                      : QLLocalizedString(kFailedText).arg(error.trimmed()).simplified();
+    const QString missing = QLLocalizedString(kUnfinishedText).arg(restored).arg(counts.considered);
+    unfinished.message = withNotices(!filesMissing ? QLLocalizedString(kFailedText).arg(error.trimmed()).simplified()
+                                     : error.trimmed().isEmpty() ? missing
+                                                                 : missing + QStringLiteral("\n\n") + error.trimmed());
     unfinished.defaultButton = QLLocalizedString(QStringLiteral("OK"));
     unfinished.alternateButton = QLLocalizedString(QStringLiteral("Show Log"));
     if (mAlerts.runModalAlert(unfinished) == AlertPresenter::kAnswerAlternate)

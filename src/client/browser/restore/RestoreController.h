@@ -156,6 +156,8 @@ private:
     void showEstimate(const ProgressReport &report);
     // A failed or partial end: what came back, and the way to the log.
     void tellUnfinished(const QString &error, const RestoreSessionLog::Counts &counts);
+    // The end's text with the session's notices, which go to the summary too.
+    QString withNotices(const QString &text);
     RestoreSessionLog::Counts counts() const;
     // What every end does first.
     void endCommon();

@@ -92,25 +92,39 @@ void RestoreSessionLog::succeeded(const QString &endTime, const Counts &counts)
 
 void RestoreSessionLog::failed(const QString &errorText, const QString &endTime, const Counts &counts)
 {
+    // Told only when files were listed and not all came back: a restore refused before any file,
+    // or whose every file came back, has no 'Error:' of a file to point at.
+    const bool filesMissing = counts.considered > counts.alreadyPresent + counts.restoredNow;
     if (mPage == Page::Search) {
         if (!errorText.isEmpty()) {
             toLog(errorText);
             toSummary(errorText);
         }
-        toLog(kNotRestoredNotice);
-        toSummary(kNotRestoredNotice);
+        if (filesMissing) {
+            toLog(kNotRestoredNotice);
+            toSummary(kNotRestoredNotice);
+        }
         countsToSummary(counts, true, QStringLiteral("Files restored now"));
         toLog(QStringLiteral("End Time: %1").arg(endTime));
         return;
     }
     if (!errorText.isEmpty())
         toLog(errorText);
-    toLog(kNotRestoredNotice);
-    mInteractiveLogger.logSyncInteractiveSession(kNotRestoredNotice, true);
+    if (filesMissing) {
+        toLog(kNotRestoredNotice);
+        mInteractiveLogger.logSyncInteractiveSession(kNotRestoredNotice, true);
+    }
     countsToSummary(counts);
-    toSummary(kNotRestoredNotice);
+    if (filesMissing)
+        toSummary(kNotRestoredNotice);
     toSummary(errorText);
     toLog(QStringLiteral("End Time: %1\n").arg(endTime));
+}
+
+void RestoreSessionLog::noticesToSummary(const QStringList &notices)
+{
+    for (const QString &notice : notices)
+        toSummary(notice);
 }
 
 void RestoreSessionLog::cancelled(const QString &endTime, const Counts &counts)

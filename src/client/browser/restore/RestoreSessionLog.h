@@ -42,6 +42,8 @@ public:
 
     void succeeded(const QString &endTime, const Counts &counts);
     void failed(const QString &errorText, const QString &endTime, const Counts &counts);
+    // The engines' notices about the restored files, each a line of the summary, where the end is read.
+    void noticesToSummary(const QStringList &notices);
     void cancelled(const QString &endTime, const Counts &counts);
     void overQuota(const QString &text, const QString &endTime, int considered);
 

@@ -12,4 +12,9 @@ QString arrayDescription(const QStringList &paths)
     return QStringLiteral("(\n") + (quoted.isEmpty() ? QString() : quoted.join(QStringLiteral(",\n")) + '\n') + ')';
 }
 
+QString withNotices(const QString &text, const QStringList &notices)
+{
+    return notices.isEmpty() ? text : text + QStringLiteral("\n\n") + notices.join(u'\n');
+}
+
 }  // namespace SessionLogText

@@ -62,6 +62,10 @@ public:
     void setIsExpanded(bool expanded) { mIsExpanded = expanded; }
     bool isExcluded() const { return mIsExcluded; }
     void setIsExcluded(bool excluded) { mIsExcluded = excluded; }
+    // A folder where another drive is mounted: checked, it is an entry of the backup set of its
+    // own, whatever its parent's state, since the walk of its parent does not enter another drive.
+    bool isMountPoint() const { return mIsMountPoint; }
+    void setIsMountPoint(bool mountPoint) { mIsMountPoint = mountPoint; }
     // The "Loading..." row shown while a folder is listed.
     bool isPlaceholder() const { return mIsPlaceholder; }
     void setIsPlaceholder(bool placeholder) { mIsPlaceholder = placeholder; }
@@ -98,6 +102,7 @@ private:
     bool mIsExpanded = false;
     bool mIsExcluded = false;
     bool mIsPlaceholder = false;
+    bool mIsMountPoint = false;
     QString mFileSize;
     QString mModificationDate;
     QString mFileVersion;

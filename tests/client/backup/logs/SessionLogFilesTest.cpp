@@ -89,6 +89,15 @@ TEST_F(SessionLogFilesTest, BackupLogAndSummaryForEachEnd)
          },
          lines({"", "Error: disk gone", kNotice, "End Time: " + kEnd + "\n"}),
          lines(kCounts + QStringList{kNotice, "Error: disk gone"})},
+        // A run refused, or whose index alone failed, names no file: its text alone is told.
+        {"failure of the whole run",
+         [&](BackupSessionLog &log) {
+             log.failed("The backup completed, but the index could not take the rows: disk full.", 0, counts);
+             log.failedSessionEnded(kEnd);
+         },
+         lines({"", "The backup completed, but the index could not take the rows: disk full.",
+                "End Time: " + kEnd + "\n"}),
+         lines(kCounts + QStringList{"The backup completed, but the index could not take the rows: disk full."})},
         {"failure with nothing to tell",
          [&](BackupSessionLog &log) {
              log.failed("x", 0, counts);

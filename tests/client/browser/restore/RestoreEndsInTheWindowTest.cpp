@@ -1,6 +1,7 @@
 #include "client/browser/views/RestoreWindowFixture.h"
 
 #include "common/utility/QLUtility.h"
+#include "support/DriveImage.h"
 #include "support/IsolatedRerun.h"
 
 #include <QDirIterator>
@@ -46,7 +47,12 @@ TEST_F(RestoreEndsInTheWindowTest, APartialRestoreSaysHowManyItemsCameBackAndPoi
     restoreTab->restore.restoreFiles();
     ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
     ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
-    EXPECT_EQ(alerts.texts().first(), RestoreController::kUnfinishedText.arg(1).arg(2));
+    // The counts, then why in plain words: the user need not open the log to learn it.
+    const QString told = alerts.texts().first();
+    EXPECT_TRUE(
+        told.startsWith(RestoreController::kUnfinishedText.arg(1).arg(2) + "\n\n1 file(s) could not be restored. "))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains("/two.bin")) << told.toStdString();
     EXPECT_TRUE(restoreTab->page->restoreButton()->isEnabled());
     EXPECT_FALSE(restoreTab->page->progressPane()->isVisibleTo(restoreTab->page));
     expectSame(restoreTab->restore.restoreDestination() + source() + "/one.txt", source() + "/one.txt");
@@ -140,6 +146,35 @@ TEST_F(RestoreEndsInTheWindowTest, APageReloadBetweenTheDriversStopAndItsEndKeep
     // The reload happens now that the restore has ended: a new driver for the next restore.
     restoreTab->reload();
     EXPECT_NE(restoreTab->restore.mRestoreManager(), nullptr);
+}
+
+// A restore into a folder on a drive that gives every file a mode others may read (exFAT with umask
+// 022, as a desktop mounts a stick) tells it where its end is read: in the end alert and the summary.
+TEST_F(RestoreEndsInTheWindowTest, ARestoreOntoADriveOthersCanReadSaysSoAtItsEnd)
+{
+    const DriveImage stick(DriveImage::FileSystem::Exfat, root() + "/stick",
+                           DriveImage::userDriveOptions(DriveImage::FileSystem::Exfat));
+    ASSERT_TRUE(stick.isMounted()) << qPrintable(stick.reason());
+    openWithRestoreTab();
+    ASSERT_NO_FATAL_FAILURE(backUp());
+    const QModelIndex folder = sourceRow();
+    ASSERT_TRUE(folder.isValid());
+    checkRow(rowNamed(folder, "one.txt"));
+    chooser.folder = stick.mountPoint() + "/restored";
+    ASSERT_TRUE(QDir().mkpath(chooser.folder));
+    restoreTab->page->destinationButton()->click();
+    ASSERT_EQ(restoreTab->restore.restoreDestination(), chooser.folder) << alerts.texts().join('\n').toStdString();
+    alerts.shown.clear();
+    alerts.answers = {1, 1};
+    restoreTab->restore.restoreFiles();
+    ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 60000));
+    const QString notice = "Other users of this computer can read the files restored on this drive (";
+    ASSERT_FALSE(alerts.texts().isEmpty());
+    const QString told = alerts.texts().last();
+    EXPECT_TRUE(told.startsWith("Restore operation has been completed successfully")) << told.toStdString();
+    EXPECT_TRUE(told.contains("\n\n" + notice)) << told.toStdString();
+    const QString summary = QString::fromUtf8(readText(restoreTab->restore.mRestoreSessionFilePath() + ".summary"));
+    EXPECT_EQ(summary.count(notice), 1) << summary.toStdString();
 }
 
 // "/" as the destination puts the items back at their original paths. An ordinary user

@@ -407,9 +407,9 @@ protected:
             stored.removeOne(file);
         const QString told = test.alerts.texts().value(test.alerts.texts().size() - 1);
         if (unstored.isEmpty() ? !told.startsWith("Restore operation has been completed")
-                               : told != QLLocalizedString(RestoreController::kUnfinishedText)
-                                             .arg(stored.size())
-                                             .arg(stored.size() + unstored.size()))
+                               : !told.startsWith(QLLocalizedString(RestoreController::kUnfinishedText)
+                                                      .arg(stored.size())
+                                                      .arg(stored.size() + unstored.size())))
             return "the restore said " + test.alerts.texts().join(" | ");
         QStringList restored;
         for (QDirIterator it(test.target() + folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
