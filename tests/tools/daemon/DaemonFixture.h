@@ -4,10 +4,13 @@
 
 #include "common/categories/QuellonExtension.h"
 #include "common/context/ProgramContext.h"
+#include "common/files/IndexFolderPlace.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
 #include "common/utility/QLUtility.h"
+#include "index/sqlite/FMDatabase.h"
+#include "index/sqlite/FMResultSet.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -99,6 +102,21 @@ protected:
     QString backupSet() const { return userFile("BackupsetPath"); }
     static QString brandFolder() { return LocalizedText::brandFolderName() + "Videzud"; }
     QString dataRoot() const { return drive() + "/" + brandFolder() + "/ann/Office"; }
+
+    QString indexFolderOnTheDrive() const
+    {
+        return IndexFolderPlace::privateFolder(drive() + "/" + brandFolder() + "/ann/.index");
+    }
+    QString mainIndexOnTheDrive() const { return indexFolderOnTheDrive() + "/ann.qlenc"; }
+    // How many files of the tree the drive's index holds now, read without merging anything.
+    qint64 filesInIndex() const
+    {
+        FMDatabase index(mainIndexOnTheDrive());
+        if (!QFileInfo::exists(index.databasePath()) || !index.open())
+            return -1;
+        auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
+        return rows && rows->next() ? rows->longLongIntForColumnIndex(0) : -1;
+    }
 
     TarnixScheduleItem record(int frequency, const QDateTime &time) const
     {
