@@ -6,6 +6,7 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/logging/ScheduledJobLog.h"
 #include "common/logging/SessionDayFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -190,11 +191,9 @@ void ScheduledBackup::start()
     const QString logsFolder = QLLocalizedString(FileKeys::kSessionLogsFolderPath);
     QDir().mkpath(logsFolder);
     // "<operation> <month-day-year-hour-minute-second>", the form the monitor's session-log list reads.
-    mResult.sessionLogPath = QDir(logsFolder)
-                                 .filePath(QStringLiteral("Backup ") + QDateTime::currentDateTime().toString(
-                                                                           QStringLiteral("MM-dd-yyyy-HH-mm-ss")));
+    mResult.sessionLogPath = ScheduledJobLog::newPath(logsFolder, QDateTime::currentDateTime());
     mStartStamp = QLUtility::getSessionLogTime();
-    log(QStringLiteral("Scheduled backup of %1 started at %2").arg(mJob.userName, mStartStamp));
+    log(ScheduledJobLog::firstLine(mJob.userName, mStartStamp), true);  // on disk at once: a kill is told by it
 
     QStringList selection;
     if (const auto problem = prepare(selection)) {
