@@ -158,6 +158,8 @@ protected:
         ASSERT_TRUE(
             mListener->setupConnection(MessageSendingModule::monitorName(QLUtility::machineID(), login), QString()));
     }
+    // The monitor quits.
+    void stopListeningAsMonitor() { mListener.reset(); }
     // The payloads of the messages of one type.
     QVariantList messagesOfType(IPCMessageType type) const
     {
