@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <thread>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,4 +70,10 @@ bool LocalMessageConnection::call(const QByteArray &message, std::chrono::millis
     return MessageFraming::writeAll(mSocket.get(), MessageFraming::frame(message), Clock::now() + requestTimeout,
                                     error) &&
            MessageFraming::readAnswer(mSocket.get(), Clock::now() + replyTimeout, error);
+}
+
+bool LocalMessageConnection::peerHungUp() const
+{
+    pollfd entry{mSocket.get(), POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
 }

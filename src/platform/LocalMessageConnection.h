@@ -23,6 +23,8 @@ public:
     // answer within the reply timeout.
     bool call(const QByteArray &message, std::chrono::milliseconds requestTimeout,
               std::chrono::milliseconds replyTimeout, QString *error);
+    // Whether the other side has closed the connection (its program ended), as a slow handler never does.
+    bool peerHungUp() const;
 
 private:
     explicit LocalMessageConnection(UniqueFd socket)

@@ -133,7 +133,9 @@ TEST_F(MessageSendingModuleTest, AGreetingToAProgramNotRunningIsLostAndTheNextSe
     EXPECT_EQ(atMonitor.messages(), (QVariantList{message("", "3", mClient, mMonitor)}));
 }
 
-TEST_F(MessageSendingModuleTest, AfterTheOtherProgramRestartsTheFirstSendIsLostAndTheSecondArrives)
+// The connection of the sends before leads to the program that ended: the first send after its restart goes
+// once more on a new connection, and each message reaches the program listening now once, in order.
+TEST_F(MessageSendingModuleTest, AfterTheOtherProgramRestartsEveryMessageReachesTheNewProgramOnce)
 {
     IPCMessageRecorder beforeRestart;
     auto monitor = module(mMonitor, mClient, &beforeRestart);
@@ -146,9 +148,11 @@ TEST_F(MessageSendingModuleTest, AfterTheOtherProgramRestartsTheFirstSendIsLostA
     monitor = module(mMonitor, mClient, &afterRestart);
     client->sendIPCMessage(QStringLiteral("first"), IPCMessageType::ToolTip, false);
     client->sendIPCMessage(QStringLiteral("second"), IPCMessageType::ToolTip, false);
-    ASSERT_TRUE(afterRestart.waitForMessages(1));
-    EXPECT_EQ(afterRestart.messages(), (QVariantList{message("second", "2", mClient, mMonitor)}));
-    EXPECT_TRUE(traceText().contains("message of type 2 lost")) << qPrintable(traceText());
+    client->finishSends();
+    EXPECT_EQ(afterRestart.messages(),
+              (QVariantList{message("first", "2", mClient, mMonitor), message("second", "2", mClient, mMonitor)}));
+    EXPECT_FALSE(traceText().contains("lost")) << qPrintable(traceText());
+    EXPECT_EQ(beforeRestart.messages().size(), 1);
 }
 
 TEST_F(MessageSendingModuleTest, AHandlerSlowerThanTheReplyTimeoutMakesTheSenderDropItsConnection)
@@ -169,6 +173,7 @@ TEST_F(MessageSendingModuleTest, AHandlerSlowerThanTheReplyTimeoutMakesTheSender
     ASSERT_TRUE(atMonitor.waitForMessages(1));  // the slow handler did get it
     EXPECT_TRUE(toMonitor.send(greeting, &error)) << qPrintable(error);
     EXPECT_TRUE(toMonitor.isConnected());
+    EXPECT_EQ(atMonitor.messages().size(), 2) << "a handler that was only slow gets no second copy";
 }
 
 TEST_F(MessageSendingModuleTest, TwoUsersPairsNeverReceiveEachOthersMessages)

@@ -42,6 +42,9 @@ BackupDaemon::BackupDaemon(Timings timings, Clock clock, MessageSendingModule *m
     , mTimings(std::move(timings))
     , mClock(std::move(clock))
     , mMessenger(messenger)
+    , mOnceNotices([this](const QString &why, std::function<void(bool)> delivered) {
+        send(errorNotice(why), IPCMessageType::DesktopNotification, std::move(delivered));
+    })
     , mRetiredIndexes([this](const QString &account, const QString &reason, bool indexDamaged) {
         QMetaObject::invokeMethod(
             this, [this, account, reason, indexDamaged] { tellMergeFailure(account, reason, indexDamaged); },
@@ -217,11 +220,16 @@ void BackupDaemon::startDueJob()
         ScheduleArchive::path(),
         [&](ScheduleArchive::Contents &contents) { return claimDueJob(contents.records, scan, due); }, &error, &unread);
     // Told once for each refusal, not at every scan while it lasts: no job runs until it is mended.
-    if (!read && error != mArchiveRefusal) {
-        trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
-        notify(unread ? ScheduleArchive::unreadableText(ScheduleArchive::path(), error)
-                      : QStringLiteral("Scheduled backups do not run: the schedules file cannot be written (%1).")
-                            .arg(error));
+    if (!read) {
+        if (error != mArchiveRefusal)
+            trace(QStringLiteral("Cannot use the schedules: %1").arg(error));
+        mOnceNotices.give(kSchedulesCause,
+                          unread ? ScheduleArchive::unreadableText(ScheduleArchive::path(), error)
+                                 : QStringLiteral("Scheduled backups do not run: the schedules file cannot be "
+                                                  "written (%1).")
+                                       .arg(error));
+    } else {
+        mOnceNotices.forget(kSchedulesCause);
     }
     mArchiveRefusal = read ? QString() : error;
     if (!due.claimError.isEmpty() && due.claimError != mClaimRefusal)
@@ -335,6 +343,8 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     std::optional<QVariantMap> status = ApplicationStatusFile::entries(&damage);
     if (status) {
         mStatusHeldSince = QDateTime();
+        mOnceNotices.forget(kStatusCause);
+        mOnceNotices.forget(kStatusAsideCause);
         return status;
     }
     // A status file that cannot be read may hide the user's own Backup Now: no job starts at this
@@ -342,21 +352,26 @@ std::optional<QVariantMap> BackupDaemon::readStatus(const QDateTime &now)
     // the next poll, the daemon sets it aside itself, so the jobs are not held for good. Either names
     // again every account whose Backup Now lock a client holds. Whatever stands there is moved aside,
     // never opened; only a move the folder refuses leaves it, and that is told with what clears it.
+    const QString held =
+        QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). Unless a backup "
+                       "rewrites it first, the scheduler moves it aside at its next check, naming every backup still "
+                       "running; should that fail, you are told what clears it.")
+            .arg(damage);
+    mOnceNotices.give(kStatusCause, held);
     if (!mStatusHeldSince.isValid()) {
         mStatusHeldSince = now;
-        tell(QStringLiteral("Scheduled backups are held: the backup status file cannot be read (%1). Unless a "
-                            "backup rewrites it first, the scheduler moves it aside at its next check, naming "
-                            "every backup still running; should that fail, you are told what clears it.")
-                 .arg(damage));
+        trace(held);
         return std::nullopt;
     }
     if (mStatusHeldSince.msecsTo(now) < mTimings.poll.count())
         return std::nullopt;
     QString error;
     if (!ApplicationStatusFile::setAsideIfDamaged(&error)) {
+        const QString stays =
+            QStringLiteral("Scheduled backups stay held: the backup status file cannot be set aside: %1").arg(error);
         if (!mStatusMendFailed)
-            tell(QStringLiteral("Scheduled backups stay held: the backup status file cannot be set aside: %1")
-                     .arg(error));
+            trace(stays);
+        mOnceNotices.give(kStatusAsideCause, stays);
         mStatusMendFailed = true;
         return std::nullopt;
     }
@@ -381,14 +396,20 @@ void BackupDaemon::noteHeldByChange(const QMap<QString, QString> &held)
 void BackupDaemon::noteJobLocksHeld(const QSet<QString> &held)
 {
     for (const QString &account : held - mJobLocksHeld)
-        tell(ScheduledBackupStatus::jobLockHeldElsewhereText(account));
+        trace(ScheduledBackupStatus::jobLockHeldElsewhereText(account));
     // Told once while the hold lasts: a scan at which no job of the account was due (a Backup now asked
     // for before its time) does not end it, only the lock let go does.
     const RunLocks jobLocks = RunLocks::scheduledJobs(ApplicationStatusFile::path());
-    mJobLocksHeld.removeIf([&](const QString &account) {
+    QSet<QString> stillHeld = mJobLocksHeld;
+    stillHeld.removeIf([&](const QString &account) {
         return !held.contains(account) && jobLocks.holder(account) != RunLocks::Holder::Running;
     });
-    mJobLocksHeld.unite(held);
+    stillHeld.unite(held);
+    for (const QString &account : stillHeld)
+        mOnceNotices.give(kJobLockCause + account, ScheduledBackupStatus::jobLockHeldElsewhereText(account));
+    for (const QString &account : mJobLocksHeld - stillHeld)
+        mOnceNotices.forget(kJobLockCause + account);
+    mJobLocksHeld = stillHeld;
 }
 
 void BackupDaemon::jobEnded(const ScheduledBackup::Result &result)
@@ -538,10 +559,10 @@ void BackupDaemon::endJob(IndexWriterRun &run, TarnixDBManager *index)
         trace(QStringLiteral("Cannot write the status file: %1").arg(error));
 }
 
-void BackupDaemon::send(const QVariant &payload, IPCMessageType type)
+void BackupDaemon::send(const QVariant &payload, IPCMessageType type, std::function<void(bool delivered)> delivered)
 {
     if (mMessenger)
-        mMessenger->sendIPCMessage(payload, type, false);
+        mMessenger->sendIPCMessage(payload, type, false, std::move(delivered));
 }
 
 void BackupDaemon::trace(const QString &line) const
@@ -552,10 +573,7 @@ void BackupDaemon::trace(const QString &line) const
 void BackupDaemon::tell(const QString &why)
 {
     trace(why);
-    notify(why);
+    send(errorNotice(why), IPCMessageType::DesktopNotification);
 }
 
-void BackupDaemon::notify(const QString &why)
-{
-    send(QVariantMap{{DesktopNotificationKeys::kErrorMessage, why}}, IPCMessageType::DesktopNotification);
-}
+QVariantMap BackupDaemon::errorNotice(const QString &why) { return {{DesktopNotificationKeys::kErrorMessage, why}}; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "daemon/JobSchedule.h"
+#include "daemon/OnceNotices.h"
 #include "daemon/QuotaRefresh.h"
 #include "daemon/RetiredIndexes.h"
 #include "daemon/ScheduledBackup.h"
@@ -137,17 +138,24 @@ private:
     // A failed job's notice: why it failed, as Backup Now tells it. A one-off job (the tray's Backup now)
     // is told as a backup, a timed one as a scheduled backup.
     static QString failureText(const ScheduledBackup::Result &result, bool oneOff);
-    void send(const QVariant &payload, IPCMessageType type);
+    void send(const QVariant &payload, IPCMessageType type, std::function<void(bool delivered)> delivered = {});
     void trace(const QString &line) const;
     // Traced, and told the monitor as an error notice.
     void tell(const QString &why);
-    // Told the monitor as an error notice.
-    void notify(const QString &why);
+    // The error notice's payload.
+    static QVariantMap errorNotice(const QString &why);
 
     Timings mTimings;
     Clock mClock;
     MessageSendingModule *mMessenger;
     QTimer mPoll;
+    // What is told once while it lasts, by cause: the schedules file's refusal, the status file's (held, and
+    // not set aside) and each account's job lock held elsewhere.
+    OnceNotices mOnceNotices;
+    static inline const QString kSchedulesCause = QStringLiteral("schedules");
+    static inline const QString kStatusCause = QStringLiteral("status");
+    static inline const QString kStatusAsideCause = QStringLiteral("status set aside");
+    static inline const QString kJobLockCause = QStringLiteral("job lock of ");
     RetiredIndexes mRetiredIndexes;  // ended jobs' indexes finishing their merges; outlives mRunning
     std::unique_ptr<RunningJob> mRunning;
     QDateTime mWatchingSince;

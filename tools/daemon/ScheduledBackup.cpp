@@ -6,6 +6,7 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/logging/QLBackupProgressLogger.h"
+#include "common/logging/ScheduledJobLog.h"
 #include "common/logging/SessionDayFile.h"
 #include "common/login/StoredLoginDetails.h"
 #include "common/login/UserFiles.h"
@@ -43,6 +44,7 @@ ScheduledBackup::ScheduledBackup(Job job, IndexWriterRun &run, SessionTimings se
 ScheduledBackup::~ScheduledBackup()
 {
     mManager.reset();
+    abandonEndMerge();
     if (mIndex)
         mIndex->stopDBOperation();  // the last tick writes what the run stored; the destructor waits for its merge
 }
@@ -106,23 +108,44 @@ void ScheduledBackup::useIndexOn(const QString &userName, const QString &volume)
     files.setDestinationDrive(QFileInfo(volume).fileName(), &changed);
 }
 
-std::optional<BackupEndRules::IndexRefusal> ScheduledBackup::mergeRefusal()
+void ScheduledBackup::awaitEndMerge(const QString &message)
 {
-    if (!mIndex)
-        return std::nullopt;
-    // The run's rows are handed over and merged here, unless another program's merge or rebuild
-    // holds the index: that one takes them, and the end does not wait for it.
     mIndex->yieldToOtherMerges();
-    mIndex->stopAndWaitUntilWritten(false);
-    mIndex->waitForWriters();
-    const MergeOutcome merge = mIndex->mergeOutcome();
+    mIndex->stopDBOperation();
+    mEndMerge = std::thread([this, index = mIndex.get(), message] {
+        index->waitUntilWritten();
+        index->waitForWriters();
+        QMetaObject::invokeMethod(
+            this, [this, merge = index->mergeOutcome(), message] { endMergeAwaited(merge, message); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScheduledBackup::endMergeAwaited(const MergeOutcome &merge, const QString &message)
+{
+    if (!mEndMerge.joinable())
+        return;  // abandoned before this call came
+    mEndMerge.join();
+    mResult.mergeTold = true;
+    // The daemon's end heard during the merge stopped it: its rows wait in journals for the next start.
+    if (mProgramEnds)
+        return conclude(Result::End::Canceled, {}, std::nullopt);
     mResult.indexDamaged = merge.indexDamaged;
     mResult.mergeLeftToOthers = merge.leftToOtherMerge;
-    return BackupEndRules::mergeRefusal(merge);
+    conclude(Result::End::Completed, message, BackupEndRules::mergeRefusal(merge));
+}
+
+void ScheduledBackup::abandonEndMerge()
+{
+    if (!mEndMerge.joinable())
+        return;
+    mIndex->endMergesForProgramEnd();
+    mEndMerge.join();
 }
 
 std::unique_ptr<TarnixDBManager> ScheduledBackup::releaseIndex()
 {
+    abandonEndMerge();
     if (mIndex)
         mIndex->stopDBOperation();
     return std::move(mIndex);
@@ -168,11 +191,9 @@ void ScheduledBackup::start()
     const QString logsFolder = QLLocalizedString(FileKeys::kSessionLogsFolderPath);
     QDir().mkpath(logsFolder);
     // "<operation> <month-day-year-hour-minute-second>", the form the monitor's session-log list reads.
-    mResult.sessionLogPath = QDir(logsFolder)
-                                 .filePath(QStringLiteral("Backup ") + QDateTime::currentDateTime().toString(
-                                                                           QStringLiteral("MM-dd-yyyy-HH-mm-ss")));
+    mResult.sessionLogPath = ScheduledJobLog::newPath(logsFolder, QDateTime::currentDateTime());
     mStartStamp = QLUtility::getSessionLogTime();
-    log(QStringLiteral("Scheduled backup of %1 started at %2").arg(mJob.userName, mStartStamp));
+    log(ScheduledJobLog::firstLine(mJob.userName, mStartStamp), true);  // on disk at once: a kill is told by it
 
     QStringList selection;
     if (const auto problem = prepare(selection)) {
@@ -203,7 +224,8 @@ void ScheduledBackup::start()
 
 void ScheduledBackup::cancel(Stop stop)
 {
-    if (mEnded)
+    // Once the session has ended, only the daemon's end still has something to stop: the end merge.
+    if (mEnded && (stop != Stop::ProgramEnds || !mEndMerge.joinable()))
         return;
     if (!std::exchange(mCancelAsked, true))
         log(stop == Stop::ProgramEnds ? QStringLiteral("Stop requested: the daemon is ending")
@@ -213,7 +235,8 @@ void ScheduledBackup::cancel(Stop stop)
         // What the session still hands the index goes to journals at once; their merge is the next start's.
         if (mIndex)
             mIndex->endMergesForProgramEnd();
-        mManager->cancelAtProgramEnd();
+        if (!mEnded)
+            mManager->cancelAtProgramEnd();
     } else
         mManager->CancelBackupProcess();
 }
@@ -237,10 +260,21 @@ void ScheduledBackup::finish(Result::End end, const QString &message)
     if (mEnded)
         return;
     mEnded = true;
+    // The daemon's end heard before the run's end: its rows are merged at the next start, which runs
+    // the job again; it is cut short, never completed.
+    if (mProgramEnds)
+        return conclude(end == Result::End::Completed ? Result::End::Canceled : end, message, std::nullopt);
     // A run that stored all it was given has ended only once its rows are in the index: a merge
     // that failed (the index refused them) is this job's failure, told with its reason.
-    mResult.mergeTold = end == Result::End::Completed && !mProgramEnds;
-    const std::optional<BackupEndRules::IndexRefusal> indexRefusal = mResult.mergeTold ? mergeRefusal() : std::nullopt;
+    if (end == Result::End::Completed && mIndex)
+        return awaitEndMerge(message);
+    mResult.mergeTold = end == Result::End::Completed;
+    conclude(end, message, std::nullopt);
+}
+
+void ScheduledBackup::conclude(Result::End end, const QString &message,
+                               const std::optional<BackupEndRules::IndexRefusal> &indexRefusal)
+{
     mResult.end = indexRefusal ? Result::End::Failed : end;
     mResult.successCount = mManager->succesFileCount();
     mResult.failureCount = mManager->failureFileCount();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class IndexWriterRun;
 class PrivateKeyCheck;
@@ -77,7 +78,8 @@ public:
         Requested,    // "3" or the cut-off "5"
         ProgramEnds,  // the session ends as soon as its engines are gone; its index merges no more
     };
-    // The session is cancelled. Asking again is harmless.
+    // The session is cancelled; once it has ended, the daemon's end still stops the merge of its rows,
+    // which then wait in journals for the next start, and the job ends cancelled. Asking again is harmless.
     void cancel(Stop stop = Stop::Requested);
     void pause(bool paused);
     bool isPaused() const { return mPaused; }
@@ -104,12 +106,20 @@ private:
     static void useIndexOn(const QString &userName, const QString &volume);
     // Set-up from the account's stored files; the reason when something is missing.
     std::optional<QString> prepare(QStringList &selection);
-    // The end, once: a key the engine refused is first judged by the account service (judgedRefusedKey).
+    // The session's end, once: a run that stored all it was given first waits for the merge of its rows.
     void finish(Result::End end, const QString &message);
-    // Once the run has ended: its rows handed over and merged, why the merge left them out of the
-    // index; none when they are in it, or when another program's merge or rebuild held the index
-    // and takes them (never waited for: it may hold the index for long).
-    std::optional<BackupEndRules::IndexRefusal> mergeRefusal();
+    // The run's rows handed over and merged on a thread of its own, so that the event loop goes on
+    // hearing a stop; another program's merge or rebuild that holds the index takes them instead (never
+    // waited for: it may hold the index for long). endMergeAwaited follows on the event loop.
+    void awaitEndMerge(const QString &message);
+    // Why the merge left the rows out of the index tells the end (none when they are in it, or another
+    // program takes them); a merge the daemon's end stopped ends the job cancelled.
+    void endMergeAwaited(const MergeOutcome &merge, const QString &message);
+    // The daemon goes while the end merge is awaited: it stops at its next statement, and its rows wait
+    // in journals for the next start.
+    void abandonEndMerge();
+    // The end as decided: a key the engine refused is first judged by the account service (judgedRefusedKey).
+    void conclude(Result::End end, const QString &message, const std::optional<BackupEndRules::IndexRefusal> &refusal);
     // The end's message once a key the engine refused was judged: set aside when the account
     // service refuses it too, kept (and the drive's record told) when the service confirms it.
     QString judgedRefusedKey(const QString &message, bool confirmed);
@@ -145,7 +155,7 @@ private:
             : mOwner(owner)
         {}
 
-        // The session's end does not wait for the merge: the job's end does (mergeRefusal), leaving the rows to
+        // The session's end does not wait for the merge: the job's end does (awaitEndMerge), leaving the rows to
         // another program's merge that holds the index, and tells what it finds by the same rule.
         RowsMerge rowsMerge() override { return {}; }
 
@@ -168,6 +178,7 @@ private:
     std::unique_ptr<TarnixDBManager> mIndex;
     std::unique_ptr<RuvoBackupManager> mManager;
     std::unique_ptr<PrivateKeyCheck> mKeyCheck;  // while the service judges a key the engine refused
+    std::thread mEndMerge;                       // while the run's end waits for the merge of its rows
     Result mResult;
     bool mEnded = false;
     bool mPaused = false;

@@ -31,7 +31,7 @@ QString untoldText(Run run, const QString &startTime)
 
 }  // namespace
 
-bool write(const QString &account, Run run, const QDateTime &began, QString *error)
+bool write(const QString &account, Run run, const QDateTime &began, const QString &logFile, QString *error)
 {
     SessionDayFile::Record record;
     record.end = QDateTime::currentDateTime();
@@ -41,6 +41,7 @@ bool write(const QString &account, Run run, const QDateTime &began, QString *err
     record.operation = run == Run::BackupNow ? QStringLiteral("Backup") : QStringLiteral("Scheduled Backup");
     if (began.isValid())
         record.startTime = sessionLogTime(began);
+    record.logFile = logFile;
     const SessionLogsFolder folder = SessionLogsFolder::fromApplicationFiles();
     return SessionDayFile::append(folder, record.end.date(), SessionDayFile::recordXml(record), error) &&
            SessionDayFile::addUntold(folder, account, untoldText(run, record.startTime), error);

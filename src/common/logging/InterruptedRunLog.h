@@ -18,9 +18,10 @@ enum class Run
     ScheduledJob,  // the daemon's, ended with its daemon
 };
 
-// The record of the account's run that began at `began` (invalid when unknown), ended by the moment it
-// was found dead. False, with the reason, when it could not be written.
-bool write(const QString &account, Run run, const QDateTime &began, QString *error = nullptr);
+// The record of the account's run that began at `began` (invalid when unknown), with its session log
+// as its detail ("" for none), ended by the moment it was found dead. False, with the reason, when it
+// could not be written.
+bool write(const QString &account, Run run, const QDateTime &began, const QString &logFile, QString *error = nullptr);
 
 // What the account's window tells of its runs found dead since a window last told them, each once.
 QStringList takeUntold(const QString &account);

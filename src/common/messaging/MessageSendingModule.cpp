@@ -76,7 +76,8 @@ void MessageSendingModule::setDelegate(IPCMessageDelegate *delegate) { mDelegate
 
 IPCMessageDelegate *MessageSendingModule::delegate() const { return mDelegate; }
 
-void MessageSendingModule::sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread)
+void MessageSendingModule::sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread,
+                                          Delivered delivered)
 {
     const std::optional<QVariantList> message = IPCMessage::build(payload, type, getLocalHost(), getRemoteHost());
     if (!message) {
@@ -84,10 +85,12 @@ void MessageSendingModule::sendIPCMessage(const QVariant &payload, IPCMessageTyp
                   .arg(int(type)));
         return;
     }
-    if (runInThread)
-        mMessageThreads.start([this, message = *message] { sendMessageInternal(message, true); });
-    else
-        mSenderThread.start([this, message = *message] { sendMessageInternal(message, false); });
+    QThreadPool &thread = runInThread ? mMessageThreads : mSenderThread;
+    thread.start([this, message = *message, runInThread, delivered = std::move(delivered)] {
+        const bool sent = sendMessageInternal(message, runInThread);
+        if (delivered)
+            delivered(sent);
+    });
 }
 
 void MessageSendingModule::finishSends()
@@ -128,13 +131,14 @@ QString MessageSendingModule::receive(const QByteArray &bytes)
     return {};
 }
 
-void MessageSendingModule::sendMessageInternal(const QVariantList &message, bool alone)
+bool MessageSendingModule::sendMessageInternal(const QVariantList &message, bool alone)
 {
     QString error;
     const QByteArray bytes = IPCMessage::encode(message);
     const bool sent = alone ? mRemoteConnection.sendAlone(bytes, &error) : mRemoteConnection.send(bytes, &error);
     if (!sent)
         trace(QStringLiteral("message of type %1 lost: %2").arg(message.value(1).toString(), error));
+    return sent;
 }
 
 void MessageSendingModule::trace(const QString &text) const

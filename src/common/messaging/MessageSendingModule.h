@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class IPCMessageDelegate;
@@ -53,8 +54,10 @@ public:
     // Sends [payload, type, own name, other's name] without waiting: on a new
     // thread and connection for this one message, or queued on the module's
     // sender thread and its connection.
-    // A payload that is neither a text nor a dictionary sends nothing.
-    void sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread);
+    // A payload that is neither a text nor a dictionary sends nothing. `delivered`, when given, is called
+    // on the sending thread with whether the other side's handler took the message.
+    using Delivered = std::function<void(bool delivered)>;
+    void sendIPCMessage(const QVariant &payload, IPCMessageType type, bool runInThread, Delivered delivered = {});
     // Waits until every message given so far has gone (or met its time-out): a program that ends
     // right after telling something calls it, as the module's end drops what is still queued.
     void finishSends();
@@ -73,7 +76,8 @@ public:
 private:
     QString receive(const QByteArray &bytes);
     // A message sent on a thread of its own also travels on a connection of its own.
-    void sendMessageInternal(const QVariantList &message, bool alone);
+    // Whether it was delivered.
+    bool sendMessageInternal(const QVariantList &message, bool alone);
     void trace(const QString &text) const;
 
     const std::chrono::milliseconds mRequestTimeout;

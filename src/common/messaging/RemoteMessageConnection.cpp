@@ -27,12 +27,23 @@ void RemoteMessageConnection::setTarget(const QString &name)
 bool RemoteMessageConnection::send(const QByteArray &message, QString *error)
 {
     std::lock_guard lock(mSendLock);
+    // Made by an earlier send, the connection may lead to a program that has ended since.
+    const bool madeEarlier = mConnection != nullptr;
+    bool peerEnded = false;
+    if (callOnce(message, error, &peerEnded))
+        return true;
+    return madeEarlier && peerEnded && callOnce(message, error, &peerEnded);
+}
+
+bool RemoteMessageConnection::callOnce(const QByteArray &message, QString *error, bool *peerEnded)
+{
     if (!mConnection)
         mConnection = LocalMessageConnection::open(mTarget, mRequestTimeout, error);
     if (!mConnection)
         return false;
     if (mConnection->call(message, mRequestTimeout, mReplyTimeout, error))
         return true;
+    *peerEnded = mConnection->peerHungUp();
     mConnection.reset();
     return false;
 }

@@ -10,7 +10,10 @@ class LocalMessageConnection;
 
 // The sending side of a messaging module: one connection to the other
 // process's name, made at the first send and made again at the send after a
-// failure. Sends run one at a time, connecting included.
+// failure. A message the connection could not carry because the program at its
+// other end has ended (the other program quit and started again) goes once more,
+// on a new connection to the program listening now. Sends run one at a time,
+// connecting included.
 class RemoteMessageConnection
 {
 public:
@@ -23,7 +26,7 @@ public:
 
     // Sends the encoded message and waits for the other side's handler. On
     // failure the connection is dropped and the message is lost; the reason
-    // is given.
+    // is given. A handler that does not answer in time gets no second copy.
     bool send(const QByteArray &message, QString *error);
     // The same on a connection of its own, made and closed for this message:
     // it never waits for a send under way on the shared connection.
@@ -32,6 +35,9 @@ public:
     bool isConnected() const;
 
 private:
+    // Under mSendLock: one call on the shared connection, made when there is none.
+    bool callOnce(const QByteArray &message, QString *error, bool *peerEnded);
+
     const std::chrono::milliseconds mRequestTimeout;
     const std::chrono::milliseconds mReplyTimeout;
     mutable std::mutex mSendLock;

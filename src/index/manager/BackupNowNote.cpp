@@ -65,7 +65,7 @@ void fold(const QString &indexPath, const Note &note)
     if (!note.account.isEmpty()) {
         const QDateTime began = QDateTime::fromString(note.text.section(u' ', 1), Qt::ISODate);
         QString error;
-        if (!InterruptedRunLog::write(note.account, InterruptedRunLog::Run::BackupNow, began, &error))
+        if (!InterruptedRunLog::write(note.account, InterruptedRunLog::Run::BackupNow, began, QString(), &error))
             qWarning().noquote() << "the interrupted Backup Now of" << note.account
                                  << "is not on the Log page:" << error;
     }

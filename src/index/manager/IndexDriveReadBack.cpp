@@ -1,6 +1,7 @@
 #include "index/manager/IndexDriveReadBack.h"
 
 #include "platform/FileSystemKind.h"
+#include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
@@ -12,7 +13,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +28,9 @@ constexpr int kPagesTried = 12;
 constexpr int kMiddlePage = kPagesTried / 2;
 
 std::atomic<int> gReadBackProbes{0};
+const QByteArray kProbePrefix = QByteArrayLiteral(".readback-");
+// Tries at a fresh name when a sweep took the one made.
+constexpr int kProbeNameTries = 3;
 
 const QString kNextStep = QStringLiteral(
     "Back up to another drive, or have this drive mounted by the system's own FAT driver (vfat) rather than a "
@@ -166,6 +173,59 @@ QString nearestStandingFolder(const QString &path)
     return folder;
 }
 
+// Whether the name in the folder still leads to the file open at fd.
+bool namesFile(int folder, const QByteArray &name, int fd)
+{
+    struct stat held
+    {};
+    struct stat named
+    {};
+    return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+// The files of tries whose program died during them (a window killed as its backup began): a try holds
+// its file's lock while it runs, and the kernel let it go with the program. Only the user's own files go.
+void removeDeadProbes(int folder)
+{
+    const int own = ::dup(folder);
+    DIR *entries = own < 0 ? nullptr : ::fdopendir(own);
+    if (!entries) {
+        if (own >= 0)
+            ::close(own);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(kProbePrefix))
+            continue;
+        const UniqueFd probe(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (probe.isValid() && OwnFile::isOwn(probe.get()) && ::flock(probe.get(), LOCK_EX | LOCK_NB) == 0 &&
+            namesFile(folder, name, probe.get()))
+            ::unlinkat(folder, name.constData(), 0);
+    }
+    ::closedir(entries);
+}
+
+// A new try's file, empty, its lock held by the descriptor; invalid when none can be made. Where the drive
+// keeps no locks, the file is tried unlocked: only a sweep misses it.
+UniqueFd makeProbe(int folder, QByteArray *name)
+{
+    for (int attempt = 0; attempt < kProbeNameTries; ++attempt) {
+        *name = kProbePrefix + QStringLiteral("%1-%2").arg(::getpid()).arg(gReadBackProbes.fetch_add(1)).toUtf8();
+        UniqueFd probe(::openat(folder, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!probe.isValid())
+            return probe;
+        const bool locked = ::flock(probe.get(), LOCK_EX | LOCK_NB) == 0;
+        if (!locked && errno != EWOULDBLOCK)
+            return probe;
+        // Otherwise a sweep took the file before its lock was had: a fresh name.
+        if (locked && namesFile(folder, *name, probe.get()))
+            return probe;
+    }
+    return UniqueFd();
+}
+
 }  // namespace
 
 std::optional<QString> IndexDriveReadBack::driverRefusal(const QString &indexFolder)
@@ -184,10 +244,11 @@ std::optional<QString> IndexDriveReadBack::refusal(const QString &indexFolder)
         ::open(QFile::encodeName(indexFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.isValid())
         return std::nullopt;
-    const QByteArray name =
-        QStringLiteral(".readback-%1-%2").arg(::getpid()).arg(gReadBackProbes.fetch_add(1)).toUtf8();
-    if (!UniqueFd(::openat(folder.get(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
-             .isValid())
+    removeDeadProbes(folder.get());
+    QByteArray name;
+    // Held until the try has removed its file.
+    const UniqueFd probe = makeProbe(folder.get(), &name);
+    if (!probe.isValid())
         return std::nullopt;
     const std::optional<QString> what = PageTry(folder.get(), name).run();
     if (!what)

@@ -2,6 +2,8 @@
 
 #include "common/files/ApplicationStatusFile.h"
 #include "common/logging/InterruptedRunLog.h"
+#include "common/logging/ScheduledJobLog.h"
+#include "common/logging/SessionLogsFolder.h"
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/journals/JournalFiles.h"
@@ -80,8 +82,12 @@ bool noteBackupNowStarts(const QString &indexPath, const QString &account, QStri
 
 void scheduledJobInterrupted(const QString &account)
 {
+    // Its log, begun with the run, tells when it began and what it did before it died.
+    const std::optional<ScheduledJobLog::Run> run =
+        ScheduledJobLog::newestOf(SessionLogsFolder::fromApplicationFiles().path(), account);
     QString error;
-    if (!InterruptedRunLog::write(account, InterruptedRunLog::Run::ScheduledJob, QDateTime(), &error))
+    if (!InterruptedRunLog::write(account, InterruptedRunLog::Run::ScheduledJob, run ? run->began : QDateTime(),
+                                  run ? run->path : QString(), &error))
         qWarning().noquote() << "the interrupted scheduled backup of" << account << "is not on the Log page:" << error;
 }
 

@@ -248,6 +248,8 @@ void TarnixMonitorController::tellInterruptedJob(const QString &userName)
     QVariantMap details = statusDetails();
     details.insert(NotificationRules::kErrorMessage, why.trimmed());
     mDisplay.displayDesktopNotfn(false, mIsBusinessUser, details);
+    // Scheduled backups are stopped: the immediate backup does not commence in a few seconds after all.
+    closeScheduledNotice();
 }
 
 void TarnixMonitorController::resetMonitorUI()
@@ -312,7 +314,13 @@ void TarnixMonitorController::closeScheduledNoticeOfEndedJob(const QVariantMap &
         return record.identityKey() == mScheduledNoticeJob &&
                (record.status() == TarnixScheduleItem::NoStatus || record.status() == TarnixScheduleItem::InProgress);
     });
-    if (waits)
+    if (!waits)
+        closeScheduledNotice();
+}
+
+void TarnixMonitorController::closeScheduledNotice()
+{
+    if (mScheduledNoticeJob.isEmpty())
         return;
     mView.closeImmediateBackupNotice();
     mScheduledNoticeJob.clear();

@@ -92,6 +92,8 @@ private:
     void tellInterruptedJob(const QString &userName);
     // The notice that Backup now's job is scheduled goes once the job has ended and that end is shown.
     void closeScheduledNoticeOfEndedJob(const QVariantMap &endNotice);
+    // The notice that Backup now's job is scheduled, when it stands.
+    void closeScheduledNotice();
 
     MonitorContext &mContext;
     MonitorView &mView;

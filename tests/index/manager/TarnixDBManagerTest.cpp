@@ -21,15 +21,18 @@
 #include "platform/SidecarLock.h"
 #include "support/DriveImage.h"
 #include "support/EventLoopWait.h"
+#include "support/OtherUser.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <atomic>
 #include <csignal>
 #include <functional>
 #include <thread>
 
+#include <sys/file.h>
 #include <sys/resource.h>
 
 class TarnixDBManagerTest : public ManagerFixture
@@ -815,6 +818,49 @@ TEST_F(TarnixDBManagerTest, ADriveWhoseDriverCannotKeepFilesIsRefusedAndTheReadB
         manager.reset();
         EXPECT_EQ(fileRows(), QStringList{"/Office" + home() + "/Docs/stored.txt v1 enc"});
     }
+}
+
+// A try of the drive cut short (its window killed as a backup began) leaves its file beside the index: the
+// next try removes it, as the lock its program held went with that program. A try that runs in another program,
+// and whatever stands at such a name that is not the user's own file, stay.
+TEST_F(TarnixDBManagerTest, TheNextReadBackRemovesTheFilesOfTriesWhoseProgramDied)
+{
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString folder = volumes() + "/Backup/tried";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString dead = folder + "/.readback-4000001-0";
+    const QString running = folder + "/.readback-4000002-0";
+    const QString foreign = folder + "/.readback-4000003-0";
+    const QString link = folder + "/.readback-4000004-0";
+    const QString outside = root() + "/outside";
+    writeText(dead, QByteArray(1024, 'A'));
+    writeText(running, "");
+    writeText(foreign, "");
+    writeText(outside, "kept");
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), OtherUser::kUid, OtherUser::kUid), 0);
+    ASSERT_TRUE(QFile::link(outside, link));
+    QProcess holder;
+    // Without a fork: the lock goes with the one process killed.
+    holder.start("flock", {"--exclusive", "--no-fork", running, "sleep", "600"});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    const auto heldElsewhere = [&running] {
+        QFile file(running);
+        return file.open(QIODevice::ReadOnly) && ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
+    };
+    ASSERT_TRUE(waitUntil(heldElsewhere, 10000));
+
+    EXPECT_EQ(IndexDriveReadBack::refusal(folder), std::nullopt);
+    const auto left = [&folder] {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(left(),
+              (QStringList{QFileInfo(running).fileName(), QFileInfo(foreign).fileName(), QFileInfo(link).fileName()}));
+    EXPECT_EQ(readText(outside), "kept");
+
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    EXPECT_EQ(IndexDriveReadBack::refusal(folder), std::nullopt);
+    EXPECT_EQ(left(), (QStringList{QFileInfo(foreign).fileName(), QFileInfo(link).fileName()}));
 }
 
 // A journal the drive cannot take (here a file size limit stands for a full drive) is a failed

@@ -708,6 +708,30 @@ TEST_F(MonitorProgramTest, ADaemonKilledDuringAJobFreesTheEditorAndBackupNowAndS
     EXPECT_EQ(again.stop(), 0);
 }
 
+// The tray's Backup now promises that its job commences in a few seconds: once its daemon is killed during the
+// job and the interruption is told, that promise no longer stands on screen beside it.
+TEST_F(MonitorProgramTest, BackupNowsScheduledNoticeClosesWhenItsDaemonIsToldKilled)
+{
+    const QString hold = holdEngineAfterFiles(1);
+    MonitorTimings timings;
+    timings.statusRefresh = std::chrono::milliseconds(100);
+    startMonitor(timings);
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    const QString scheduled = QLLocalizedString(TarnixSchedulerController::kImmediateScheduledKey);
+    menuItem("Backup now")->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return !ShownWindows::visible().filter(scheduled).isEmpty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return QFileInfo::exists(hold + ".reached"); }, 30000)) << daemon.describe();
+    notification().hide();
+
+    ASSERT_TRUE(daemon.killWithEngine());
+    ASSERT_TRUE(pumpUntil([&] { return notification().isVisible(); }));
+    EXPECT_TRUE(notification().nextJobText().startsWith("The scheduled backup of ann was interrupted."))
+        << notification().nextJobText().toStdString();
+    EXPECT_TRUE(ShownWindows::visible().filter(scheduled).isEmpty())
+        << ShownWindows::visible().join('\n').toStdString();
+}
+
 TEST_F(MonitorProgramTest, OpenTheClientStartsIt)
 {
     startMonitor();

@@ -491,4 +491,41 @@ TEST_F(DaemonClockTest, TheMonitorsDisableAllHoldsTheTimedJobsWhileItsBackupNowR
     EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
 }
 
+// The daemon's stop (SIGTERM, a logout) comes while the job's end merges its rows: the event loop hears it at
+// once though the merge would pause for an hour, the merge stops, and the job stays In progress to run
+// again, never recorded completed; its rows wait in journals, and the next start brings them into the index.
+TEST_F(DaemonClockTest, AStopDuringTheJobsEndMergeIsHeardAndTheNextStartMergesItsRows)
+{
+    BackupDaemon::Timings held = timings;
+    held.index.index.mergeStatementsPerPause = 1;
+    held.index.index.mergePause = std::chrono::hours(1);
+    daemon = std::make_unique<BackupDaemon>(
+        held, [this] { return now; }, nullptr);
+    TarnixScheduleItem daily;
+    ASSERT_NO_FATAL_FAILURE(dailyJobDue(daily));
+    daemon->tick();
+    ASSERT_TRUE(daemon->isRunningJob());
+    const QString mergeLock = JournalMergeLock::pathFor(indexFolderOnTheDrive(), "ann");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(mergeLock); }, 60000)) << "the end merge runs";
+
+    bool stopped = false;
+    QObject::connect(daemon.get(), &BackupDaemon::stopped, [&stopped] { stopped = true; });
+    // As the stop signal's notifier calls it, from the event loop.
+    QMetaObject::invokeMethod(daemon.get(), &BackupDaemon::stop, Qt::QueuedConnection);
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, 60000)) << "the stop is heard while the merge runs";
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::InProgress) << "cut short, it runs again at the next start";
+    EXPECT_FALSE(QFileInfo::exists(mergeLock)) << "the merge has let the index go";
+    EXPECT_FALSE(QDir(indexFolderOnTheDrive()).entryList({"*.qlt"}, QDir::Files).isEmpty())
+        << "the rows wait in journals";
+    EXPECT_LT(filesInIndex(), qint64(treeFiles().size())) << "the stopped merge took nothing in";
+
+    daemon = std::make_unique<BackupDaemon>(
+        timings, [this] { return now; }, nullptr);
+    daemon->start();
+    ASSERT_TRUE(waitUntil([this] { return !daemon->isRunningJob(); }, 60000));
+    EXPECT_EQ(statusOf(daily), TarnixScheduleItem::Completed);
+    EXPECT_TRUE(waitUntil([this] { return filesInIndex() == treeFiles().size(); }, 60000))
+        << filesInIndex() << " of " << treeFiles().size() << " files indexed after the next start";
+}
+
 }  // namespace

@@ -127,20 +127,6 @@ protected:
             .value_or(QStringList());
     }
 
-    QString mainIndexOnTheDrive() const
-    {
-        return IndexFolderPlace::privateFolder(drive() + "/TarnixVidezud/ann/.index") + "/ann.qlenc";
-    }
-    // How many files of the tree the drive's index holds now, read without merging anything.
-    qint64 filesInIndex() const
-    {
-        FMDatabase index(mainIndexOnTheDrive());
-        if (!QFileInfo::exists(index.databasePath()) || !index.open())
-            return -1;
-        auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
-        return rows && rows->next() ? rows->longLongIntForColumnIndex(0) : -1;
-    }
-
     bool statusPlistNamesAJob() const
     {
         return PropertyList::readDictionary(QLLocalizedString("ApplicationStatusPath")).contains("Schedule");

@@ -1,6 +1,8 @@
 // The daemon as its own program, with the stand-in engine: a job's run, its end and what the
 // status file, the drive and the index hold after it.
 
+#include "common/logging/InterruptedRunLog.h"
+#include "platform/DateFormat.h"
 #include "tools/daemon/DaemonEndToEndFixture.h"
 
 namespace {
@@ -711,6 +713,48 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsLose
         << "status " << statusOf(once) << ", " << again.describe();
     expectDriveHoldsTree();
     EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexOnTheDrive()).has_value());
+    EXPECT_EQ(again.stop(), 0);
+}
+
+// A daemon killed during a job told no end: the next start writes the job's "Interrupted" record with the run's
+// own start and its session log as the detail, and the account's next window tells it with that start.
+TEST_F(DaemonEndToEndTest, AJobKilledWithItsDaemonIsRecordedWithItsOwnStartAndSessionLog)
+{
+    const QString held = holdEngineAfterFiles(1);
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(held + ".reached"); }, 60000)) << daemon.describe();
+    ASSERT_TRUE(daemon.killWithEngine());
+    const QStringList logs = QDir(QLLocalizedString("SessionLogsFolderPath")).entryList({"Backup *"}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1) << logs.join(", ").toStdString();
+    const QString log = QDir(QLLocalizedString("SessionLogsFolderPath")).filePath(logs.first());
+    const QDateTime began = QDateTime::fromString(logs.first().mid(7), "MM-dd-yyyy-HH-mm-ss");
+    const QString startTime = DateFormat::format(began, "LL/dd/yyyy hh:mm:ss a");
+
+    QFile::remove(held);
+    qunsetenv("TXRUVO_SCENARIO");
+    DaemonProgram again;
+    ASSERT_TRUE(again.start());
+    QList<LogNode> interrupted;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            interrupted.clear();
+            for (const LogNode &node : viewerRecords())
+                if (node.status == InterruptedRunLog::kStatus)
+                    interrupted << node;
+            return !interrupted.isEmpty();
+        },
+        30000));
+    ASSERT_EQ(interrupted.size(), 1);
+    EXPECT_TRUE(interrupted.first().content.contains("Scheduled Backup Start Time : " + startTime + "!!!"))
+        << interrupted.first().content.toStdString();
+    EXPECT_EQ(interrupted.first().logfile, log);
+    EXPECT_EQ(InterruptedRunLog::takeUntold("ann"),
+              QStringList{"Your last scheduled backup (started " + startTime +
+                          ") did not finish: the backup scheduler ended during it. It runs again when the scheduler "
+                          "next starts."});
     EXPECT_EQ(again.stop(), 0);
 }
 

@@ -4,10 +4,13 @@
 
 #include "common/categories/QuellonExtension.h"
 #include "common/context/ProgramContext.h"
+#include "common/files/IndexFolderPlace.h"
 #include "common/messaging/MessageSendingModule.h"
 #include "common/texts/QLLocalizedString.h"
 #include "common/texts/TextTable.h"
 #include "common/utility/QLUtility.h"
+#include "index/sqlite/FMDatabase.h"
+#include "index/sqlite/FMResultSet.h"
 #include "monitor/schedules/TarnixSchedulerController.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
@@ -100,6 +103,21 @@ protected:
     static QString brandFolder() { return LocalizedText::brandFolderName() + "Videzud"; }
     QString dataRoot() const { return drive() + "/" + brandFolder() + "/ann/Office"; }
 
+    QString indexFolderOnTheDrive() const
+    {
+        return IndexFolderPlace::privateFolder(drive() + "/" + brandFolder() + "/ann/.index");
+    }
+    QString mainIndexOnTheDrive() const { return indexFolderOnTheDrive() + "/ann.qlenc"; }
+    // How many files of the tree the drive's index holds now, read without merging anything.
+    qint64 filesInIndex() const
+    {
+        FMDatabase index(mainIndexOnTheDrive());
+        if (!QFileInfo::exists(index.databasePath()) || !index.open())
+            return -1;
+        auto rows = index.executeQuery("SELECT count(*) FROM qlfile WHERE NAME LIKE '%.txt%'");
+        return rows && rows->next() ? rows->longLongIntForColumnIndex(0) : -1;
+    }
+
     TarnixScheduleItem record(int frequency, const QDateTime &time) const
     {
         TarnixScheduleItem item;
@@ -140,6 +158,8 @@ protected:
         ASSERT_TRUE(
             mListener->setupConnection(MessageSendingModule::monitorName(QLUtility::machineID(), login), QString()));
     }
+    // The monitor quits.
+    void stopListeningAsMonitor() { mListener.reset(); }
     // The payloads of the messages of one type.
     QVariantList messagesOfType(IPCMessageType type) const
     {

@@ -109,6 +109,27 @@ TEST_F(DaemonToldTest, EachRefusalOfTheSchedulesFileIsToldOnceWithItsNextStep)
     EXPECT_EQ(notices().filter("The schedules file cannot be read").size(), things.size());
 }
 
+// A notice given once while its cause lasts counts as given only once the monitor took it: one told while no
+// monitor listened (it quit, or has not started yet) is told at a later scan once one does, and then no more.
+TEST_F(DaemonToldTest, ARefusalToldWhileNoMonitorListensIsToldOnceOneListens)
+{
+    stopListeningAsMonitor();
+    writeText(store().paths().archive, "not a schedules file");
+    now = QDateTime(QDate(2026, 1, 5), QTime(10, 0));
+    daemon->start();
+    messenger->finishSends();
+    EXPECT_TRUE(notices().isEmpty());
+
+    listenAsMonitor();
+    for (int scan = 1; scan <= 3; ++scan) {
+        now = now.addSecs(5);
+        daemon->tick();
+        messenger->finishSends();
+    }
+    ASSERT_EQ(notices().size(), 1) << notices().join('\n').toStdString();
+    EXPECT_TRUE(notices().first().startsWith("The schedules file cannot be read")) << notices().first().toStdString();
+}
+
 // The clock put right past a job's time: a job still in its time runs and nothing is said to be missed; one
 // past it is said missed, by its time, and does not run.
 TEST_F(DaemonToldTest, AClockPutRightSaysWhatWasMissedOrNothing)

@@ -25,6 +25,8 @@
 namespace {
 
 const QString kReIndexUnderway = QStringLiteral("Unable to proceed as database re-indexing is underway.");
+const QString kLastRunEnding =
+    QStringLiteral("The last backup has not ended yet. Press Backup Now again once it has ended.");
 const QString kNothingSelected =
     QStringLiteral("Nothing is selected for backup, and this home has none of the folders usually backed up. Select "
                    "files or folders in the list first; no backup was started.");
@@ -112,8 +114,13 @@ void BackupViewController::backupNow()
         alert(kReIndexUnderway);
         return;
     }
-    if (!mDriver || isBackupRunning())
+    if (!mDriver)
         return;
+    // A run that was asked to stop is still ending for a moment: a press meanwhile is told, not dropped.
+    if (isBackupRunning()) {
+        alert(kLastRunEnding);
+        return;
+    }
     if (const auto request = confirmBackup())
         startSession(*request);
 }
