@@ -6,6 +6,7 @@
 #include "index/IndexRows.h"
 #include "index/IndexSchema.h"
 #include "index/UnlistedNoteAside.h"
+#include "index/UnlistedNoteClearing.h"
 #include "index/UnlistedNoteHeld.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/NoReplaceRename.h"
@@ -39,6 +40,9 @@ std::optional<QString> noteText(const OwnFile::Content &note, const QString &pat
     case OwnFile::Content::State::Absent:
         return std::nullopt;
     case OwnFile::Content::State::Read:
+        // A kill between its making and its first line left it empty: it says nothing.
+        if (note.bytes.isEmpty())
+            return std::nullopt;
         return QString::fromUtf8(note.bytes);
     case OwnFile::Content::State::Refused:
     case OwnFile::Content::State::Unreadable:
@@ -48,6 +52,41 @@ std::optional<QString> noteText(const OwnFile::Content &note, const QString &pat
 }
 
 std::optional<QString> readOwnNote(const QString &path) { return noteText(OwnFile::read(path, kNoteLimit), path); }
+
+// Adds the line to the note beside the index, else to the one in the user's own folder (UnlistedNoteAside).
+// False with why each place refused it.
+bool keepOnDisk(const QString &indexPath, const QByteArray &line, QString *besideRefusal, QString *asideRefusal)
+{
+    const QString notePath = indexPath + kUnlistedSuffix;
+    // The index's folder that refused the rows may refuse the note too: it is kept in the user's own
+    // folder instead, where the next listing of the index finds it all the same.
+    return (IndexFiles::claimPrivateFile(notePath, besideRefusal) && OwnFile::append(notePath, line, besideRefusal)) ||
+           UnlistedNoteAside::add(indexPath, line, asideRefusal);
+}
+
+// The notes on disk, beside the index and in the user's own folder, one after the other; none when neither
+// says anything.
+std::optional<QString> notesOnDisk(const QString &indexPath)
+{
+    const std::optional<QString> beside = readOwnNote(indexPath + kUnlistedSuffix);
+    const std::optional<QString> aside =
+        noteText(UnlistedNoteAside::read(indexPath, kNoteLimit), QStringLiteral("kept aside for ") + indexPath);
+    if (!beside && !aside)
+        return std::nullopt;
+    return beside.value_or(QString()) + aside.value_or(QString());
+}
+
+// A note this program holds goes to disk once a folder takes it, for the programs started later.
+void writeOutHeldNote(const QString &indexPath)
+{
+    if (UnlistedNoteHeld::writeOut(indexPath, [&indexPath](const QByteArray &note) {
+            QString refusal;
+            return keepOnDisk(indexPath, note, &refusal, &refusal);
+        }))
+        IndexTraceLog::write(
+            QStringLiteral("The note that the index %1 may lack files, held by this program, is kept on disk now.")
+                .arg(indexPath));
+}
 
 // Whether the checks open the index: only this user's own.
 bool checksOpen(const QString &indexPath) { return QFile::exists(indexPath) && IndexFiles::isOwnOrAbsent(indexPath); }
@@ -96,52 +135,70 @@ void IndexHealth::clearDamage(const QString &indexPath)
 
 bool IndexHealth::unlistedFilesFound(const QString &indexPath, const QString &reason)
 {
-    const QString notePath = indexPath + kUnlistedSuffix;
     QString besideRefusal;
-    // Each death adds a line: a rebuild that began before it then leaves the note in place.
-    const QByteArray noteLine = reason.toUtf8() + '\n';
-    bool kept =
-        IndexFiles::claimPrivateFile(notePath, &besideRefusal) && OwnFile::append(notePath, noteLine, &besideRefusal);
-    // The index's folder that refused the rows may refuse the note too: it is kept in the user's own
-    // folder instead, where the next listing of the index finds it all the same.
     QString asideRefusal;
-    if (!kept)
-        kept = UnlistedNoteAside::add(indexPath, noteLine, &asideRefusal);
+    // Each death adds a line: a rebuild that began before it then leaves the note in place.
+    const QByteArray line = reason.toUtf8() + '\n';
+    const bool kept = keepOnDisk(indexPath, line, &besideRefusal, &asideRefusal);
     // Kept nowhere, it is held by this program: while it runs, its gates hold and its Restore page rebuilds.
     if (!kept)
-        UnlistedNoteHeld::add(indexPath, noteLine);
-    QString line = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
+        UnlistedNoteHeld::add(indexPath, line);
+    QString text = QStringLiteral("The index %1 may lack files stored on the drive (%2): it is rebuilt from the "
                                   "drive before stored folders are acted on.")
                        .arg(indexPath, reason);
     if (!besideRefusal.isEmpty())
-        line += kept ? QStringLiteral(" The note that keeps this could not be made beside it (%1), and is kept in "
+        text += kept ? QStringLiteral(" The note that keeps this could not be made beside it (%1), and is kept in "
                                       "the user's own folder.")
                            .arg(besideRefusal)
                      : QStringLiteral(" The note that keeps this could not be made: %1; nor in the user's own "
-                                      "folder: %2; only this program knows it while it runs.")
+                                      "folder: %2; only this program knows it, and writes it out once a "
+                                      "folder takes it.")
                            .arg(besideRefusal, asideRefusal);
-    IndexTraceLog::write(line);
+    IndexTraceLog::write(text);
     return kept;
+}
+
+void IndexHealth::writeOutHeldNotes()
+{
+    for (const QString &indexPath : UnlistedNoteHeld::indexPaths())
+        writeOutHeldNote(indexPath);
 }
 
 std::optional<QString> IndexHealth::unlistedFilesReason(const QString &indexPath)
 {
-    const std::optional<QString> beside = readOwnNote(indexPath + kUnlistedSuffix);
-    const std::optional<QString> aside =
-        noteText(UnlistedNoteAside::read(indexPath, kNoteLimit), QStringLiteral("kept aside for ") + indexPath);
+    writeOutHeldNote(indexPath);
+    std::optional<QString> onDisk = notesOnDisk(indexPath);
+    // Notes a rebuild read and could not clear say nothing the rebuilt index lacks.
+    if (onDisk && UnlistedNoteHeld::isCovered(indexPath, *onDisk))
+        onDisk.reset();
     const std::optional<QString> held = UnlistedNoteHeld::read(indexPath);
-    if (!beside && !aside && !held)
+    if (!onDisk && !held)
         return std::nullopt;
-    return beside.value_or(QString()) + aside.value_or(QString()) + held.value_or(QString());
+    return onDisk.value_or(QString()) + held.value_or(QString());
 }
 
 void IndexHealth::clearUnlistedFiles(const QString &indexPath, const QString &reason)
 {
     if (unlistedFilesReason(indexPath) != reason)
         return;
-    QFile::remove(indexPath + kUnlistedSuffix);
-    UnlistedNoteAside::remove(indexPath);
     UnlistedNoteHeld::remove(indexPath);
+    QStringList stays;
+    for (const std::optional<QString> &left :
+         {UnlistedNoteClearing::clear(indexPath + kUnlistedSuffix), UnlistedNoteAside::remove(indexPath)})
+        if (left)
+            stays.append(*left);
+    if (stays.isEmpty())
+        return;
+    // What stays was read before the rebuild listed the drive: it starts no other rebuild in this program,
+    // and the user hears once where it is and how to remove it.
+    if (const std::optional<QString> onDisk = notesOnDisk(indexPath))
+        UnlistedNoteHeld::cover(indexPath, *onDisk, stays.join(u' '));
+    IndexTraceLog::write(stays.join(u' '));
+}
+
+std::optional<QString> IndexHealth::takeUnclearedNotes(const QString &indexPath)
+{
+    return UnlistedNoteHeld::takeUntold(indexPath);
 }
 
 bool IndexHealth::foldsLetterCase(const QString &indexPath)
@@ -178,11 +235,20 @@ void IndexHealth::deriveKey(const QString &indexPath)
     index.openWithFlags(FMDatabase::kOpenExistingFlags);
 }
 
-std::optional<QString> IndexHealth::damageOf(const QString &indexPath)
+std::optional<QString> IndexHealth::notedDamage(const QString &indexPath)
 {
+    if (indexPath.isEmpty())
+        return std::nullopt;
     for (const QString &suffix : {kNoteSuffix, kToldSuffix})
         if (std::optional<QString> noted = readOwnNote(indexPath + suffix))
             return noted;
+    return std::nullopt;
+}
+
+std::optional<QString> IndexHealth::damageOf(const QString &indexPath)
+{
+    if (std::optional<QString> noted = notedDamage(indexPath))
+        return noted;
     if (!checksOpen(indexPath))
         return std::nullopt;
     FMDatabase index(indexPath);
@@ -208,7 +274,10 @@ std::optional<QString> IndexHealth::openRefusal(const QString &indexPath)
     if (!checksOpen(indexPath))
         return std::nullopt;
     FMDatabase index(indexPath);
-    if ((index.openWithFlags(FMDatabase::kOpenExistingFlags) && index.tableExists(kMainFolderTable)) ||
+    // An index whose tables are not made yet (another program is making it, or a kill left it so) refuses
+    // nothing: the listing waits for its maker, or makes them.
+    if ((index.openWithFlags(FMDatabase::kOpenExistingFlags) &&
+         (index.tableExists(kMainFolderTable) || !index.hadError())) ||
         index.lastErrorWasDamage())
         return std::nullopt;
     return index.lastErrorMessage();

@@ -30,7 +30,8 @@ void clearDamage(const QString &indexPath);
 // notes it beside the index ("<index>.unlisted", the user's private file, kept
 // across restarts); where that folder refuses the note too, in the user's own
 // private folder of such notes, named by the index's path; where both refuse it, the
-// running program holds it (UnlistedNoteHeld). Until a rebuild from
+// running program holds it (UnlistedNoteHeld) and writes it out at its next look once a
+// folder takes it. Until a rebuild from
 // the drive that began after the note, the index may lack files the drive holds,
 // and nothing may act on stored folders through it.
 // Notes the death with its reason (a line added to the note), and traces it.
@@ -41,9 +42,17 @@ bool unlistedFilesFound(const QString &indexPath, const QString &reason);
 // link, a FIFO, another user's file) answers why at once, and holds as a noted
 // death does.
 std::optional<QString> unlistedFilesReason(const QString &indexPath);
+// Writes the notes this program holds to disk where a folder takes them now, as the
+// next look of each index would; for a program that may not look again soon. Any thread.
+void writeOutHeldNotes();
 // Clears the notes when they still say `reason` (the one read when the rebuild
-// began): a writer that died during the rebuild keeps its note.
+// began): a writer that died during the rebuild keeps its note. A note that stays
+// (UnlistedNoteClearing) is no longer read as one by this program while it says
+// the same, and is told once (takeUnclearedNotes).
 void clearUnlistedFiles(const QString &indexPath, const QString &reason);
+// What the user is to hear, once, of notes a rebuild could not clear: where each
+// is and the command that removes it; none when there is nothing to tell.
+std::optional<QString> takeUnclearedNotes(const QString &indexPath);
 
 // Whether the main index was written in the format that folds the letter case
 // of names (IndexSchema) and must be rebuilt; false for a missing index, or
@@ -66,13 +75,16 @@ bool checksWouldDeriveKey(const QString &indexPath);
 // Opens the index as the checks do, deriving its key. Any thread.
 void deriveKey(const QString &indexPath);
 
+// The reason of a noted damage, told or not; none when none is noted. Reads the notes alone. Any thread.
+std::optional<QString> notedDamage(const QString &indexPath);
 // Why the main index is damaged: a noted damage (told or not), else a read of it that finds it damaged
 // (noted then, as damageFound notes it); none when it reads, or cannot be read for another reason (a
 // missing index, another user's, a folder that refuses its side files). Any thread.
 std::optional<QString> damageOf(const QString &indexPath);
 
 // Why the main index cannot be opened for a listing, other than a damage (damageOf): its folder refuses
-// the side files the index is read through, or the open fails; none when it opens, or there is none.
+// the side files the index is read through, or the open fails; none when it opens (its tables made or
+// not yet: its maker is waited for), or there is none.
 std::optional<QString> openRefusal(const QString &indexPath);
 
 // The text that tells the user, with the reason.

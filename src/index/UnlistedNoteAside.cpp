@@ -1,6 +1,7 @@
 #include "index/UnlistedNoteAside.h"
 
 #include "common/texts/QLLocalizedString.h"
+#include "index/UnlistedNoteClearing.h"
 #include "platform/PrivateFolder.h"
 
 #include <QCryptographicHash>
@@ -66,10 +67,10 @@ OwnFile::Content read(const QString &indexPath, qint64 limit)
     return content;
 }
 
-void remove(const QString &indexPath)
+std::optional<QString> remove(const QString &indexPath)
 {
-    if (const std::optional<QString> note = notePath(indexPath))
-        QFile::remove(*note);
+    const std::optional<QString> note = notePath(indexPath);
+    return note ? UnlistedNoteClearing::clear(*note) : std::nullopt;
 }
 
 }  // namespace UnlistedNoteAside

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -56,8 +57,27 @@ QString refusalOf(int fd, const QString &path, struct stat &info)
     return {};
 }
 
+// Whether an account other than this user has the group as its primary group: a member of it, though
+// the group lists none. Where the accounts cannot all be read, one may.
+bool anotherAccountHasAsPrimary(gid_t gid)
+{
+    // The C library walks the accounts with one cursor per process.
+    static std::mutex walk;
+    const std::lock_guard lock(walk);
+    std::array<char, 4096> buffer{};
+    passwd entry{};
+    passwd *found = nullptr;
+    int result = 0;
+    bool another = false;
+    ::setpwent();
+    while (!another && (result = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found)) == 0 && found)
+        another = found->pw_gid == gid && found->pw_uid != ::geteuid();
+    ::endpwent();
+    return another || (result != 0 && result != ENOENT);
+}
+
 // Whether the group is this user's private one: the user's primary group, of the user's own name,
-// listing no member.
+// listing no member, and no other account's primary group.
 bool isPrivateGroup(gid_t gid)
 {
     std::array<char, 4096> userBuffer{};
@@ -71,7 +91,8 @@ bool isPrivateGroup(gid_t gid)
         return false;
     if (::getgrgid_r(gid, &entry, groupBuffer.data(), groupBuffer.size(), &groupFound) != 0 || !groupFound)
         return false;
-    return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]);
+    return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]) &&
+           !anotherAccountHasAsPrimary(gid);
 }
 
 // The /proc link of a descriptor: it names the very file or folder held, a path descriptor's too,

@@ -41,7 +41,8 @@ bool hasTrustedOwner(const struct stat &status);
 // Whether a user other than this one and root may add, rename or remove entries in the folder open
 // at fd (an O_PATH descriptor will do), whose status is given: group or others may write in it and it
 // is not sticky (a sticky folder keeps each entry its owner's). Group write counts but for this user's
-// private group (named as the user, with no other member), which a umask of 002 gives every folder.
+// private group (named as the user, with no other member, nor any other account's primary group),
+// which a umask of 002 gives every folder.
 // Where the folder has an access list, its group bits are the list's mask: then any entry for a named
 // user, a named group or the owning group (but this user, root and the private group) that grants
 // write within the mask counts.

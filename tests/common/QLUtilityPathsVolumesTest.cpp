@@ -2,6 +2,7 @@
 #include "common/volumes/DriveFolders.h"
 #include "platform/ShellWord.h"
 #include "platform/VolumeFacts.h"
+#include "support/DriveImage.h"
 #include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
 #include "support/SandboxFixture.h"
@@ -337,6 +338,30 @@ TEST_F(DriveFoldersTest, TheBrandFolderIsSharedAndStickyAndOneAnotherUserHoldsIs
     EXPECT_FALSE(DriveFolders::makeDataRoot(dataRoot(), &error));
     EXPECT_TRUE(error.contains(volume() + " belongs to another user (") && !error.contains("move it aside"))
         << error.toStdString();
+}
+
+// On a drive that keeps no modes (exFAT), a folder shows the mode its mount gives every folder: met by a user
+// other than root, a refusal of root's drive folder open to all offers no chmod, which changes nothing there,
+// but the mount that closes it.
+TEST_F(DriveFoldersTest, OnADriveThatKeepsNoModesARefusalOffersTheMountNotAChmod)
+{
+    const QString given = qEnvironmentVariable("TX_TEST_DRIVES");
+    if (!given.isEmpty()) {
+        QString error;
+        EXPECT_FALSE(DriveFolders::makeDataRoot(given + "/TarnixVidezud/ann/Office", &error));
+        EXPECT_TRUE(error.contains("the drive keeps no modes, so no chmod changes it: an administrator may mount the "
+                                   "drive for you alone (with the options uid=" +
+                                   QString::number(::geteuid()) + ",umask=077)"))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains("(chmod")) << error.toStdString();
+        return;
+    }
+    ASSERT_TRUE(OtherUser::available()) << "CI runs as root";
+    const QString drive = root() + "/drives/Stick";
+    const DriveImage stick(DriveImage::FileSystem::Exfat, drive, "allow_other,uid=0,gid=0,umask=000");
+    ASSERT_TRUE(stick.isMounted()) << stick.reason().toStdString();
+    OtherUser::openPathTo(drive);
+    ASSERT_TRUE(rerunAsAnotherUser({{"TX_TEST_DRIVES", drive}}));
 }
 
 // Met by a user other than root, each refusal names its level, whose the folder or

@@ -6,6 +6,7 @@
 #include "support/QtPrinters.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <thread>
 
@@ -60,7 +61,7 @@ TEST_F(DamagedIndexTest, ReturningQueriesAnswerNothingRatherThanAbsent)
 
 // An index cut to half its size: every merge into it fails, and its journals
 // wait. The damage is traced once and noted until the user was told, once; a
-// rebuild from the drive makes it sound and the waiting journals merge.
+// rebuild from the drive makes it sound and takes the waiting journals in at once.
 using DamageNoticeTest = IndexFixture;
 
 TEST_F(DamageNoticeTest, AnIndexCutToHalfIsTracedAndToldOnceAndARebuildMendsIt)
@@ -91,8 +92,7 @@ TEST_F(DamageNoticeTest, AnIndexCutToHalfIsTracedAndToldOnceAndARebuildMendsIt)
     ASSERT_TRUE(builder.start(&error)) << error.toStdString();
     builder.addFile("/docs", {"kept.txt", "2014-05-06 10:11:12 +0000", "10", "1", "fid", "/Office", "e"});
     ASSERT_TRUE(builder.finish(&error)) << error.toStdString();
-    EXPECT_TRUE(mergeJournals());
-    EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"});
+    EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"}) << "the rebuild took the waiting journals in";
     EXPECT_EQ(fileRows(),
               QStringList({"'/docs/''kept.txt'", "'/docs/''new1.txt'", "'/docs/''new2.txt'", "'/docs/''new3.txt'"}));
     ProgramContext::current().setService<IndexTraceLog>(nullptr);
@@ -120,4 +120,21 @@ TEST_F(HealthCheckKeyTest, AKeyNotYetDerivedIsToldAndAWorkerDerivesItForEveryLat
 
     // No index, or none the checks would open: nothing to derive.
     EXPECT_FALSE(IndexHealth::checksWouldDeriveKey(folder() + "/none.qlenc"));
+}
+
+// An index another program is making, its file there and its tables not made yet (a second account's, logged in
+// in a running window): nothing refuses it, nor calls it damaged; the listing waits for its maker.
+using IndexBeingMadeTest = IndexFixture;
+
+TEST_F(IndexBeingMadeTest, AnIndexWhoseTablesAreNotMadeYetIsNeitherRefusedNorDamaged)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    {
+        FMDatabase made(mainIndexPath());
+        ASSERT_TRUE(made.open());
+        ASSERT_TRUE(made.executeUpdate("PRAGMA user_version = 0"));
+    }
+    ASSERT_TRUE(QFileInfo::exists(mainIndexPath()));
+    EXPECT_EQ(IndexHealth::openRefusal(mainIndexPath()), std::nullopt);
+    EXPECT_EQ(IndexHealth::damageOf(mainIndexPath()), std::nullopt);
 }

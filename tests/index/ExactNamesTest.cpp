@@ -144,7 +144,7 @@ TEST_F(ExactNamesTest, AnIndexOfTheFormatThatFoldsLetterCaseIsReadByNothingUntil
         << "no merge goes in while the index is rebuilt: the swap would drop it";
     ASSERT_TRUE(builder.finish(&error)) << error.toStdString();
     EXPECT_FALSE(IndexHealth::foldsLetterCase(mainIndexPath()));
-    EXPECT_TRUE(mergeJournals()) << "the journal that waited goes into the rebuilt index";
+    EXPECT_EQ(JournalFiles::journalNames(folder()), QStringList()) << "the rebuild took the journal that waited in";
     ASSERT_TRUE(reader.initializeDatabaseAtPath(folder(), kUser, TXDatabaseWrapper::kListingMode, &error))
         << error.toStdString();
     reader.fetchChildrenForPath("Office");

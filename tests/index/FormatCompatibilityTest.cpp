@@ -127,7 +127,7 @@ TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenNowAndTheJourn
     EXPECT_EQ(PlainIndex(mainIndexPath()).column("PRAGMA user_version"), QStringList{"0"});
 
     // Nothing goes into an index of the earlier format: the journal waits for its rebuild from
-    // the drive (here a drive that holds nothing more), and then goes in.
+    // the drive (here a drive that holds nothing more), which then takes it in.
     const QByteArray before = readText(mainIndexPath());
     ASSERT_FALSE(mergeJournals());
     EXPECT_EQ(readText(mainIndexPath()), before);
@@ -135,8 +135,7 @@ TEST_F(FormatCompatibilityTest, AnIndexAndJournalWrittenBeforeOpenNowAndTheJourn
     ReindexBuilder rebuild(folder(), kUser, kShortTimings);
     QString error;
     ASSERT_TRUE(rebuild.start(&error) && rebuild.finish(&error)) << error.toStdString();
-    ASSERT_TRUE(mergeJournals());
-    EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"});
+    EXPECT_EQ(folderEntries(), QStringList{"ann.qlenc"}) << "the rebuild took the journal in";
     // The journal's one file, and the folders it needs.
     EXPECT_EQ(folderRows(), QStringList({"'/'", "'/Office/Users/ann/New/'", "'/Office/Users/ann/'", "'/Office/Users/'",
                                          "'/Office/'"}));

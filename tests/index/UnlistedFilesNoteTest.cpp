@@ -24,8 +24,9 @@ protected:
 
     void TearDown() override
     {
-        QProcess::execute("chattr", {"-i", folder()});
-        QProcess::execute("chattr", {"-i", asideFolder()});
+        for (const QString &path : {folder(), asideFolder(), mainIndexPath() + ".unlisted"})
+            if (QFileInfo::exists(path))
+                QProcess::execute("chattr", {"-i", path});
         IndexFixture::TearDown();
     }
 
@@ -111,5 +112,81 @@ TEST_F(UnlistedFilesNoteTest, ANoteKeptNowhereIsHeldByTheRunningProgramUntilTheR
         EXPECT_FALSE(IndexHealth::unlistedFilesReason(root() + "/other/" + kUser + ".qlenc")) << "keyed by the path";
         IndexHealth::clearUnlistedFiles(mainIndexPath(), "rows refused\n");
         EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath())) << "read again after the rebuild";
+    }
+}
+
+// What stands at a note's name when the rebuild that read it clears it: whatever the shape, it is read as a
+// note no longer, so it starts no second rebuild. A folder is set aside with what it holds, the user's note
+// in a folder that refuses its removal is emptied, and one that can be neither removed nor changed stays:
+// this program no longer takes it for a note while it says the same, and the user is told once where it
+// is and how to remove it. A death noted after the rebuild counts again.
+TEST_F(UnlistedFilesNoteTest, ANoteTheRebuildCannotRemoveIsReadNoMoreAndWhatStaysIsToldOnce)
+{
+    const auto asideNote = [this] {
+        // Made by the program itself, where the index's folder takes no note.
+        const bool closed = closeIndexFolder();
+        EXPECT_TRUE(closed && IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+        QProcess::execute("chattr", {"-i", folder()});
+        return QDir(asideFolder()).filePath(asideNotes().value(0));
+    };
+    const auto folderWithAFile = [](const QString &path) {
+        writeText(path + "/kept", "the user's");
+        return path;
+    };
+    const struct
+    {
+        const char *name;
+        std::function<QString()> plant;  // what stands at a note's name, its path
+        bool stays;
+    } cases[] = {
+        {"a folder where the note beside the index goes",
+         [&] { return folderWithAFile(mainIndexPath() + ".unlisted"); }, false},
+        {"a folder where the note in the user's own folder goes",
+         [&] {
+             const QString note = asideNote();
+             EXPECT_TRUE(QFile::remove(note));
+             return folderWithAFile(note);
+         },
+         false},
+        {"the user's note in a folder that refuses its removal",
+         [&] {
+             const QString note = asideNote();
+             EXPECT_EQ(QProcess::execute("chattr", {"+i", asideFolder()}), 0);
+             return note;
+         },
+         false},
+        {"the user's note that refuses its removal and any change",
+         [&] {
+             EXPECT_TRUE(IndexHealth::unlistedFilesFound(mainIndexPath(), "rows refused"));
+             EXPECT_EQ(QProcess::execute("chattr", {"+i", mainIndexPath() + ".unlisted"}), 0);
+             return mainIndexPath() + ".unlisted";
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString planted = c.plant();
+        const std::optional<QString> read = IndexHealth::unlistedFilesReason(mainIndexPath());
+        ASSERT_TRUE(read) << "read as a note";
+        IndexHealth::clearUnlistedFiles(mainIndexPath(), *read);
+        EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath())) << "a second rebuild would start";
+        const std::optional<QString> told = IndexHealth::takeUnclearedNotes(mainIndexPath());
+        EXPECT_EQ(told.has_value(), c.stays) << told.value_or(QString()).toStdString();
+        EXPECT_FALSE(IndexHealth::takeUnclearedNotes(mainIndexPath())) << "told once";
+        if (c.stays) {
+            EXPECT_TRUE(told->contains(planted + " that the index of your backup drive may lack files stays"))
+                << told->toStdString();
+            EXPECT_TRUE(told->contains("(rm " + planted + ")")) << told->toStdString();
+            // Another death since: the note says more, and is read again.
+            QProcess::execute("chattr", {"-i", planted});
+            ASSERT_TRUE(IndexHealth::unlistedFilesFound(mainIndexPath(), "a writer died"));
+            EXPECT_TRUE(IndexHealth::unlistedFilesReason(mainIndexPath()));
+            ASSERT_TRUE(QFile::remove(planted));
+        } else if (QFileInfo(planted + ".aside").isDir()) {
+            EXPECT_EQ(readText(planted + ".aside/kept"), "the user's") << "set aside whole";
+            ASSERT_TRUE(QDir(planted + ".aside").removeRecursively());
+        }
+        QProcess::execute("chattr", {"-i", asideFolder()});
+        EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndexPath())) << "nothing left for the next case";
     }
 }

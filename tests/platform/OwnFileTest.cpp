@@ -3,10 +3,12 @@
 #include "platform/UniqueFd.h"
 
 #include "support/AccessList.h"
+#include "support/IsolatedRerun.h"
 #include "support/OtherUser.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -156,6 +158,44 @@ TEST(OwnFileTest, OthersMayChangeAFolderTheyMayWriteThatIsNotSticky)
         ASSERT_EQ(::fstat(fd.get(), &folder), 0);
         EXPECT_EQ(OwnFile::othersMayChange(fd.get(), folder), c.othersMayChange);
     }
+}
+
+// The user's own group is private only while no other account has it as its primary group: such an account
+// writes where the group may. Tried with the machine's accounts replaced by a list of the test's own (in a
+// mount namespace): the user alone in the group, then another account whose primary group it is.
+TEST(OwnFileTest, AGroupAnotherAccountHasAsItsPrimaryGroupIsNotPrivate)
+{
+    const MountNamespace place = rerunInMountNamespace();
+    ASSERT_NE(place, MountNamespace::CannotMount) << "the machine allows no mount namespace";
+    if (place == MountNamespace::Parent)
+        return;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString accounts = dir.filePath("passwd");
+    const QString groups = dir.filePath("group");
+    const QByteArray me = QByteArray::number(::geteuid());
+    const QByteArray myGroup = QByteArray::number(::getegid());
+    const auto write = [](const QString &path, const QByteArray &text) {
+        QFile file(path);  // rewritten in place: the bound file is this one
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    };
+    ASSERT_TRUE(write(accounts, "me:x:" + me + ":" + myGroup + "::/:/bin/sh\n"));
+    ASSERT_TRUE(write(groups, "me:x:" + myGroup + ":\n"));
+    for (const QString &bound : {accounts, groups})
+        ASSERT_EQ(QProcess::execute("mount", {"--bind", bound, "/etc/" + QFileInfo(bound).fileName()}), 0);
+    const QByteArray folderPath = QFile::encodeName(dir.filePath("shared"));
+    ASSERT_EQ(::mkdir(folderPath.constData(), 0700), 0);
+    ASSERT_EQ(::chmod(folderPath.constData(), 0775), 0);
+    const UniqueFd fd(::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat folder
+    {};
+    ASSERT_EQ(::fstat(fd.get(), &folder), 0);
+    ASSERT_EQ(folder.st_gid, ::getegid());
+    EXPECT_FALSE(OwnFile::othersMayChange(fd.get(), folder)) << "the user alone in the group";
+
+    ASSERT_TRUE(write(accounts, "me:x:" + me + ":" + myGroup + "::/:/bin/sh\nbob:x:4243:" + myGroup +
+                                    "::/nonexistent:/usr/sbin/nologin\n"));
+    EXPECT_TRUE(OwnFile::othersMayChange(fd.get(), folder)) << "bob's primary group";
 }
 
 // A folder of the user's that an access list shares with another user is not the user's alone

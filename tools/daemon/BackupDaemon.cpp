@@ -16,6 +16,7 @@
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/scheduler/SchedulerStatusFile.h"
 #include "common/texts/QLLocalizedString.h"
+#include "index/IndexHealth.h"
 #include "index/manager/IndexWriters.h"
 #include "session/errors/BackupEndRules.h"
 
@@ -160,6 +161,9 @@ void BackupDaemon::tick()
     if (mRunning) {
         followRunningJob();
     } else if (!mStopping) {
+        // A note that the index lacks a job's files, which no folder took when the job ended, is written out
+        // once one does: the client started next rebuilds the index by it.
+        IndexHealth::writeOutHeldNotes();
         resumeMergesLeft();
         startDueJob();
     }

@@ -6,6 +6,7 @@
 #include "platform/ErrorSlot.h"
 #include "platform/OwnFile.h"
 #include "platform/PropertyList.h"
+#include "platform/ShellWord.h"
 #include "platform/SidecarLock.h"
 
 #include <QDir>
@@ -123,9 +124,9 @@ QString unreadableText(const QString &path, const QString &reason)
     // Whatever stands there (a link, a FIFO, another user's file, a damaged archive) is moved, never opened:
     // the folder is the user's own, so the user may rename it, and a missing file is an empty list.
     return QStringLiteral("The schedules file cannot be read, so your scheduled backups do not run and no change to "
-                          "them can be saved (%1). To have them run again, move it aside (mv \"%2\" \"%2.old\") "
-                          "and set your jobs up again in the Scheduler.")
-        .arg(reason, path);
+                          "them can be saved (%1). To have them run again, move it aside (mv %2 %3) and set your jobs "
+                          "up again in the Scheduler.")
+        .arg(reason, ShellWord::quoted(path), ShellWord::quoted(path + QStringLiteral(".old")));
 }
 
 }  // namespace ScheduleArchive

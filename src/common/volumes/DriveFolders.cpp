@@ -3,6 +3,7 @@
 #include "common/texts/Brand.h"
 #include "platform/EngineDriveNames.h"
 #include "platform/ErrorSlot.h"
+#include "platform/FileSystemKind.h"
 #include "platform/OwnFile.h"
 #include "platform/PathRoots.h"
 #include "platform/ShellWord.h"
@@ -97,6 +98,18 @@ QString notAFolderText(int folderFd, const QString &name, const QString &path, s
              ShellWord::quoted(path));
 }
 
+// What an administrator may do to close root's folder open at fd to other users: the change of its mode
+// given, or on a drive that keeps no modes (FAT, exFAT), where its mode is the one its mount gives every
+// folder and no chmod changes it, a mount for this user alone.
+QString administratorCloses(int fd, const QString &modeChange)
+{
+    if (FileSystemKind::ofDescriptor(fd).keepsOwners())
+        return QStringLiteral("an administrator may %1").arg(modeChange);
+    return QStringLiteral("the drive keeps no modes, so no chmod changes it: an administrator may mount the drive "
+                          "for you alone (with the options uid=%1,umask=077)")
+        .arg(::geteuid());
+}
+
 // A drive may be shared by the machine's users, each below a folder of its own in the brand's folder.
 // The brand's folder is therefore made open to all and sticky (01777), so that no user but its owner
 // can move or remove another's folder. One this user made otherwise is never widened (the user chose
@@ -142,9 +155,9 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made, bool
         if (own || sticky || !othersWrite)
             return {};
         return QStringLiteral("%1 is root's and can be changed by another user (open to all without the sticky "
-                              "bit, it lets any user move the folders in it, yours too): an administrator may make "
-                              "it sticky (chmod +t %2), else back up to another drive")
-            .arg(named, shellPath);
+                              "bit, it lets any user move the folders in it, yours too): %2, else back up to another "
+                              "drive")
+            .arg(named, administratorCloses(fd, QStringLiteral("make it sticky (chmod +t %1)").arg(shellPath)));
     }
     if (!OwnFile::hasTrustedOwner(info)) {
         const QString mounted = VolumeFacts::mountedForAnotherUser(path, info);
@@ -163,10 +176,10 @@ QString untrustedLevel(int fd, const QString &path, Level level, bool made, bool
     }
     if (level == Level::Deeper && sticky)
         return {};
-    return QStringLiteral("%1 is root's and can be changed by another user: an administrator may %2, else back up "
-                          "to another drive")
-        .arg(named, level == Level::Deeper ? QStringLiteral("make it sticky (chmod +t %1)").arg(shellPath)
-                                           : QStringLiteral("close it to others (chmod go-w %1)").arg(shellPath));
+    return QStringLiteral("%1 is root's and can be changed by another user: %2, else back up to another drive")
+        .arg(named, administratorCloses(fd, level == Level::Deeper
+                                                ? QStringLiteral("make it sticky (chmod +t %1)").arg(shellPath)
+                                                : QStringLiteral("close it to others (chmod go-w %1)").arg(shellPath)));
 }
 
 // The level of a folder on a drive; none above the volume's folder or off a drive.

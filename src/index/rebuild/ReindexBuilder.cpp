@@ -3,6 +3,7 @@
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
+#include "index/journals/DataBaseWrapper.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/ErrorSlot.h"
 
@@ -146,12 +147,12 @@ bool ReindexBuilder::finish(QString *error)
     }
     const bool replaced = replaceMainIndex(error);
     removeDatabaseFiles(databasePath(mUserName + kReindexSuffix));
-    // The journals that waited go into the index now in place.
     mMergesHeld.reset();
     if (replaced) {
         IndexHealth::clearDamage(databasePath(mUserName));
         if (mUnlistedAtStart)
             IndexHealth::clearUnlistedFiles(databasePath(mUserName), *mUnlistedAtStart);
+        takeInJournals();
     }
     return replaced;
 }
@@ -196,6 +197,15 @@ bool ReindexBuilder::replaceDamagedIndex()
         QFile::remove(damaged + QLatin1String(suffix));
     return std::rename(QFile::encodeName(databasePath(mUserName + kReindexSuffix)).constData(),
                        QFile::encodeName(damaged).constData()) == 0;
+}
+
+void ReindexBuilder::takeInJournals()
+{
+    DataBaseWrapper merger([timings = mTimings] { return std::make_unique<TXDatabaseWrapper>(timings); },
+                           mTimings.mergeLockRetry);
+    // A merge another program runs now takes them all in.
+    merger.yieldToOtherMerges();
+    merger.updateMasterDataBase(mIndexFolder, mUserName);
 }
 
 void ReindexBuilder::abandon()

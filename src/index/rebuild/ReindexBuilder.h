@@ -15,7 +15,8 @@
 // it open nor a process killed midway sees half of either. From its start to
 // that step it holds the user's merge lock: a merge committed meanwhile would
 // be lost in the swap, so the journals of every program (the client, the
-// backup daemon) wait, and go into the rebuilt index.
+// backup daemon) wait, and go into the rebuilt index as soon as it is in
+// place, merged by the rebuild itself: no gate waits on them meanwhile.
 class ReindexBuilder
 {
 public:
@@ -54,6 +55,8 @@ private:
     // Takes the user's merge lock, waiting while a merge holds it.
     bool holdMerges(QString *error);
     bool replaceMainIndex(QString *error);
+    // Merges the journals that waited into the index now in place.
+    void takeInJournals();
     // Renames the rebuilt file over a damaged main index; false when it cannot.
     bool replaceDamagedIndex();
     QString databasePath(const QString &name) const;

@@ -20,6 +20,7 @@
 #include "monitor/views/sessionlogs/SessionLogListWindow.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
+#include "platform/ShellWord.h"
 #include "support/DaemonLock.h"
 #include "support/DaemonProgram.h"
 #include "support/DriveImage.h"
@@ -511,7 +512,8 @@ TEST_F(MonitorProgramTest, StatusWindowTellsSchedulesThatCannotBeRead)
         EXPECT_TRUE(told.startsWith("The schedules file cannot be read, so your scheduled backups do not run"))
             << told.toStdString();
         EXPECT_TRUE(told.contains(thing.told)) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("move it aside (mv \"%1\" \"%1.old\")").arg(archive)))
+        EXPECT_TRUE(told.contains(QStringLiteral("move it aside (mv %1 %2)")
+                                      .arg(ShellWord::quoted(archive), ShellWord::quoted(archive + ".old"))))
             << told.toStdString();
         ASSERT_TRUE(QFile::remove(archive));
         ASSERT_TRUE(QFile::copy(whole, archive));

@@ -11,6 +11,7 @@
 #include "common/scheduler/SchedulerStateFile.h"
 #include "common/schedules/ScheduledBackupStatus.h"
 #include "platform/PropertyList.h"
+#include "platform/ShellWord.h"
 #include "session/SessionTestSupport.h"
 #include "support/DaemonLock.h"
 #include "support/DriveImage.h"
@@ -94,7 +95,8 @@ TEST_F(DaemonToldTest, EachRefusalOfTheSchedulesFileIsToldOnceWithItsNextStep)
         EXPECT_TRUE(told.startsWith("The schedules file cannot be read, so your scheduled backups do not run"))
             << told.toStdString();
         EXPECT_TRUE(told.contains(things[i].told)) << told.toStdString();
-        EXPECT_TRUE(told.contains(QStringLiteral("move it aside (mv \"%1\" \"%1.old\")").arg(archive)))
+        EXPECT_TRUE(told.contains(QStringLiteral("move it aside (mv %1 %2)")
+                                      .arg(ShellWord::quoted(archive), ShellWord::quoted(archive + ".old"))))
             << told.toStdString();
         ASSERT_TRUE(QFile::remove(archive));
         ASSERT_TRUE(QFile::copy(whole, archive));

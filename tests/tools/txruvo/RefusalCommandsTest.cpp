@@ -10,6 +10,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(RefusalCommandsTest, AnOfferedCommandPastedIntoAShellActsOnItsPathAlone)
          true, [&] { EXPECT_TRUE(QFileInfo(odd + ".aside").isDir()); }},
         {"a damaged folder marker", DriveRefusal::ofDamagedMarker("stored", odd, "a file", "you"), false,
          [&] { EXPECT_TRUE(QFileInfo(odd + ".damaged").isFile()); }},
-        {"a folder others may change", DriveRefusal::ofOpenFolder("restored", odd, "ann", 0777, true), true,
+        {"a folder others may change", DriveRefusal::ofOpenFolder("restored", odd, "ann", 0777, true, true), true,
          [&] { EXPECT_EQ(modeOf(odd), mode_t(01755)); }},
     };
     for (const auto &c : cases) {
@@ -113,16 +114,25 @@ TEST(RefusalCommandsTest, AnOfferedCommandPastedIntoAShellActsOnItsPathAlone)
 }
 
 // A folder of root's others may change is one the user cannot close: the refusal says an
-// administrator may; the user's own is the user's to close.
+// administrator may; the user's own is the user's to close. On a drive that keeps no modes no chmod
+// closes it: only its mount can.
 TEST(RefusalCommandsTest, AFolderTheUserCannotChangeIsLeftToAnAdministrator)
 {
     const QString root =
-        DriveRefusal::ofOpenFolder("restored", "/srv/x", "root, user id 0", 0777, false).reasonFor("/a");
+        DriveRefusal::ofOpenFolder("restored", "/srv/x", "root, user id 0", 0777, false, true).reasonFor("/a");
     EXPECT_TRUE(root.contains("not sticky): an administrator may close it to them (chmod go-w /srv/x)"))
         << root.toStdString();
     const QString own =
-        DriveRefusal::ofOpenFolder("restored", "/srv/x", "ann, user id 1000", 0777, true).reasonFor("/a");
+        DriveRefusal::ofOpenFolder("restored", "/srv/x", "ann, user id 1000", 0777, true, true).reasonFor("/a");
     EXPECT_TRUE(own.contains("not sticky): close it to them (chmod go-w /srv/x)")) << own.toStdString();
+    const QString noModes =
+        DriveRefusal::ofOpenFolder("restored", "/srv/x", "ann, user id 1000", 0777, true, false).reasonFor("/a");
+    EXPECT_FALSE(noModes.contains("(chmod")) << noModes.toStdString();
+    EXPECT_TRUE(noModes.contains(QStringLiteral("the drive keeps no modes, so chmod changes nothing there): an "
+                                                "administrator may mount the drive for you alone (with the options "
+                                                "uid=%1,umask=077)")
+                                     .arg(::geteuid())))
+        << noModes.toStdString();
 }
 
 }  // namespace

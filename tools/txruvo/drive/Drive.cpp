@@ -3,6 +3,7 @@
 #include "txruvo/drive/AsideRemoval.h"
 #include "txruvo/run/CommandLine.h"
 
+#include "platform/FileSystemKind.h"
 #include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
@@ -101,9 +102,9 @@ Drive::Walk Drive::holdLevel(int parentFd, const QString &relativePath, std::opt
         return Walk::failed(
             {DriveRefusal::ofForeignFolder(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status))});
     if (OwnFile::othersMayChange(level.get(), status))
-        return Walk::failed(
-            {DriveRefusal::ofOpenFolder(mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status),
-                                        mode_t(status.st_mode & 07777), OwnFile::isOwnFolder(level.get()))});
+        return Walk::failed({DriveRefusal::ofOpenFolder(
+            mNaming.verb, mNaming.shownPath(relativePath), OwnFile::ownerText(status), mode_t(status.st_mode & 07777),
+            OwnFile::isOwnFolder(level.get()), FileSystemKind::ofDescriptor(level.get()).keepsOwners())});
     if (const Answer stands = folderStands(relativePath, *made, true); !stands.done())
         return Walk::failed(stands);
     return {{}, false, std::make_shared<const HeldFolder>(HeldFolder{relativePath, std::move(level)})};

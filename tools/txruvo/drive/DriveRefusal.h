@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 // Why a drive cannot hold an item under its path: a name on it holds a
 // character the drive refuses, or, on a drive that folds letter case, a name
@@ -38,15 +39,25 @@ public:
                                      "there: that user or an administrator may remove it, or choose another folder")
                           .arg(folderPath, owner)};
     }
-    // mode: the folder's permission bits; ownFolder: it is the user's, not root's, so the user may change it.
+    // mode: the folder's permission bits; ownFolder: it is the user's, not root's, so the user may change it;
+    // keepsModes: its drive keeps modes of its own, where one that keeps none (FAT, exFAT) shows the mode its
+    // mount gives every folder, which no chmod changes.
     static DriveRefusal ofOpenFolder(const QString &verb, const QString &folderPath, const QString &owner, mode_t mode,
-                                     bool ownFolder)
+                                     bool ownFolder, bool keepsModes)
     {
+        const QString shownMode = QString::number(mode, 8).rightJustified(4, u'0');
+        if (!keepsModes)
+            return {verb, QStringLiteral("in %1, a folder of %2, that other users may change (mode %3, which the "
+                                         "drive's mount gives every folder: the drive keeps no modes, so chmod "
+                                         "changes nothing there): an administrator may mount the drive for you "
+                                         "alone (with the options uid=%4,umask=077), or choose another folder")
+                              .arg(folderPath, owner, shownMode)
+                              .arg(::geteuid())};
         const QString path = ShellWord::quoted(folderPath);
         return {verb, QStringLiteral("in %1, a folder of %2, that other users may change (mode %3, not sticky): "
                                      "%4close it to them (chmod go-w %5) or make it sticky (chmod +t %5), or choose "
                                      "another folder")
-                          .arg(folderPath, owner, QString::number(mode, 8).rightJustified(4, u'0'),
+                          .arg(folderPath, owner, shownMode,
                                ownFolder ? QString() : QStringLiteral("an administrator may "), path)};
     }
     // linkPath: the link standing where a folder of the path would, as the user knows it.

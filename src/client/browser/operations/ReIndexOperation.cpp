@@ -246,6 +246,9 @@ void ReIndexOperation::end(bool indexReplaced)
     if (indexReplaced)
         mActivity.displayMessage(QString());
     mTree.refresh();
+    // A note the rebuild read and could not clear starts no other rebuild: the user hears where it stays.
+    if (const std::optional<QString> stays = IndexHealth::takeUnclearedNotes(mainIndexPath()))
+        mActivity.inform(*stays);
     if (!indexReplaced) {
         mActivity.displayMessage(QLLocalizedString(kFailedText));
         mActivity.inform(failedText());

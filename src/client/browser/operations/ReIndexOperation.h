@@ -68,6 +68,8 @@ public:
     // page calls it whenever the index folder changes, so a running program heals without a restart.
     void checkUnlistedFiles();
     bool isRunning() const { return mController != nullptr; }
+    // The user's main index; empty without a drive or an index user.
+    QString mainIndexPath() const;
     // The engine's error texts of the running or last run, as logged.
     QStringList errors() const { return mErrors; }
 
@@ -79,8 +81,6 @@ private:
     bool checkIndexNow(const std::optional<QString> &unlistedFiles);
     // Rebuilds the index of the user's data root; false (after the alert) when it cannot start.
     bool start();
-    // The user's main index; empty without a drive or an index user.
-    QString mainIndexPath() const;
     // Why the index must be rebuilt before it is read (for the trace) and the message the user sees; none when
     // it need not.
     struct RebuildReason

@@ -11,6 +11,7 @@
 #include "common/files/TXSupportFileManager.h"
 #include "common/preferences/PreferenceFile.h"
 #include "common/texts/QLLocalizedString.h"
+#include "index/IndexHealth.h"
 #include "index/journals/JournalFiles.h"
 #include "session/manager/RuvoBackupManager.h"
 #include "session/xattr/TXXattrBackupManager.h"
@@ -184,7 +185,11 @@ void RestoreTab::updateIndexNotice()
     for (const QString &name : std::as_const(journalsWaiting))
         journalsSeen.insert(name);
     QString text;
-    if (!journalsWaiting.isEmpty()) {
+    if (const std::optional<QString> damage = IndexHealth::notedDamage(operations.reIndex().mainIndexPath());
+        damage && !journalsWaiting.isEmpty()) {
+        // Nothing is taken into a damaged index: the journals wait for the re-index the notice names.
+        text = IndexHealth::damageText(*damage);
+    } else if (!journalsWaiting.isEmpty()) {
         // While folders are held, the notice says how much is left to take in.
         text = listUpdatingNotice(journalsSeen.size() - journalsWaiting.size(), journalsSeen.size());
     } else if (treeResetsWhenHeldBack == tree.resets()) {

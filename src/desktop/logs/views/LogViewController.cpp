@@ -422,11 +422,16 @@ void LogViewController::archiveSelectedLog()
             QList<QModelIndex> rows = mTableView->selectionModel()->selectedRows();
             std::sort(rows.begin(), rows.end(),
                       [](const QModelIndex &a, const QModelIndex &b) { return a.row() > b.row(); });
+            QStringList failures;
             for (const QModelIndex &index : rows) {
-                const QString log = mLogContainer.at(index.row()).logfile;
-                if (QFileInfo(log).isReadable())
-                    QFile::copy(log, QDir(folder).filePath(QFileInfo(log).fileName()));
+                QFile log(mLogContainer.at(index.row()).logfile);
+                const QString name = QFileInfo(log.fileName()).fileName();
+                // A file of that name in the folder is the user's: it is kept, and the log told as not copied.
+                if (!log.copy(QDir(folder).filePath(name)))
+                    failures.append(QStringLiteral("%1: %2").arg(name, log.errorString()));
             }
+            if (!failures.isEmpty())
+                tellNotArchived(folder, failures);
             return;
         }
         AlertRequest question;
@@ -437,6 +442,15 @@ void LogViewController::archiveSelectedLog()
         if (!mAlerts.confirm(question))
             return;
     }
+}
+
+void LogViewController::tellNotArchived(const QString &folder, const QStringList &failures)
+{
+    AlertRequest alert;
+    alert.title = QStringLiteral("Unable to copy the log(s)");
+    alert.message = QStringLiteral("These logs were not copied to %1:\n%2").arg(folder, failures.join(u'\n'));
+    alert.defaultButton = QStringLiteral("OK");
+    mAlerts.inform(alert);
 }
 
 void LogViewController::onlineHelp()

@@ -89,6 +89,8 @@ private:
     void loadTextView(QTextBrowser *view, const QString &path);
     void linkClicked(const QUrl &url);
     void deleteRecords(QList<int> rows);
+    // Tells which logs were not copied to the folder, and why.
+    void tellNotArchived(const QString &folder, const QStringList &failures);
     void sortByColumn(int column, Qt::SortOrder order);
     void showContextMenu(const QPoint &position);
 

@@ -3,9 +3,14 @@
 #include "client/browser/operations/ReIndexOperation.h"
 #include "desktop/logs/views/LogViewController.h"
 #include "index/IndexHealth.h"
+#include "index/journals/JournalFiles.h"
+#include "platform/PathStandardizer.h"
+#include "platform/ShellWord.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <functional>
 
 // What the window tells, and does next, of an index that could not take what a backup stored: a
 // job over an index folder that takes no file, and a main index that cannot be written, or is damaged,
@@ -164,6 +169,41 @@ TEST_F(IndexHealthInTheWindowTest, AJobTheIndexFolderRefusedIsListedWholeOnceThe
     expectIndexAsTheDrive();
 }
 
+// A job runs while neither the index's folder nor the user's own folder of notes takes a file: the daemon
+// alone knows that the index lacks the job's files. Once both folders can be written, the daemon writes the
+// note out at its next look, and the next start of the client rebuilds the index, which lists every file.
+TEST_F(IndexHealthInTheWindowTest, ANoteTheDaemonHeldIsWrittenOutOnceAFolderTakesItAndTheNextStartListsAll)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    closeWindow();
+    constexpr int kNewFiles = 60;
+    addNewFiles(kNewFiles);
+    const QString asideFolder = QLLocalizedString("UnlistedFilesNotesFolder");
+    ASSERT_TRUE(QDir().mkpath(asideFolder));
+    Immutable asideClosed(asideFolder);
+    Immutable indexClosed(indexFolder());
+    ASSERT_TRUE(asideClosed.made && indexClosed.made) << "the sandbox's file system takes no immutable attribute";
+
+    DaemonProgram daemon;
+    ASSERT_NO_FATAL_FAILURE(startScheduledJob(daemon));
+    ASSERT_TRUE(waitUntil([&] { return jobStatus() == TarnixScheduleItem::Canceled; }, 120000))
+        << "status " << jobStatus() << ", " << daemon.describe();
+    ASSERT_EQ(storedFiles(source() + "/docs2/new").size(), kNewFiles);
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()).has_value()) << "no folder took the note";
+
+    ASSERT_TRUE(indexClosed.makeWritable() && asideClosed.makeWritable());
+    ASSERT_TRUE(waitUntil([&] { return IndexHealth::unlistedFilesReason(mainIndex()).has_value(); }, 120000))
+        << readText(QLLocalizedString("DaemonTraceFilePath")).toStdString();
+    EXPECT_EQ(daemon.stop(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    ASSERT_TRUE(untilTheGateFrees()) << alerts.texts().join('\n').toStdString();
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()).has_value());
+    expectIndexAsTheDrive();
+    expectNewFilesListed(kNewFiles);
+}
+
 // The main index cannot be written (made immutable) while Backup Now's engine is held: the rows reach
 // the journals, but their merge fails. The end waits for that merge and tells it as a scheduled job's
 // end does, neither the Log page nor the session log says it succeeded; the journals wait, and once the
@@ -265,10 +305,128 @@ TEST_F(IndexHealthInTheWindowTest, BackupNowOverAnIndexDamagedMeanwhileEndsNamin
     const std::optional<QString> damage = shownAlert("The index of your backup drive is damaged");
     ASSERT_TRUE(damage) << alerts.texts().join('\n').toStdString();
     EXPECT_TRUE(damage->contains("Choose Re-index")) << damage->toStdString();
+    // The run's journals wait for the re-index, which the page names rather than an update to come.
+    ASSERT_FALSE(JournalFiles::waitingNames(indexFolder()).isEmpty());
+    EXPECT_TRUE(waitUntil([&] {
+        return page().indexNotice()->text().startsWith("The index of your backup drive is "
+                                                       "damaged");
+    })) << page().indexNotice()->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(reIndex());
+    EXPECT_EQ(JournalFiles::waitingNames(indexFolder()), QStringList()) << "the re-index took them in";
     ASSERT_TRUE(untilTheListIsUpdated());
     EXPECT_EQ(indexedFiles(source() + "/docs2/new").size(), 40);
     expectIndexAsTheDrive();
 }
+
+// What stands at the name of a note that the index may lack files, in a shape the rebuild cannot remove: the
+// Restore page rebuilds the index once, lists the tree, and starts no other rebuild, at the page's next
+// look either; a note that stays is told once, with where it is and how to remove it.
+struct NoteShape
+{
+    const char *name;
+    // What is planted, in the fixture, at the index's path; its path.
+    std::function<QString(const QString &mainIndex)> plant;
+    bool told;  // it stays, and is told
+};
+
+void PrintTo(const NoteShape &shape, std::ostream *out) { *out << shape.name; }
+
+// The note in the user's own folder, made by the program as where the index's folder takes none.
+QString noteAside(const QString &mainIndex)
+{
+    const QString folder = QFileInfo(mainIndex).path();
+    const bool closed = QProcess::execute("chattr", {"+i", folder}) == 0;
+    const bool noted = closed && IndexHealth::unlistedFilesFound(mainIndex, "planted");
+    QProcess::execute("chattr", {"-i", folder});
+    EXPECT_TRUE(noted);
+    const QDir aside(QLLocalizedString("UnlistedFilesNotesFolder"));
+    return aside.filePath(aside.entryList(QDir::Files).value(0));
+}
+
+QString folderHolding(const QString &path)
+{
+    EXPECT_TRUE(QDir().mkpath(path));
+    QFile kept(path + "/kept");
+    EXPECT_TRUE(kept.open(QIODevice::WriteOnly) && kept.write("the user's") == 10);
+    return path;
+}
+
+class NoteShapeInTheWindowTest : public IndexHealthInTheWindowTest, public testing::WithParamInterface<NoteShape>
+{
+protected:
+    void TearDown() override
+    {
+        mKeptImmutable.reset();
+        IndexHealthInTheWindowTest::TearDown();
+    }
+
+    // The rebuilds the page started because the index may lack files.
+    static qsizetype rebuildsStarted()
+    {
+        return QString::fromUtf8(
+                   readText(PathStandardizer::standardizePath(QLLocalizedString("InteractiveTraceFilePath"))))
+            .count(" may lack stored files (");
+    }
+
+    std::optional<Immutable> mKeptImmutable;
+};
+
+TEST_P(NoteShapeInTheWindowTest, TheRestorePageRebuildsOnceListsTheTreeAndToldWhatStays)
+{
+    ASSERT_NO_FATAL_FAILURE(backUpWithFolders());
+    ASSERT_TRUE(untilTheListIsUpdated());
+    closeWindow();
+    const QString planted = GetParam().plant(mainIndex());
+    if (GetParam().told)
+        mKeptImmutable.emplace(planted);
+    else if (planted.startsWith(QLLocalizedString("UnlistedFilesNotesFolder")) && !QFileInfo(planted).isDir())
+        mKeptImmutable.emplace(QFileInfo(planted).path());
+    ASSERT_TRUE(!mKeptImmutable || mKeptImmutable->made) << "the sandbox's file system takes no immutable attribute";
+    const qsizetype before = rebuildsStarted();
+
+    ASSERT_NO_FATAL_FAILURE(openAgain());
+    ASSERT_TRUE(waitUntil([&] { return rebuildsStarted() == before + 1; }, 60000))
+        << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(untilTheGateFrees()) << alerts.texts().join('\n').toStdString();
+    ASSERT_TRUE(untilTheListIsUpdated());
+    ASSERT_TRUE(rowOnceIndexed(source()).isValid()) << shownRows().toStdString();
+    // The page's next look reads no note: it lists again and rebuilds nothing.
+    ASSERT_TRUE(runFromMenu(QModelIndex(), Action::Refresh));
+    ASSERT_TRUE(untilTheListIsUpdated());
+    EXPECT_EQ(rebuildsStarted(), before + 1);
+    EXPECT_FALSE(IndexHealth::unlistedFilesReason(mainIndex()));
+    expectIndexAsTheDrive();
+
+    const QStringList stays = alerts.texts().filter(" may lack files stays after the index was rebuilt");
+    if (GetParam().told) {
+        ASSERT_EQ(stays.size(), 1) << alerts.texts().join('\n').toStdString();
+        EXPECT_TRUE(stays[0].contains("The note " + planted + " that the index")) << stays[0].toStdString();
+        EXPECT_TRUE(stays[0].contains("(rm " + ShellWord::quoted(planted) + ")")) << stays[0].toStdString();
+    } else {
+        EXPECT_EQ(stays, QStringList());
+        EXPECT_TRUE(!QFileInfo(planted).isDir() || readText(planted + ".aside/kept") == "the user's")
+            << "a folder is set aside whole";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, NoteShapeInTheWindowTest,
+    testing::Values(NoteShape{"AFolderWhereTheNoteBesideTheIndexGoes",
+                              [](const QString &mainIndex) { return folderHolding(mainIndex + ".unlisted"); }, false},
+                    NoteShape{"AFolderWhereTheNoteInTheUsersFolderGoes",
+                              [](const QString &mainIndex) {
+                                  const QString note = noteAside(mainIndex);
+                                  EXPECT_TRUE(QFile::remove(note));
+                                  return folderHolding(note);
+                              },
+                              false},
+                    NoteShape{"ANoteInAFolderThatRefusesItsRemoval", &noteAside, false},
+                    NoteShape{"ANoteThatRefusesItsRemovalAndAnyChange",
+                              [](const QString &mainIndex) {
+                                  EXPECT_TRUE(IndexHealth::unlistedFilesFound(mainIndex, "planted"));
+                                  return mainIndex + ".unlisted";
+                              },
+                              true}),
+    [](const testing::TestParamInfo<NoteShape> &info) { return std::string(info.param.name); });
 
 }  // namespace

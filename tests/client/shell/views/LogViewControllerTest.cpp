@@ -94,6 +94,34 @@ TEST_F(LogViewControllerTest, AFolderThatCannotBeWrittenOffersAnotherAndHelpOpen
     EXPECT_FALSE(viewer->helpButton());  // no help page, no button
 }
 
+// A log whose name stands in the chosen folder already is not copied over the user's file: the user hears
+// which log was not copied and why, and the others are copied.
+TEST_F(LogViewControllerTest, ALogNotCopiedToTheChosenFolderIsToldAndTheOthersAreCopied)
+{
+    const QDate today = QDate::currentDate();
+    writeText(root() + "/log-a", "log a");
+    writeText(root() + "/log-b", "log b");
+    writeDay(today, root() + "/log-a");
+    writeDay(today.addDays(-1), root() + "/log-b");
+    const QString chosen = root() + "/chosen";
+    writeText(chosen + "/log-b", "the user's own");
+    LogViewController::Hooks hooks;
+    hooks.chooseFolder = [&] { return chosen; };
+    LogViewController logs(*folder, alerts, hooks, LogViewController::Timings{0ms});
+    logs.DisplayLogsFrom(0);
+    ASSERT_TRUE(waitUntil([&] { return logs.records().size() == 2; }, kStateLimitMs));
+    logs.tableView()->selectAll();
+
+    logs.archiveSelectedLog();
+    EXPECT_EQ(readText(chosen + "/log-a"), "log a");
+    EXPECT_EQ(readText(chosen + "/log-b"), "the user's own");
+    ASSERT_EQ(alerts.shown.size(), 1);
+    EXPECT_EQ(alerts.shown[0].title, "Unable to copy the log(s)");
+    const QString told = alerts.shown[0].message;
+    EXPECT_TRUE(told.startsWith("These logs were not copied to " + chosen + ":\nlog-b: ")) << told.toStdString();
+    EXPECT_FALSE(told.contains("log-a")) << told.toStdString();
+}
+
 TEST_F(LogViewControllerTest, LastWeekShowsEightDaysWithTodayNewestFirst)
 {
     const QDate today = QDate::currentDate();
