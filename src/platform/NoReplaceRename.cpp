@@ -46,6 +46,21 @@ bool isNewSpelling(int fromFd, const QByteArray &from, int toFd, const QByteArra
     return !listed;
 }
 
+// Takes the name `to` when nothing stands there: safe only where no one else makes names in its
+// folder meanwhile.
+bool lookThenRename(int fromFd, const QByteArray &from, int toFd, const QByteArray &to)
+{
+    struct stat existing
+    {};
+    if (::fstatat(toFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::renameat(fromFd, from.constData(), toFd, to.constData()) == 0;
+}
+
 }  // namespace
 
 bool NoReplaceRename::placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to)
@@ -81,13 +96,16 @@ bool NoReplaceRename::placeWithoutReplacing(int fromFd, const QByteArray &from, 
         return false;
     }
     // A folder cannot take a file's place: its name is looked at first.
-    struct stat existing
-    {};
-    if (::fstatat(toFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
+    return lookThenRename(fromFd, from, toFd, to);
+}
+
+bool NoReplaceRename::placeInLockedFolder(int fromFd, const QByteArray &from, int toFd, const QByteArray &to)
+{
+    if (::renameat2(fromFd, from.constData(), toFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return false;
-    }
-    return ::renameat(fromFd, from.constData(), toFd, to.constData()) == 0;
+    return lookThenRename(fromFd, from, toFd, to);
 }
 
 QString NoReplaceRename::renameNoReplace(const QString &from, const QString &to)

@@ -16,6 +16,11 @@ namespace NoReplaceRename {
 // ("a.txt" to "A.txt") is no other name: the item takes it.
 bool placeWithoutReplacing(int fromFd, const QByteArray &from, int toFd, const QByteArray &to);
 
+// The same for a caller that holds the lock of the folder `to` lies in, which every run that makes
+// names there takes: where the file system cannot refuse a name, the name is looked at first and
+// then taken, so that a kill on the way never leaves an empty claim under it.
+bool placeInLockedFolder(int fromFd, const QByteArray &from, int toFd, const QByteArray &to);
+
 // The same for two paths. Returns the reason of a failure ("File exists"), or an empty text on success.
 QString renameNoReplace(const QString &from, const QString &to);
 

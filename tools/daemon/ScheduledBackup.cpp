@@ -19,6 +19,7 @@
 #include "common/volumes/DriveFolders.h"
 #include "common/webservice/PrivateKeyCheck.h"
 #include "engine/controllers/ControllerTexts.h"
+#include "index/manager/IndexDriveReadBack.h"
 #include "index/manager/IndexWriterRun.h"
 #include "index/manager/IndexWriters.h"
 #include "index/manager/TarnixDBManager.h"
@@ -88,6 +89,9 @@ std::optional<QString> ScheduledBackup::prepare(QStringList &selection)
     mComputerFolder = *chosenFolder;
     mDataRoot = PathStandardizer::standardizePath(volume + '/' + DriveFolders::brandFolderName() + '/' + user +
                                                   ComputerFolder::onDrive(mComputerFolder));
+    // A drive whose driver cannot keep files is refused before anything is made on it.
+    if (std::optional<QString> refused = IndexDriveReadBack::driverRefusal(mDataRoot))
+        return refused;
     // Made only below the drive's own folder, never in its place on the system disk.
     QString folderError;
     if (!DriveFolders::makeBelow(volume, mDataRoot, &folderError))

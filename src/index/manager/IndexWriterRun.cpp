@@ -68,6 +68,9 @@ std::optional<QString> IndexWriterRun::checkDrive(TarnixDBManager *index)
 {
     if (!index)
         return std::nullopt;
+    // Nothing is stored where the index could not list it, and nothing is made there first.
+    if (std::optional<QString> refused = index->driveRefusal())
+        return refused;
     if (mWriter == Writer::BackupNow) {
         // Noted before the engine stores a byte: should this client die before its rows lie in the drive's
         // journals, whoever finds the note knows the index may lack what it stored.
@@ -80,8 +83,7 @@ std::optional<QString> IndexWriterRun::checkDrive(TarnixDBManager *index)
         if (!noted->isEmpty() && !mNotes.contains(*noted))
             mNotes.append(*noted);
     }
-    // Nothing is stored where the index could not list it.
-    return index->driveRefusal();
+    return std::nullopt;
 }
 
 void IndexWriterRun::endOnceRowsHandedOver(TarnixDBManager *index)

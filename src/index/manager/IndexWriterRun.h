@@ -53,9 +53,9 @@ public:
     // takes the change lock, StoredItemsChangeLock::forJobStart). A Backup Now of the account whose last
     // run still stands goes on under its claim, and keeps its note; one of another account ends it first.
     Claim claim(const QString &account);
-    // Before the run stores anything into the index of the manager (none: there is no index): a Backup
-    // Now is noted beside the index (once for its claim), and the drive's folders and its keeping of what
-    // the index writes are checked (TarnixDBManager::noteBackupNowStarts, driveRefusal). Why nothing may
+    // Before the run stores anything into the index of the manager (none: there is no index): the drive's
+    // driver, folders and keeping of what the index writes are checked, then a Backup Now is noted beside
+    // the index (once for its claim) (TarnixDBManager::driveRefusal, noteBackupNowStarts). Why nothing may
     // be stored, worded for the user; none when the run may go on. A refused run is ended by its owner.
     std::optional<QString> checkDrive(TarnixDBManager *index);
     // The run stored its last file into the index, which goes on: it ends once its rows lie in the

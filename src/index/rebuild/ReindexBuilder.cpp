@@ -4,6 +4,7 @@
 #include "index/IndexHealth.h"
 #include "index/IndexSchema.h"
 #include "index/journals/DataBaseWrapper.h"
+#include "index/manager/IndexDriveReadBack.h"
 #include "index/sqlite/FMDatabase.h"
 #include "platform/ErrorSlot.h"
 
@@ -77,6 +78,11 @@ bool ReindexBuilder::holdMerges(QString *error)
 
 bool ReindexBuilder::start(QString *error)
 {
+    // A drive whose driver cannot keep files takes no index, and is told why before anything is made there.
+    if (const std::optional<QString> refused = IndexDriveReadBack::driverRefusal(mIndexFolder)) {
+        ErrorSlot::fill(error, *refused);
+        return false;
+    }
     // The lock first where the folder is there: another rebuild of the index (a second window's)
     // holds it too, and the re-index file is then its own until it has ended; this one waits.
     if (QFileInfo(mIndexFolder).isDir() && !holdMerges(error))

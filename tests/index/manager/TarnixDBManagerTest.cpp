@@ -15,6 +15,7 @@
 #include "index/manager/BackupNowNote.h"
 #include "index/manager/IndexDriveReadBack.h"
 #include "index/manager/IndexGate.h"
+#include "index/manager/IndexWriterRun.h"
 #include "index/manager/IndexWriters.h"
 #include "index/rebuild/ReindexBuilder.h"
 #include "platform/PropertyList.h"
@@ -769,7 +770,8 @@ TEST_F(TarnixDBManagerTest, EveryRowStoredOverSeveralStartsIsListedAfterEachOnEa
 
 // A drive whose driver loses what is written to a file opened again (FAT32 through fusefat, with
 // 512-byte clusters on a small image and 4 KiB ones on a stick of real size) is refused for backups
-// by its kind, before anything is made there, with what to do; the read-back, which stays as the
+// by its kind, before anything is made there (by a Backup Now's check or a rebuild of the index, which
+// give the same reason), with what to do; the read-back, which stays as the
 // guard for any other driver, would catch it too, as it writes the way the index does. Ext4 and
 // exFAT are refused by neither, and their index takes the rows.
 TEST_F(TarnixDBManagerTest, ADriveWhoseDriverCannotKeepFilesIsRefusedAndTheReadBackCatchesItToo)
@@ -803,6 +805,16 @@ TEST_F(TarnixDBManagerTest, ADriveWhoseDriverCannotKeepFilesIsRefusedAndTheReadB
                                     "restored, and none is stored. Back up to another drive, or have this drive "
                                     "mounted by the system's own FAT driver (vfat) rather than a FUSE driver: the "
                                     "README says how.");
+            // A Backup Now's check and a rebuild of the index give the same reason, and nothing is made there first.
+            IndexWriterRun backupNow(IndexWriterRun::Writer::BackupNow);
+            EXPECT_EQ(backupNow.checkDrive(manager.get()), refusal);
+            ReindexBuilder rebuild(indexFolder(), kUser, testTimings().index);
+            QString error;
+            EXPECT_FALSE(rebuild.start(&error));
+            EXPECT_EQ(error, *refusal);
+            EXPECT_TRUE(QDir(image.mountPoint())
+                            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                            .isEmpty());
             const QString folder = image.mountPoint() + "/tried";
             ASSERT_TRUE(QDir().mkpath(folder));
             const std::optional<QString> readBack = IndexDriveReadBack::refusal(folder);

@@ -353,8 +353,7 @@ TEST_F(DaemonIndexTest, AJobOnADriveWhoseDriverCannotKeepFilesIsRefusedBeforeAny
         EXPECT_TRUE(log.contains("Scheduled backup failed") && log.contains("cannot keep backups"))
             << log.toStdString();
         EXPECT_EQ(daemon.stop(), 0);
-        for (const QString &entry : entriesBelow(drive()))
-            EXPECT_FALSE(entry.endsWith("file 0.txt")) << "stored before the refusal: " << entry.toStdString();
+        EXPECT_EQ(entriesBelow(drive()).join(' ').toStdString(), "") << "made before the refusal";
     }
 }
 

@@ -554,9 +554,9 @@ TEST_F(DriveKindsTest, AnEngineKilledAsAMarkerIsNamedLeavesEveryItemRestorable)
 }
 
 // On a drive without an exclusive rename (FUSE exFAT) a new copy's name is
-// claimed by an empty file of its own before the copy is renamed onto it. A run
-// killed between the two leaves that empty file; neither an index rebuilt from
-// the drive nor the next run takes it for a stored copy (no version of it, no
+// claimed under its folder's lock before the copy is renamed onto it. A run
+// killed between the two leaves nothing at the name; neither an index rebuilt from
+// the drive nor the next run finds anything there of it (no version of it, no
 // "unchanged", no item when the file is gone), and what was stored before stays
 // whole. (ext4 renames without
 // replacing and claims nothing.)
@@ -591,7 +591,7 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
         setScenario({{"holdAtClaim", true}, {"holdFile", release}});
         const std::unique_ptr<QProcess> killed = start(backupVector());
         ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(release + ".reached"); }, 30000));
-        EXPECT_EQ(stored(drive() + added), "") << "the claim stands at the name, empty";
+        EXPECT_FALSE(QFileInfo::exists(drive() + added)) << "nothing stands at the name claimed";
         ::kill(pid_t(killed->processId()), SIGKILL);
         ASSERT_TRUE(killed->waitForFinished(20000));
         QFile::remove(release);
@@ -599,7 +599,7 @@ TEST_F(DriveKindsTest, AKillBetweenANamesClaimAndItsNamingLeavesNothingALaterRun
 
         // An index rebuilt from the drive meanwhile lists the item stored before, not the claim.
         EXPECT_EQ(listedFromTheDrive(), QStringList{kept});
-        EXPECT_EQ(stored(drive() + added), "") << "the listing only reads the drive";
+        EXPECT_FALSE(QFileInfo::exists(drive() + added)) << "the listing only reads the drive";
 
         if (c.content.isNull()) {
             QFile::remove(added);
@@ -789,6 +789,17 @@ TEST_F(DriveKindsTest, ARestoreToTheOriginalPlacesFollowsTheRulesOfEachDrive)
                   "own FAT driver (mount -t vfat))\n");
     EXPECT_EQ(filesBelow(fat), QStringList()) << "nothing is made or written on the refused drive";
     EXPECT_FALSE(QFileInfo::exists(fat + "/Docs"));
+    // Nor is a new folder to restore into made there.
+    const Run intoNewFolder = run(restoreVector("//", fat + "/Restored/Here"));
+    EXPECT_EQ(intoNewFolder.exitCode, 1);
+    EXPECT_EQ(intoNewFolder.failures(), "txruvo error: unable to create destination path (Operation not permitted (" +
+                                            fat + "/Restored/Here cannot be restored in " + fat +
+                                            ", on a drive mounted through fusefat, which does not keep what is written "
+                                            "to its files: nothing is written there; choose a folder on another drive, "
+                                            "or have the drive mounted by the system's own FAT driver (mount -t "
+                                            "vfat)))\n");
+    EXPECT_EQ(QDir(fat).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
     EXPECT_EQ(restored.errors.count("txruvo notice: other users of this computer can read the files restored on "
                                     "this drive (" +
                                     images[1]->mountPoint() +

@@ -108,33 +108,6 @@ void forEachUnnamedClaim(int stagingFd, const QString &journalName, const QStrin
 
 }  // namespace
 
-ClaimJournal::ClaimJournal(int stagingFd, const QString &run)
-    : mStagingFd(stagingFd)
-    , mName(QFile::encodeName(run + QLatin1String(kSuffix)))
-{}
-
-ClaimJournal::~ClaimJournal()
-{
-    if (mFd < 0)
-        return;
-    ::close(mFd);
-    ::unlinkat(mStagingFd, mName.constData(), 0);
-}
-
-bool ClaimJournal::record(const QStringList &relativePaths)
-{
-    QByteArray lines;
-    for (const QString &path : relativePaths)
-        lines += Posix::native(path) + '\n';
-    QMutexLocker locker(&mLock);
-    if (mFd < 0)
-        mFd = ::openat(mStagingFd, mName.constData(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (mFd < 0)
-        return false;
-    // One write: a run killed meanwhile leaves whole lines (a line without its break is not read).
-    return ::write(mFd, lines.constData(), size_t(lines.size())) == lines.size();
-}
-
 void ClaimJournal::settle(int stagingFd, const QString &journalName, const QString &dataRoot,
                           const std::function<QString()> &asidePath)
 {

@@ -1,6 +1,5 @@
 #include "txruvo/drive/Drive.h"
 
-#include "txruvo/drive/AsideRemoval.h"
 #include "txruvo/run/CommandLine.h"
 
 #include "platform/FileSystemKind.h"
@@ -197,36 +196,25 @@ Drive::Lookup Drive::lookup(const QString &relativePath, const std::optional<Pos
     return lookup;
 }
 
-Drive::Answer Drive::claim(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
+Drive::Claim Drive::claim(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
 {
+    Claim claim;
     if (!claimsNames())
-        return {};
-    const Posix::FolderEntry entry = at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))});
-    const UniqueFd claimed(
-        ::openat(entry.folderFd, entry.name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (claimed.isValid())
-        return {};
-    // Any other trouble is met when the copy is named.
-    if (errno != EEXIST)
-        return {};
+        return claim;
     const QString folder = folderOf(relativePath);
-    const std::optional<QString> standing = standingName(folder, Posix::fileName(relativePath));
-    if (standing && *standing != Posix::fileName(relativePath))
-        return {caseRefusal(folder, *standing)};
-    return {};
-}
-
-void Drive::release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at)
-{
-    if (!claimsNames())
-        return;
-    AsideRemoval::removeIf(at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))}),
-                           mNaming.asidePath(),
-                           [](int, const struct stat &claim) { return S_ISREG(claim.st_mode) && claim.st_size == 0; });
-    QMutexLocker locker(&mLock);
-    const auto listed = mListed.find(folderOf(relativePath));
-    if (listed != mListed.end())
-        listed->remove(Posix::fileName(relativePath));
+    const QString name = Posix::fileName(relativePath);
+    claim.folderLock = Posix::lockedFolder(at ? Posix::FolderEntry{at->folderFd, "."}
+                                              : Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(folder))});
+    const Posix::FolderEntry entry = at.value_or(Posix::FolderEntry{AT_FDCWD, Posix::native(pathOf(relativePath))});
+    struct stat status
+    {};
+    // Any other trouble is met when the copy is named.
+    if (::fstatat(entry.folderFd, entry.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return claim;
+    const std::optional<QString> standing = standingName(folder, name);
+    if (standing && *standing != name)
+        claim.answer = {caseRefusal(folder, *standing)};
+    return claim;
 }
 
 std::optional<DriveRefusal> Drive::characterRefusal(QStringView relativePath) const

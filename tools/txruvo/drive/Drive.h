@@ -29,9 +29,9 @@
 // memory: a folder is made (or found) and then read in its parent's listing; a
 // found item's name is read in its folder's listing (kept from one read, as a
 // name that stood in its spelling keeps it while every run refuses the others,
-// and read again for a name it does not hold); a new name is claimed by an
-// exclusive create just before a copy is named there, which the drive refuses
-// while another spelling stands. Safe from several threads.
+// and read again for a name it does not hold); a new name is claimed under its
+// folder's lock just before a copy is named there, and refused while another
+// spelling stands. Safe from several threads.
 class Drive
 {
 public:
@@ -116,12 +116,17 @@ public:
     };
     // `at`: the item's folder held open, and its name there.
     Standing holdStanding(const QString &relativePath, const Posix::FolderEntry &at) const;
-    // Claims a new item's name just before its copy is named there: an empty
-    // file of the run's own, which the copy replaces. Refused while another
-    // spelling stands there. `at`: its folder held open, and its name there.
-    Answer claim(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
-    // Gives up a claim whose copy was not named: removed while it stands as it was made, an empty file.
-    void release(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
+    // A claim on a new item's name, held while it lives.
+    struct Claim
+    {
+        Answer answer;
+        UniqueFd folderLock;  // the item's folder, locked
+    };
+    // Claims a new item's name just before its copy is named there: its folder is locked, as every
+    // run that names a new item there locks it, and the name looked up; refused while another
+    // spelling stands there. Nothing is made at the name, so a run killed before it names the copy
+    // leaves nothing there. Held until the copy is named. `at`: its folder held open, and its name there.
+    Claim claim(const QString &relativePath, const std::optional<Posix::FolderEntry> &at = std::nullopt);
 
 private:
     // Why a name met on a walk that cannot be opened as a folder is not entered: a link, a file, a

@@ -4,6 +4,7 @@
 #include "txruvo/run/CommandLine.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/NoReplaceRename.h"
 #include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
@@ -258,12 +259,13 @@ std::optional<QString> Markers::ensureFolderId(const QString &folder, const std:
     const QString draft = draftPath();
     if (!Posix::writeSmall(draft, folderContent(id, attributes)))
         return std::nullopt;
-    // A link does not replace a marker another engine put there meanwhile. An empty one, which a kill
+    // Placed without replacing a marker another engine put there meanwhile. An empty one, which a kill
     // left as it was made, holds no identifier and reads as none: it is replaced, the engines taking
     // turns here.
     const bool emptyLeft = content && content->isEmpty();
     const bool placed = emptyLeft ? ::rename(Posix::native(draft).constData(), Posix::native(marker).constData()) == 0
-                                  : Posix::linkOrMove(draft, marker);
+                                  : NoReplaceRename::placeInLockedFolder(AT_FDCWD, Posix::native(draft), AT_FDCWD,
+                                                                         Posix::native(marker));
     const int placeError = errno;
     ::unlink(Posix::native(draft).constData());
     if (!placed && placeError != EEXIST) {

@@ -70,7 +70,6 @@ StagingArea::StagingArea(const QString &dataRoot)
 
 StagingArea::~StagingArea()
 {
-    mClaims.reset();  // before the lock: a journal without its run's lock is settled by the next run
     if (mLock.isValid()) {
         ::unlinkat(mFolderFd, QFile::encodeName(mRun + kLockSuffix).constData(), 0);
         mLock.reset();
@@ -86,7 +85,6 @@ bool StagingArea::open()
     mFolderFd = ::open(Posix::native(mFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (mFolderFd < 0 || !takeLock())
         return false;
-    mClaims = std::make_unique<ClaimJournal>(mFolderFd, mRun);
     removeLeftovers();
     return true;
 }

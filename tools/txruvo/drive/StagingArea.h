@@ -8,14 +8,12 @@
 #include <QSet>
 #include <QString>
 
-#include <memory>
-
 // The folder ".txruvo-tmp" at the top of a data root, where a backup run
 // writes every copy before it gets its real name, so that whatever a killed
 // run leaves behind lies in one place. Each run holds a lock file there
 // ("<run>.lock", flock) for its whole life; a run that starts removes the
 // temporary files of every run whose lock no process holds any more, and
-// the names such a run claimed but never named (its ClaimJournal).
+// the names such a run of an earlier engine claimed but never named (its ClaimJournal).
 class StagingArea
 {
 public:
@@ -33,8 +31,6 @@ public:
     QString newPath();
     // A descriptor of the folder, for syncing its file system.
     int folderFd() const { return mFolderFd; }
-    // Where this run writes down the names it claims; valid once open.
-    ClaimJournal &claims() { return *mClaims; }
     // The paths below the data root of the names that runs which have ended
     // claimed and never named, found without writing anything (for a listing).
     static QSet<QString> unnamedClaimsBelow(const QString &dataRoot);
@@ -49,5 +45,4 @@ private:
     int mFolderFd = -1;
     UniqueFd mLock;
     QAtomicInt mCounter;
-    std::unique_ptr<ClaimJournal> mClaims;
 };

@@ -287,8 +287,6 @@ std::optional<SessionRun::Stop> BackupWorker::copy(const Item &item, const QStri
                      [&](const Item &source) { return completion(source, marker.encName, transferType, storedName); }))
         return mRun.copyFailed(item.line, *copier);
     const PendingCopy pending = pendingCopy(*copier, copied, storedName, exists, marker, transferType);
-    if (pending.claims)
-        mClaimsDue << pending.relativePath;
     DurableBatch::Entry entry;
     entry.copy = std::move(copier);
     entry.bytes = quint64(copied.source.st_size);
@@ -356,6 +354,8 @@ BackupWorker::PendingCopy BackupWorker::pendingCopy(FileCopier &copier, const It
     // The version keeps the mode and time its marker recorded, not the new ones.
     pending.shelvedMarker =
         Markers::itemContent({marker.encName, copied.line, marker.recordedMode, marker.recordedModified});
+    if (exists && pending.sourceTime)
+        pending.replacingMarker = Markers::itemContent({marker.encName, copied.line, marker.recordedMode, {}});
     return pending;
 }
 
@@ -363,14 +363,15 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
 {
     // Given its real name once its data is on the drive, in the folder as it was opened.
     const Posix::FolderEntry stored{pending.folder->fd, pending.name};
-    // Another run storing a name of the same folder may have been first.
-    if (pending.claims) {
-        if (const Drive::Answer claimed = mContext.storage().claim(pending.relativePath); claimed.refusal) {
-            mRun.report().fileError(pending.line, claimed.refusal->reasonFor(pending.userPath));
-            return DurableBatch::Outcome::Failed;
-        }
-        mRun.claimedName();
+    // Another run storing a name of the same folder may have been first; the claim holds until
+    // the copy is named.
+    const Drive::Claim claim = pending.claims ? mContext.storage().claim(pending.relativePath) : Drive::Claim();
+    if (claim.answer.refusal) {
+        mRun.report().fileError(pending.line, claim.answer.refusal->reasonFor(pending.userPath));
+        return DurableBatch::Outcome::Failed;
     }
+    if (pending.claims)
+        mRun.claimedName();
     if (pending.shelve && mContext.shelf().shelve(pending.relativePath, pending.shelvedMarker, markerDraft()) < 0) {
         // The stored copy stays as it was; the new one is dropped with the batch.
         if (errno == ENOSPC)
@@ -378,9 +379,15 @@ DurableBatch::Outcome BackupWorker::commit(const PendingCopy &pending)
         mRun.report().fileError(pending.line, errno);
         return DurableBatch::Outcome::Failed;
     }
+    if (!pending.replacingMarker.isNull() &&
+        !Markers::writeItem(markerOf(stored), pending.replacingMarker, markerDraft())) {
+        // The stored copy stays, with the marker that tells its time.
+        if (errno == ENOSPC)
+            return driveFullAtCommit();
+        mRun.report().fileError(pending.line, errno);
+        return DurableBatch::Outcome::Failed;
+    }
     if (!pending.copy->commit(stored)) {
-        if (pending.claims)
-            mContext.storage().release(pending.relativePath);
         mCommitStop = mRun.copyFailed(pending.line, *pending.copy);
         return mCommitStop ? DurableBatch::Outcome::Stop : DurableBatch::Outcome::Failed;
     }
@@ -417,16 +424,7 @@ std::optional<SessionRun::Stop> BackupWorker::finish()
     return stop;
 }
 
-std::optional<SessionRun::Stop> BackupWorker::flushBatch()
-{
-    // A journal that cannot be written keeps no claim from being made: the claims keep
-    // two runs from both taking a name, the journal only tidies after a killed run.
-    if (!mClaimsDue.isEmpty()) {
-        mContext.staging().claims().record(mClaimsDue);
-        mClaimsDue.clear();
-    }
-    return mRun.flush(mBatch, mCommitStop);
-}
+std::optional<SessionRun::Stop> BackupWorker::flushBatch() { return mRun.flush(mBatch, mCommitStop); }
 
 ProgressLine BackupWorker::completion(const Item &item, const QString &encName, const QString &transferType,
                                       const QString &storedName) const

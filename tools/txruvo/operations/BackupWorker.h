@@ -113,6 +113,9 @@ private:
         QByteArray markerContent;
         bool markerCurrent = false;
         QByteArray shelvedMarker;
+        // What the marker holds while the new copy replaces the stored one, where it keeps the
+        // source's time: no time, so that neither copy is listed with the other's (null: none needed).
+        QByteArray replacingMarker;
         // The source's time markerContent keeps, which a restore gives back (none: the copy's own).
         std::optional<struct timespec> sourceTime;
     };
@@ -135,7 +138,6 @@ private:
     SessionRun &mRun;
     Folder mFolder;
     DurableBatch mBatch;
-    QStringList mClaimsDue;  // the paths the batch's new copies will claim when it is named (ClaimJournal)
     ProgressBatch mLines;
     std::optional<Stop> mCommitStop;
     QString mMpc;

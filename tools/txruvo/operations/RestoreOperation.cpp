@@ -3,6 +3,7 @@
 #include "txruvo/drive/OpenDriveNotice.h"
 #include "txruvo/run/Posix.h"
 
+#include "platform/FileSystemKind.h"
 #include "platform/OwnFile.h"
 #include "platform/UniqueFd.h"
 
@@ -42,6 +43,16 @@ std::optional<StoredName> parseStoredName(const QString &line)
         name.version = match.captured(2).toInt();
     }
     return name;
+}
+
+// The folder itself, or the nearest folder above it that stands.
+QString nearestStandingFolder(QString path)
+{
+    struct stat status
+    {};
+    while (path != QLatin1String("/") && !(Posix::statPath(path, &status) && S_ISDIR(status.st_mode)))
+        path = Posix::parentOf(path);
+    return path;
 }
 
 }  // namespace
@@ -147,6 +158,11 @@ std::optional<SessionRun::Stop> RestoreOperation::checkTarget()
         return mRun.fatal(QStringLiteral("txruvo error: invalid path (%1 lies outside %2)").arg(mRoot, dataRoot));
     mRoot = remote;
     mTarget = folderPath(mTarget);
+    // A missing target is made only on a drive that keeps files: the folder it would be made in is judged first.
+    if (const QString standing = nearestStandingFolder(mTarget); !FileSystemKind::ofPath(standing).keepsFilesWritten())
+        return mRun.fatal(
+            QStringLiteral("txruvo error: unable to create destination path (%1)")
+                .arg(DriveRefusal::ofUnkeptFiles(QStringLiteral("restored"), standing).reasonFor(mTarget)));
     if (!Posix::makeFolders(mTarget) ||
         (mTargetFd = ::open(Posix::native(mTarget).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
         return mRun.fatal(QStringLiteral("txruvo error: unable to create destination path (%1: %2)")
@@ -356,6 +372,11 @@ std::optional<SessionRun::Stop> RestoreOperation::enterTargetFolder(const Item &
         mRun.report().fileError(item.line, errno);
         lane.folder.reset();
     }
+    // What dead runs left in a folder is settled as the run enters it, whether or not it names a
+    // copy there: a lock a killed run left beside a file now in sync goes too. A folder that
+    // cannot be settled is told where a copy needs it.
+    if (lane.folder)
+        scratchFolder(lane.folder->fd.get(), lane.folder->relativePath);
     return std::nullopt;
 }
 
@@ -400,16 +421,15 @@ std::optional<SessionRun::Stop> RestoreOperation::copy(const Item &item, std::un
     pending.bytes = file.size;
     pending.commit = [this, copy, folder, drive, line = item.line, relative = item.targetRelative, exists] {
         const Posix::FolderEntry target{folder->fd.get(), Posix::native(Posix::fileName(relative))};
-        // Another run restoring into the same folder may have been first.
-        if (const Drive::Answer claimed = exists ? Drive::Answer() : drive->drive->claim(relative, target);
-            claimed.refusal) {
-            mRun.report().fileError(line, claimed.refusal->reasonFor(joinPath(mTarget, relative)));
+        // Another run restoring into the same folder may have been first; the claim holds until
+        // the copy is named.
+        const Drive::Claim claim = exists ? Drive::Claim() : drive->drive->claim(relative, target);
+        if (claim.answer.refusal) {
+            mRun.report().fileError(line, claim.answer.refusal->reasonFor(joinPath(mTarget, relative)));
             return DurableBatch::Outcome::Failed;
         }
         if (copy->commit(target))
             return DurableBatch::Outcome::Committed;
-        if (!exists)
-            drive->drive->release(relative, target);
         // What another user put at the name meanwhile is told for what it is.
         if (const Drive::Standing standing = drive->drive->holdStanding(relative, target); standing.refusal) {
             mRun.report().fileError(line, standing.refusal->reasonFor(joinPath(mTarget, relative)));

@@ -211,18 +211,37 @@ bool Posix::makeFolders(const QString &path, mode_t mode)
     return makeOne();
 }
 
-bool Posix::linkOrMove(const QString &from, const QString &to)
+bool Posix::duplicateFile(const QString &from, const QString &to)
 {
-    if (::link(native(from).constData(), native(to).constData()) == 0)
-        return true;
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK)
+    const QByteArray nativeTo = native(to);
+    const UniqueFd source(::open(native(from).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.isValid()) {
+        if (errno != ELOOP)
+            return false;
+        const std::optional<QByteArray> text = readLink(from);
+        return text && ::symlink(text->constData(), nativeTo.constData()) == 0;
+    }
+    struct stat status
+    {};
+    if (::fstat(source.get(), &status) != 0)
         return false;
-    return ::rename(native(from).constData(), native(to).constData()) == 0;
+    const UniqueFd copy(::open(nativeTo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!copy.isValid())
+        return false;
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (copyAll(source.get(), copy.get()) && ::futimens(copy.get(), times) == 0 && ::fsync(copy.get()) == 0)
+        return true;
+    const int error = errno;
+    ::unlink(nativeTo.constData());
+    errno = error;
+    return false;
 }
 
-UniqueFd Posix::lockedFolder(const QString &folder)
+UniqueFd Posix::lockedFolder(const QString &folder) { return lockedFolder(FolderEntry{AT_FDCWD, native(folder)}); }
+
+UniqueFd Posix::lockedFolder(const FolderEntry &folder)
 {
-    UniqueFd fd(::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::openat(folder.folderFd, folder.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (fd.isValid())
         while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {}
     return fd;

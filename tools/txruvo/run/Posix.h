@@ -66,15 +66,17 @@ QStringList namesIn(const QString &folder);
 // errno is set on failure.
 bool makeFolders(const QString &path, mode_t mode = 0755);
 
-// Puts `from` at `to` without losing `from` on the way: a hard link when the
-// drive has them, else a rename. Fails (errno EEXIST) when `to` exists and
-// links are available.
-bool linkOrMove(const QString &from, const QString &to);
+// Makes a whole copy of the regular file or link at `from` at the fresh name `to` (made exclusively,
+// on the same drive), with its modification time, on the drive before it returns: the source stays
+// where it is. errno set on failure, and nothing is left at `to`.
+bool duplicateFile(const QString &from, const QString &to);
 
 // The folder, held locked (flock) until the descriptor closes: runs that make or read a file
 // of it that cannot be put in place whole at once (a marker, a record on a drive without
 // links) take turns. Invalid, and not locked, when the folder cannot be opened.
 UniqueFd lockedFolder(const QString &folder);
+// The same for `name` in the folder open as `folderFd` ("." for that folder itself, which may be open as O_PATH).
+UniqueFd lockedFolder(const FolderEntry &folder);
 
 // How many files this process may hold open, raised first to the most it is allowed.
 qsizetype openFileLimit();
