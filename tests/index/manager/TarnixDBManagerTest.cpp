@@ -458,20 +458,20 @@ TEST_F(TarnixDBManagerTest, TheGateSaysCaughtUpOnlyOnceTheRowsAreInAndHoldsToItU
     for (int i = 0; i < 50; ++i)
         localFile(docsFile(i, 2).filename.mid(home().size() + 1));
 
-    std::atomic<int> writes{0};        // begun: counted before what is written
-    std::atomic<int> rowsHandedIn{0};  // counted once handed in
-    std::atomic<bool> failing{false};  // a journal that cannot be read lies in the folder
+    std::atomic<int> writesBegun{0}, writesEnded{0};  // counted before and after what the test writes
+    std::atomic<int> rowsHandedIn{0};                 // counted once handed in
+    std::atomic<bool> failing{false};                 // a journal that cannot be read lies in the folder
     std::atomic<int> caughtUp{0};
     std::atomic<bool> asking{true};
     QStringList faults;  // the asking thread's until it is joined
     std::thread asker([&] {
-        int caughtUpAt = -1;  // the writes begun when "caught up" was last said (-1: catching up since)
+        int caughtUpAt = -1;  // the writes ended when "caught up" was last asked (-1: catching up since)
         while (asking) {
-            const int writesBefore = writes, rowsBefore = rowsHandedIn;
+            const int writesBefore = writesEnded, rowsBefore = rowsHandedIn;
             const bool failingBefore = failing;
             const IndexGate::Writers writers = IndexGate::now(&index, kUser, false);
             if (writers.catchingUp || writers.unlistedFiles) {
-                if (writers.catchingUp && caughtUpAt == writes.load())
+                if (writers.catchingUp && caughtUpAt == writesBegun.load())
                     faults << QString("catching up after caught up, with nothing written between");
                 caughtUpAt = -1;
                 continue;
@@ -485,10 +485,11 @@ TEST_F(TarnixDBManagerTest, TheGateSaysCaughtUpOnlyOnceTheRowsAreInAndHoldsToItU
         }
     });
     const auto handIn = [&](int from, int to) {
-        ++writes;
+        ++writesBegun;
         for (int i = from; i < to; ++i)
             index.addBackedUpFile(docsFile(i, 2));
         rowsHandedIn = to;
+        ++writesEnded;
         index.handOverNow();
     };
     // Idle ticks between the states, met by many questions.
@@ -517,10 +518,11 @@ TEST_F(TarnixDBManagerTest, TheGateSaysCaughtUpOnlyOnceTheRowsAreInAndHoldsToItU
     EXPECT_TRUE(caughtUpAgain());
 
     // A journal that cannot be read, merged after the others (newer), fails until it is set aside.
-    ++writes;
+    ++writesBegun;
     const QString unreadable = "2099-01-01 00.00.00.000 +0000_1-1.qlt";
     writeText(indexFolder() + "/" + unreadable, QByteArray(2048, 'x'));
     failing = true;
+    ++writesEnded;
     EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(indexFolder() + "/" + unreadable + ".failed"); }, 60000));
     EXPECT_TRUE(IndexGate::now(&index, kUser, false).unlistedFiles);
 
