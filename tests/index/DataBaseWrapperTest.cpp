@@ -1,4 +1,5 @@
 #include "index/journals/DataBaseWrapper.h"
+#include "index/IndexHealth.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/sqlite/DatabaseFixture.h"
 #include "index/sqlite/FMResultSet.h"
@@ -10,6 +11,7 @@
 #include <QMutex>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -236,8 +238,13 @@ TEST_F(DataBaseWrapperTest, AJournalThatKeepsFailingIsSetAsideAndTheNextOnesGoOn
         EXPECT_EQ(folderNames(), QStringList({broken, next}));
     }
     EXPECT_TRUE(wrapper.updateMasterDataBase(folder, "ann"));
-    EXPECT_EQ(folderNames(), QStringList({broken + DataBaseWrapper::kSetAsideSuffix, "ann.qlenc"}));
+    EXPECT_EQ(folderNames(),
+              QStringList({broken + DataBaseWrapper::kSetAsideSuffix, "ann.qlenc", "ann.qlenc.unlisted"}));
     EXPECT_EQ(indexedPaths(), QStringList{"/b"});
+    // Its rows are lost to the index: it is noted for a rebuild from the drive.
+    const std::optional<QString> unlisted = IndexHealth::unlistedFilesReason(QDir(folder).filePath("ann.qlenc"));
+    ASSERT_TRUE(unlisted.has_value());
+    EXPECT_TRUE(unlisted->contains(broken)) << unlisted->toStdString();
 }
 
 TEST_F(DataBaseWrapperTest, AStoppedMergeEndsBeforeItsNextJournalAndTheRestWaitsForTheNextStart)

@@ -10,6 +10,7 @@
 #include "common/utility/QLUtility.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PathStandardizer.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -104,9 +105,7 @@ TEST_F(OneMonitorPerUserTest, ASecondMonitorHandsOverAndEndsAndTheFirstStillAnsw
     EXPECT_EQ(mSecond.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(mSecond.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(launchFile)) << "its launch word was taken";
-    QDeadlineTimer patience(30000);
-    while (handedOver.isEmpty() && !patience.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitUntil([&] { return !handedOver.isEmpty(); }, 30000);
     EXPECT_EQ(handedOver, QStringList{"ViewExclude"}) << "and handed to the first";
     EXPECT_EQ(typeCount(IPCMessageType::Hello), 1) << "the second never took the monitor's name";
 

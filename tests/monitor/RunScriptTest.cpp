@@ -2,6 +2,7 @@
 // running when the client ends; its stop word, or quitting the monitor, ends
 // them, and no program of another sandbox.
 
+#include "support/EventLoopWait.h"
 #include "support/TimeBound.h"
 
 #include <QDir>
@@ -19,16 +20,6 @@
 namespace {
 
 const QStringList kPrograms = {"TarnixVidezudMonitor", "txdaemon", "txwebservice"};
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    for (int tries = 0; tries < 600; ++tries) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
 
 // The programs of this user that carry a sandbox's mark, by program name; an
 // ended process not yet reaped counts as gone.
@@ -97,7 +88,7 @@ TEST_F(RunScriptTest, TheSandboxRunsOnAfterTheClientAndEndsOnTheStopWord)
 {
     runSandbox(mOther);
     runSandbox(mSandbox);
-    ASSERT_TRUE(waitUntil([this] { return runsAll(mSandbox); }))
+    ASSERT_TRUE(waitUntil([this] { return runsAll(mSandbox); }, 30000))
         << programsOf(mSandbox).keys().join(", ").toStdString();
     QThread::msleep(200);
     EXPECT_TRUE(runsAll(mSandbox)) << "the monitor, the daemon and the web service outlive the client";
@@ -121,12 +112,13 @@ TEST_F(RunScriptTest, TheSandboxRunsOnAfterTheClientAndEndsOnTheStopWord)
 TEST_F(RunScriptTest, ARunAfterADaemonDiedStartsWhatIsMissingAndNothingElse)
 {
     runSandbox(mSandbox);
-    ASSERT_TRUE(waitUntil([this] { return runsAll(mSandbox) && programsOf(mSandbox).value("txdaemon").size() == 2; }))
+    ASSERT_TRUE(
+        waitUntil([this] { return runsAll(mSandbox) && programsOf(mSandbox).value("txdaemon").size() == 2; }, 30000))
         << programsOf(mSandbox).keys().join(", ").toStdString();
     const auto before = programsOf(mSandbox);
     const qint64 killed = before.value("txdaemon").first();
     ::kill(pid_t(killed), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return programsOf(mSandbox).value("txdaemon").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return programsOf(mSandbox).value("txdaemon").size() == 1; }, 30000));
 
     runSandbox(mSandbox);
     const auto after = programsOf(mSandbox);
@@ -144,10 +136,10 @@ TEST_F(RunScriptTest, ARunAfterADaemonDiedStartsWhatIsMissingAndNothingElse)
 TEST_F(RunScriptTest, QuittingTheMonitorEndsTheDaemonAndTheWebService)
 {
     runSandbox(mSandbox);
-    ASSERT_TRUE(waitUntil([this] { return runsAll(mSandbox); }));
+    ASSERT_TRUE(waitUntil([this] { return runsAll(mSandbox); }, 30000));
     for (const qint64 pid : programsOf(mSandbox).value("TarnixVidezudMonitor"))
         ::kill(pid_t(pid), SIGTERM);
-    EXPECT_TRUE(waitUntil([this] { return programsOf(mSandbox).isEmpty(); }))
+    EXPECT_TRUE(waitUntil([this] { return programsOf(mSandbox).isEmpty(); }, 30000))
         << programsOf(mSandbox).keys().join(", ").toStdString();
 }
 

@@ -1,7 +1,7 @@
 #include "platform/DistributedNotificationCenter.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -37,9 +37,7 @@ TEST(DistributedNotificationCenterTest, EveryCenterReceivesEveryNotificationInOr
         client.postNotificationName(name + own);
         expected.append({name, "", QVariantMap()});
     }
-    QDeadlineTimer deadline(10000);
-    while ((atMonitor.size() < expected.size() || atClient.size() < expected.size()) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    waitUntil([&] { return atMonitor.size() >= expected.size() && atClient.size() >= expected.size(); });
 
     EXPECT_EQ(atMonitor, expected);
     EXPECT_EQ(atClient, expected);

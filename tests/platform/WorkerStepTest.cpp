@@ -23,7 +23,7 @@ struct HeldWork
     {
         return [released = released, ended = ended, value] {
             // Held on the owner's thread, it would never be let go: it gives up instead.
-            QDeadlineTimer deadline(10000);
+            QDeadlineTimer deadline(timeBound(10000));
             while (!*released && !deadline.hasExpired())
                 QThread::msleep(1);
             ++*ended;

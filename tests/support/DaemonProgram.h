@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ParentProcess.h"
+#include "support/TimeBound.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,10 +33,10 @@ public:
         mProcess.setArguments(QStringList{"--poll-ms", "100"} + arguments);
         mProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mProcess.start();
-        if (!mProcess.waitForStarted(5000))
+        if (!mProcess.waitForStarted(int(timeBound(5000))))
             return false;
         while (!mProcess.canReadLine())
-            if (!mProcess.waitForReadyRead(10000))
+            if (!mProcess.waitForReadyRead(int(timeBound(10000))))
                 return false;
         return mProcess.readLine().startsWith("txdaemon running");
     }
@@ -44,7 +45,7 @@ public:
     int stop()
     {
         mProcess.terminate();
-        if (!mProcess.waitForFinished(30000))
+        if (!mProcess.waitForFinished(int(timeBound(30000))))
             return -1;
         return mProcess.exitStatus() == QProcess::NormalExit ? mProcess.exitCode() : -1;
     }
@@ -55,11 +56,11 @@ public:
     {
         const QList<qint64> engines = childrenOf(mProcess.processId());
         mProcess.kill();
-        if (!mProcess.waitForFinished(10000))
+        if (!mProcess.waitForFinished(int(timeBound(10000))))
             return false;
         for (const qint64 engine : engines) {
             ::kill(pid_t(engine), SIGKILL);
-            const QDeadlineTimer deadline(10000);
+            const QDeadlineTimer deadline(timeBound(10000));
             while (QFileInfo::exists(QStringLiteral("/proc/%1/exe").arg(engine)))
                 if (deadline.hasExpired())
                     return false;

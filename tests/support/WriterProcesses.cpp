@@ -1,5 +1,6 @@
 #include "support/WriterProcesses.h"
 #include "support/IsolatedRerun.h"
+#include "support/TimeBound.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -105,7 +106,7 @@ void readWhileAnotherProcessWrites(const QString &writerTest, int reads, const s
     environment.insert(QString::fromLatin1(kStop), stop);
     const Writers writers =
         startWriters(writerTest, {QStringLiteral("writer")}, environment, markers.filePath(QStringLiteral("start")));
-    QDeadlineTimer patience(60000);
+    QDeadlineTimer patience(timeBound(60000));
     while (!QFileInfo::exists(wrote) && writers.front()->state() != QProcess::NotRunning && !patience.hasExpired())
         writers.front()->waitForFinished(5);
     EXPECT_TRUE(QFileInfo::exists(wrote)) << "the writer wrote nothing";

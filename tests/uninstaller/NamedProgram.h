@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProcessTable.h"
+#include "support/TimeBound.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -51,7 +52,7 @@ public:
     // after it started.
     bool waitUntilNamed(int milliseconds = 10000)
     {
-        const QDeadlineTimer deadline(milliseconds);
+        const QDeadlineTimer deadline(timeBound(milliseconds));
         const QString name = QFileInfo(mPath).fileName();
         while (true) {
             const auto process = ProcessTable::process(mProcess.processId(), ProcessTable::Owners::EveryUser);
@@ -65,7 +66,7 @@ public:
     // Waits until the program has written this text on its standard output.
     bool waitForOutput(const QByteArray &text, int milliseconds = 10000)
     {
-        const QDeadlineTimer deadline(milliseconds);
+        const QDeadlineTimer deadline(timeBound(milliseconds));
         while (!mOutput.contains(text)) {
             if (!mProcess.waitForReadyRead(int(deadline.remainingTime())))
                 return false;

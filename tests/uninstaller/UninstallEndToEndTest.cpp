@@ -8,6 +8,7 @@
 #include "common/texts/TextTable.h"
 #include "desktop/alerts/views/AlertPaneWindowController.h"
 #include "platform/LoginItems.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 #include "uninstaller/views/UninstallerProgram.h"
 
@@ -32,16 +33,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-bool waitFor(const std::function<bool()> &condition)
-{
-    for (int tries = 0; tries < 200; ++tries) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return condition();
-}
 
 // Marks a file immutable, so that not even root can remove it; false where the file system cannot.
 bool setImmutable(const QString &path, bool immutable)
@@ -160,9 +151,9 @@ TEST_F(UninstallEndToEndTest, EachBrandRemovesExactlyItsInstallationAndReportsWh
     QDir().mkpath(root() + "/engine");
     NamedProgram developersEngine(root() + "/engine", "txruvo", "/bin/sleep", {"60"});
     LoginItems loginItems;
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return loginItems.exists("TarnixVidezudMonitor") && loginItems.exists("QuellonVidezudMonitor"); }));
-    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(data() + "/applications/TarnixVidezud.desktop"); }));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(data() + "/applications/TarnixVidezud.desktop"); }));
 
     UninstallerProgram tarnix(UninstallerTimings{1000ms, 20ms});
     uninstall(tarnix);

@@ -110,6 +110,12 @@ bool DataBaseWrapper::updateMasterDataBase(const QString &folder, const QString 
             ++journalFolder.failedMerges[name] < kMaxMergeAttempts)
             break;
         const QString path = QDir(folder).filePath(name);
+        // Its rows never come into the index: noted first, so that no look finds the journal gone and the
+        // index caught up; where the note cannot be kept, the journal waits for the next program.
+        if (!IndexHealth::unlistedFilesFound(
+                IndexSchema::mainIndexPath(folder, user),
+                QStringLiteral("the journal %1 could not be merged: %2").arg(name, failure)))
+            break;
         if (JournalFiles::moveJournal(path, path + QLatin1String(kSetAsideSuffix)))
             journalFolder.failedMerges.erase(name);
         else

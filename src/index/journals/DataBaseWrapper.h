@@ -41,8 +41,10 @@ public:
     // the pass goes on. A journal whose merge fails is kept, and so
     // are those written after it, so that no change is applied out of order;
     // the next call tries again. After kMaxMergeAttempts failures of the
-    // journal itself in this process it is renamed with kSetAsideSuffix and the
-    // later ones go on; a failing main index only ends the pass, and a damaged
+    // journal itself in this process it is noted as files the index may lack
+    // (IndexHealth::unlistedFilesFound, so that the index is rebuilt from the drive),
+    // then renamed with kSetAsideSuffix and the later ones go on (where the note
+    // cannot be kept, it waits); a failing main index only ends the pass, and a damaged
     // one is noted (IndexHealth) and traced in the program's log once. True
     // when at least one journal was merged.
     // After stopMerging, a pass gives up waiting and ends before its next journal (each journal's merge is one

@@ -312,9 +312,10 @@ JournalFiles::Look JournalFiles::finishAbandonedAndList(const QString &folder)
     }
     removeUnplacedJournals(folder);
     settleStraySideFiles(folder);
-    // As waitingNames says "none": once a second listing, begun after the first had ended, agrees.
+    // As waitingNames says "none": once a second listing, begun after the first had ended, agrees. A journal
+    // it finds was missed or made since; one an ended writer left is finished by the next look, and waits.
     if (look.waiting.isEmpty())
-        look.waiting = waitingInOneListing(folder);
+        look.waiting = JournalFiles::journalNames(folder);
     return look;
 }
 

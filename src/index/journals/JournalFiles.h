@@ -56,7 +56,7 @@ QStringList waitingNames(const QString &folder);
 QStringList finishAbandoned(const QString &folder);
 
 // One look at the folder: each of this user's journals listed once and classified, those an ended
-// writer left finished as finishAbandoned does.
+// writer left finished as finishAbandoned does. Every journal of the listing waits, whoever writes it.
 struct Look
 {
     QStringList finished;  // the journals it finished, by their finished names

@@ -35,7 +35,7 @@ public:
     {
         bool rebuilding = false;
         bool scheduledBackup = false;  // a scheduled backup of the account runs
-        bool catchingUp = false;       // rows queued, journals of the drive not yet merged, a merge under way
+        bool catchingUp = false;       // rows queued or being written, journals of the drive not yet merged
         bool longCatchingUp = false;   // catching up, without a break, for minutes
         bool unlistedFiles = false;    // a writer died: the index may lack files the drive holds until a rebuild
         bool backupNow = false;        // a Backup Now of the account runs, in this window or another

@@ -116,14 +116,7 @@ void TarnixDBManager::addFileToDelete(const QString &indexPath)
     mFilesToDelete.insert(indexPath);
 }
 
-void TarnixDBManager::startWriter(std::function<void()> work)
-{
-    ++mWritersRunning;
-    mWriters.start([this, work = std::move(work)] {
-        work();
-        --mWritersRunning;
-    });
-}
+void TarnixDBManager::startWriter(std::function<void()> work) { mWriters.start(std::move(work)); }
 
 void TarnixDBManager::handOverNow()
 {
@@ -136,7 +129,7 @@ void TarnixDBManager::handOverNow()
 
 bool TarnixDBManager::isCatchingUp()
 {
-    bool behind = isBehindInMemory();
+    bool behind = holdsRowsOnlyHere();
     if (!behind) {
         // Journals being written count too while their writer, here or in another process, runs: it has
         // rows to add. One left by a writer that ended is finished at the next tick.
@@ -151,11 +144,16 @@ TarnixDBManager::Look TarnixDBManager::look(const QString &account)
 {
     const std::optional<IndexContext> context = currentContext();
     Look look;
-    const bool inMemory = isBehindInMemory();
+    // A row taken in is in one place at every moment: held here (queued, handed over, in a batch no finished
+    // journal holds yet), then in a journal of the drive until the merge that committed it removes the journal,
+    // then in the main index (or noted as lacking there). Held here is looked at first, so a batch that reaches
+    // the drive meanwhile is met there. A writer or a merge at work with no such row says nothing: counted, an
+    // empty tick or a merge pass that finds the journals gone would say "catching up" after "caught up".
+    const bool heldHere = holdsRowsOnlyHere();
     // Asked even when rows are known to wait: a writer that died is found before anything is told to go.
     const IndexWriters::Answer writers = IndexWriters::look(account, context);
     look.runs = writers.runs;
-    look.catchingUp = inMemory || !writers.waiting.isEmpty();
+    look.catchingUp = heldHere || !writers.waiting.isEmpty();
     look.longCatchingUp = noteBehind(look.catchingUp);
     look.unlistedFilesReason = writers.unlistedFilesReason;
     return look;
@@ -172,21 +170,6 @@ bool TarnixDBManager::noteBehind(bool behind)
     if (!mBehindSince)
         mBehindSince = now;
     return now - *mBehindSince >= mTimings.longCatchUp;
-}
-
-bool TarnixDBManager::isBehindInMemory()
-{
-    // A tick counts its batch as handed over before it takes the queues, and as its writer's before
-    // the hand-over ends; a writer ends once its rows are merged or a merge under way has them.
-    if (queuesHoldRows() || mHandingOver > 0 || mWritersRunning > 0)
-        return true;
-    {
-        std::lock_guard lock(mSpillLock);
-        if (!mSpilled.empty())
-            return true;
-    }
-    std::lock_guard lock(mMergeStateLock);
-    return mMerging;
 }
 
 std::optional<QString> TarnixDBManager::unlistedFilesReason() const
@@ -444,6 +427,9 @@ BackedUpFiles TarnixDBManager::takeBackedUpFiles(bool backupMode)
 {
     std::lock_guard lock(mBLock);
     BackedUpFiles files;
+    if (mRuvoInfo.isEmpty())
+        return files;
+    ++mHandingOver;
     files.records.swap(mRuvoInfo);
     if (!backupMode)
         files.relativePaths.swap(mLDBFilePaths);
@@ -453,6 +439,9 @@ BackedUpFiles TarnixDBManager::takeBackedUpFiles(bool backupMode)
 QStringList TarnixDBManager::takeFilesToDelete()
 {
     std::lock_guard lock(mDLock);
+    if (mFilesToDelete.isEmpty())
+        return {};
+    ++mHandingOver;
     const QStringList paths(mFilesToDelete.cbegin(), mFilesToDelete.cend());
     mFilesToDelete.clear();
     return paths;
@@ -466,13 +455,12 @@ void TarnixDBManager::updaterTimer()
     const IndexContext &context = *found;
     // A writer that ended since the last tick: its journal is merged, and its death noted.
     IndexWriters::look(context.account, context);
-    // Until the writers are started, what was taken is in neither the queues nor a journal.
-    ++mHandingOver;
     BackedUpFiles files = takeBackedUpFiles(context.backupMode);
     QStringList deletions = takeFilesToDelete();
 
     std::lock_guard lock(mStateLock);
-    const bool newRows = !files.records.isEmpty() || !deletions.isEmpty();
+    const int batches = int(!files.records.isEmpty()) + int(!deletions.isEmpty());
+    const bool newRows = batches > 0;
     if (!files.records.isEmpty()) {
         ++mWriterCounts.backedUpFiles;
         startBackedUpFilesWriter(context, std::move(files));
@@ -485,8 +473,8 @@ void TarnixDBManager::updaterTimer()
             mergeJournals(context);
         });
     }
-    --mHandingOver;
-    tellRowsHandedOver();  // a tick that found nothing to take ends the hand-over a waiter counted
+    mHandingOver -= batches;
+    tellRowsHandedOver();  // rows that left the queues without a batch (withdrawn) end the wait for them too
     if (newRows) {
         // Their merge takes the kept journals along.
         mTicksBeforeRetry = 0;

@@ -100,11 +100,12 @@ public:
         std::optional<QString> unlistedFilesReason;  // as unlistedFilesReason
     };
     // One context, and one answer of the ledger of the index's writers (IndexWriters::look) for the
-    // account, answer every question. The places are looked at in the order a batch moves through them
-    // (the queues, the hand-over and the writers, the spill list, the merge, then the ledger: the runs
-    // of the account, the folder's journals), so a batch that moves on meanwhile is met at a later
-    // place. The ledger finishes the journals of writers that ended and notes any writer that died now
-    // rather than at the next tick, before the note of one is read.
+    // account, answer every question. The places a row waits in are looked at in the order a batch moves
+    // through them (held here: the queues, the hand-over, the batches no finished journal holds yet; then
+    // the ledger: the runs of the account, the folder's journals, which a merge removes only once their
+    // rows are committed), so a batch that moves on meanwhile is met at a later place, and "caught up"
+    // holds until a new row comes. The ledger finishes the journals of writers that ended and notes any writer that
+    // died now rather than at the next tick, before the note of one is read.
     Look look(const QString &account);
     // Notes beside the index the files are listed in that the account's Backup Now, whose lock this
     // program holds, begins to store (IndexWriters::noteBackupNowStarts): the index's path, whose note goes once
@@ -204,15 +205,13 @@ private:
     // What the main controller says now, or said at the stop; none before it is set.
     std::optional<IndexContext> currentContext() const;
     void updaterThread();
-    // Whether rows are in the queues, being handed over, with writers, waiting on disk or being
-    // merged, looked at in the order a batch moves.
-    bool isBehindInMemory();
     // Notes whether the index is behind now; answers whether it has been, without a break, for longCatchUp or more.
     bool noteBehind(bool behind);
     // Whether backed-up files or deletions wait in the queues.
     bool queuesHoldRows();
     void setLDBDetailsPList();
-    // Under mBLock / mDLock: takes what is queued.
+    // Under mBLock / mDLock: takes what is queued, counted as handed over (mHandingOver) from the moment it
+    // leaves its queue when there is any, so that a tick with nothing to take counts nothing.
     BackedUpFiles takeBackedUpFiles(bool backupMode);
     QStringList takeFilesToDelete();
     // Merges the finished journals; a call while a merge runs is served by that merge's next pass.
@@ -233,7 +232,7 @@ private:
     void writeSpilled(const IndexContext &context);
     // Under mStateLock: hands the tick's files to a writer, through a spill file when writers hold enough.
     void startBackedUpFilesWriter(const IndexContext &context, BackedUpFiles files);
-    // Runs the work (a journal's writing, a merge) on a writer thread, counted as running until it ends.
+    // Runs the work (a journal's writing, a merge) on a writer thread, which waitForWriters and the stop wait for.
     void startWriter(std::function<void()> work);
     // Under mStateLock, at a tick without new rows: a merge of the journals left waiting, when one is due.
     void retryKeptJournals(const IndexContext &context);
@@ -262,9 +261,8 @@ private:
     int mTicksBeforeRetry = 0;
     int mRetryGapTicks = 1;
     static constexpr int kLongestRetryGapTicks = 8;
-    std::atomic<int> mHandingOver{0};     // ticks between taking the queues and starting their writers
-    std::atomic<int> mWritersRunning{0};  // writers started and not yet ended
-    WriterCounts mWriterCounts;           // guarded by mStateLock
+    std::atomic<int> mHandingOver{0};  // batches between leaving their queue and being counted unwritten
+    WriterCounts mWriterCounts;        // guarded by mStateLock
     std::atomic<qsizetype> mRecordsWithWriters{0};
     std::mutex mWrittenLock;
     std::condition_variable mWritten;

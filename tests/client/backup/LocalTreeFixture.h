@@ -5,6 +5,7 @@
 #include "common/backupset/BackupSetFiles.h"
 #include "common/files/TXSupportFileManager.h"
 #include "common/volumes/LocalVolumeLayout.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 
 #include <QCoreApplication>
@@ -81,18 +82,8 @@ protected:
         return shortWaits;
     }
 
-    // Runs the event loop until the condition holds; false after five seconds.
-    static bool waitFor(const std::function<bool()> &condition)
-    {
-        QDeadlineTimer deadline(5000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
-    }
+    // Runs the event loop until the condition holds; false after five seconds (stretched on a busy machine).
+    static bool waitFor(const std::function<bool()> &condition) { return waitUntil(condition, 5000); }
 
     // Waits until no listing runs and their results have arrived.
     bool settle()

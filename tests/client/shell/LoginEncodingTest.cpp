@@ -58,7 +58,7 @@ struct HeldEngine
     {
         return [released = released, runs = runs](const QString &text) {
             // Held on the main thread, it would never be let go: it gives up instead.
-            QDeadlineTimer deadline(10000);
+            QDeadlineTimer deadline(timeBound(10000));
             while (!*released && !deadline.hasExpired())
                 QThread::msleep(1);
             ++*runs;

@@ -6,10 +6,10 @@
 #include "desktop/logs/LogParseOperation.h"
 #include "desktop/logs/LogParseReceiver.h"
 #include "desktop/logs/SessionLogXmlFile.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <ostream>
 
@@ -70,9 +70,7 @@ public:
     // Runs the event loop until the manager's queued parses have all been delivered.
     void waitFor(qsizetype count)
     {
-        QDeadlineTimer deadline(5000);
-        while (deliveries.size() < count && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitUntil([&] { return deliveries.size() >= count; }, 5000);
         manager->waitForQueuedParses();
         QCoreApplication::processEvents();
     }

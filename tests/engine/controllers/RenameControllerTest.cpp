@@ -5,6 +5,7 @@
 #include "index/RenameIntent.h"
 #include "index/manager/TarnixDBManager.h"
 #include "platform/StoredItemNames.h"
+#include "support/EventLoopWait.h"
 #include "support/FakeApplicationDelegate.h"
 
 #include <QDeadlineTimer>
@@ -126,9 +127,7 @@ protected:
         }
         // The marker of a file without thumbnails moves last: then only the index is left to follow.
         const QString destination = dataRoot() + renamed.value("RenamedPath").toString();
-        QDeadlineTimer deadline(30000);
-        while (!QFileInfo::exists(destination + "_.chk") && !deadline.hasExpired())
-            QThread::msleep(5);
+        waitUntil([&] { return QFileInfo::exists(destination + "_.chk"); }, 30000);
         ::kill(program, SIGKILL);
         ::waitpid(program, nullptr, 0);
         holder.rollback();

@@ -13,6 +13,7 @@
 #include "platform/PathStandardizer.h"
 #include "platform/PathTemplate.h"
 #include "platform/PropertyList.h"
+#include "support/TimeBound.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -362,7 +363,7 @@ TEST_F(DatabaseInitializerControllerTest, TheMainThreadServesItsEventsWhileARebu
     std::thread merge([&] {
         JournalMergeLock lock(indexFolder(), kUser);
         mergeHeld = lock.state() == JournalMergeLock::State::Held;
-        QDeadlineTimer bound(30000);
+        QDeadlineTimer bound(timeBound(30000));
         while (!letGo && !bound.hasExpired())
             QThread::msleep(5);
         heldToTheBound = !letGo;

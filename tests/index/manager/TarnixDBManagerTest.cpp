@@ -9,6 +9,7 @@
 #include "index/IndexFiles.h"
 #include "index/IndexHealth.h"
 #include "index/TXDatabaseWrapper.h"
+#include "index/journals/DataBaseWrapper.h"
 #include "index/journals/FinishedJournals.h"
 #include "index/journals/JournalFiles.h"
 #include "index/journals/JournalMergeLock.h"
@@ -441,6 +442,98 @@ TEST_F(TarnixDBManagerTest, TheGateNeverSaysCaughtUpWhileARowHandedInIsOutsideTh
         },
         20000));
     EXPECT_EQ(fileRows().size(), kRows);
+}
+
+// The manager ticks on its own, mostly with nothing to take, while another thread asks the gate in a
+// tight loop and a merge takes a journal and pauses again and again on its way; then a merge finds the
+// main index busy and gives its journal back, while another program's merge takes the journals the ticks
+// listed for a retry of their own; then a journal that cannot be read fails until it is set aside. The
+// gate says "caught up" only once every row handed in is in the main index, never while the failing
+// journal waits or is set aside unnoted; once said, it holds until something new is written.
+TEST_F(TarnixDBManagerTest, TheGateSaysCaughtUpOnlyOnceTheRowsAreInAndHoldsToItUntilANewWrite)
+{
+    IndexManagerTimings timings = testTimings();
+    timings.tickInterval = std::chrono::milliseconds(1);
+    timings.index.mergeStatementsPerPause = 3;
+    timings.index.mergePause = std::chrono::milliseconds(2);
+    timings.index.mergeLockRetry = std::chrono::milliseconds(1);
+    timings.index.database.maxBusyRetry = std::chrono::milliseconds(20);
+    TarnixDBManager &index = startManager(timings);
+    for (int i = 0; i < 50; ++i)
+        localFile(docsFile(i, 2).filename.mid(home().size() + 1));
+
+    std::atomic<int> writesBegun{0}, writesEnded{0};  // counted before and after what the test writes
+    std::atomic<int> rowsHandedIn{0};                 // counted once handed in
+    std::atomic<bool> failing{false};                 // a journal that cannot be read lies in the folder
+    std::atomic<int> caughtUp{0};
+    std::atomic<bool> asking{true};
+    QStringList faults;  // the asking thread's until it is joined
+    std::thread asker([&] {
+        int caughtUpAt = -1;  // the writes ended when "caught up" was last asked (-1: catching up since)
+        while (asking) {
+            const int writesBefore = writesEnded, rowsBefore = rowsHandedIn;
+            const bool failingBefore = failing;
+            const IndexGate::Writers writers = IndexGate::now(&index, kUser, false);
+            if (writers.catchingUp || writers.unlistedFiles) {
+                if (writers.catchingUp && caughtUpAt == writesBegun.load())
+                    faults << QString("catching up after caught up, with nothing written between");
+                caughtUpAt = -1;
+                continue;
+            }
+            ++caughtUp;
+            caughtUpAt = writesBefore;
+            if (failingBefore)
+                faults << QString("caught up while a journal that cannot be merged is not noted");
+            else if (const qsizetype rows = fileRows().size(); rows < rowsBefore)
+                faults << QString("caught up with %1 of %2 rows in the index").arg(rows).arg(rowsBefore);
+        }
+    });
+    const auto handIn = [&](int from, int to) {
+        ++writesBegun;
+        for (int i = from; i < to; ++i)
+            index.addBackedUpFile(docsFile(i, 2));
+        rowsHandedIn = to;
+        ++writesEnded;
+        index.handOverNow();
+    };
+    // Idle ticks between the states, met by many questions.
+    const auto caughtUpAgain = [&] {
+        const int before = caughtUp;
+        return waitUntil([&] { return caughtUp >= before + 200; }, 60000);
+    };
+
+    // A merge paused every few statements.
+    handIn(0, 30);
+    EXPECT_TRUE(waitUntil([&] { return fileRows().size() == 30; }, 60000));
+    EXPECT_TRUE(caughtUpAgain());
+
+    // The main index busy: the merge gives its journal back, and the ticks try again.
+    FMDatabase busy(mainIndexPath());
+    ASSERT_TRUE(busy.open());
+    ASSERT_TRUE(busy.beginTransaction());
+    handIn(30, 50);
+    EXPECT_TRUE(waitUntil([&] { return !index.mergeOutcome().failure.isEmpty(); }, 60000)) << "no merge was refused";
+    ASSERT_TRUE(busy.rollback());
+    busy.close();
+    // Another program's merge, beside the retries of the ticks.
+    DataBaseWrapper otherProgram([&] { return std::make_unique<TXDatabaseWrapper>(timings.index); });
+    otherProgram.updateMasterDataBase(indexFolder(), kUser);
+    EXPECT_TRUE(waitUntil([&] { return fileRows().size() == 50; }, 60000));
+    EXPECT_TRUE(caughtUpAgain());
+
+    // A journal that cannot be read, merged after the others (newer), fails until it is set aside.
+    ++writesBegun;
+    const QString unreadable = "2099-01-01 00.00.00.000 +0000_1-1.qlt";
+    writeText(indexFolder() + "/" + unreadable, QByteArray(2048, 'x'));
+    failing = true;
+    ++writesEnded;
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(indexFolder() + "/" + unreadable + ".failed"); }, 60000));
+    EXPECT_TRUE(IndexGate::now(&index, kUser, false).unlistedFiles);
+
+    asking = false;
+    asker.join();
+    EXPECT_EQ(faults.mid(0, 5), QStringList()) << faults.size() << " faults";
+    EXPECT_EQ(fileRows().size(), 50);
 }
 
 TEST_F(TarnixDBManagerTest, TheThreadTicksAtItsIntervalAndMergesLeftOverJournalsOnceTheMainControllerIsSet)

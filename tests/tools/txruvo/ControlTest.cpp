@@ -1,5 +1,6 @@
 #include "EngineHarness.h"
 #include "support/EventLoopWait.h"
+#include "support/TimeBound.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,7 +37,7 @@ public:
     // far longer than any run should.
     bool waitFor(int count) const
     {
-        const QDeadlineTimer hang(kHangMs);
+        const QDeadlineTimer hang(timeBound(kHangMs));
         int seen = 0;
         alignas(inotify_event) char buffer[4096];
         while (seen < count && !hang.hasExpired()) {

@@ -5,23 +5,16 @@
 #include "client/backup/cleanup/ArchiveCleanupRules.h"
 #include "common/files/TXSupportFileManager.h"
 #include "platform/PropertyList.h"
+#include "support/EventLoopWait.h"
 #include "support/SandboxFixture.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
 #include <mutex>
 
 namespace {
-
-void runEventsUntil(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 TEST(ArchiveCleanupRulesTest, AQuarterOfTheEntriesIsTheMost)
 {
@@ -75,7 +68,7 @@ protected:
     {
         cleanup->onSync();
         cleanup->continueSync();
-        runEventsUntil([this] { return !cleanup->isScanning() && !view.preparing; });
+        waitUntil([this] { return !cleanup->isScanning() && !view.preparing; });
         QCoreApplication::processEvents();
     }
 
@@ -207,7 +200,7 @@ TEST_F(ArchiveCleanupTest, ItemsThatFailedStayInTheIndexAndTheRunIsReported)
     EXPECT_EQ(main.reports[0].operation, "Archive Cleanup");
     EXPECT_EQ(main.reports[0].totalFileCount, 2);
     EXPECT_TRUE(main.reports[0].sessionLogFilePath.contains("/Archive Cleanup/"));
-    runEventsUntil([this] { return main.quotaCalls == 1; });
+    waitUntil([this] { return main.quotaCalls == 1; });
     EXPECT_EQ(main.quotaCalls, 1);
 }
 
@@ -232,7 +225,7 @@ TEST_F(ArchiveCleanupTest, ClosingTheMessageWindowDuringTheScanEndsItWithoutAWor
     cleanup->continueSync();  // a second Continue while it runs does nothing
     cleanup->messageWindowClosed();
     gate.unlock();
-    runEventsUntil([this] { return !view.preparing; });
+    waitUntil([this] { return !view.preparing; });
     EXPECT_TRUE(alerts.shown.isEmpty());
     EXPECT_FALSE(view.listOpen);
 }

@@ -320,7 +320,8 @@ protected:
     void expectGoesUnfaulted(const FolderUse &use, const QString &folder, std::chrono::minutes patience, int &asked)
     {
         std::optional<QString> fault;
-        for (QDeadlineTimer deadline(patience); !fault && !deadline.hasExpired(); ++asked) {
+        for (QDeadlineTimer deadline(timeBound(std::chrono::milliseconds(patience).count()));
+             !fault && !deadline.hasExpired(); ++asked) {
             fault = use.ask(*this, folder);
             QCoreApplication::processEvents();
         }

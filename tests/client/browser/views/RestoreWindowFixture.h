@@ -19,6 +19,7 @@
 #include "index/sqlite/FMResultSet.h"
 #include "platform/PropertyList.h"
 #include "support/ScriptedAlerts.h"
+#include "support/TimeBound.h"
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
@@ -131,7 +132,7 @@ protected:
     QModelIndex rowOnceIndexed(const QString &path, const std::function<bool(const QModelIndex &)> &holds = {})
     {
         RemoteTreeController &tree = restoreTab->tree;
-        QDeadlineTimer deadline(std::chrono::minutes(2));
+        QDeadlineTimer deadline(timeBound(120000));
         while (!deadline.hasExpired()) {
             tree.refresh();
             waitUntil([&] { return !tree.isListing(tree.rootItem()); }, 60000);

@@ -1,6 +1,7 @@
 #include "client/common/progress/ProgressViewController.h"
 #include "client/common/progress/ProgressView.h"
 #include "client/common/progress/ProgressViewDelegateProtocol.h"
+#include "support/EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -90,9 +91,7 @@ TEST(ProgressViewControllerTest, ManyUpdatesAreDrawnOncePerInterval)
         pane.setFilePath(QString("/file/%1").arg(i));
     }
     EXPECT_EQ(view.draws, drawsBefore);
-    QDeadlineTimer deadline(2000);
-    while (view.draws == drawsBefore && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    waitUntil([&] { return view.draws != drawsBefore; }, 2000);
     EXPECT_EQ(view.draws, drawsBefore + 1);
     EXPECT_EQ(view.shown.filePath, "/file/999");
     EXPECT_EQ(view.shown.percentageText, "99.9 %");
