@@ -33,12 +33,17 @@
 
 bool waitForPicture(const QString &page, const std::function<bool()> &condition, std::chrono::seconds time)
 {
+    // The evaluation that ends the wait is its answer: one taken again could tell a later moment.
     QDeadlineTimer deadline(time);
-    while (!condition() && !deadline.hasExpired())
+    for (;;) {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!condition())
-        QTextStream(stderr) << "the " << page << " did not get where its pictures are taken\n";
-    return condition();
+    }
+    QTextStream(stderr) << "the " << page << " did not get where its pictures are taken\n";
+    return false;
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "RestorePageShots.h"
+#include "BackupPageShots.h"
 #include "SlowedEngine.h"
 
 #include "client/backup/views/BackupPage.h"
@@ -35,12 +36,7 @@ namespace {
 
 bool waitUntil(const std::function<bool()> &condition, std::chrono::seconds time = std::chrono::seconds(60))
 {
-    QDeadlineTimer deadline(time);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!condition())
-        QTextStream(stderr) << "the Restore page did not get where its pictures are taken\n";
-    return condition();
+    return waitForPicture(QStringLiteral("Restore page"), condition, time);
 }
 
 // The tree's listed paths, for a message.
