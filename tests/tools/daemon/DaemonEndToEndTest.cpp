@@ -647,6 +647,43 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
     EXPECT_EQ(again.stop(), 0);
 }
 
+// SIGTERM (a logout) once the job's merge holds the index: the daemon ends within the two seconds of its
+// contract, the job stays In progress, never completed, and the next start brings every row into the index.
+TEST_F(DaemonEndToEndTest, SigtermDuringAJobsMergeEndsTheDaemonWithinTwoSecondsAndTheJobRunsAgain)
+{
+    constexpr int kFiles = 3000;
+    QDir(tree()).removeRecursively();
+    for (int i = 0; i < kFiles; ++i)
+        writeText(QStringLiteral("%1/part %2/f%3.txt").arg(tree()).arg(i / 300).arg(i), "x");
+    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const QString mergeLock = JournalMergeLock::pathFor(indexFolderOnTheDrive(), "ann");
+
+    DaemonProgram daemon;
+    ASSERT_TRUE(daemon.start());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(mergeLock); }, 120000)) << daemon.describe();
+    QElapsedTimer stopping;
+    stopping.start();
+    daemon.process().terminate();
+    const qint64 bound = timeBound(2000);
+    const bool endedInTime = daemon.process().waitForFinished(int(bound));
+    if (!endedInTime)
+        daemon.process().waitForFinished(60000);
+    std::printf("[ measured ] the daemon ended %lld ms after SIGTERM during a merge (bound %lld ms)\n",
+                stopping.elapsed(), bound);
+    ASSERT_TRUE(endedInTime) << "the daemon still ran " << bound << " ms after SIGTERM";
+    EXPECT_EQ(daemon.process().exitCode(), 0);
+    EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress) << "stopped, never completed: it runs again";
+
+    DaemonProgram again;
+    ASSERT_TRUE(again.start());
+    ASSERT_TRUE(waitUntil([&] { return statusOf(once) == TarnixScheduleItem::Completed; }, 120000))
+        << "status " << statusOf(once) << ", " << again.describe();
+    EXPECT_TRUE(waitUntil([&] { return filesInIndex() == kFiles; }, 120000))
+        << filesInIndex() << " of " << kFiles << " files indexed after the next start";
+    EXPECT_EQ(again.stop(), 0);
+}
+
 // SIGTERM (a logout) while the job's engine runs: the daemon reads what the engine wrote
 // at once, without the waits that serve a run that goes on, and ends within
 // the two seconds of its contract (a bound on the wait for its end); every file the job stored
