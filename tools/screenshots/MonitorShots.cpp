@@ -211,7 +211,7 @@ int main(int argc, char *argv[])
     QVariantMap noticed = backupNotice(log);
     noticed.insert(DesktopNotificationKeys::kStatusMessage,
                    "Other users of this computer can read, change and remove the backups on this drive "
-                   "(/media/demo/STICK/TarnixVidezud: it keeps no modes of its own, and is mounted so that every file "
+                   "(/media/demo/STICK: it keeps no modes of its own, and is mounted so that every file "
                    "on it shows one that lets others write). Another user can also make the next job rebuild the "
                    "index or start a full backup, by a note beside the index or by renaming the backup folder");
     program.controller().handleIPCMessage(notice(noticed));

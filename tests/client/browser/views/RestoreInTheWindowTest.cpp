@@ -167,7 +167,9 @@ TEST_F(RestoreInTheWindowTest, ARestoreStoppedOverQuotaEndsAsAFailureWithItsText
     ASSERT_TRUE(waitUntil([&] { return !restoreTab->restore.isRestoreRunning(); }, 30000));
     const QString sessionLog = restoreTab->restore.mRestoreSessionFilePath();
     EXPECT_TRUE(readText(sessionLog).contains("Quota Exceeded")) << readText(sessionLog).constData();
-    EXPECT_TRUE(readText(sessionLog).contains("Some of the files are not transferred."));
+    // Every file came back before the engine's quota error: no file's 'Error:' is pointed at.
+    EXPECT_FALSE(readText(sessionLog).contains("Some of the files are not transferred."))
+        << readText(sessionLog).constData();
     const QByteArray summary = readText(sessionLog + ".summary");
     EXPECT_TRUE(summary.contains("Files considered for restore:")) << summary.constData();
     // The user is told, and pointed at the log.
