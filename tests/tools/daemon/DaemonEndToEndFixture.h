@@ -132,6 +132,17 @@ protected:
         return PropertyList::readDictionary(QLLocalizedString("ApplicationStatusPath")).contains("Schedule");
     }
 
+    // The tree replaced by `files` one-line files, `perFolder` to a folder, and a one-off job due now saved.
+    TarnixScheduleItem largeTreeAndAOneOffJob(int files, int perFolder)
+    {
+        QDir(tree()).removeRecursively();
+        for (int i = 0; i < files; ++i)
+            writeText(QStringLiteral("%1/part %2/f%3.txt").arg(tree()).arg(i / perFolder).arg(i), "x");
+        const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
+        EXPECT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+        return once;
+    }
+
     // A one-off job due now, run by the daemon program to its end with the tree on the drive: the
     // notice of that end.
     void runOneOffJob(DaemonProgram &daemon, QVariantMap &notice)

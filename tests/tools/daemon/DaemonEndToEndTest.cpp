@@ -621,11 +621,8 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
 {
     // Today's paced merge of 20,000 files holds the daemon for most of a minute.
     constexpr int kFiles = 20000;
-    QDir(tree()).removeRecursively();
-    for (int i = 0; i < kFiles; ++i)
-        writeText(QStringLiteral("%1/part %2/f%3.txt").arg(tree()).arg(i / 1000).arg(i), "x");
-    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const TarnixScheduleItem once = largeTreeAndAOneOffJob(kFiles, 1000);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(store().writeSchedulerState("2"));
 
     DaemonProgram daemon;
@@ -652,11 +649,8 @@ TEST_F(DaemonEndToEndTest, SigtermRightAfterALargeJobEndsAtOnceAndTheNextStartMe
 TEST_F(DaemonEndToEndTest, SigtermDuringAJobsMergeEndsTheDaemonWithinTwoSecondsAndTheJobRunsAgain)
 {
     constexpr int kFiles = 3000;
-    QDir(tree()).removeRecursively();
-    for (int i = 0; i < kFiles; ++i)
-        writeText(QStringLiteral("%1/part %2/f%3.txt").arg(tree()).arg(i / 300).arg(i), "x");
-    const TarnixScheduleItem once = record(TarnixScheduleItem::Immediate, QDateTime::currentDateTime());
-    ASSERT_TRUE(store().tarnixaddSchedulerDetails(once).saved());
+    const TarnixScheduleItem once = largeTreeAndAOneOffJob(kFiles, 300);
+    ASSERT_FALSE(HasFailure());
     const QString mergeLock = JournalMergeLock::pathFor(indexFolderOnTheDrive(), "ann");
 
     DaemonProgram daemon;
