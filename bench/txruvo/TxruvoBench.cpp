@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../common/MachineLoad.h"
+#include "../common/Median.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,13 +157,6 @@ void backUpBlocks(const QString &drive, const QStringList &blocks)
 void backUp(const QString &drive) { backUpBlocks(drive, workspace().blocks); }
 
 std::map<std::string, std::vector<double>> gSecondsOfRuns;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // One contender of a comparison: what it does to a drive folder, and the
 // folder it works on (made fresh, or kept for a repeat run).
