@@ -132,6 +132,28 @@ protected:
         return PropertyList::readDictionary(QLLocalizedString("ApplicationStatusPath")).contains("Schedule");
     }
 
+    struct SigtermEnd
+    {
+        bool inTime = false;  // ended within the bound
+        qint64 bound = 0;
+    };
+    // SIGTERM to the daemon program, given the two seconds of its contract, stretched on a busy machine.
+    // How long it took is printed for the record, also when it overran.
+    static SigtermEnd sigterm(DaemonProgram &daemon, const char *during)
+    {
+        QElapsedTimer stopping;
+        stopping.start();
+        daemon.process().terminate();
+        SigtermEnd end;
+        end.bound = timeBound(2000);
+        end.inTime = daemon.process().waitForFinished(int(end.bound));
+        if (!end.inTime)
+            daemon.process().waitForFinished(60000);
+        std::printf("[ measured ] the daemon ended %lld ms after SIGTERM%s (bound %lld ms)\n", stopping.elapsed(),
+                    during, end.bound);
+        return end;
+    }
+
     // The tree replaced by `files` one-line files, `perFolder` to a folder, and a one-off job due now saved.
     TarnixScheduleItem largeTreeAndAOneOffJob(int files, int perFolder)
     {

@@ -656,16 +656,8 @@ TEST_F(DaemonEndToEndTest, SigtermDuringAJobsMergeEndsTheDaemonWithinTwoSecondsA
     DaemonProgram daemon;
     ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(mergeLock); }, 120000)) << daemon.describe();
-    QElapsedTimer stopping;
-    stopping.start();
-    daemon.process().terminate();
-    const qint64 bound = timeBound(2000);
-    const bool endedInTime = daemon.process().waitForFinished(int(bound));
-    if (!endedInTime)
-        daemon.process().waitForFinished(60000);
-    std::printf("[ measured ] the daemon ended %lld ms after SIGTERM during a merge (bound %lld ms)\n",
-                stopping.elapsed(), bound);
-    ASSERT_TRUE(endedInTime) << "the daemon still ran " << bound << " ms after SIGTERM";
+    const SigtermEnd end = sigterm(daemon, " during a merge");
+    ASSERT_TRUE(end.inTime) << "the daemon still ran " << end.bound << " ms after SIGTERM";
     EXPECT_EQ(daemon.process().exitCode(), 0);
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress) << "stopped, never completed: it runs again";
 
@@ -707,17 +699,8 @@ TEST_F(DaemonEndToEndTest, SigtermWhileAJobRunsEndsTheDaemonWithinTwoSecondsLose
         [&] { return statusOf(once) == TarnixScheduleItem::InProgress && QFileInfo::exists(held + ".reached"); },
         60000))
         << "status " << statusOf(once) << ", " << daemon.describe();
-    QElapsedTimer stopping;
-    stopping.start();
-    daemon.process().terminate();
-    // Two seconds on a quiet machine, longer on a busy one.
-    const qint64 bound = timeBound(2000);
-    const bool endedInTime = daemon.process().waitForFinished(int(bound));
-    // How long it took, for the record, also when it overran.
-    if (!endedInTime)
-        daemon.process().waitForFinished(30000);
-    std::printf("[ measured ] the daemon ended %lld ms after SIGTERM (bound %lld ms)\n", stopping.elapsed(), bound);
-    ASSERT_TRUE(endedInTime) << "the daemon still ran " << bound << " ms after SIGTERM";
+    const SigtermEnd end = sigterm(daemon, "");
+    ASSERT_TRUE(end.inTime) << "the daemon still ran " << end.bound << " ms after SIGTERM";
     EXPECT_EQ(daemon.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(daemon.process().exitCode(), 0);
     EXPECT_EQ(statusOf(once), TarnixScheduleItem::InProgress) << "kept for the next start";
