@@ -2,6 +2,7 @@
 
 #include "txruvo/account/Credentials.h"
 #include "txruvo/drive/AccountFolders.h"
+#include "txruvo/lines/ListPieces.h"
 #include "txruvo/run/ExitStatus.h"
 #include "txruvo/run/Posix.h"
 
@@ -117,13 +118,6 @@ std::optional<SessionRun::Stop> SessionRun::checkCredentials()
     return std::nullopt;
 }
 
-namespace {
-
-// The folder part of a list line: the key that shares the lines among threads.
-QByteArrayView folderOf(QByteArrayView line) { return line.first(std::max<qsizetype>(line.lastIndexOf('/'), 0)); }
-
-}  // namespace
-
 int SessionRun::forEachEntry(int workers, const WorkerFactory &makeWorker)
 {
     workers = std::clamp(workers, 1, int(std::max<qsizetype>(mList.entries().size(), 1)));
@@ -138,56 +132,34 @@ int SessionRun::forEachEntry(int workers, const WorkerFactory &makeWorker)
         }
         return finish(*worker);
     }
-    // Whole folders go to the threads as they become free, largest first: a
-    // thread slowed by its folders (a busy part of the drive) does not hold
-    // up the run while the others have nothing left to do. One thread runs
-    // on this one; a list of fewer folders starts fewer threads.
-    const QList<QList<qsizetype>> folders = entriesByFolder();
-    std::atomic<qsizetype> nextFolder = 0;
-    const auto handleWithOwnWorker = [this, &makeWorker, &folders, &nextFolder] {
+    // Folders, and the pieces of large ones, go to the threads as they become
+    // free, largest first: a thread slowed by its folders (a busy part of the
+    // drive) does not hold up the run while the others have nothing left to
+    // do, and a list of a few large folders keeps every thread busy. One
+    // thread runs on this one; a list of fewer pieces starts fewer threads.
+    const QList<QList<qsizetype>> pieces = ListPieces::deal(mList.entries(), workers);
+    std::atomic<qsizetype> nextPiece = 0;
+    const auto handleWithOwnWorker = [this, &makeWorker, &pieces, &nextPiece] {
         const std::unique_ptr<Worker> worker = makeWorker();
-        handleFolders(folders, nextFolder, *worker);
+        handlePieces(pieces, nextPiece, *worker);
     };
     std::vector<std::thread> threads;
-    for (qsizetype i = 1; i < std::min<qsizetype>(workers, folders.size()); ++i)
+    for (qsizetype i = 1; i < std::min<qsizetype>(workers, pieces.size()); ++i)
         threads.emplace_back(handleWithOwnWorker);
     handleWithOwnWorker();
     for (std::thread &thread : threads)
         thread.join();
-    // Each worker finished its folders; a scenario (its early end) never runs here.
+    // Each worker finished its pieces; a scenario (its early end) never runs here.
     if (mStop)
         return mStop->exitStatus;
     return cancelRequested() ? 0 : mScenario.exitCode.value_or(0);
 }
 
-QList<QList<qsizetype>> SessionRun::entriesByFolder() const
-{
-    // The entries of each folder, folders in the order they first appear.
-    QHash<QByteArrayView, qsizetype> folderIndex;
-    QList<QList<qsizetype>> folders;
-    for (qsizetype i = 0; i < mList.entries().size(); ++i) {
-        const QByteArrayView folder = folderOf(mList.entries().at(i).bytes);
-        const auto known = folderIndex.constFind(folder);
-        if (known != folderIndex.cend()) {
-            folders[known.value()] << i;
-        } else {
-            folderIndex.insert(folder, folders.size());
-            folders << QList<qsizetype>{i};
-        }
-    }
-    // Largest first, so that the last folders taken are small and the
-    // threads end at about the same time.
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const QList<qsizetype> &a, const QList<qsizetype> &b) { return a.size() > b.size(); });
-    return folders;
-}
-
-void SessionRun::handleFolders(const QList<QList<qsizetype>> &folders, std::atomic<qsizetype> &nextFolder,
-                               Worker &worker)
+void SessionRun::handlePieces(const QList<QList<qsizetype>> &pieces, std::atomic<qsizetype> &nextPiece, Worker &worker)
 {
     std::optional<Stop> stop;
-    for (qsizetype folder = nextFolder++; folder < folders.size() && !stop; folder = nextFolder++) {
-        for (const qsizetype index : folders.at(folder)) {
+    for (qsizetype piece = nextPiece++; piece < pieces.size() && !stop; piece = nextPiece++) {
+        for (const qsizetype index : pieces.at(piece)) {
             if (mStopping)
                 return;
             stop = cancelRequested() ? std::optional(Stop{0}) : worker.handle(mList.entries().at(index));

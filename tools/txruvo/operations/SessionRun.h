@@ -84,9 +84,9 @@ public:
     // system, which several threads can share.
     static int copyThreads();
     // Handles every list entry, on up to `workers` threads, each with a
-    // worker of its own. The entries of one folder always go to the same
-    // thread (so one item never meets two threads, and a folder's state is
-    // kept by one worker); a single worker, or any worker of a scenario
+    // worker of its own, which takes the list's pieces (ListPieces) as it
+    // becomes free: one item never meets two threads, and a folder up to a
+    // piece's size meets one; a single worker, or any worker of a scenario
     // run, goes through the list in order on this thread, so its effects
     // follow the list. Answers the exit status.
     int forEachEntry(int workers, const WorkerFactory &makeWorker);
@@ -127,10 +127,8 @@ private:
     std::optional<Stop> checkDriver();
     // Before each list entry: the scenario's early end, or the user's cancel.
     std::optional<Stop> beforeEntry(int index, Worker &worker);
-    // The entry indexes of each folder, largest folder first.
-    QList<QList<qsizetype>> entriesByFolder() const;
-    // Takes the next folder not yet taken by any thread, until none is left.
-    void handleFolders(const QList<QList<qsizetype>> &folders, std::atomic<qsizetype> &nextFolder, Worker &worker);
+    // Takes the next piece of the list not yet taken by any thread, until none is left.
+    void handlePieces(const QList<QList<qsizetype>> &pieces, std::atomic<qsizetype> &nextPiece, Worker &worker);
     // Status of a run that went through its whole list.
     int finish(Worker &worker);
     bool cancelRequested();
