@@ -232,6 +232,8 @@ void reportSessionMemory(int paths)
     SessionDriver::BackupRequest request;
     request.paths = {tree};
     request.destinationPath = scratch().path() + "/drive/TarnixVidezud/bench/Mac";
+    // A session refuses a drive that is not there.
+    QDir().mkpath(request.destinationPath);
 
     const bool ownPeak = PeakMemory::resetPeakResident();
     const long before = PeakMemory::statusKiB(ownPeak ? "VmRSS:" : "VmHWM:");
@@ -240,6 +242,11 @@ void reportSessionMemory(int paths)
     manager.startBackup(request);
     waiter.waitForEnd();
     const long peak = PeakMemory::statusKiB("VmHWM:");
+    // A session that stopped early listed too little to be measured.
+    if (waiter.end != "success") {
+        std::fprintf(stderr, "session failed: %s\n", qPrintable(waiter.end));
+        std::abort();
+    }
     std::printf("session over %d listed paths: %s in %.1f s, %ld blocks; resident %ld KiB before, peak %ld KiB "
                 "(+%ld KiB)%s\n",
                 paths, qPrintable(waiter.end), clock.elapsed() / 1000.0, manager.blocksWritten(), before, peak,
