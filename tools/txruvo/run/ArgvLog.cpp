@@ -8,6 +8,9 @@
 
 void ArgvLog::append(const QStringList &argv)
 {
+    // Every run passes here: the line is made only for a log that is kept.
+    if (qEnvironmentVariableIsEmpty(kEnvironmentVariable))
+        return;
     const QJsonObject entry{{QStringLiteral("argv"), QJsonArray::fromStringList(argv)}};
     HookLog::append(kEnvironmentVariable, QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
 }
