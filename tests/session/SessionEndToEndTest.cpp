@@ -760,12 +760,18 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         QSet<QString> reported;
         for (const BackedUpFile &file : std::as_const(index.records))
             reported.insert(file.filename);
-        const qsizetype gone = reported.size() - onDrive.size();
+        const QSet<QString> goneFiles = reported - QSet<QString>(onDrive.cbegin(), onDrive.cend());
+        const qsizetype gone = goneFiles.size();
         ASSERT_GT(gone, 0) << c.name;
-        EXPECT_EQ(delegate.settledEndStates(),
-                  QStringList{QStringLiteral("failure: %1 of the %2 backed up files are no longer on the backup drive.")
-                                  .arg(gone)
-                                  .arg(reported.size())})
+        // How many files the folder held when it was emptied depends on how far the engines got: one
+        // gone file is named.
+        const QString goneText =
+            gone == 1
+                ? QStringLiteral("The backed up file %1 is no longer on the backup drive.").arg(*goneFiles.cbegin())
+                : QStringLiteral("%1 of the %2 backed up files are no longer on the backup drive.")
+                      .arg(gone)
+                      .arg(reported.size());
+        EXPECT_EQ(delegate.settledEndStates(), QStringList{"failure: " + goneText})
             << c.name << ": " << delegate.events.join(" | ").toStdString();
         EXPECT_EQ(manager->succesFileCount() + manager->incSuccessFileCount(), onDrive.size()) << c.name;
         if (c.backedUpBefore) {
