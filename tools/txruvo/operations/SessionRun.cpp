@@ -40,7 +40,7 @@ SessionRun::SessionRun(const CommandLine &commandLine, const Scenario &scenario,
 
 int SessionRun::copyThreads()
 {
-    constexpr int kMaxThreads = 4;
+    constexpr int kMaxThreads = 8;
     return std::min(kMaxThreads, std::max(1, int(std::thread::hardware_concurrency())));
 }
 

@@ -80,8 +80,9 @@ public:
         virtual std::optional<Stop> finish() { return std::nullopt; }
     };
     using WorkerFactory = std::function<std::unique_ptr<Worker>()>;
-    // How many threads copy: creating files is mostly waiting on the file
-    // system, which several threads can share.
+    // How many threads copy: one a processor, up to eight. Creating files is
+    // mostly the kernel's work and waiting on the file system, which several
+    // threads share; an unchanged file is two status calls.
     static int copyThreads();
     // Handles every list entry, on up to `workers` threads, each with a
     // worker of its own, which takes the list's pieces (ListPieces) as it
