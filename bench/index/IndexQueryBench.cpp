@@ -1,6 +1,7 @@
-// Latency of the destination browser's folder listing and of the search
-// view's key search on a generated index, as a reader meets them: a new
-// wrapper, its initialisation, the query, every row handed to the receiver.
+// Latency of the destination browser's folder listing, of the search view's
+// key search and of a restore's listing of what it brings back, on a generated
+// index, as a reader meets them: a new wrapper, its initialisation, the query,
+// every row handed to the receiver.
 //
 //   bin/index_query_bench                          100,000 files (quick)
 //   bin/index_query_bench --files=1000000          the full-size index
@@ -326,6 +327,12 @@ Query listing(const QString &folder)
     return [folder](TXDatabaseWrapper &wrapper) { wrapper.fetchChildrenForPath(folder); };
 }
 
+// What a restore of the folder lists: its files' stored names, in one list.
+Query restoreSelection(const QString &folder)
+{
+    return [folder](TXDatabaseWrapper &wrapper) { wrapper.searchEncryptedNameInsidePath(folder); };
+}
+
 Query search(const QString &key)
 {
     return [key](TXDatabaseWrapper &wrapper) {
@@ -347,6 +354,7 @@ void registerAll()
     registerQuery("listing: root", listing(QString()));
     registerQuery("listing: folder of 10 files", listing(tenFiles), false, true);
     registerQuery("listing: folder of " + wide + " folders", listing(QStringLiteral("Office/Users/ann/p7")));
+    registerQuery("restore selection: every file", restoreSelection(QStringLiteral("/Office")));
     registerQuery("search: rare key", search(QStringLiteral("file%1.txt").arg(gFiles / 2)), true);
     registerQuery("search: common key \"file1\", one list", search(kCommonKey));
     registerQuery("search: common key \"file1\", streamed", search(kCommonKey), true, true);
