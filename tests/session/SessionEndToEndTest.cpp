@@ -685,6 +685,7 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         startIndexManager();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
+        delegate.reports.clear();
         manager->startBackup(backup);
         // Held after its third file, with a row of it out: nothing is written while the drive changes.
         ASSERT_TRUE(
@@ -752,7 +753,8 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
             waitUntil([&] { return QFileInfo::exists(release + ".reached") && !index.records.isEmpty(); }, 30000))
             << c.name;
         mergeIndex();  // the drive's index learns the files stored so far
-        ASSERT_TRUE(emptyFolder(c.folder())) << c.name;
+        const QString emptied = c.folder();
+        ASSERT_TRUE(emptyFolder(emptied)) << c.name;
         QFile::remove(release);
         ASSERT_TRUE(delegate.waitForEnd(30000)) << c.name;
 
@@ -775,7 +777,15 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
             << c.name << ": " << delegate.events.join(" | ").toStdString();
         EXPECT_EQ(manager->succesFileCount() + manager->incSuccessFileCount(), onDrive.size()) << c.name;
         if (c.backedUpBefore) {
-            EXPECT_EQ(manager->succesFileCount(), 0) << c.name << ": nothing was copied";
+            // Only a file whose stored copy went with the folder before its engine reached it is
+            // copied again (an engine that starts late on a busy machine meets such files).
+            QStringList copied;
+            for (const QVariantMap &report : std::as_const(delegate.reports))
+                if (report.value("tansferMode") == "FULL")
+                    copied << report.value("filename").toString();
+            EXPECT_EQ(manager->succesFileCount(), copied.size()) << c.name;
+            for (const QString &file : std::as_const(copied))
+                EXPECT_EQ(QFileInfo(dataRoot() + file).path(), emptied) << c.name << ": " << file.toStdString();
         }
         const auto withdrawnFiles = std::count_if(index.withdrawn.cbegin(), index.withdrawn.cend(),
                                                   [](const QString &path) { return !path.endsWith(u'/'); });
