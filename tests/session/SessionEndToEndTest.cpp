@@ -1,6 +1,7 @@
 #include "common/files/IndexFolderPlace.h"
 #include "session/manager/IndexManagerQueue.h"
 #include "session/manager/RuvoBackupManager.h"
+#include "session/progress/ProgressFigures.h"
 
 #include "session/SessionTestSupport.h"
 #include "support/DriveImage.h"
@@ -685,7 +686,6 @@ TEST_F(SessionEndToEndTest, ADriveRemovedOrRenamedMidBackupEndsAsDisconnected)
         startIndexManager();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
-        delegate.reports.clear();
         manager->startBackup(backup);
         // Held after its third file, with a row of it out: nothing is written while the drive changes.
         ASSERT_TRUE(
@@ -747,6 +747,7 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         index.withdrawn.clear();
         setScenario({{"stopAfterFiles", 3}, {"stopMode", "hold"}, {"holdFile", release}});
         delegate.endStates.clear();
+        delegate.reports.clear();
         manager->startBackup(backup);
         // Held after its third file, with a row of it out: nothing is written while the drive changes.
         ASSERT_TRUE(
@@ -779,10 +780,11 @@ TEST_F(SessionEndToEndTest, AStoredFolderEmptiedMidBackupCountsOnlyWhatIsStillOn
         if (c.backedUpBefore) {
             // Only a file whose stored copy went with the folder before its engine reached it is
             // copied again (an engine that starts late on a busy machine meets such files).
-            QStringList copied;
+            QSet<QString> copied;
             for (const QVariantMap &report : std::as_const(delegate.reports))
-                if (report.value("tansferMode") == "FULL")
-                    copied << report.value("filename").toString();
+                if (report.value("fileTransferedStatus") == ProgressReport::kDone &&
+                    report.value("tansferMode") != ProgressFigures::kSyncFileMode)
+                    copied.insert(report.value("filename").toString());
             EXPECT_EQ(manager->succesFileCount(), copied.size()) << c.name;
             for (const QString &file : std::as_const(copied))
                 EXPECT_EQ(QFileInfo(dataRoot() + file).path(), emptied) << c.name << ": " << file.toStdString();
