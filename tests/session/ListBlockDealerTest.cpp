@@ -33,7 +33,8 @@ protected:
 
     void reset(ListBlockDealer::Form form)
     {
-        dealer.reset(&folder, form, [this](long n) { written << n; });
+        dealer.reset(
+            &folder, form, [this](long n) { written << n; }, [this] { firstDealDoneAfter << written.size(); });
     }
 
     QStringList blockLines(long n) const
@@ -44,6 +45,7 @@ protected:
     OperationFolder folder;
     ListBlockDealer dealer;
     QList<long> written;
+    QList<qsizetype> firstDealDoneAfter;  // blocks written when the first dealing was done
 };
 
 TEST_F(ListBlockDealerTest, TwelveThousandInTwoBatchesGiveFourBlocks)
@@ -53,6 +55,7 @@ TEST_F(ListBlockDealerTest, TwelveThousandInTwoBatchesGiveFourBlocks)
     dealer.writeRestoreSetToOperationFiles(all.mid(0, 10000));
     dealer.writeRestoreSetToOperationFiles(all.mid(10000));
     ASSERT_EQ(written, (QList<long>{0, 1, 2, 3}));
+    EXPECT_EQ(firstDealDoneAfter, QList<qsizetype>{2}) << "once, after both blocks of the first batch";
     EXPECT_EQ(blockLines(0).size(), 5000);
     EXPECT_EQ(blockLines(1).size(), 5000);
     EXPECT_EQ(blockLines(2).size(), 1000);

@@ -317,6 +317,22 @@ TEST_F(RuvoBackupManagerTest, TheFirstSettlingCountsOnlyFromTheHandOverOfTheFirs
     EXPECT_LT(manager->fixedWaitsSpent(), std::chrono::milliseconds(750));
 }
 
+// The first launch's settling holds back later batches, not the rest of the
+// first: the second engine starts on block 1 beside the first, however long the
+// settling lasts.
+TEST_F(RuvoBackupManagerTest, BothEnginesStartOnTheFirstBatchWithoutWaitingOutTheSettling)
+{
+    SessionTimings timings = fastTimings();
+    timings.firstLaunchSettle = std::chrono::hours(1);
+    makeManager(timings);
+    qputenv("FAKE_ENGINE_HOLD", (root() + "/release").toUtf8());
+    start({countTree().folder("n10000")});
+    EXPECT_TRUE(waitUntil([this] { return manager->engineOne()->isRunning() && manager->engineTwo()->isRunning(); }));
+    manager->CancelBackupProcess();
+    ASSERT_TRUE(delegate.waitForEnd());
+    EXPECT_EQ(delegate.settledEndStates(), QStringList{"cancel"});
+}
+
 TEST_F(RuvoBackupManagerTest, MissingEngineEndsTheSessionWithoutRetries)
 {
     manager->setExecutorPath(root() + "/no-such-engine");

@@ -9,12 +9,14 @@
 
 const QString ListBlockDealer::kRestoreMarker = QStringLiteral("$$$$$$$$$$$$$$###############");
 
-void ListBlockDealer::reset(const OperationFolder *folder, Form form, std::function<void(long)> onBlockWritten)
+void ListBlockDealer::reset(const OperationFolder *folder, Form form, std::function<void(long)> onBlockWritten,
+                            std::function<void()> onFirstDealDone)
 {
     QMutexLocker lock(&mLock);
     mFolder = folder;
     mForm = form;
     mOnBlockWritten = std::move(onBlockWritten);
+    mOnFirstDealDone = std::move(onFirstDealDone);
     mBackupsetFileCount = 0;
     mBlocksLost = 0;
 }
@@ -47,6 +49,7 @@ void ListBlockDealer::writeSyncSetToOperationsFiles(const QStringList &paths, co
 void ListBlockDealer::deal(const QStringList &paths, const QString &parentFolder, bool withMarker)
 {
     QMutexLocker lock(&mLock);
+    const bool first = mBackupsetFileCount == 0;
     // The lists hold the paths by address: the paths outlive them, and a block
     // is written straight from them.
     BlockLines a;
@@ -67,6 +70,8 @@ void ListBlockDealer::deal(const QStringList &paths, const QString &parentFolder
     }
     writeBlock(a, parentFolder);
     writeBlock(b, parentFolder);
+    if (first && mBackupsetFileCount > 0 && mOnFirstDealDone)
+        mOnFirstDealDone();
 }
 
 void ListBlockDealer::writeBlock(BlockLines &lines, const QString &parentFolder)

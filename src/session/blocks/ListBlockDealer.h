@@ -34,8 +34,11 @@ public:
     // A restore list that begins with this line runs without relative paths.
     static const QString kRestoreMarker;
 
-    // Starts a session's numbering; onBlockWritten hears each block's number, on the dealing thread.
-    void reset(const OperationFolder *folder, Form form, std::function<void(long)> onBlockWritten);
+    // Starts a session's numbering; onBlockWritten hears each block's number,
+    // and onFirstDealDone the end of the dealing that wrote block 0 (after
+    // every block of it), both on the dealing thread with the lock held.
+    void reset(const OperationFolder *folder, Form form, std::function<void(long)> onBlockWritten,
+               std::function<void()> onFirstDealDone = {});
 
     // Backup mode and restores.
     void writeRestoreSetToOperationFiles(QStringList paths);
@@ -63,6 +66,7 @@ private:
     const OperationFolder *mFolder = nullptr;
     Form mForm = Form::Backup;
     std::function<void(long)> mOnBlockWritten;
+    std::function<void()> mOnFirstDealDone;
     std::atomic<long> mBackupsetFileCount{0};
     std::atomic<long> mBlocksLost{0};
 };

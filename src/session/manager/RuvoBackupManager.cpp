@@ -244,7 +244,9 @@ void RuvoBackupManager::resetSession()
     timeElapsedSeconds = 0;
     for (EngineSlot &slot : mEngines)
         slot.startSession(slot.number == 1 ? mOperationFolder.sourceA() : mOperationFolder.sourceB());
-    mDealer.reset(&mOperationFolder, blockForm(), [this](long blockNumber) { blockWritten(blockNumber); });
+    mDealer.reset(
+        &mOperationFolder, blockForm(), [this](long blockNumber) { blockWritten(blockNumber); },
+        [this] { settleAfterFirstLaunch(); });
     // A pause never outlives its session: the engines of this one start moving.
     clearPause();
     if (delegate_)

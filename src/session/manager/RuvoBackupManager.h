@@ -202,6 +202,7 @@ private:
     void queueSelectedFile(const QString &path);  // with mLockforSelectedFile held
     QStringList takeSelectedFiles();
     void blockWritten(long blockNumber);
+    void settleAfterFirstLaunch();
     void listingFinished();
 
     // The restore's selection from the index (RuvoBackupManagerRestore.cpp).

@@ -149,15 +149,22 @@ void RuvoBackupManager::blockWritten(long blockNumber)
         postToSession([this] { dispatchBlocks(); });
         return;
     }
-    // Give the first engine time to start before more blocks appear (it copies
-    // meanwhile). The wait counts as a fixed one only from the hand-over of the
-    // block: until then the session is still at work, getting its engine going.
     using Clock = std::chrono::steady_clock;
     mFirstHandOverAt = Clock::time_point();
     postToSession([this] {
         dispatchBlocks();
         mFirstHandOverAt = Clock::now();
     });
+}
+
+// Gives the first engine time to start before more blocks appear (it copies
+// meanwhile). The blocks dealt with the first are written already, so that the
+// second engine starts on the next of them beside the first, not a settling
+// later. The wait counts as a fixed one only from the hand-over of block 0:
+// until then the session is still at work, getting its engine going.
+void RuvoBackupManager::settleAfterFirstLaunch()
+{
+    using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     waitOnWorker(mTimings.firstLaunchSettle);
     const Clock::time_point end = Clock::now();
