@@ -444,6 +444,35 @@ TEST_F(AccountRecordTest, TheSlowCheckIsPaidOnceASessionAndAChangedRecordIsCheck
     EXPECT_TRUE(after.holds(hashOf("key"), "k2")) << "checked in full, then proven";
 }
 
+// The crypto library is loaded only where a hash must be computed: a start that goes by a kept proof
+// runs without it, and one that must compute a hash and cannot load it stops with the engine's own
+// error, never a verdict on the value, and leaves the record as it was for the next run.
+TEST_F(AccountRecordTest, AHashThatCannotBeComputedIsTheEnginesOwnErrorNeverAVerdict)
+{
+    ASSERT_EQ(backUpWithKey("k1").exitCode, 0);
+    const QByteArray recorded = stored(record());
+    const QString unloadable = root() + "/unloadable";
+    ASSERT_TRUE(QDir().mkpath(unloadable));
+    writeText(unloadable + "/" + SlowHash::kCryptoLibrary, "not a library");
+    const QByteArray searchPath = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", QFile::encodeName(unloadable) + (searchPath.isEmpty() ? "" : ":" + searchPath));
+    const Run proven = backUpWithKey("k1");
+    ASSERT_TRUE(QDir(proofs()).removeRecursively());
+    const Run unchecked = backUpWithKey("k1");
+    if (searchPath.isEmpty())
+        qunsetenv("LD_LIBRARY_PATH");
+    else
+        qputenv("LD_LIBRARY_PATH", searchPath);
+
+    EXPECT_EQ(proven.exitCode, 0) << qPrintable(proven.errors);
+    EXPECT_EQ(unchecked.exitCode, 1);
+    EXPECT_TRUE(unchecked.errors.contains("no hash of the password could be made")) << qPrintable(unchecked.errors);
+    EXPECT_FALSE(unchecked.errors.contains("not this account's")) << qPrintable(unchecked.errors);
+    EXPECT_EQ(stored(record()), recorded);
+    EXPECT_EQ(backUpWithKey("k1").exitCode, 0) << "the next run, with the library, checks in full";
+    EXPECT_EQ(proofCount(), 2);
+}
+
 // The proofs and their secret are this user's alone: another user can neither read the folder nor
 // name a file in it, and a folder or file another user made or could change is never taken as a
 // proof, so that the value they vouch for is refused as any wrong one.

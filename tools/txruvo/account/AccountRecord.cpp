@@ -127,7 +127,11 @@ AccountRecord::Match AccountRecord::compare(const QString &kind, const QString &
 {
     if (!stored.isEmpty()) {
         const bool plain = isPlainFingerprint(stored);
-        if (plain ? stored != plainFingerprint(kind, value) : !matchesSlowHash(stored, value))
+        const std::optional<bool> matches =
+            plain ? std::optional<bool>(stored == plainFingerprint(kind, value)) : matchesSlowHash(stored, value);
+        if (!matches)
+            return Match::Failed;
+        if (!*matches)
             return Match::Other;
         if (!plain && SlowHash::roundsOf(stored) >= mRounds)
             return Match::Same;
@@ -142,14 +146,14 @@ AccountRecord::Match AccountRecord::compare(const QString &kind, const QString &
     return Match::Same;
 }
 
-bool AccountRecord::matchesSlowHash(const QString &hash, const QString &value) const
+std::optional<bool> AccountRecord::matchesSlowHash(const QString &hash, const QString &value) const
 {
     if (mProofs.holds(hash, value))
         return true;
-    if (!SlowHash::matches(hash, value))
-        return false;
-    mProofs.keep(hash, value);
-    return true;
+    const std::optional<bool> matches = SlowHash::matches(hash, value);
+    if (matches == true)
+        mProofs.keep(hash, value);
+    return matches;
 }
 
 QString AccountRecord::plainFingerprint(const QString &kind, const QString &value) const

@@ -70,13 +70,14 @@ private:
     {
         Same,
         Other,
-        Failed  // no hash could be made of it
+        Failed  // no hash could be made of it, to record or to compare
     };
     // Compares the value with the stored fingerprint; with mayRecord, records it where there is none
     // and puts it in the current form where the stored one is older or weaker.
     Match compare(const QString &kind, const QString &value, QString &stored, bool mayRecord) const;
-    // Whether the slow hash was made of the value: proven earlier in the session, or checked in full now.
-    bool matchesSlowHash(const QString &hash, const QString &value) const;
+    // Whether the slow hash was made of the value: proven earlier in the session, or checked in full
+    // now; none when it cannot be checked.
+    std::optional<bool> matchesSlowHash(const QString &hash, const QString &value) const;
     QString plainFingerprint(const QString &kind, const QString &value) const;
     Recorded load(const UserFolderFiles &files, bool mayRecord) const;
     Recorded parse(const QString &path, const QByteArray &content, bool inUserFolder) const;

@@ -2,30 +2,65 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <limits>
 
+#include <dlfcn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 namespace SlowHash {
+
+const char kCryptoLibrary[] = TXRUVO_CRYPTO_LIBRARY;
+
 namespace {
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
 
+// The crypto library's calls, from the library loaded at the first digest rather
+// than at the engine's start: loading it (binding its symbols, writing its
+// pages) is a good part of a start that computes none.
+struct CryptoCalls
+{
+    decltype(&::PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
+    decltype(&::EVP_sha256) sha256 = nullptr;
+    decltype(&::CRYPTO_memcmp) memcmp = nullptr;
+};
+
+// None when the library or one of its calls cannot be had: no digest is then made, and no value matches.
+const CryptoCalls *crypto()
+{
+    static const std::optional<CryptoCalls> calls = []() -> std::optional<CryptoCalls> {
+        void *library = ::dlopen(kCryptoLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return std::nullopt;
+        CryptoCalls found;
+        found.pbkdf2 = reinterpret_cast<decltype(found.pbkdf2)>(::dlsym(library, "PKCS5_PBKDF2_HMAC"));
+        found.sha256 = reinterpret_cast<decltype(found.sha256)>(::dlsym(library, "EVP_sha256"));
+        found.memcmp = reinterpret_cast<decltype(found.memcmp)>(::dlsym(library, "CRYPTO_memcmp"));
+        if (!found.pbkdf2 || !found.sha256 || !found.memcmp)
+            return std::nullopt;
+        return found;
+    }();
+    return calls ? &*calls : nullptr;
+}
+
 QByteArray digestOf(const QString &value, const QByteArray &salt, int rounds)
 {
+    const CryptoCalls *calls = crypto();
+    if (!calls)
+        return {};
     const QByteArray secret = value.toUtf8();
     QByteArray digest(kDigestBytes, Qt::Uninitialized);
-    if (::PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                            reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()), rounds,
-                            ::EVP_sha256(), kDigestBytes, reinterpret_cast<unsigned char *>(digest.data())) != 1)
+    if (calls->pbkdf2(secret.constData(), int(secret.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                      int(salt.size()), rounds, calls->sha256(), kDigestBytes,
+                      reinterpret_cast<unsigned char *>(digest.data())) != 1)
         return {};
     return digest;
 }
@@ -84,8 +119,7 @@ bool runsInTestBuild()
 QString make(const QString &value, int rounds)
 {
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
-    if (::RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1)
-        return {};
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltBytes / 4);
     const QByteArray digest = digestOf(value, salt, rounds);
     if (digest.isEmpty())
         return {};
@@ -116,14 +150,15 @@ int roundsOf(const QString &hash)
     return parts && withinBounds(parts->rounds) ? int(parts->rounds) : 0;
 }
 
-bool matches(const QString &hash, const QString &value)
+std::optional<bool> matches(const QString &hash, const QString &value)
 {
     const std::optional<Parts> parts = partsOf(hash);
     if (!parts || !withinBounds(parts->rounds))
         return false;
     const QByteArray digest = digestOf(value, parts->salt, int(parts->rounds));
-    return digest.size() == kDigestBytes &&
-           ::CRYPTO_memcmp(digest.constData(), parts->digest.constData(), kDigestBytes) == 0;
+    if (digest.size() != kDigestBytes)
+        return std::nullopt;
+    return crypto()->memcmp(digest.constData(), parts->digest.constData(), kDigestBytes) == 0;
 }
 
 }  // namespace SlowHash

@@ -22,10 +22,14 @@ inline constexpr int kMostRounds = 5 * kDefaultRounds;
 // engine that runs from the build folder its tests are built in reads it.
 inline constexpr const char *kRoundsVariable = "TXRUVO_ACCOUNT_HASH_ROUNDS";
 
+// The crypto library the hash is computed with, loaded when a hash is first
+// computed rather than at every start (most starts go by a kept proof).
+extern const char kCryptoLibrary[];
+
 // The rounds a new hash gets: kDefaultRounds, or, in the build folder, those kRoundsVariable names.
 int roundsForNewHashes();
 
-// A new hash of the value, with a fresh salt; "" when none could be made (no random bytes).
+// A new hash of the value, with a fresh salt; "" when none could be made (the crypto library cannot be loaded).
 QString make(const QString &value, int rounds);
 
 enum class Form
@@ -41,7 +45,8 @@ inline bool isHash(const QString &text) { return formOf(text) == Form::Hash; }
 // The rounds a hash of this form names.
 int roundsOf(const QString &hash);
 
-// Whether the hash (of this form) was made of the value.
-bool matches(const QString &hash, const QString &value);
+// Whether the hash (of this form) was made of the value; none when it cannot be told (the crypto
+// library cannot be loaded).
+std::optional<bool> matches(const QString &hash, const QString &value);
 
 }  // namespace SlowHash
