@@ -134,7 +134,7 @@ public:
     bool isKeyRefused() const override { return mEnd.refusal() == SessionEndCauses::Cause::KeyRefused; }
     long syncFileCount() const { return mProgress.syncFileCount(); }
     quint64 totalBytes() const { return mTotalBytes; }
-    quint64 filesConsideredforOp() const { return mFilesConsideredforOp; }
+    quint64 filesConsideredforOp() const override { return mFilesConsideredforOp; }
     long blocksWritten() const { return mDealer.blocksWritten(); }
     // The wall time this session spent in fixed waits (the walk's pauses, the
     // engines' finish waits, the first launch's settling, retries, the end

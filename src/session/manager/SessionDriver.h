@@ -68,6 +68,8 @@ public:
     virtual void CancelBackupProcess() = 0;
     virtual void removeTempFilePaths() = 0;
 
+    // The files the session was given to back up or restore, all of them once its listing is over.
+    virtual quint64 filesConsideredforOp() const = 0;
     virtual long succesFileCount() const = 0;
     virtual long incSuccessFileCount() const = 0;
     virtual long failureFileCount() const = 0;

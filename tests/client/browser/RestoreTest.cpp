@@ -246,6 +246,7 @@ public:
     void pause(bool) override {}
     void CancelBackupProcess() override { ++cancels; }
     void removeTempFilePaths() override {}
+    quint64 filesConsideredforOp() const override { return considered; }
     long succesFileCount() const override { return 3; }
     long incSuccessFileCount() const override { return 1; }
     long failureFileCount() const override { return 0; }
@@ -258,6 +259,7 @@ public:
     QString destination;
     QStringList folders;
     QStringList files;
+    quint64 considered = 0;
     int starts = 0;
     bool running = false;
     int cancels = 0;
@@ -572,6 +574,7 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
     alerts.answers = {1, 1};  // proceed; "View" at the end
     controller->RstoreFileFromServer();
     controller->operationDidStart(driver);
+    driver->considered = 4;
     EXPECT_EQ(host.miniPercentage, "0 %");
     EXPECT_TRUE(host.isOperationActive());
     EXPECT_FALSE(view.restoreEnabled);
@@ -598,6 +601,30 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
     EXPECT_TRUE(host.reports[0].sessionLogFilePath.contains("/Restore/"));
     EXPECT_TRUE(QFileInfo::exists(host.reports[0].sessionLogFilePath + ".summary"));
     EXPECT_EQ(workspace.opened, QStringList{controller->restoreDestination()});
+}
+
+// The end counts every file the session listed, not those it had listed when the engines last
+// told of a file: the picks are listed one after another, and an engine may end on the first
+// before the last is listed.
+TEST_F(RestoreControllerTest, TheEndCountsEveryFileTheSessionListedThoughTheLastReportCameBefore)
+{
+    checkAFile();
+    alerts.answers = {1, 1};  // proceed; "OK" at the end
+    controller->RstoreFileFromServer();
+    controller->operationDidStart(driver);
+    driver->considered = 4;
+    controller->operationDidReceiveData({{ProgressReport::Filename, "/a.txt"},
+                                         {ProgressReport::TotalFileCount, "4"},
+                                         {ProgressReport::FileTransferedStatus, "Done"}},
+                                        driver);
+    driver->considered = 6;
+    alerts.shown.clear();
+    controller->operationDidFailWithError("2 file(s) could not be restored.", driver);
+    ASSERT_EQ(alerts.shown.size(), 1) << alerts.texts().join('\n').toStdString();
+    EXPECT_TRUE(alerts.texts().first().startsWith(RestoreController::kUnfinishedText.arg(4).arg(6)))
+        << alerts.texts().first().toStdString();
+    ASSERT_EQ(host.reports.size(), 1);
+    EXPECT_EQ(host.reports[0].totalFileCount, 6);
 }
 
 // A restore's pane never shows the last one's end, whichever page starts it: the pane it is

@@ -194,7 +194,6 @@ bool RestoreController::restoreSelection(const RestoreRules::Selection &selectio
     OnlineLogController::SharedOnlineLogController().setOperationStartTime(startTime);
     mSessionLog = std::make_unique<RestoreSessionLog>(sessionLogPath, mSyncDownLogger, page);
     mSessionLog->started(mHost.userObject().filesUserName(), startTime, restoreDestination(), mRestoreFilesList);
-    mTotalFileCount = 0;
 
     mDriver->setExecutorPath(executorPath());
     mDriver->setuserInfo(mHost.userObject());
@@ -341,8 +340,6 @@ void RestoreController::operationDidReceiveData(const ProgressReport &report, Se
     }
     showEstimate(report);
     mProgressViewController.showTransfer(report, QStringLiteral("Restore progress"));
-    if (report.has(ProgressReport::Filename))
-        mTotalFileCount = report.value(ProgressReport::TotalFileCount).toInt();
     if (report.isDone() && mSessionLog)
         mSessionLog->fileDone(report.value(ProgressReport::TansferMode), report.value(ProgressReport::Filename),
                               report.value(ProgressReport::Filesize));
@@ -361,7 +358,9 @@ void RestoreController::operationDidReceiveErrors(const QString &errors, const Q
 
 RestoreSessionLog::Counts RestoreController::counts() const
 {
-    return {mTotalFileCount, int(mDriver->incSuccessFileCount()), int(mDriver->succesFileCount())};
+    // The session's own count, not the last report's: the picks are listed one after another, and
+    // the engines may have told of the first ones' files before the last ones were listed.
+    return {int(mDriver->filesConsideredforOp()), int(mDriver->incSuccessFileCount()), int(mDriver->succesFileCount())};
 }
 
 void RestoreController::endCommon()
@@ -482,7 +481,7 @@ void RestoreController::operationDidFailWithOverQuota(const QString &message)
     const QString endTime = QLUtility::getSessionLogTime();
     const RestoreSessionLog::Counts ended = counts();
     if (mSessionLog)
-        mSessionLog->overQuota(message, endTime, mTotalFileCount);
+        mSessionLog->overQuota(message, endTime, ended.considered);
     OnlineLogController::SharedOnlineLogController().setOperationStatus(QStringLiteral("Failure"));
     record(endTime, ended);
     tellUnfinished(message, ended);

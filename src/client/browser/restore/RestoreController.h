@@ -183,5 +183,4 @@ private:
     std::unique_ptr<RestoreSessionLog> mSessionLog;
     QStringList mRestoreFilesList;
     QString mRestoreComputerFolder;  // of the running restore, as the index names it
-    int mTotalFileCount = 0;
 };

@@ -95,6 +95,7 @@ public:
     void setRunningState(bool state) override { running = state; }
     void pause(bool paused) override { pauses.append(paused); }
     void CancelBackupProcess() override { ++cancels; }
+    quint64 filesConsideredforOp() const override { return 0; }
     void removeTempFilePaths() override { ++tempRemovals; }
     long succesFileCount() const override { return stored; }
     long incSuccessFileCount() const override { return alreadyPresent; }
