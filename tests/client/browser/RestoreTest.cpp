@@ -323,6 +323,17 @@ protected:
         tree->toggleCheckboxStateforNode(*tree->nodeForPath("Office/docs"));
     }
 
+    // A restore of the checked items into the default folder, started, its session listing the given
+    // number of files so far; the end's alert is answered with its first button.
+    void startRestoreListing(quint64 considered)
+    {
+        checkAFile();
+        alerts.answers = {1, 1};  // proceed; the end's first button
+        controller->RstoreFileFromServer();
+        controller->operationDidStart(driver);
+        driver->considered = considered;
+    }
+
     QString preferenceFile() const { return QLLocalizedString("MonitorPreferencePath"); }
     QString writable(const QString &name) const
     {
@@ -570,11 +581,7 @@ TEST_F(RestoreControllerTest, NoDriveNoRestoreAndAVersionRestoreBlocksAndIsStopp
 
 TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
 {
-    checkAFile();
-    alerts.answers = {1, 1};  // proceed; "View" at the end
-    controller->RstoreFileFromServer();
-    controller->operationDidStart(driver);
-    driver->considered = 4;
+    startRestoreListing(4);  // "View" at the end
     EXPECT_EQ(host.miniPercentage, "0 %");
     EXPECT_TRUE(host.isOperationActive());
     EXPECT_FALSE(view.restoreEnabled);
@@ -608,11 +615,7 @@ TEST_F(RestoreControllerTest, ProgressAndASuccessfulEndWithItsRecordAndView)
 // before the last is listed.
 TEST_F(RestoreControllerTest, TheEndCountsEveryFileTheSessionListedThoughTheLastReportCameBefore)
 {
-    checkAFile();
-    alerts.answers = {1, 1};  // proceed; "OK" at the end
-    controller->RstoreFileFromServer();
-    controller->operationDidStart(driver);
-    driver->considered = 4;
+    startRestoreListing(4);  // "OK" at the end
     controller->operationDidReceiveData({{ProgressReport::Filename, "/a.txt"},
                                          {ProgressReport::TotalFileCount, "4"},
                                          {ProgressReport::FileTransferedStatus, "Done"}},
