@@ -101,11 +101,12 @@ TEST_F(BackupNowInTheWindowTest, TheCheckedFolderLandsOnTheDriveAndItsSessionLog
         60000);
     ASSERT_TRUE(ended) << statuses.values().join(" | ").toStdString();
     EXPECT_TRUE(statuses.contains("Backup progress")) << statuses.values().join(" | ").toStdString();
-    // File lines tell the files as they go, several of them one after the other.
+    // File lines tell the files as they go. The two engines run side by side and their lines
+    // may be read at one moment, so the pane may show only the last file of the two.
     int filesShown = 0;
     for (const QString &line : std::as_const(fileLines))
         filesShown += line.contains("  (");  // "<mode> <file>  (<size>)"
-    EXPECT_GE(filesShown, 2) << fileLines.values().join(" | ").toStdString();
+    EXPECT_GE(filesShown, 1) << fileLines.values().join(" | ").toStdString();
     percentages.remove(QString());
     EXPECT_FALSE(percentages.isEmpty());
 
